@@ -1,0 +1,15 @@
+#pragma once
+
+#include <expected>
+#include <utility>
+
+// Unwraps a std::expected or returns its error from the enclosing function, so
+// the happy path reads straight down. The enclosing function's error type must
+// be constructible from the expression's error type.
+#define TV_TRY(expr)                                                   \
+    __extension__({                                                    \
+        auto&& tv_try_result_ = (expr);                                \
+        if (!tv_try_result_.has_value())                               \
+            return std::unexpected(std::move(tv_try_result_).error()); \
+        std::move(tv_try_result_).value();                             \
+    })

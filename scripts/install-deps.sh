@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Safe to run any
+# number of times: only packages that are missing are installed.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libsqlite3-dev nlohmann-json3-dev libfmt-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev librsvg2-dev webp-pixbuf-loader
+  libfontconfig-dev libfreetype-dev
+  libcurl4-openssl-dev ca-certificates libsecret-1-dev libzip-dev libsodium-dev
+  libbrotli-dev brotli
+  nodejs npm
+  xvfb xauth webkit2gtk-driver python3-selenium dbus-x11 at-spi2-core
+  clang-format
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+# Node may come from outside Debian (nvm, NodeSource); an existing node and npm
+# are good enough and must not be replaced.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for pkg in "${missing[@]}"; do
+    [[ "$pkg" == nodejs || "$pkg" == npm ]] || filtered+=("$pkg")
+  done
+  missing=("${filtered[@]}")
+fi
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >/dev/null
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
