@@ -1,0 +1,53 @@
+# Fetches the embedded font faces from their npm packages into OUT_DIR.
+# Run as: cmake -DOUT_DIR=... -DCACHE_DIR=... -P fetch_fonts.cmake
+# Package versions are pinned so every build embeds the same faces.
+set(PACKAGES
+    "inter@0.4.3|Inter|400Regular,400Regular_Italic,600SemiBold,700Bold"
+    "poppins@0.4.1|Poppins|400Regular,400Regular_Italic,600SemiBold,700Bold"
+    "lato@0.4.1|Lato|400Regular,400Regular_Italic,700Bold"
+    "noto-sans@0.4.2|NotoSans|400Regular,400Regular_Italic,700Bold"
+    "ibm-plex-serif@0.4.1|IBMPlexSerif|400Regular,400Regular_Italic,700Bold"
+    "noto-serif@0.4.2|NotoSerif|400Regular,400Regular_Italic,700Bold")
+
+file(MAKE_DIRECTORY "${OUT_DIR}" "${CACHE_DIR}")
+find_program(NPM npm REQUIRED)
+
+foreach(entry IN LISTS PACKAGES)
+  string(REPLACE "|" ";" parts "${entry}")
+  string(REPLACE "," ";" parts "${parts}")
+  list(GET parts 0 spec)
+  list(GET parts 1 prefix)
+  string(REPLACE "@" ";" spec_parts "${spec}")
+  list(GET spec_parts 0 name)
+  list(GET spec_parts 1 version)
+  set(tarball "${CACHE_DIR}/expo-google-fonts-${name}-${version}.tgz")
+  if(NOT EXISTS "${tarball}")
+    execute_process(
+      COMMAND "${NPM}" pack --silent "@expo-google-fonts/${spec}" --pack-destination "${CACHE_DIR}"
+      WORKING_DIRECTORY "${CACHE_DIR}"
+      RESULT_VARIABLE rc OUTPUT_QUIET)
+    if(NOT rc EQUAL 0 OR NOT EXISTS "${tarball}")
+      message(FATAL_ERROR "could not fetch the font package @expo-google-fonts/${spec}")
+    endif()
+  endif()
+  set(unpack "${CACHE_DIR}/${name}-${version}")
+  if(NOT EXISTS "${unpack}/package/package.json")
+    file(MAKE_DIRECTORY "${unpack}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
+                    WORKING_DIRECTORY "${unpack}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "could not unpack ${tarball}")
+    endif()
+  endif()
+  list(LENGTH parts n)
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 2 ${last})
+    list(GET parts ${i} face)
+    set(src "${unpack}/package/${face}/${prefix}_${face}.ttf")
+    if(NOT EXISTS "${src}")
+      message(FATAL_ERROR "font face missing from the package: ${src}")
+    endif()
+    file(COPY_FILE "${src}" "${OUT_DIR}/${prefix}_${face}.ttf" ONLY_IF_DIFFERENT)
+  endforeach()
+endforeach()
+file(TOUCH "${OUT_DIR}/fonts.stamp")

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tv_pdf {
+
+// A business's document theme. The field order is the key order of its JSON
+// form and of the `cfg` text the templates receive; the initialisers are the
+// defaults.
+struct ThemeConfig {
+    std::string theme = "classic";
+    std::string primary = "#1e40af";
+    std::string accent = "#0ea5e9";
+    std::string text_color = "#1f2937";
+    std::string font = "Inter";
+    std::string heading_font = "Inter";
+    double size = 10.0;  // points
+    std::string paper = "a4";
+    std::string margin = "normal";
+    double logo_height = 16.0;  // millimetres
+    bool show_logo = true;
+    bool show_shipping = true;
+    bool show_item_description = true;
+    std::string tax_column = "auto";
+    bool show_unit = false;
+    bool show_payment_details = true;
+    bool show_status_stamp = true;
+    bool show_page_numbers = true;
+    bool show_amount_due_meta = true;
+    std::map<std::string, std::string> labels;
+
+    static ThemeConfig defaults() { return {}; }
+    bool operator==(const ThemeConfig&) const = default;
+};
+
+struct ThemePreset {
+    std::string_view id;
+    std::string_view name;
+    std::string_view description;
+    std::string_view primary;
+    std::string_view accent;
+    std::string_view font;
+    std::string_view heading_font;
+};
+
+inline constexpr std::array<ThemePreset, 8> THEME_PRESETS{{
+    {"classic", "Classic", "Timeless layout with a coloured rule and tinted table header.",
+     "#1e40af", "#0ea5e9", "Inter", "Inter"},
+    {"modern", "Modern", "Full-width colour band header with striped rows.", "#0f766e", "#14b8a6",
+     "Inter", "Poppins"},
+    {"minimal", "Minimal", "Quiet, airy and monochrome with hairline rules.", "#111827", "#6b7280",
+     "Inter", "Inter"},
+    {"bold", "Bold", "Big title, dark table header and a strong total.", "#dc2626", "#111827",
+     "Poppins", "Poppins"},
+    {"elegant", "Elegant", "Centred serif letterhead with fine double rules.", "#7c2d12", "#a16207",
+     "IBM Plex Serif", "IBM Plex Serif"},
+    {"corporate", "Corporate", "Structured info panel and solid header row.", "#1e3a8a", "#2563eb",
+     "Lato", "Lato"},
+    {"compact", "Compact", "Dense layout that fits long item lists on fewer pages.", "#334155",
+     "#0284c7", "Noto Sans", "Noto Sans"},
+    {"creative", "Creative", "Playful shapes, rounded table and a pill number badge.", "#7c3aed",
+     "#f59e0b", "Poppins", "Poppins"},
+}};
+
+// The font names a theme may choose; the embedded fonts hold exactly these families.
+inline constexpr std::array<std::string_view, 6> THEME_FONTS{
+    "Inter", "Lato", "Poppins", "Noto Sans", "Noto Serif", "IBM Plex Serif"};
+
+// Reads a stored or submitted theme: an object by key (unknown keys ignored,
+// missing ones defaulted) or an array by position. A member of the wrong type
+// makes the whole value unreadable; the error text says which and why.
+[[nodiscard]] std::expected<ThemeConfig, std::string> read_theme(const nlohmann::json& value);
+
+// The JSON object form, keys in declaration order.
+[[nodiscard]] nlohmann::ordered_json theme_to_json(const ThemeConfig& config);
+
+// The compact `cfg` text handed to the templates.
+[[nodiscard]] std::string theme_cfg_text(const ThemeConfig& config);
+
+// "#rrggbb" (either case) passes through unchanged; anything else gives `fallback`.
+[[nodiscard]] std::string sanitize_color(std::string_view value, std::string_view fallback);
+
+// Replaces every value the templates cannot use; called on a copy before each compile.
+void sanitize_theme(ThemeConfig& config);
+
+// A document's own theme name changes only the layout, never the business's
+// colours, fonts or options.
+[[nodiscard]] ThemeConfig apply_theme_choice(ThemeConfig config,
+                                             std::optional<std::string_view> document_theme);
+
+// Keeps Unicode letters and numbers, space, '-', '_' and '.'; every other
+// character becomes '-'; the result is trimmed.
+[[nodiscard]] std::string sanitize_file_name(std::string_view title);
+
+}  // namespace tv_pdf

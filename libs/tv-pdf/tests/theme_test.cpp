@@ -1,0 +1,183 @@
+#include "tv_pdf/theme.hpp"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace tv_pdf {
+namespace {
+
+using nlohmann::json;
+
+ThemeConfig sanitized(const json& value) {
+    auto config = read_theme(value);
+    EXPECT_TRUE(config.has_value()) << config.error();
+    ThemeConfig c = config.value_or(ThemeConfig{});
+    sanitize_theme(c);
+    return c;
+}
+
+TEST(ThemeConfig, DefaultCfgTextIsExact) {
+    EXPECT_EQ(theme_cfg_text(ThemeConfig::defaults()),
+              R"({"theme":"classic","primary":"#1e40af","accent":"#0ea5e9","text_color":"#1f2937",)"
+              R"("font":"Inter","heading_font":"Inter","size":10.0,"paper":"a4","margin":"normal",)"
+              R"("logo_height":16.0,"show_logo":true,"show_shipping":true,)"
+              R"("show_item_description":true,"tax_column":"auto","show_unit":false,)"
+              R"("show_payment_details":true,"show_status_stamp":true,"show_page_numbers":true,)"
+              R"("show_amount_due_meta":true,"labels":{}})");
+}
+
+TEST(ThemeConfig, CfgTextWritesNumbersAndLabels) {
+    ThemeConfig c;
+    c.size = 10.5;
+    c.logo_height = NAN;
+    c.labels = {{"total", "Importe"}, {"amount", "Betrag"}};
+    auto text = theme_cfg_text(c);
+    EXPECT_NE(text.find(R"("size":10.5,)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("logo_height":null,)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("labels":{"amount":"Betrag","total":"Importe"}})"), std::string::npos)
+        << text;
+}
+
+TEST(ThemeConfig, ReadsObjectsWithDefaultsAndIgnoresUnknownKeys) {
+    auto c = read_theme(json::parse(R"({"theme":"modern","size":30,"colour":"red"})"));
+    ASSERT_TRUE(c.has_value()) << c.error();
+    ThemeConfig expected;
+    expected.theme = "modern";
+    expected.size = 30;
+    EXPECT_EQ(*c, expected);
+    sanitize_theme(*c);
+    EXPECT_EQ(c->size, 13.0);
+}
+
+TEST(ThemeConfig, ReadsArraysByPosition) {
+    auto c = read_theme(json::parse(R"(["bold","#000000","#111111"])"));
+    ASSERT_TRUE(c.has_value()) << c.error();
+    EXPECT_EQ(c->theme, "bold");
+    EXPECT_EQ(c->accent, "#111111");
+    EXPECT_EQ(c->text_color, "#1f2937");
+    EXPECT_EQ(c->labels.size(), 0u);
+
+    auto full = theme_to_json(ThemeConfig{});
+    json as_array = json::array();
+    for (const auto& [k, v] : full.items())
+        as_array.push_back(json::parse(v.dump()));
+    EXPECT_EQ(read_theme(as_array).value(), ThemeConfig{});
+}
+
+TEST(ThemeConfig, RoundTripsThroughItsJsonForm) {
+    ThemeConfig c;
+    c.theme = "elegant";
+    c.show_unit = true;
+    c.logo_height = 22.5;
+    c.labels = {{"notes", "Hinweise"}};
+    EXPECT_EQ(read_theme(json::parse(theme_to_json(c).dump())).value(), c);
+}
+
+TEST(ThemeConfig, RejectsUnreadableValues) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"theme":"modern","primary":null})", "primary: invalid type: null, expected a string"},
+        {R"({"size":"10"})", R"(size: invalid type: string "10", expected f64)"},
+        {R"({"show_logo":1})", "show_logo: invalid type: integer `1`, expected a boolean"},
+        {R"({"labels":{"total":5}})", "labels: invalid type: integer `5`, expected a string"},
+        {R"({"labels":[]})", "labels: invalid type: sequence, expected a map"},
+        {R"([1])", "theme: invalid type: integer `1`, expected a string"},
+        {R"("classic")", R"(invalid type: string "classic", expected struct ThemeConfig)"},
+        {R"(null)", "invalid type: null, expected struct ThemeConfig"},
+        {R"([0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0])",
+         "invalid length 21, expected struct ThemeConfig with 20 elements"},
+    };
+    for (const auto& c : cases) {
+        auto r = read_theme(json::parse(c.json));
+        ASSERT_FALSE(r.has_value()) << c.json;
+        EXPECT_EQ(r.error(), c.message) << c.json;
+    }
+}
+
+TEST(SanitizeTheme, ReplacesValuesTheTemplatesCannotUse) {
+    struct Case {
+        const char* json;
+        ThemeConfig expected;
+    };
+    auto with = [](auto fn) {
+        ThemeConfig c;
+        fn(c);
+        return c;
+    };
+    const Case cases[] = {
+        {R"({"primary":"#ABCDEF"})", with([](auto& c) { c.primary = "#ABCDEF"; })},
+        {R"({"primary":"#abcde"})", {}},
+        {R"({"primary":"#abcdeg","accent":"blue","text_color":"#12345678"})", {}},
+        {R"({"primary":"","accent":"#fff"})", {}},
+        {R"({"font":"inter"})", {}},
+        {R"({"font":"Lato","heading_font":"Comic Sans"})",
+         with([](auto& c) { c.font = c.heading_font = "Lato"; })},
+        {R"({"font":"Nope","heading_font":"Noto Serif"})",
+         with([](auto& c) { c.heading_font = "Noto Serif"; })},
+        {R"({"theme":"Modern"})", {}},
+        {R"({"theme":"creative"})", with([](auto& c) { c.theme = "creative"; })},
+        {R"({"paper":"letter"})", {}},
+        {R"({"paper":"US-LETTER"})", {}},
+        {R"({"paper":"us-letter"})", with([](auto& c) { c.paper = "us-letter"; })},
+        {R"({"size":6.5,"logo_height":100})", with([](auto& c) {
+             c.size = 7;
+             c.logo_height = 40;
+         })},
+        {R"({"logo_height":0})", with([](auto& c) { c.logo_height = 6; })},
+        {R"({"margin":"huge","tax_column":"sometimes"})", with([](auto& c) {
+             c.margin = "huge";
+             c.tax_column = "sometimes";
+         })},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sanitized(json::parse(c.json)), c.expected) << c.json;
+    }
+}
+
+TEST(ApplyThemeChoice, ChangesOnlyTheLayout) {
+    ThemeConfig business;
+    business.font = "Lato";
+    business.primary = "#123456";
+    struct Case {
+        std::optional<std::string_view> choice;
+        const char* theme;
+    };
+    const Case cases[] = {
+        {std::nullopt, "classic"}, {"", "classic"},     {"classic", "classic"},
+        {"bold", "bold"},          {"Bold", "classic"}, {"unknown", "classic"},
+    };
+    for (const auto& c : cases) {
+        ThemeConfig out = apply_theme_choice(business, c.choice);
+        ThemeConfig expected = business;
+        expected.theme = c.theme;
+        EXPECT_EQ(out, expected) << c.choice.value_or("(none)");
+    }
+    business.theme = "modern";
+    EXPECT_EQ(apply_theme_choice(business, "nope").theme, "classic");
+    EXPECT_EQ(apply_theme_choice(business, "modern").theme, "modern");
+}
+
+TEST(SanitizeFileName, KeepsLettersAndNumbersOfAnyScript) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"Invoice INV-0001 - Acme, Inc.", "Invoice INV-0001 - Acme- Inc."},
+        {"Rechnung 7/2026 Müller", "Rechnung 7-2026 Müller"},
+        {" Quote  Q-1 ", "Quote  Q-1"},
+        {"    ", ""},
+        {"a//b", "a--b"},
+        {"Δελτίο ½ m² 請求書_x", "Δελτίο ½ m² 請求書_x"},
+        {"tab\there:\"x\"", "tab-here--x-"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace tv_pdf
