@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace tv_db {
+
+// The one error of the storage library. Its text is what the user sees, so the
+// four forms differ only in how that text is made.
+class DbError {
+  public:
+    enum class Kind {
+        Database,  // SQLite or the statement layer: "database error: {}"
+        Data,      // JSON that cannot be read or written: "data error: {}"
+        NotFound,  // a single-row read by id found nothing: "not found"
+        Message,   // a check of the library refused its input: the message alone
+    };
+
+    [[nodiscard]] static DbError database(std::string message);
+    [[nodiscard]] static DbError data(std::string message);
+    [[nodiscard]] static DbError not_found();
+    [[nodiscard]] static DbError message(std::string message);
+
+    [[nodiscard]] Kind kind() const { return kind_; }
+    // The detail without the form's prefix (empty for not found).
+    [[nodiscard]] const std::string& detail() const { return detail_; }
+    // The display text.
+    [[nodiscard]] std::string text() const;
+
+    friend bool operator==(const DbError&, const DbError&) = default;
+
+  private:
+    DbError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+
+    Kind kind_;
+    std::string detail_;
+};
+
+// The statement layer's message for a single-row read that found no row.
+inline constexpr const char* NO_ROWS_MESSAGE = "Query returned no rows";
+
+}  // namespace tv_db

@@ -1,0 +1,134 @@
+#include "tv_db/rows.hpp"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+#include "utf8.hpp"
+
+namespace tv_db {
+
+bool is_json_text_column(std::string_view name) {
+    return name.ends_with("_json") || name == "tax_ids" || name == "extra_ids" ||
+           name == "template";
+}
+
+namespace {
+
+nlohmann::json column_value(const Statement& stmt, int col, std::string_view name) {
+    sqlite3_stmt* raw = stmt.raw();
+    switch (sqlite3_column_type(raw, col)) {
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(raw, col);
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(raw, col);
+            return std::isfinite(d) ? nlohmann::json(d) : nlohmann::json(nullptr);
+        }
+        case SQLITE_TEXT: {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, col));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, col));
+            std::string text = utf8_lossy(std::string_view(bytes, size));
+            if (is_json_text_column(name)) {
+                auto parsed = nlohmann::json::parse(text, nullptr, false);
+                if (!parsed.is_discarded())
+                    return parsed;
+            }
+            return text;
+        }
+        default:  // NULL and BLOB
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, DbError> row_to_json(const Statement& stmt) {
+    nlohmann::json row = nlohmann::json::object();
+    const int count = stmt.column_count();
+    for (int col = 0; col < count; ++col) {
+        const char* name = sqlite3_column_name(stmt.raw(), col);
+        if (name == nullptr)
+            return std::unexpected(DbError::database("out of memory"));
+        std::string key = utf8_lossy(name);
+        auto value = column_value(stmt, col, key);
+        row[std::move(key)] = std::move(value);
+    }
+    return row;
+}
+
+std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,
+                                            const Params& params) {
+    auto stmt = conn.cached(sql);
+    if (!stmt)
+        return std::unexpected(std::move(stmt).error());
+    if (auto bound = (*stmt)->bind(params); !bound)
+        return std::unexpected(std::move(bound).error());
+    JsonRows rows;
+    while (true) {
+        auto has_row = (*stmt)->step();
+        if (!has_row)
+            return std::unexpected(std::move(has_row).error());
+        if (!*has_row)
+            break;
+        auto row = row_to_json(**stmt);
+        if (!row)
+            return std::unexpected(std::move(row).error());
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+std::expected<JsonRows, DbError> query_json_by_id(Connection& conn, std::string_view sql,
+                                                  std::int64_t id) {
+    return query_json(conn, sql, {id});
+}
+
+std::expected<JsonRows, DbError> query_json_no_params(Connection& conn, std::string_view sql) {
+    return query_json(conn, sql, {});
+}
+
+std::expected<nlohmann::json, DbError> query_one_json(Connection& conn, std::string_view sql,
+                                                      const Params& params) {
+    auto rows = query_json(conn, sql, params);
+    if (!rows)
+        return std::unexpected(std::move(rows).error());
+    if (rows->empty())
+        return std::unexpected(DbError::not_found());
+    return std::move(rows->front());
+}
+
+std::expected<nlohmann::json, DbError> query_one_json_by_id(Connection& conn, std::string_view sql,
+                                                            std::int64_t id) {
+    return query_one_json(conn, sql, {id});
+}
+
+std::expected<std::int64_t, DbError> execute(Connection& conn, std::string_view sql,
+                                             const Params& params) {
+    auto stmt = conn.prepare(sql);
+    if (!stmt)
+        return std::unexpected(std::move(stmt).error());
+    if (auto bound = stmt->bind(params); !bound)
+        return std::unexpected(std::move(bound).error());
+    auto has_row = stmt->step();
+    if (!has_row)
+        return std::unexpected(std::move(has_row).error());
+    if (*has_row) {
+        return std::unexpected(
+            DbError::database("Execute returned results - did you mean to call query?"));
+    }
+    return conn.changes();
+}
+
+std::expected<void, DbError> log_activity(Connection& conn, std::int64_t business_id,
+                                          std::string_view entity, std::int64_t entity_id,
+                                          std::string_view action, std::string_view detail) {
+    auto inserted = execute(conn,
+                            "INSERT INTO activity_log (business_id, entity, entity_id, action, "
+                            "detail) VALUES (?1,?2,?3,?4,?5)",
+                            {business_id, entity, entity_id, action, detail});
+    if (!inserted)
+        return std::unexpected(std::move(inserted).error());
+    return {};
+}
+
+}  // namespace tv_db

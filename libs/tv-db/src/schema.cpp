@@ -1,0 +1,371 @@
+#include "tv_db/schema.hpp"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "tv_core/try.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/transaction.hpp"
+
+namespace tv_db {
+
+const char* const SCHEMA_SQL = R"sql(
+CREATE TABLE app_meta (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+
+CREATE TABLE businesses (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    legal_name TEXT,
+    email TEXT,
+    phone TEXT,
+    website TEXT,
+    address_line1 TEXT,
+    address_line2 TEXT,
+    city TEXT,
+    region TEXT,
+    postal_code TEXT,
+    country TEXT,
+    tax_id_label TEXT,
+    tax_id TEXT,
+    extra_ids TEXT NOT NULL DEFAULT '[]',
+    currency TEXT NOT NULL DEFAULT 'USD',
+    locale TEXT NOT NULL DEFAULT 'en-US',
+    date_format TEXT NOT NULL DEFAULT 'MMM D, YYYY',
+    payment_terms_days INTEGER NOT NULL DEFAULT 30,
+    quote_validity_days INTEGER NOT NULL DEFAULT 30,
+    price_mode TEXT NOT NULL DEFAULT 'exclusive',
+    tax_rounding TEXT NOT NULL DEFAULT 'per_line',
+    logo_path TEXT,
+    payment_details TEXT,
+    default_notes TEXT,
+    default_terms TEXT,
+    default_footer TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    archived_at TEXT
+);
+
+CREATE TABLE settings (
+    business_id INTEGER NOT NULL,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    PRIMARY KEY (business_id, key)
+);
+
+CREATE TABLE tax_rates (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    rate TEXT NOT NULL,
+    compound INTEGER NOT NULL DEFAULT 0,
+    is_default INTEGER NOT NULL DEFAULT 0,
+    sort INTEGER NOT NULL DEFAULT 0,
+    archived_at TEXT
+);
+
+CREATE TABLE customers (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    company TEXT,
+    email TEXT,
+    cc_emails TEXT,
+    phone TEXT,
+    website TEXT,
+    tax_id TEXT,
+    billing_line1 TEXT,
+    billing_line2 TEXT,
+    billing_city TEXT,
+    billing_region TEXT,
+    billing_postal_code TEXT,
+    billing_country TEXT,
+    shipping_line1 TEXT,
+    shipping_line2 TEXT,
+    shipping_city TEXT,
+    shipping_region TEXT,
+    shipping_postal_code TEXT,
+    shipping_country TEXT,
+    currency TEXT NOT NULL DEFAULT 'USD',
+    language TEXT NOT NULL DEFAULT 'en',
+    payment_terms_days INTEGER,
+    tax_exempt INTEGER NOT NULL DEFAULT 0,
+    notes TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now')),
+    archived_at TEXT
+);
+CREATE INDEX idx_customers_business ON customers(business_id, archived_at);
+
+CREATE TABLE items (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    description TEXT,
+    sku TEXT,
+    unit TEXT,
+    unit_price TEXT NOT NULL DEFAULT '0',
+    tax_ids TEXT NOT NULL DEFAULT '[]',
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    archived_at TEXT
+);
+
+CREATE TABLE number_sequences (
+    business_id INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    next_value INTEGER NOT NULL DEFAULT 1,
+    PRIMARY KEY (business_id, kind)
+);
+
+CREATE TABLE documents (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL CHECK (kind IN ('invoice','quote','credit_note')),
+    number TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'draft',
+    customer_id INTEGER NOT NULL REFERENCES customers(id),
+    issue_date TEXT NOT NULL,
+    due_date TEXT,
+    valid_until TEXT,
+    reference TEXT,
+    currency TEXT NOT NULL,
+    price_mode TEXT NOT NULL DEFAULT 'exclusive',
+    tax_rounding TEXT NOT NULL DEFAULT 'per_line',
+    tax_exempt INTEGER NOT NULL DEFAULT 0,
+    reverse_charge INTEGER NOT NULL DEFAULT 0,
+    discount_kind TEXT,
+    discount_value TEXT,
+    notes TEXT,
+    terms TEXT,
+    footer TEXT,
+    theme TEXT,
+    language TEXT NOT NULL DEFAULT 'en',
+    taxes_json TEXT NOT NULL DEFAULT '[]',
+    breakdown_json TEXT NOT NULL DEFAULT '[]',
+    subtotal INTEGER NOT NULL DEFAULT 0,
+    discount_total INTEGER NOT NULL DEFAULT 0,
+    tax_total INTEGER NOT NULL DEFAULT 0,
+    total INTEGER NOT NULL DEFAULT 0,
+    paid_total INTEGER NOT NULL DEFAULT 0,
+    credited_total INTEGER NOT NULL DEFAULT 0,
+    converted_from_id INTEGER,
+    converted_to_id INTEGER,
+    credit_for_id INTEGER,
+    recurring_profile_id INTEGER,
+    sent_at TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE (business_id, kind, number)
+);
+CREATE INDEX idx_documents_customer ON documents(customer_id);
+CREATE INDEX idx_documents_business_kind ON documents(business_id, kind, issue_date);
+
+CREATE TABLE document_lines (
+    id INTEGER PRIMARY KEY,
+    document_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    item_id INTEGER,
+    name TEXT NOT NULL DEFAULT '',
+    description TEXT,
+    quantity TEXT NOT NULL DEFAULT '1',
+    unit TEXT,
+    unit_price TEXT NOT NULL DEFAULT '0',
+    discount_kind TEXT,
+    discount_value TEXT,
+    tax_ids TEXT NOT NULL DEFAULT '[]',
+    amount INTEGER NOT NULL DEFAULT 0,
+    tax_total INTEGER NOT NULL DEFAULT 0,
+    total INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX idx_lines_document ON document_lines(document_id);
+
+CREATE TABLE payments (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    document_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+    date TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    method TEXT,
+    reference TEXT,
+    notes TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX idx_payments_document ON payments(document_id);
+
+CREATE TABLE credit_applications (
+    id INTEGER PRIMARY KEY,
+    credit_note_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+    invoice_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+    amount INTEGER NOT NULL,
+    date TEXT NOT NULL,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE recurring_profiles (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    customer_id INTEGER NOT NULL REFERENCES customers(id),
+    name TEXT NOT NULL,
+    frequency TEXT NOT NULL,
+    interval INTEGER NOT NULL DEFAULT 1,
+    start_date TEXT NOT NULL,
+    end_date TEXT,
+    max_count INTEGER,
+    next_index INTEGER NOT NULL DEFAULT 0,
+    due_days INTEGER NOT NULL DEFAULT 30,
+    auto_send INTEGER NOT NULL DEFAULT 0,
+    mark_sent INTEGER NOT NULL DEFAULT 1,
+    active INTEGER NOT NULL DEFAULT 1,
+    template TEXT NOT NULL,
+    last_run_at TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE recurring_runs (
+    id INTEGER PRIMARY KEY,
+    profile_id INTEGER NOT NULL REFERENCES recurring_profiles(id) ON DELETE CASCADE,
+    occurrence_index INTEGER NOT NULL,
+    occurrence_date TEXT NOT NULL,
+    document_id INTEGER,
+    emailed INTEGER NOT NULL DEFAULT 0,
+    error TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE (profile_id, occurrence_date)
+);
+
+CREATE TABLE expense_categories (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    name TEXT NOT NULL
+);
+
+CREATE TABLE expenses (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    date TEXT NOT NULL,
+    category_id INTEGER REFERENCES expense_categories(id) ON DELETE SET NULL,
+    vendor TEXT,
+    description TEXT,
+    amount INTEGER NOT NULL,
+    tax_amount INTEGER NOT NULL DEFAULT 0,
+    currency TEXT NOT NULL,
+    payment_method TEXT,
+    reference TEXT,
+    customer_id INTEGER REFERENCES customers(id) ON DELETE SET NULL,
+    receipt_path TEXT,
+    notes TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE email_log (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL,
+    document_id INTEGER,
+    customer_id INTEGER,
+    kind TEXT NOT NULL,
+    to_addr TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    status TEXT NOT NULL,
+    error TEXT,
+    sent_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE activity_log (
+    id INTEGER PRIMARY KEY,
+    business_id INTEGER NOT NULL,
+    entity TEXT NOT NULL,
+    entity_id INTEGER,
+    action TEXT NOT NULL,
+    detail TEXT,
+    at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX idx_activity_entity ON activity_log(entity, entity_id);
+)sql";
+
+std::expected<void, DbError> migrate(Connection& conn) {
+    const std::int64_t version = TV_TRY(query_row(conn, "PRAGMA user_version", {}, first_int64));
+    if (version > 0)
+        return {};
+    const std::string batch =
+        fmt::format("BEGIN; {}\nPRAGMA user_version = {}; COMMIT;", SCHEMA_SQL, SCHEMA_VERSION);
+    if (auto applied = conn.execute_batch(batch); !applied) {
+        // The batch stopped after its BEGIN; without this the connection would
+        // stay inside that transaction and never commit a later write.
+        rollback_if_open(conn);
+        return applied;
+    }
+    return {};
+}
+
+namespace {
+
+// A busy copy step has already waited for the busy timeout; a few more tries,
+// bounded in time, cover a reader that is just finishing.
+constexpr auto RESTORE_BUSY_BUDGET = std::chrono::seconds(5);
+
+std::expected<Connection, DbError> open_backup_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    // Read-only opening cannot create a missing file, which the ordinary mode
+    // would have opened as an empty database: it is no backup either way.
+    if (!std::filesystem::exists(path, ec)) {
+        return std::unexpected(DbError::message("This file is not a Tallyvane backup"));
+    }
+    return Connection::open_read_only(path);
+}
+
+std::expected<void, DbError> check_backup_file(const std::filesystem::path& path) {
+    Connection file = TV_TRY(open_backup_file(path));
+    const std::string integrity = TV_TRY(query_row(file, "PRAGMA integrity_check", {}, first_text));
+    if (integrity != "ok") {
+        return std::unexpected(DbError::message("Backup file failed integrity check"));
+    }
+    const std::int64_t tables = TV_TRY(query_row(
+        file, "SELECT count(*) FROM sqlite_master WHERE name='businesses'", {}, first_int64));
+    if (tables == 0)
+        return std::unexpected(DbError::message("This file is not a Tallyvane backup"));
+    return {};
+}
+
+std::expected<void, DbError> copy_database(Connection& source, Connection& live) {
+    sqlite3_backup* backup = sqlite3_backup_init(live.raw(), "main", source.raw(), "main");
+    if (backup == nullptr)
+        return std::unexpected(live.last_error());
+    const auto deadline = std::chrono::steady_clock::now() + RESTORE_BUSY_BUDGET;
+    int rc = SQLITE_OK;
+    while (true) {
+        rc = sqlite3_backup_step(backup, 256);
+        if (rc == SQLITE_OK)
+            continue;
+        const int primary = rc & 0xff;
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) &&
+            std::chrono::steady_clock::now() < deadline) {
+            continue;
+        }
+        break;
+    }
+    // Finishing an incomplete copy rolls the destination back to what it was.
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        return {};
+    if (sqlite3_extended_errcode(live.raw()) == rc)
+        return std::unexpected(live.last_error());
+    return std::unexpected(DbError::database(sqlite3_errstr(rc)));
+}
+
+}  // namespace
+
+std::expected<void, DbError> restore_from_file(const SharedConnection& db,
+                                               const std::filesystem::path& path) {
+    TV_TRY(check_backup_file(path));
+    auto live = db.lock();
+    Connection source = TV_TRY(open_backup_file(path));
+    TV_TRY(copy_database(source, *live));
+    return migrate(*live);
+}
+
+}  // namespace tv_db

@@ -1,0 +1,46 @@
+#include "tv_db/transaction.hpp"
+
+#include <utility>
+
+namespace tv_db {
+
+void rollback_if_open(Connection& conn) {
+    if (conn.in_transaction()) {
+        (void)conn.execute_batch("ROLLBACK");
+    }
+}
+
+std::expected<Transaction, DbError> Transaction::begin(Connection& conn) {
+    if (auto begun = conn.execute_batch("BEGIN DEFERRED"); !begun) {
+        return std::unexpected(std::move(begun).error());
+    }
+    return Transaction(conn);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)) {}
+
+Transaction::~Transaction() {
+    rollback();
+}
+
+void Transaction::rollback() {
+    if (conn_ != nullptr) {
+        rollback_if_open(*conn_);
+        conn_ = nullptr;
+    }
+}
+
+std::expected<void, DbError> Transaction::commit() {
+    if (conn_ == nullptr)
+        return std::unexpected(DbError::database("Transaction already ended"));
+    auto committed = conn_->execute_batch("COMMIT");
+    if (!committed) {
+        rollback();
+        return committed;
+    }
+    conn_ = nullptr;
+    return {};
+}
+
+}  // namespace tv_db

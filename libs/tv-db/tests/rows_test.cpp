@@ -1,0 +1,121 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "test_db.hpp"
+#include "tv_db/rows.hpp"
+
+namespace tv_db {
+namespace {
+
+using nlohmann::json;
+using testing::expect_ok;
+using testing::open_memory;
+using testing::open_migrated;
+
+json one_row(Connection& conn, const std::string& sql) {
+    return expect_ok(query_one_json(conn, sql, {}));
+}
+
+TEST(RowToJson, MembersComeInAscendingByteOrder) {
+    Connection conn = open_memory();
+    const json row = one_row(conn, "SELECT 1 AS total, 'A-1' AS number, '[]' AS breakdown_json");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : row.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"breakdown_json", "number", "total"}));
+    EXPECT_EQ(row.dump(), R"({"breakdown_json":[],"number":"A-1","total":1})");
+}
+
+TEST(RowToJson, ParsesOnlyJsonTextColumns) {
+    struct Case {
+        const char* column;
+        const char* text;
+        json expected;
+    };
+    const Case cases[] = {
+        {"taxes_json", R"([{"id":"1"}])", json::parse(R"([{"id":"1"}])")},
+        {"notes", R"([{"id":"1"}])", R"([{"id":"1"}])"},
+        {"breakdown_json", "not json", "not json"},
+        {"tax_ids", R"(["1","2"])", json::parse(R"(["1","2"])")},
+        {"extra_ids", R"([{"k":"v"}])", json::parse(R"([{"k":"v"}])")},
+        {"template", R"({"kind":"invoice"})", json::parse(R"({"kind":"invoice"})")},
+        {"_json", "3", 3},
+        {"json", "3", "3"},
+        {"x_JSON", "3", "3"},
+        {"TAX_IDS", "[]", "[]"},
+    };
+    Connection conn = open_memory();
+    for (const Case& c : cases) {
+        auto row =
+            expect_ok(query_one_json(conn, fmt::format("SELECT ?1 AS \"{}\"", c.column), {c.text}));
+        EXPECT_EQ(row[c.column], c.expected) << c.column;
+    }
+}
+
+TEST(RowToJson, MapsStorageClasses) {
+    Connection conn = open_memory();
+    const json row = one_row(conn,
+                             "SELECT NULL AS n, 42 AS i, 2.5 AS r, 1e999 AS inf, -1e999 AS ninf, "
+                             "x'00ff' AS b, 'x' AS t");
+    EXPECT_EQ(row,
+              json::parse(R"({"b":null,"i":42,"inf":null,"n":null,"ninf":null,"r":2.5,"t":"x"})"));
+}
+
+TEST(RowToJson, ReplacesInvalidUtf8) {
+    Connection conn = open_memory();
+    const json row = one_row(conn,
+                             "SELECT CAST(x'41ff42' AS TEXT) AS t, "
+                             "CAST(x'5bff' AS TEXT) AS bad_json, "
+                             "CAST(x'e282' AS TEXT) AS cut");
+    EXPECT_EQ(row["t"],
+              "A\xEF\xBF\xBD"
+              "B");
+    EXPECT_EQ(row["bad_json"], "[\xEF\xBF\xBD");
+    EXPECT_EQ(row["cut"], "\xEF\xBF\xBD");
+    EXPECT_NO_THROW((void)row.dump());
+}
+
+TEST(RowToJson, LaterColumnOfTheSameNameWins) {
+    Connection conn = open_memory();
+    EXPECT_EQ(one_row(conn, "SELECT 1 AS a, 2 AS a"), json::parse(R"({"a":2})"));
+}
+
+TEST(QueryJson, ReturnsRowsInOrderOrNotFoundForOne) {
+    Connection conn = open_memory();
+    auto rows = expect_ok(query_json(conn, "SELECT value AS v FROM json_each('[3,1,2]')", {}));
+    EXPECT_EQ(json(rows), json::parse(R"([{"v":3},{"v":1},{"v":2}])"));
+
+    const char* none = "SELECT 1 AS v WHERE ?1 = 0";
+    EXPECT_TRUE(expect_ok(query_json_by_id(conn, none, 1)).empty());
+    auto one = query_one_json_by_id(conn, none, 1);
+    ASSERT_FALSE(one.has_value());
+    EXPECT_EQ(one.error().kind(), DbError::Kind::NotFound);
+    EXPECT_EQ(one.error().text(), "not found");
+
+    EXPECT_EQ(expect_ok(query_one_json(conn, "SELECT value AS v FROM json_each('[3,1]')", {})),
+              json::parse(R"({"v":3})"));
+}
+
+TEST(QueryRow, NoRowIsTheStatementLayersError) {
+    Connection conn = open_memory();
+    auto row = query_row(conn, "SELECT 1 WHERE 0", {}, first_int64);
+    ASSERT_FALSE(row.has_value());
+    EXPECT_EQ(row.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(expect_ok(query_optional_row(conn, "SELECT 1 WHERE 0", {}, first_int64)),
+              std::nullopt);
+}
+
+TEST(LogActivity, StoresAnEmptyDetailAsEmptyTextWithTheUtcTime) {
+    Connection conn = open_migrated();
+    ASSERT_TRUE(log_activity(conn, 3, "invoice", 9, "updated", "").has_value());
+    const json row = one_row(conn,
+                             "SELECT business_id, entity, entity_id, action, detail, "
+                             "abs(strftime('%s', at) - strftime('%s', 'now')) < 60 AS recent "
+                             "FROM activity_log");
+    EXPECT_EQ(row,
+              json::parse(R"({"action":"updated","business_id":3,"detail":"","entity":"invoice",
+                                   "entity_id":9,"recent":1})"));
+}
+
+}  // namespace
+}  // namespace tv_db
