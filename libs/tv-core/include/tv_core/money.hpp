@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "tv_core/decimal.hpp"
+#include "tv_core/error.hpp"
+
+// Money amounts are signed 64-bit integers in the minor unit of their currency (cents of EUR,
+// whole yen of JPY, fils of KWD); the currency travels beside the amount, never inside it.
+namespace tv_core::money {
+
+struct Currency {
+    std::string_view code;    // three upper-case ISO 4217 letters
+    std::string_view symbol;  // UTF-8; not unique (kr, Rs, ¥)
+    std::string_view name;    // English
+    std::uint32_t exponent;   // minor-unit decimals: 0, 2 or 3
+};
+
+// The 68 supported currencies, in the order the interface lists them.
+extern const std::array<Currency, 68> CURRENCIES;
+
+// The row whose code equals `code`, ASCII letters compared without regard to case and every other
+// byte exactly; no trimming. nullptr when no row matches.
+const Currency* find_currency(std::string_view code);
+
+// The currency's minor-unit decimals; 2 for a code that is not in the table.
+std::uint32_t currency_decimals(std::string_view code);
+
+// value rounded to dp decimals half away from zero, times 10^dp; 0 when that lies outside the
+// signed 64-bit range. Callers that must not turn an enormous amount into 0 use the checked form.
+std::int64_t to_minor_units(const Decimal& value, std::uint32_t dp);
+// The same, but an amount outside the signed 64-bit range is a CoreErrorKind::overflow error.
+[[nodiscard]] std::expected<std::int64_t, CoreError> to_minor_units_checked(const Decimal& value,
+                                                                            std::uint32_t dp);
+
+// Decimal text: the plain form (optional sign, digits with at most one point, underscores after a
+// first digit; "19.90" keeps scale 2), else scientific notation when the text holds e or E
+// ("1.5e3" is 1500, "2E-2" is 0.02; the scale is the mantissa's scale minus the exponent, at
+// least 0). Fractional digits beyond what the type holds are rounded half away from zero; an
+// integer part that does not fit is refused. Errors are CoreErrorKind::invalid_decimal with the
+// texts "Invalid decimal: ...".
+[[nodiscard]] std::expected<Decimal, CoreError> parse_decimal(std::string_view text);
+
+// Keeps only ASCII digits, '-' and '.', then parses; 0 (scale 0) when that fails.
+Decimal parse_decimal_lenient(std::string_view text);
+
+// Shares `total` over `weights` (each zero or positive) by largest remainder: one share per
+// weight, in order, summing exactly to the total. All weights 0: the first share takes it all.
+std::vector<std::int64_t> allocate(std::int64_t total, std::span<const std::int64_t> weights);
+
+}  // namespace tv_core::money
