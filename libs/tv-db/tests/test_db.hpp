@@ -29,6 +29,10 @@ inline Connection open_migrated() {
     return conn;
 }
 
+inline SharedConnection shared_migrated() {
+    return SharedConnection(open_migrated());
+}
+
 // The value, failing the test with the error's text; on an error gtest then
 // also reports the bad_expected_access that ends the test.
 template <class T>
