@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "tv_db/error.hpp"
+
+// The one error type of every command handler. Its display text is all the
+// page ever sees of a failure, and what background work stores when it records
+// one, so each variant names the failed step before the detail.
+class AppError {
+  public:
+    enum class PdfStage { Template, Export };
+    enum class MailKind { Sending, Other };
+
+    struct Db {
+        tv_db::DbError error;
+    };
+    struct Pdf {
+        PdfStage stage;
+        std::string message;
+    };
+    struct Mail {
+        MailKind kind;
+        std::string message;
+    };
+    struct File {
+        std::error_code error;
+    };
+    struct Message {
+        std::string text;
+    };
+
+    using Variant = std::variant<Db, Pdf, Mail, File, Message>;
+
+    AppError(Db db) : value_(std::move(db)) {}
+    // Storage failures pass through unchanged, so the user sees the storage text.
+    AppError(tv_db::DbError error) : value_(Db{std::move(error)}) {}
+    AppError(Pdf pdf) : value_(std::move(pdf)) {}
+    AppError(Mail mail) : value_(std::move(mail)) {}
+    AppError(File file) : value_(file) {}
+    AppError(Message message) : value_(std::move(message)) {}
+    // An I/O failure passed on by a handler.
+    AppError(std::error_code error) : value_(File{error}) {}
+
+    [[nodiscard]] static AppError message(std::string text) { return Message{std::move(text)}; }
+
+    [[nodiscard]] const Variant& value() const { return value_; }
+
+    // The text the page shows, e.g. "File error: No such file or directory".
+    [[nodiscard]] std::string display() const;
+
+  private:
+    Variant value_;
+};

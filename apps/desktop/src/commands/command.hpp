@@ -1,0 +1,261 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app_error.hpp"
+#include "app_handle.hpp"
+#include "commands/dispatch.hpp"
+#include "tv_core/try.hpp"
+
+namespace state {
+struct AppState;
+}
+
+namespace commands {
+
+// One call as a handler sees it.
+struct Invocation {
+    std::string_view command;
+    const Payload& payload;
+    const std::shared_ptr<AppHandle>& app;
+};
+
+// A refused call: the plain text the page shows. Converts from AppError so that
+// TV_TRY passes a handler's failure on as its display text.
+struct Rejection {
+    std::string text;
+
+    Rejection(std::string t) : text(std::move(t)) {}
+    Rejection(const AppError& error) : text(error.display()) {}
+};
+
+template <typename T>
+using Arg = std::expected<T, Rejection>;
+
+// The display text of the error as the JSON string the page is rejected with.
+[[nodiscard]] nlohmann::json error_reply(AppError error);
+
+// Argument readers. Each reads the payload member named by `key` and refuses
+// it with "invalid args `{key}` for command `{command}`: {detail}".
+[[nodiscard]] Arg<std::shared_ptr<state::AppState>> state_arg(const Invocation& in);
+[[nodiscard]] Arg<std::shared_ptr<AppHandle>> app_arg(const Invocation& in);
+[[nodiscard]] Arg<std::int64_t> i64_arg(const Invocation& in, std::string_view key);
+[[nodiscard]] Arg<std::uint64_t> u64_arg(const Invocation& in, std::string_view key);
+[[nodiscard]] Arg<std::string> string_arg(const Invocation& in, std::string_view key);
+[[nodiscard]] Arg<bool> bool_arg(const Invocation& in, std::string_view key);
+[[nodiscard]] Arg<std::optional<std::int64_t>> opt_i64_arg(const Invocation& in,
+                                                           std::string_view key);
+[[nodiscard]] Arg<std::optional<std::string>> opt_string_arg(const Invocation& in,
+                                                             std::string_view key);
+[[nodiscard]] Arg<std::optional<bool>> opt_bool_arg(const Invocation& in, std::string_view key);
+
+namespace core {
+// Any JSON value, null included, taken unchanged; only a missing key is refused.
+[[nodiscard]] Arg<nlohmann::json> json_value_arg(const Invocation& in, std::string_view key);
+}  // namespace core
+
+// The argument's JSON value for a record reader: refused when the key is
+// missing or the payload is bytes.
+[[nodiscard]] Arg<std::reference_wrapper<const nlohmann::json>> record_value(const Invocation& in,
+                                                                             std::string_view key);
+// Wraps a record reader's (or the JSON reader's) message into the argument refusal.
+[[nodiscard]] Rejection invalid_arg(const Invocation& in, std::string_view key,
+                                    std::string_view detail);
+
+namespace detail {
+template <typename E>
+std::string message_of(const E& error) {
+    if constexpr (std::is_convertible_v<const E&, std::string>)
+        return std::string(error);
+    else if constexpr (requires { error.text(); })
+        return std::string(error.text());
+    else
+        return std::string(error.message());
+}
+}  // namespace detail
+
+// A record argument read by its reader (a JSON value → std::expected<T, E>).
+template <typename Reader>
+[[nodiscard]] auto record_arg(const Invocation& in, std::string_view key, Reader&& read)
+    -> Arg<typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type> {
+    auto value = TV_TRY(record_value(in, key));
+    auto record = read(value.get());
+    if (!record)
+        return std::unexpected(invalid_arg(in, key, detail::message_of(record.error())));
+    return std::move(*record);
+}
+
+// A key as a template argument, so a table row can name its arguments.
+template <std::size_t N>
+struct Key {
+    char text[N]{};
+    constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }
+    [[nodiscard]] constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// Argument specifications for `handler`, one per reader.
+namespace arg {
+struct state {
+    static auto read(const Invocation& in) { return state_arg(in); }
+};
+struct app {
+    static auto read(const Invocation& in) { return app_arg(in); }
+};
+template <Key K>
+struct i64 {
+    static auto read(const Invocation& in) { return i64_arg(in, K.view()); }
+};
+template <Key K>
+struct u64 {
+    static auto read(const Invocation& in) { return u64_arg(in, K.view()); }
+};
+template <Key K>
+struct string {
+    static auto read(const Invocation& in) { return string_arg(in, K.view()); }
+};
+template <Key K>
+struct boolean {
+    static auto read(const Invocation& in) { return bool_arg(in, K.view()); }
+};
+template <Key K>
+struct opt_i64 {
+    static auto read(const Invocation& in) { return opt_i64_arg(in, K.view()); }
+};
+template <Key K>
+struct opt_string {
+    static auto read(const Invocation& in) { return opt_string_arg(in, K.view()); }
+};
+template <Key K>
+struct opt_bool {
+    static auto read(const Invocation& in) { return opt_bool_arg(in, K.view()); }
+};
+template <Key K>
+struct json_value {
+    static auto read(const Invocation& in) { return core::json_value_arg(in, K.view()); }
+};
+// Reader: a function from the argument's JSON value to std::expected<Record, E>.
+template <Key K, auto Reader>
+struct record {
+    static auto read(const Invocation& in) { return record_arg(in, K.view(), Reader); }
+};
+}  // namespace arg
+
+// The JSON text of a handler's result; a result that cannot be written as
+// JSON refuses the call with the writer's message.
+[[nodiscard]] Reply result_reply(const nlohmann::json& result);
+
+namespace detail {
+template <typename Spec>
+using spec_value_t = typename decltype(Spec::read(std::declval<const Invocation&>()))::value_type;
+
+// State and host reach the handler as references; the call keeps them alive.
+template <typename T>
+decltype(auto) pass(T& value) {
+    if constexpr (std::is_same_v<T, std::shared_ptr<state::AppState>> ||
+                  std::is_same_v<T, std::shared_ptr<AppHandle>>)
+        return *value;
+    else
+        return std::move(value);
+}
+
+template <typename T>
+inline constexpr bool is_expected_v = false;
+template <typename T, typename E>
+inline constexpr bool is_expected_v<std::expected<T, E>> = true;
+
+template <typename T>
+nlohmann::json to_json(T&& value) {
+    using V = std::decay_t<T>;
+    if constexpr (requires {
+                      typename V::value_type;
+                      value.has_value();
+                      *value;
+                  } &&
+                  !std::is_same_v<V, nlohmann::json> && !std::is_same_v<V, std::string>) {
+        return value ? to_json(*value) : nlohmann::json(nullptr);
+    } else {
+        return nlohmann::json(std::forward<T>(value));
+    }
+}
+
+template <typename R>
+Reply finish(R&& result) {
+    using V = std::decay_t<R>;
+    if constexpr (is_expected_v<V>) {
+        if (!result)
+            return Reply{false, result.error().display()};
+        if constexpr (std::is_void_v<typename V::value_type>)
+            return result_reply(nullptr);
+        else
+            return result_reply(to_json(std::move(*result)));
+    } else {
+        return result_reply(to_json(std::forward<R>(result)));
+    }
+}
+
+// Reads the arguments in order; the first that fails ends the reading.
+template <typename... Specs>
+std::expected<std::tuple<spec_value_t<Specs>...>, Rejection> read_all(const Invocation& in) {
+    std::tuple<std::optional<spec_value_t<Specs>>...> slots;
+    std::optional<Rejection> failure;
+    auto read_one = [&]<typename Spec>(std::optional<spec_value_t<Spec>>& slot) {
+        auto value = Spec::read(in);
+        if (!value) {
+            failure.emplace(std::move(value).error());
+            return false;
+        }
+        slot.emplace(std::move(*value));
+        return true;
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (read_one.template operator()<Specs>(std::get<I>(slots)) && ...);
+    }
+    (std::index_sequence_for<Specs...>{});
+    if (failure)
+        return std::unexpected(std::move(*failure));
+    return std::apply([](auto&... slot) { return std::tuple{std::move(*slot)...}; }, slots);
+}
+}  // namespace detail
+
+// A command handler: reads its arguments through the readers of `Specs`, calls
+// `Fn` with them and writes its result (std::expected<R, AppError>, or a plain
+// value for a command that cannot fail) as the reply.
+template <auto Fn, typename... Specs>
+Reply handler(const Invocation& in) {
+    auto args = detail::read_all<Specs...>(in);
+    if (!args)
+        return Reply{false, std::move(args.error().text)};
+    return std::apply(
+        [](auto&... a) {
+            if constexpr (std::is_void_v<decltype(Fn(detail::pass(a)...))>) {
+                Fn(detail::pass(a)...);
+                return result_reply(nullptr);
+            } else {
+                return detail::finish(Fn(detail::pass(a)...));
+            }
+        },
+        *args);
+}
+
+enum class Runs { calling, task };
+
+// One row of a module's command table.
+struct CommandRow {
+    std::string_view name;
+    Runs runs;
+    Reply (*run)(const Invocation&);
+};
+
+}  // namespace commands

@@ -1,0 +1,31 @@
+#include "commands/table.hpp"
+
+#include <string>
+#include <unordered_map>
+
+#include "devbridge/dev_report.hpp"
+
+namespace commands {
+
+std::span<const std::span<const CommandRow>> module_tables() {
+    // The central list: each module contributes its own table; adding a module
+    // is one line here.
+    static const std::span<const CommandRow> tables[] = {
+        devbridge::command_table(),
+    };
+    return tables;
+}
+
+const CommandRow* find_command(std::string_view name) {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const CommandRow*> rows;
+        for (auto table : module_tables())
+            for (const auto& row : table)
+                rows.emplace(row.name, &row);
+        return rows;
+    }();
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace commands

@@ -1,0 +1,55 @@
+#include "commands/workers.hpp"
+
+#include <algorithm>
+
+namespace commands {
+
+WorkQueue::WorkQueue(std::size_t threads) {
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i)
+        threads_.emplace_back([this](std::stop_token stop) { serve(stop); });
+}
+
+WorkQueue::~WorkQueue() {
+    for (auto& thread : threads_)
+        thread.request_stop();
+    // The jthreads join here; their stop tokens wake the waits.
+    threads_.clear();
+}
+
+void WorkQueue::post(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void WorkQueue::serve(std::stop_token stop) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); }))
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+// Both queues live for the whole process and are never destroyed: a task still
+// running at exit simply ends with the process instead of holding up its exit.
+WorkQueue& calling_worker() {
+    static auto* worker = new WorkQueue(1);
+    return *worker;
+}
+
+WorkQueue& task_pool() {
+    static auto* pool =
+        new WorkQueue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4));
+    return *pool;
+}
+
+}  // namespace commands

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <set>
+#include <string>
+
+#include "commands/table.hpp"
+#include "commands/workers.hpp"
+#include "devbridge/dev_report.hpp"
+#include "test_host.hpp"
+
+namespace {
+
+using nlohmann::json;
+using tv_test::dispatch_and_wait;
+
+TEST(Dispatch, UnknownNamesAreNotHandled) {
+    // Names compare byte for byte: a different case is another name.
+    for (const char* name : {"no_such_command", "Dev_report", "dev_report ", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(dispatch_and_wait(name, json::object()).handled);
+    }
+}
+
+TEST(Dispatch, EveryCommandNameIsListedOnce) {
+    std::set<std::string_view> names;
+    for (auto table : commands::module_tables())
+        for (const auto& row : table) {
+            EXPECT_TRUE(names.insert(row.name).second) << row.name;
+            EXPECT_EQ(commands::find_command(row.name), &row);
+        }
+}
+
+TEST(Dispatch, RepliesOnceWithTheResultOrTheRefusal) {
+    auto ok = dispatch_and_wait("dev_report", json{{"id", 7}, {"value", "v"}});
+    ASSERT_TRUE(ok.handled);
+    EXPECT_TRUE(ok.reply.ok);
+    EXPECT_EQ(ok.reply.text, "null");
+
+    auto negative = dispatch_and_wait("dev_report", json{{"id", -1}, {"value", "v"}});
+    ASSERT_TRUE(negative.handled);
+    EXPECT_FALSE(negative.reply.ok);
+    EXPECT_EQ(negative.reply.text,
+              "invalid args `id` for command `dev_report`: invalid value: integer `-1`, expected "
+              "u64");
+
+    auto bytes = dispatch_and_wait("dev_report", commands::Bytes{0x7b, 0x7d});
+    ASSERT_TRUE(bytes.handled);
+    EXPECT_EQ(bytes.reply.text,
+              "invalid args `id` for command `dev_report`: command dev_report expected a value for "
+              "key id but the IPC call used a bytes payload");
+}
+
+TEST(DevReport, HandsTheValueToTheWaiterOnce) {
+    auto waiter = devbridge::wait_for_report(41);
+    auto first = dispatch_and_wait("dev_report", json{{"id", 41}, {"value", "hello"}});
+    EXPECT_EQ(first.reply.text, "null");
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), "hello");
+    // The entry is gone; a second report finds nobody and still succeeds.
+    EXPECT_EQ(dispatch_and_wait("dev_report", json{{"id", 41}, {"value", "again"}}).reply.text,
+              "null");
+}
+
+TEST(DevReport, AWaiterThatHasGoneAwayDropsTheValue) {
+    { auto abandoned = devbridge::wait_for_report(42); }
+    EXPECT_EQ(dispatch_and_wait("dev_report", json{{"id", 42}, {"value", "x"}}).reply.text, "null");
+}
+
+TEST(WorkQueue, OneThreadRunsJobsInTheOrderPosted) {
+    commands::WorkQueue queue(1);
+    std::vector<int> order;
+    std::promise<void> done;
+    for (int i = 0; i < 50; ++i)
+        queue.post([&order, i] { order.push_back(i); });
+    queue.post([&done] { done.set_value(); });
+    done.get_future().wait();
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(WorkQueue, PoolRunsTasksAlongsideEachOther) {
+    // Two jobs that each wait for the other finish only when they run at once.
+    commands::WorkQueue pool(2);
+    std::latch both(2);
+    std::promise<void> a, b;
+    pool.post([&] {
+        both.arrive_and_wait();
+        a.set_value();
+    });
+    pool.post([&] {
+        both.arrive_and_wait();
+        b.set_value();
+    });
+    a.get_future().wait();
+    b.get_future().wait();
+}
+
+}  // namespace
