@@ -1,0 +1,129 @@
+#include "lib.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "identity.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/schema.hpp"
+
+namespace lib {
+
+namespace {
+
+bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not Unicode text.
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> home_folder(const EnvLookup& env) {
+    if (auto home = env("HOME"); home && !home->empty())
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return std::string(found->pw_dir);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> process_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::expected<std::filesystem::path, std::string> resolve_data_dir(const EnvLookup& env) {
+    if (auto chosen = env("TALLYVANE_DATA_DIR"); chosen && is_valid_utf8(*chosen))
+        return std::filesystem::path(*chosen);
+    std::filesystem::path data_home;
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
+        data_home = *xdg;
+    } else if (auto home = home_folder(env)) {
+        data_home = std::filesystem::path(*home) / ".local" / "share";
+    } else {
+        return std::unexpected(
+            std::string("Could not find the user's data folder: neither XDG_DATA_HOME nor "
+                        "HOME is set"));
+    }
+    return data_home / identity::kAppIdentifier;
+}
+
+std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
+    const std::filesystem::path& data_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir / "files", ec);
+    if (ec)
+        return std::unexpected(ec.message());
+
+    auto opened = [&]() -> std::expected<tv_db::Connection, tv_db::DbError> {
+        auto conn = TV_TRY(tv_db::Connection::open((data_dir / DATABASE_FILE).string()));
+        TV_TRY(conn.execute_batch(std::string(CONNECTION_PRAGMAS)));
+        TV_TRY(tv_db::migrate(conn));
+        return conn;
+    }();
+    if (!opened)
+        return std::unexpected("Could not open database: " + opened.error().text());
+
+    return std::make_shared<state::AppState>(
+        state::AppState{data_dir, tv_db::SharedConnection(std::move(*opened))});
+}
+
+std::expected<void, std::string> setup_app(const SetupHost& host) {
+    auto data_dir = host.data_dir
+                        ? std::expected<std::filesystem::path, std::string>(*host.data_dir)
+                        : resolve_data_dir(process_env);
+    if (!data_dir)
+        return std::unexpected(data_dir.error());
+    auto state = TV_TRY(open_state(*data_dir));
+    host.manage(std::move(state));
+    return {};
+}
+
+std::string setup_failure_line(std::string_view error) {
+    return "Failed to setup app: error encountered during setup hook: " + std::string(error);
+}
+
+}  // namespace lib

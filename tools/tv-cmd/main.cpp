@@ -1,0 +1,146 @@
+// Runs program commands through the real start-up and dispatcher, without a
+// window: one command from the command line, or one request per input line.
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app_handle.hpp"
+#include "commands/dispatch.hpp"
+#include "lib.hpp"
+#include "state.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kUsage =
+    "usage: tv-cmd [--data-dir DIR] COMMAND [JSON]\n"
+    "       tv-cmd [--data-dir DIR] < requests   (one {\"cmd\": NAME, \"args\": {...}} per line)\n";
+
+// The host of the commands: no window, so nothing can be opened or shown.
+class CmdHandle final : public AppHandle {
+  public:
+    std::shared_ptr<state::AppState> app_state() const override {
+        std::lock_guard lock(mutex_);
+        return state_;
+    }
+    void manage(std::shared_ptr<state::AppState> state) {
+        std::lock_guard lock(mutex_);
+        state_ = std::move(state);
+    }
+    void emit(std::string_view, const json&) override {}
+    std::expected<void, std::string> open_with_default(const std::string&) override {
+        return std::unexpected(std::string("Opening files and links needs the program's window"));
+    }
+    std::expected<void, std::string> reveal(const std::filesystem::path&) override {
+        return std::unexpected(std::string("Showing files needs the program's window"));
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<state::AppState> state_;
+};
+
+commands::Reply run(const std::shared_ptr<CmdHandle>& app, std::string name, json args) {
+    std::promise<commands::Reply> done;
+    auto reply = done.get_future();
+    std::string shown = name;
+    bool handled = commands::dispatch(
+        commands::Call{std::move(name), std::move(args), app,
+                       [&done](commands::Reply r) { done.set_value(std::move(r)); }});
+    if (!handled)
+        return {false, fmt::format("Command {} not found", shown)};
+    return reply.get();
+}
+
+// Error texts may carry bytes from the input; they are written, never refused.
+std::string json_text(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string request_line(const std::shared_ptr<CmdHandle>& app, const std::string& line) {
+    json request = json::parse(line, nullptr, false);
+    if (request.is_discarded() || !request.is_object())
+        return json_text({{"err", "invalid request: expected one JSON object per line"}});
+    auto cmd = request.find("cmd");
+    if (cmd == request.end() || !cmd->is_string())
+        return json_text({{"err", "invalid request: `cmd` must be a command name"}});
+    auto args = request.find("args");
+    auto reply = run(app, cmd->get<std::string>(), args == request.end() ? json::object() : *args);
+    if (reply.ok)
+        return "{\"ok\":" + reply.text + "}";
+    return json_text({{"err", reply.text}});
+}
+
+int serve_lines(const std::shared_ptr<CmdHandle>& app) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        std::cout << request_line(app, line) << '\n' << std::flush;
+    }
+    return 0;
+}
+
+int usage_error(std::string_view message) {
+    std::cerr << "tv-cmd: " << message << '\n' << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::optional<std::filesystem::path> data_dir;
+    std::optional<std::string> command;
+    std::optional<std::string> args_text;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!command && arg == "--data-dir") {
+            if (++i == argc)
+                return usage_error("--data-dir needs a folder");
+            data_dir = argv[i];
+        } else if (!command && (arg == "-h" || arg == "--help")) {
+            std::cout << kUsage;
+            return 0;
+        } else if (!command && arg.starts_with("-")) {
+            return usage_error(fmt::format("unknown option {}", arg));
+        } else if (!command) {
+            command = arg;
+        } else if (!args_text) {
+            args_text = arg;
+        } else {
+            return usage_error("too many arguments");
+        }
+    }
+
+    json args = json::object();
+    if (args_text) {
+        args = json::parse(*args_text, nullptr, false);
+        if (args.is_discarded())
+            return usage_error("the arguments are not valid JSON");
+    }
+
+    auto app = std::make_shared<CmdHandle>();
+    auto setup = lib::setup_app(lib::SetupHost{
+        [&app](std::shared_ptr<state::AppState> state) { app->manage(std::move(state)); }, app,
+        data_dir});
+    if (!setup) {
+        std::cerr << lib::setup_failure_line(setup.error()) << '\n';
+        return 2;
+    }
+
+    if (!command)
+        return serve_lines(app);
+
+    auto reply = run(app, *command, std::move(args));
+    std::cout << (reply.ok ? reply.text : json_text(reply.text)) << '\n';
+    return reply.ok ? 0 : 1;
+}
