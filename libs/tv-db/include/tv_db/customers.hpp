@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/shared_connection.hpp"
+
+namespace tv_db::customers {
+
+// A customer as entered in the form or as one record of an import. The
+// storage trims, checks and stores it; the record itself is taken as read.
+struct CustomerInput {
+    std::string name;
+    std::optional<std::string> company;
+    std::optional<std::string> email;
+    std::optional<std::string> cc_emails;
+    std::optional<std::string> phone;
+    std::optional<std::string> website;
+    std::optional<std::string> tax_id;
+    std::optional<std::string> billing_line1;
+    std::optional<std::string> billing_line2;
+    std::optional<std::string> billing_city;
+    std::optional<std::string> billing_region;
+    std::optional<std::string> billing_postal_code;
+    std::optional<std::string> billing_country;
+    std::optional<std::string> shipping_line1;
+    std::optional<std::string> shipping_line2;
+    std::optional<std::string> shipping_city;
+    std::optional<std::string> shipping_region;
+    std::optional<std::string> shipping_postal_code;
+    std::optional<std::string> shipping_country;
+    std::optional<std::string> currency;
+    std::optional<std::string> language;
+    std::optional<std::string> notes;
+    std::optional<std::int64_t> payment_terms_days;
+    bool tax_exempt = false;
+};
+
+// A scalar sub-select over `customers c`: the customer's open balance, summed
+// over its invoices that are neither draft nor void. Quotes and credit notes
+// count 0; an applied credit note lowers it through the invoice's credited_total.
+extern const char* const CUSTOMER_BALANCE_SQL;
+
+struct ImportPreviewRow {
+    std::int64_t row = 0;
+    std::string status;  // "new", "duplicate", "duplicate_in_file" or "invalid"
+    std::optional<std::string> message;
+    std::optional<std::int64_t> existing_id;
+};
+// Members in the order row, status, message, existing_id.
+[[nodiscard]] nlohmann::ordered_json to_json(const ImportPreviewRow& row);
+
+struct ImportResult {
+    std::int64_t imported = 0;
+    std::int64_t skipped = 0;
+};
+
+// The customer row with `balance`, `total_invoiced` and `total_paid`;
+// "not found" when the business has no such customer (archived ones count).
+[[nodiscard]] std::expected<nlohmann::json, DbError> get(const SharedConnection& db,
+                                                         std::int64_t business_id,
+                                                         std::int64_t customer_id);
+// The same on a connection the caller has locked.
+[[nodiscard]] std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
+                                                         std::int64_t customer_id);
+
+[[nodiscard]] std::expected<std::int64_t, DbError> create(const SharedConnection& db,
+                                                          std::int64_t business_id,
+                                                          const CustomerInput& input);
+// An id that is not the business's changes nothing and is no error.
+[[nodiscard]] std::expected<void, DbError> update(const SharedConnection& db,
+                                                  std::int64_t business_id,
+                                                  std::int64_t customer_id,
+                                                  const CustomerInput& input);
+
+// Classifies each record against the stored customers and the records before
+// it; writes nothing.
+[[nodiscard]] std::expected<std::vector<ImportPreviewRow>, DbError> preview_import(
+    const SharedConnection& db, std::int64_t business_id,
+    const std::vector<CustomerInput>& records);
+// Inserts the records the preview finds new, all in one transaction.
+[[nodiscard]] std::expected<ImportResult, DbError> import(
+    const SharedConnection& db, std::int64_t business_id,
+    const std::vector<CustomerInput>& records);
+
+// The checks shared by create, update and import.
+[[nodiscard]] std::expected<void, DbError> validate(const CustomerInput& input);
+// The business's currency; "Query returned no rows" when there is no business.
+[[nodiscard]] std::expected<std::string, DbError> business_currency(Connection& conn,
+                                                                    std::int64_t business_id);
+// Inserts one row in its stored form and returns its id.
+[[nodiscard]] std::expected<std::int64_t, DbError> insert(Connection& conn,
+                                                          std::int64_t business_id,
+                                                          const CustomerInput& input,
+                                                          const std::string& default_currency);
+
+}  // namespace tv_db::customers

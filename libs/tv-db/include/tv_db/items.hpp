@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tv_db/error.hpp"
+#include "tv_db/shared_connection.hpp"
+
+namespace tv_db {
+
+// A catalog item as entered; the price is the text as typed.
+struct ItemInput {
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::string> sku;
+    std::optional<std::string> unit;
+    std::string unit_price;
+    std::vector<std::string> tax_ids;
+};
+
+// Inserts the item without an id, else updates that item of the business
+// (an id of another business changes nothing); returns the item's id.
+[[nodiscard]] std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,
+                                                               std::int64_t business_id,
+                                                               std::optional<std::int64_t> item_id,
+                                                               const ItemInput& input);
+
+// The compact JSON array of the ids as strings, in order: ["2","1","2"], [] for none.
+[[nodiscard]] std::string tax_ids_json(const std::vector<std::string>& tax_ids);
+
+}  // namespace tv_db

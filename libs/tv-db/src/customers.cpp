@@ -1,0 +1,235 @@
+#include "tv_db/customers.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "text.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/transaction.hpp"
+
+namespace tv_db::customers {
+
+const char* const CUSTOMER_BALANCE_SQL =
+    "(SELECT COALESCE(SUM(CASE WHEN d.kind='invoice' THEN d.total - d.paid_total - "
+    "d.credited_total ELSE 0 END),0) FROM documents d WHERE d.customer_id=c.id AND d.status NOT "
+    "IN ('draft','void'))";
+
+namespace {
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+    return out;
+}
+
+// The leading key values, then the written columns name to notes in their stored form.
+Params stored_values(Params values, const CustomerInput& in, const std::string& default_currency) {
+    const auto currency = clean_optional(in.currency);
+    const auto language = clean_optional(in.language);
+    const Params columns = {std::string(trim(in.name)),
+                            clean_optional(in.company),
+                            clean_optional(in.email),
+                            clean_optional(in.cc_emails),
+                            clean_optional(in.phone),
+                            clean_optional(in.website),
+                            clean_optional(in.tax_id),
+                            clean_optional(in.billing_line1),
+                            clean_optional(in.billing_line2),
+                            clean_optional(in.billing_city),
+                            clean_optional(in.billing_region),
+                            clean_optional(in.billing_postal_code),
+                            clean_optional(in.billing_country),
+                            clean_optional(in.shipping_line1),
+                            clean_optional(in.shipping_line2),
+                            clean_optional(in.shipping_city),
+                            clean_optional(in.shipping_region),
+                            clean_optional(in.shipping_postal_code),
+                            clean_optional(in.shipping_country),
+                            currency ? upper_ascii(*currency) : default_currency,
+                            language ? *language : std::string("en"),
+                            in.payment_terms_days,
+                            in.tax_exempt,
+                            clean_optional(in.notes)};
+    values.insert(values.end(), columns.begin(), columns.end());
+    return values;
+}
+
+std::optional<std::string> email_key(const CustomerInput& in) {
+    const auto email = clean_optional(in.email);
+    if (!email)
+        return std::nullopt;
+    return fold_case(*email);
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const ImportPreviewRow& row) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["row"] = row.row;
+    out["status"] = row.status;
+    out["message"] = row.message ? nlohmann::ordered_json(*row.message) : nullptr;
+    out["existing_id"] = row.existing_id ? nlohmann::ordered_json(*row.existing_id) : nullptr;
+    return out;
+}
+
+std::expected<void, DbError> validate(const CustomerInput& input) {
+    if (trim(input.name).empty()) {
+        return std::unexpected(DbError::message("Customer name is required"));
+    }
+    if (const auto email = clean_optional(input.email)) {
+        if (email->find('@') == std::string::npos || email->find(' ') != std::string::npos) {
+            return std::unexpected(DbError::message("Invalid email address: " + *email));
+        }
+    }
+    return {};
+}
+
+std::expected<std::string, DbError> business_currency(Connection& conn, std::int64_t business_id) {
+    return query_row(conn, "SELECT currency FROM businesses WHERE id=?1", {business_id},
+                     first_text);
+}
+
+std::expected<std::int64_t, DbError> insert(Connection& conn, std::int64_t business_id,
+                                            const CustomerInput& input,
+                                            const std::string& default_currency) {
+    TV_TRY(execute(conn,
+                   "INSERT INTO customers (business_id, name, company, email, cc_emails, phone, "
+                   "website, tax_id, billing_line1, billing_line2, billing_city, billing_region, "
+                   "billing_postal_code, billing_country, shipping_line1, shipping_line2, "
+                   "shipping_city, shipping_region, shipping_postal_code, shipping_country, "
+                   "currency, language, payment_terms_days, tax_exempt, notes) VALUES "
+                   "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,"
+                   "?22,?23,?24,?25)",
+                   stored_values({business_id}, input, default_currency)));
+    return conn.last_insert_rowid();
+}
+
+std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
+                                           std::int64_t customer_id) {
+    static const std::string sql = fmt::format(
+        "SELECT c.*, {} AS balance, "
+        "(SELECT COALESCE(SUM(d.total),0) FROM documents d WHERE d.customer_id=c.id AND "
+        "d.kind='invoice' AND d.status NOT IN ('draft','void')) AS total_invoiced, "
+        "(SELECT COALESCE(SUM(p.amount),0) FROM payments p JOIN documents d ON d.id=p.document_id "
+        "WHERE d.customer_id=c.id) AS total_paid "
+        "FROM customers c WHERE c.id=?1 AND c.business_id=?2",
+        CUSTOMER_BALANCE_SQL);
+    return query_one_json(conn, sql, {customer_id, business_id});
+}
+
+std::expected<nlohmann::json, DbError> get(const SharedConnection& db, std::int64_t business_id,
+                                           std::int64_t customer_id) {
+    auto conn = db.lock();
+    return get(*conn, business_id, customer_id);
+}
+
+std::expected<std::int64_t, DbError> create(const SharedConnection& db, std::int64_t business_id,
+                                            const CustomerInput& input) {
+    TV_TRY(validate(input));
+    auto conn = db.lock();
+    auto tx = TV_TRY(Transaction::begin(*conn));
+    const std::string currency = TV_TRY(business_currency(*conn, business_id));
+    const std::int64_t id = TV_TRY(insert(*conn, business_id, input, currency));
+    TV_TRY(log_activity(*conn, business_id, "customer", id, "created", input.name));
+    TV_TRY(tx.commit());
+    return id;
+}
+
+std::expected<void, DbError> update(const SharedConnection& db, std::int64_t business_id,
+                                    std::int64_t customer_id, const CustomerInput& input) {
+    TV_TRY(validate(input));
+    auto conn = db.lock();
+    const std::string currency = TV_TRY(business_currency(*conn, business_id));
+    TV_TRY(execute(*conn,
+                   "UPDATE customers SET name=?3, company=?4, email=?5, cc_emails=?6, phone=?7, "
+                   "website=?8, tax_id=?9, billing_line1=?10, billing_line2=?11, "
+                   "billing_city=?12, billing_region=?13, billing_postal_code=?14, "
+                   "billing_country=?15, shipping_line1=?16, shipping_line2=?17, "
+                   "shipping_city=?18, shipping_region=?19, shipping_postal_code=?20, "
+                   "shipping_country=?21, currency=?22, language=?23, payment_terms_days=?24, "
+                   "tax_exempt=?25, notes=?26, updated_at=datetime('now') "
+                   "WHERE id=?1 AND business_id=?2",
+                   stored_values({customer_id, business_id}, input, currency)));
+    return {};
+}
+
+std::expected<std::vector<ImportPreviewRow>, DbError> preview_import(
+    const SharedConnection& db, std::int64_t business_id,
+    const std::vector<CustomerInput>& records) {
+    auto conn = db.lock();
+    // The first stored customer per key, in the order the query yields them.
+    std::unordered_map<std::string, std::int64_t> by_email;
+    std::unordered_map<std::string, std::int64_t> by_name_without_email;
+    {
+        auto stmt = TV_TRY(conn->cached(
+            "SELECT id, LOWER(IFNULL(email,'')), LOWER(name) FROM customers WHERE business_id=?1"));
+        TV_TRY(stmt->bind({business_id}));
+        while (TV_TRY(stmt->step())) {
+            const std::int64_t id = TV_TRY(stmt->read_int64(0));
+            const std::string email = fold_case(TV_TRY(stmt->read_text(1)));
+            if (email.empty()) {
+                by_name_without_email.try_emplace(fold_case(TV_TRY(stmt->read_text(2))), id);
+            } else {
+                by_email.try_emplace(email, id);
+            }
+        }
+    }
+
+    std::unordered_set<std::string> emails_seen;
+    std::unordered_set<std::string> names_seen;
+    std::vector<ImportPreviewRow> rows;
+    rows.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CustomerInput& record = records[i];
+        ImportPreviewRow row{static_cast<std::int64_t>(i), "new", std::nullopt, std::nullopt};
+        if (auto valid = validate(record); !valid) {
+            row.status = "invalid";
+            row.message = valid.error().text();
+            rows.push_back(std::move(row));
+            continue;
+        }
+        const auto email = email_key(record);
+        const std::string name = fold_case(trim(record.name));
+        const auto& stored = email ? by_email : by_name_without_email;
+        if (const auto match = stored.find(email ? *email : name); match != stored.end()) {
+            row.status = "duplicate";
+            row.message = "Already in Tallyvane — will be left as is";
+            row.existing_id = match->second;
+        } else if (!(email ? emails_seen.insert(*email) : names_seen.insert(name)).second) {
+            row.status = "duplicate_in_file";
+            row.message = "Appears earlier in this file";
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::expected<ImportResult, DbError> import(const SharedConnection& db, std::int64_t business_id,
+                                            const std::vector<CustomerInput>& records) {
+    const auto preview = TV_TRY(preview_import(db, business_id, records));
+    std::vector<const CustomerInput*> fresh;
+    for (const ImportPreviewRow& row : preview) {
+        if (row.status == "new")
+            fresh.push_back(&records[static_cast<std::size_t>(row.row)]);
+    }
+    const ImportResult result{static_cast<std::int64_t>(fresh.size()),
+                              static_cast<std::int64_t>(records.size() - fresh.size())};
+
+    auto conn = db.lock();
+    auto tx = TV_TRY(Transaction::begin(*conn));
+    const std::string currency = TV_TRY(business_currency(*conn, business_id));
+    for (const CustomerInput* record : fresh) {
+        TV_TRY(insert(*conn, business_id, *record, currency));
+    }
+    TV_TRY(log_activity(*conn, business_id, "customer", 0, "imported",
+                        fmt::format("{} imported, {} skipped", result.imported, result.skipped)));
+    TV_TRY(tx.commit());
+    return result;
+}
+
+}  // namespace tv_db::customers

@@ -1,0 +1,45 @@
+#include "tv_db/items.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "text.hpp"
+#include "tv_core/money.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/rows.hpp"
+
+namespace tv_db {
+
+std::string tax_ids_json(const std::vector<std::string>& tax_ids) {
+    // The replace handler keeps a stray byte from throwing; ids arrive as valid UTF-8.
+    return nlohmann::json(tax_ids).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,
+                                                 std::int64_t business_id,
+                                                 std::optional<std::int64_t> item_id,
+                                                 const ItemInput& input) {
+    const std::string name(trim(input.name));
+    if (name.empty())
+        return std::unexpected(DbError::message("Item name is required"));
+    const std::string price = tv_core::money::parse_decimal_lenient(input.unit_price).to_string();
+    const std::string tax_ids = tax_ids_json(input.tax_ids);
+    const auto description = clean_optional(input.description);
+    const auto sku = clean_optional(input.sku);
+    const auto unit = clean_optional(input.unit);
+
+    auto conn = db.lock();
+    if (!item_id) {
+        TV_TRY(execute(*conn,
+                       "INSERT INTO items (business_id, name, description, sku, unit, unit_price, "
+                       "tax_ids) VALUES (?1,?2,?3,?4,?5,?6,?7)",
+                       {business_id, name, description, sku, unit, price, tax_ids}));
+        return conn->last_insert_rowid();
+    }
+    TV_TRY(execute(*conn,
+                   "UPDATE items SET name=?3, description=?4, sku=?5, unit=?6, unit_price=?7, "
+                   "tax_ids=?8 WHERE id=?1 AND business_id=?2",
+                   {*item_id, business_id, name, description, sku, unit, price, tax_ids}));
+    return *item_id;
+}
+
+}  // namespace tv_db

@@ -1,0 +1,295 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "test_db.hpp"
+#include "tv_db/customers.hpp"
+
+namespace tv_db::customers {
+namespace {
+
+using nlohmann::json;
+using testing::expect_ok;
+using testing::scalar;
+using testing::scalar_text;
+using testing::shared_migrated;
+
+CustomerInput named(std::string name, std::optional<std::string> email = std::nullopt) {
+    CustomerInput in;
+    in.name = std::move(name);
+    in.email = std::move(email);
+    return in;
+}
+
+class CustomersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sql("INSERT INTO businesses (id, name, currency) VALUES (1, 'One', 'EUR')");
+    }
+    void sql(const std::string& text) {
+        auto conn = db.lock();
+        ASSERT_TRUE(conn->execute_batch(text).has_value()) << text;
+    }
+    json row(std::int64_t id) {
+        auto conn = db.lock();
+        return expect_ok(query_one_json_by_id(*conn, "SELECT * FROM customers WHERE id=?1", id));
+    }
+    std::int64_t count(const std::string& sql_text) {
+        auto conn = db.lock();
+        return scalar(*conn, sql_text);
+    }
+    SharedConnection db = shared_migrated();
+};
+
+TEST_F(CustomersTest, CreateStoresTheCleanedRowAndLogsTheNameAsTyped) {
+    CustomerInput in = named("  Acme  ", "  ann@acme.example ");
+    in.company = "   ";
+    in.phone = "";
+    in.notes = " call first ";
+    in.currency = " usd ";
+    in.language = "  ";
+    in.payment_terms_days = 14;
+    in.tax_exempt = true;
+    const auto id = expect_ok(create(db, 1, in));
+    const json r = row(id);
+    EXPECT_EQ(r["name"], "Acme");
+    EXPECT_EQ(r["email"], "ann@acme.example");
+    EXPECT_TRUE(r["company"].is_null());
+    EXPECT_TRUE(r["phone"].is_null());
+    EXPECT_EQ(r["notes"], "call first");
+    EXPECT_EQ(r["currency"], "USD");
+    EXPECT_EQ(r["language"], "en");
+    EXPECT_EQ(r["payment_terms_days"], 14);
+    EXPECT_EQ(r["tax_exempt"], 1);
+
+    auto conn = db.lock();
+    EXPECT_EQ(scalar_text(*conn,
+                          "SELECT entity || '/' || entity_id || '/' || action || '/' || detail "
+                          "FROM activity_log"),
+              fmt::format("customer/{}/created/  Acme  ", id));
+}
+
+TEST_F(CustomersTest, BlankCurrencyTakesTheBusinessCurrency) {
+    CustomerInput in = named("A");
+    in.currency = "  ";
+    in.language = " de ";
+    const auto id = expect_ok(create(db, 1, in));
+    EXPECT_EQ(row(id)["currency"], "EUR");
+    EXPECT_EQ(row(id)["language"], "de");
+}
+
+TEST_F(CustomersTest, ValidationMessages) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> email;
+        const char* error;  // null: valid
+    };
+    const Case cases[] = {
+        {"Ann", "ann@host", nullptr},
+        {"Ann", "   ", nullptr},
+        {"Ann", std::nullopt, nullptr},
+        {"Ann", "ann\t@host", nullptr},
+        {"   ", "bad", "Customer name is required"},
+        {"Ann", " ann smith@host ", "Invalid email address: ann smith@host"},
+        {"Ann", "ann.host", "Invalid email address: ann.host"},
+    };
+    for (const Case& c : cases) {
+        const CustomerInput in = named(c.name, c.email);
+        auto created = create(db, 1, in);
+        auto updated = update(db, 1, 1, in);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(created.has_value()) << c.name;
+            EXPECT_TRUE(updated.has_value()) << c.name;
+        } else {
+            ASSERT_FALSE(created.has_value());
+            EXPECT_EQ(created.error().text(), c.error);
+            ASSERT_FALSE(updated.has_value());
+            EXPECT_EQ(updated.error().text(), c.error);
+        }
+    }
+    EXPECT_EQ(row(1)["email"], "ann\t@host");
+}
+
+TEST_F(CustomersTest, UnknownBusinessFailsAndWritesNothing) {
+    auto created = create(db, 9, named("A"));
+    ASSERT_FALSE(created.has_value());
+    EXPECT_EQ(created.error().text(), "database error: Query returned no rows");
+    auto updated = update(db, 9, 1, named("A"));
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);
+}
+
+TEST_F(CustomersTest, UpdateRewritesEveryColumnButLeavesOtherBusinessesAlone) {
+    sql("INSERT INTO businesses (id, name) VALUES (2, 'Two')");
+    CustomerInput in = named("Ann");
+    in.currency = "gbp";
+    in.company = "Ann Co";
+    const auto id = expect_ok(create(db, 1, in));
+    sql("UPDATE customers SET archived_at = '2024-05-01 10:00:00', updated_at = '2000-01-01 "
+        "00:00:00'");
+
+    ASSERT_TRUE(update(db, 1, id, named("Ann B")).has_value());
+    const json r = row(id);
+    EXPECT_EQ(r["name"], "Ann B");
+    EXPECT_TRUE(r["company"].is_null());
+    EXPECT_EQ(r["currency"], "EUR");  // back to the business's, not the old value
+    EXPECT_EQ(r["archived_at"], "2024-05-01 10:00:00");
+    EXPECT_NE(r["updated_at"], "2000-01-01 00:00:00");
+
+    ASSERT_TRUE(update(db, 2, id, named("Intruder")).has_value());
+    EXPECT_EQ(row(id)["name"], "Ann B");
+    EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 1);
+}
+
+TEST_F(CustomersTest, GetAddsBalanceInvoicedAndPaid) {
+    sql("INSERT INTO businesses (id, name) VALUES (2, 'Two');"
+        "INSERT INTO customers (id, business_id, name) VALUES (5, 1, 'Ann'), (6, 1, 'Bob');"
+        "INSERT INTO documents (id, business_id, kind, number, status, customer_id, issue_date,"
+        " currency, total, paid_total, credited_total) VALUES"
+        " (1, 1, 'invoice', 'I1', 'sent', 5, '2024-01-01', 'EUR', 10000, 3000, 1000),"
+        " (2, 1, 'invoice', 'I2', 'draft', 5, '2024-01-01', 'EUR', 500, 0, 0),"
+        " (3, 1, 'invoice', 'I3', 'void', 5, '2024-01-01', 'EUR', 700, 0, 0),"
+        " (4, 1, 'quote', 'Q1', 'sent', 5, '2024-01-01', 'EUR', 900, 0, 0),"
+        " (5, 1, 'credit_note', 'C1', 'sent', 5, '2024-01-01', 'EUR', 1000, 0, 1000),"
+        " (6, 1, 'invoice', 'I4', 'paid-ish', 5, '2024-01-01', 'EUR', 2000, 2000, 0),"
+        " (7, 1, 'invoice', 'I5', 'sent', 6, '2024-01-01', 'EUR', 4000, 0, 0);"
+        "INSERT INTO payments (business_id, document_id, date, amount) VALUES"
+        " (1, 1, '2024-01-02', 3000), (1, 2, '2024-01-02', 50), (1, 7, '2024-01-02', 1);");
+    const json ann = expect_ok(get(db, 1, 5));
+    EXPECT_EQ(ann["name"], "Ann");
+    EXPECT_EQ(ann["balance"], 6000);
+    EXPECT_EQ(ann["total_invoiced"], 12000);
+    EXPECT_EQ(ann["total_paid"], 3050);
+
+    const json bob = expect_ok(get(db, 1, 6));
+    EXPECT_EQ(bob["balance"], 4000);
+
+    auto elsewhere = get(db, 2, 5);
+    ASSERT_FALSE(elsewhere.has_value());
+    EXPECT_EQ(elsewhere.error().text(), "not found");
+}
+
+TEST_F(CustomersTest, GetOfACustomerWithoutDocumentsGivesZeros) {
+    const auto id = expect_ok(create(db, 1, named("New")));
+    sql("UPDATE customers SET archived_at = datetime('now')");
+    const json r = expect_ok(get(db, 1, id));
+    EXPECT_EQ(r["balance"], 0);
+    EXPECT_EQ(r["total_invoiced"], 0);
+    EXPECT_EQ(r["total_paid"], 0);
+}
+
+struct PreviewCase {
+    const char* title;
+    std::vector<CustomerInput> stored;  // created before the preview
+    bool archive_stored;
+    std::vector<CustomerInput> records;
+    std::vector<std::string> expected;  // "status:message:existing" per row
+};
+
+std::string describe(const ImportPreviewRow& r) {
+    return fmt::format("{}:{}:{}", r.status, r.message.value_or(""),
+                       r.existing_id ? std::to_string(*r.existing_id) : "");
+}
+
+TEST_F(CustomersTest, PreviewClassifiesEachRecord) {
+    const PreviewCase cases[] = {
+        {"names repeat within the file",
+         {},
+         false,
+         {named("Ann"), named("ann ")},
+         {"new::", "duplicate_in_file:Appears earlier in this file:"}},
+        {"stored customer with e-mail is not matched by name",
+         {named("bob", "bob@x.example")},
+         false,
+         {named("Bob")},
+         {"new::"}},
+        {"e-mail matches regardless of case, archived too",
+         {named("Carl", "Carl@X.example")},
+         true,
+         {named("Someone", " carl@x.EXAMPLE ")},
+         {"duplicate:Already in Tallyvane — will be left as is:1"}},
+        {"name matches a stored customer without e-mail",
+         {named("ÉMILE SARL")},
+         false,
+         {named("émile sarl")},
+         {"duplicate:Already in Tallyvane — will be left as is:1"}},
+        {"the e-mail and name sets are separate",
+         {},
+         false,
+         {named("Dee", "dee@x.example"), named("Dee")},
+         {"new::", "new::"}},
+        {"invalid records do not count as seen",
+         {},
+         false,
+         {named(" ", "e@x.example"), named("Eve", "bad"), named("Eve", "e@x.example"),
+          named("Eve2", "E@x.example")},
+         {"invalid:Customer name is required:", "invalid:Invalid email address: bad:", "new::",
+          "duplicate_in_file:Appears earlier in this file:"}},
+    };
+    for (const PreviewCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        sql("DELETE FROM customers; DELETE FROM activity_log;");
+        for (const auto& s : c.stored)
+            ASSERT_TRUE(create(db, 1, s).has_value());
+        if (c.archive_stored)
+            sql("UPDATE customers SET archived_at = datetime('now')");
+        const auto rows = expect_ok(preview_import(db, 1, c.records));
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].row, static_cast<std::int64_t>(i));
+            got.push_back(describe(rows[i]));
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM activity_log WHERE action = 'imported'"), 0);
+}
+
+TEST_F(CustomersTest, PreviewRowJsonKeepsItsMemberOrder) {
+    EXPECT_EQ(
+        to_json({3, "duplicate", "Already in Tallyvane — will be left as is", 7}).dump(),
+        R"({"row":3,"status":"duplicate","message":"Already in Tallyvane — will be left as is","existing_id":7})");
+    EXPECT_EQ(to_json({0, "new", std::nullopt, std::nullopt}).dump(),
+              R"({"row":0,"status":"new","message":null,"existing_id":null})");
+}
+
+TEST_F(CustomersTest, ImportInsertsTheNewRecordsInOrder) {
+    ASSERT_TRUE(create(db, 1, named("Old", "old@x.example")).has_value());
+    CustomerInput with_currency = named("Fay");
+    with_currency.currency = "chf";
+    const std::vector<CustomerInput> records = {named("Ann"), named("Dup", "OLD@x.example"),
+                                                named("Bob"), named("ann"), with_currency};
+    const ImportResult result = expect_ok(import(db, 1, records));
+    EXPECT_EQ(result.imported, 3);
+    EXPECT_EQ(result.skipped, 2);
+
+    auto conn = db.lock();
+    EXPECT_EQ(scalar_text(*conn,
+                          "SELECT group_concat(name || ':' || currency, ',') FROM "
+                          "(SELECT * FROM customers ORDER BY id)"),
+              "Old:EUR,Ann:EUR,Bob:EUR,Fay:CHF");
+    EXPECT_EQ(scalar_text(*conn,
+                          "SELECT entity_id || '/' || detail FROM activity_log WHERE "
+                          "action = 'imported'"),
+              "0/3 imported, 2 skipped");
+}
+
+TEST_F(CustomersTest, ImportOfNothingNewStillLogs) {
+    const ImportResult result = expect_ok(import(db, 1, {named(" ")}));
+    EXPECT_EQ(result.imported, 0);
+    EXPECT_EQ(result.skipped, 1);
+    auto conn = db.lock();
+    EXPECT_EQ(scalar_text(*conn, "SELECT detail FROM activity_log"), "0 imported, 1 skipped");
+}
+
+TEST_F(CustomersTest, FailedImportRollsEverythingBack) {
+    auto failed = import(db, 9, {named("Ann"), named("Bob")});
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);
+    EXPECT_FALSE(db.lock()->in_transaction());
+}
+
+}  // namespace
+}  // namespace tv_db::customers

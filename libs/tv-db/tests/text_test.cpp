@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "text.hpp"
+#include "utf8.hpp"
+
+namespace tv_db {
+namespace {
+
+TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  Acme  ", "Acme"},
+        {"\t\n Acme\r", "Acme"},
+        {"\xC2\xA0"
+         "Acme\xE3\x80\x80",
+         "Acme"},  // no-break space, ideographic space
+        {"\xE2\x80\x83"
+         "A c\xE2\x80\x83"
+         "d",
+         "A c\xE2\x80\x83"
+         "d"},
+        {"   ", ""},
+        {"", ""},
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"\xE2\x80\x8B"
+         "x",
+         "\xE2\x80\x8B"
+         "x"},  // zero-width space is not white space
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(trim(in), out) << in;
+}
+
+TEST(FoldCase, LowersTheCommonScriptsAndKeepsTheRest) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ACME Ltd", "acme ltd"},
+        {"\xC3\x89MILE", "\xC3\xA9mile"},  // ÉMILE
+        {"\xC5\x81"
+         "\xC3\x93"
+         "D\xC5\xB9",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xBA"},                             // ŁÓDŹ
+        {"\xCE\xA3\xCE\x86", "\xCF\x83\xCE\xAC"},  // ΣΆ
+        {"\xD0\x9C\xD0\x8E", "\xD0\xBC\xD1\x9E"},  // МЎ
+        {"\xC3\x97", "\xC3\x97"},                  // × has no case
+        {"\xFF"
+         "A",
+         "\xFF"
+         "a"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(fold_case(in), out) << in;
+}
+
+TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ok \xC3\xA9", "ok \xC3\xA9"},
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"\xE2\x82"
+         "A",
+         "\xEF\xBF\xBD"
+         "A"},                                                     // cut sequence: one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(utf8_lossy(in), out) << in;
+}
+
+}  // namespace
+}  // namespace tv_db
