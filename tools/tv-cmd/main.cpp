@@ -84,7 +84,10 @@ int serve_lines(const std::shared_ptr<CmdHandle>& app) {
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        std::cout << request_line(app, line) << '\n' << std::flush;
+        std::cout << request_line(app, line) << '\n';
+        // A caller that waits for each answer gets it at once; a batch is written in blocks.
+        if (std::cin.rdbuf()->in_avail() <= 0)
+            std::cout.flush();
     }
     return 0;
 }
@@ -98,6 +101,7 @@ int usage_error(std::string_view message) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     std::optional<std::filesystem::path> data_dir;
     std::optional<std::string> command;
     std::optional<std::string> args_text;

@@ -7,14 +7,16 @@ namespace commands {
 WorkQueue::WorkQueue(std::size_t threads) {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { serve(stop); });
+        threads_.emplace_back([this] { serve(); });
 }
 
 WorkQueue::~WorkQueue() {
-    for (auto& thread : threads_)
-        thread.request_stop();
-    // The jthreads join here; their stop tokens wake the waits.
-    threads_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    threads_.clear();  // joins
 }
 
 void WorkQueue::post(Job job) {
@@ -25,12 +27,13 @@ void WorkQueue::post(Job job) {
     wake_.notify_one();
 }
 
-void WorkQueue::serve(std::stop_token stop) {
+void WorkQueue::serve() {
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); }))
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
                 return;
             job = std::move(jobs_.front());
             jobs_.pop_front();

@@ -24,10 +24,11 @@ class WorkQueue {
     void post(Job job);
 
   private:
-    void serve(std::stop_token stop);
+    void serve();  // jobs not yet started when the queue goes are dropped
 
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
     std::deque<Job> jobs_;
     std::vector<std::jthread> threads_;
 };
