@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tv_core/json_reader.hpp"
+
+namespace tv_core {
+
+// A payment as entered. The reader checks JSON types only; the payment commands check the date
+// and the amount.
+struct PaymentInput {
+    std::string date;         // YYYY-MM-DD
+    std::int64_t amount = 0;  // minor units of the invoice's currency
+    std::optional<std::string> method;
+    std::optional<std::string> reference;
+    std::optional<std::string> notes;
+
+    // An object, or an array of the members in this order ("struct PaymentInput").
+    [[nodiscard]] static json::Result<PaymentInput> deserialize(const json::Json& value);
+    bool operator==(const PaymentInput&) const = default;
+};
+
+}  // namespace tv_core
