@@ -1,0 +1,154 @@
+#include "engine/fonts.hpp"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <hb-ot.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+namespace tv_pdf::engine {
+
+struct FontBlob {
+    const char* name;
+    const unsigned char* begin;
+    const unsigned char* end;
+};
+extern const FontBlob FONT_BLOBS[];
+extern const std::size_t FONT_BLOB_COUNT;
+
+namespace {
+
+std::string& font_folder() {
+    static std::string path;
+    return path;
+}
+
+void remove_font_folder() {
+    std::error_code ec;
+    if (!font_folder().empty())
+        std::filesystem::remove_all(font_folder(), ec);
+}
+
+struct FamilyWeights {
+    std::string_view family;
+    std::array<int, 3> weights;
+    int count;
+};
+
+constexpr std::array<FamilyWeights, 6> FAMILY_WEIGHTS{{
+    {"Inter", {400, 600, 700}, 3},
+    {"Poppins", {400, 600, 700}, 3},
+    {"Lato", {400, 700, 0}, 2},
+    {"Noto Sans", {400, 700, 0}, 2},
+    {"IBM Plex Serif", {400, 700, 0}, 2},
+    {"Noto Serif", {400, 700, 0}, 2},
+}};
+
+}  // namespace
+
+std::expected<Fonts*, std::string> Fonts::instance() {
+    static Fonts fonts;
+    static std::string error;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (auto r = fonts.load(); !r)
+            error = r.error();
+    });
+    if (!error.empty())
+        return std::unexpected(error);
+    return &fonts;
+}
+
+std::expected<void, std::string> Fonts::load() {
+    std::string templ =
+        (std::filesystem::path(g_get_tmp_dir()) / "tallyvane-fonts-XXXXXX").string();
+    if (g_mkdtemp_full(templ.data(), 0700) == nullptr) {
+        return std::unexpected(fmt::format("cannot create the font folder {}", templ));
+    }
+    font_folder() = templ;
+    std::atexit(remove_font_folder);
+
+    FcConfig* config = FcConfigCreate();
+    int added = 0;
+    for (std::size_t i = 0; i < FONT_BLOB_COUNT; ++i) {
+        const FontBlob& blob = FONT_BLOBS[i];
+        auto path = std::filesystem::path(templ) / blob.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(blob.begin), blob.end - blob.begin);
+            if (!out)
+                return std::unexpected(fmt::format("cannot write {}", path.string()));
+        }
+        // A face fontconfig cannot read is skipped, as a font list would skip it.
+        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+            ++added;
+        }
+    }
+    if (added == 0)
+        return std::unexpected("none of the embedded fonts could be read");
+
+    map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (map_ == nullptr)
+        return std::unexpected("no FreeType font map");
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
+    FcConfigDestroy(config);
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map_), 72.0);
+
+    context_ = pango_font_map_create_context(map_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    // Unhinted metrics and unrounded positions: the PDF and the PNG pages share one layout.
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context_, 72.0);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+    return {};
+}
+
+int Fonts::nearest_weight(std::string_view family, int weight) {
+    for (const auto& f : FAMILY_WEIGHTS) {
+        if (f.family != family)
+            continue;
+        int best = f.weights[0];
+        for (int i = 1; i < f.count; ++i) {
+            if (std::abs(f.weights[i] - weight) < std::abs(best - weight))
+                best = f.weights[i];
+        }
+        return best;
+    }
+    return weight;
+}
+
+double Fonts::cap_ratio(PangoFont* font) {
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    if (hb == nullptr)
+        return 0.7;
+    hb_face_t* face = hb_font_get_face(hb);
+    if (auto it = cap_ratios_.find(face); it != cap_ratios_.end())
+        return it->second;
+    double ratio = 0.7;
+    hb_font_t* plain = hb_font_create(face);
+    unsigned upem = hb_face_get_upem(face);
+    hb_font_set_scale(plain, static_cast<int>(upem), static_cast<int>(upem));
+    hb_position_t cap = 0;
+    if (upem > 0 && hb_ot_metrics_get_position(plain, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) &&
+        cap > 0) {
+        ratio = static_cast<double>(cap) / upem;
+    }
+    hb_font_destroy(plain);
+    cap_ratios_.emplace(face, ratio);
+    return ratio;
+}
+
+}  // namespace tv_pdf::engine

@@ -1,0 +1,131 @@
+#include "engine/text.hpp"
+
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+namespace tv_pdf::engine {
+namespace {
+
+struct Attrs {
+    PangoAttrList* list = pango_attr_list_new();
+    ~Attrs() { pango_attr_list_unref(list); }
+    void add(PangoAttribute* a, std::size_t start, std::size_t end) {
+        a->start_index = static_cast<guint>(start);
+        a->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, a);
+    }
+};
+
+std::string upper(const std::string& text) {
+    gchar* up = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
+    std::string out(up);
+    g_free(up);
+    return out;
+}
+
+std::string first_family(const std::string& list) {
+    return list.substr(0, list.find(','));
+}
+
+std::shared_ptr<cairo_scaled_font_t> scaled_font_of(PangoFont* font) {
+    cairo_scaled_font_t* sf = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (sf == nullptr)
+        return {};
+    return {cairo_scaled_font_reference(sf), cairo_scaled_font_destroy};
+}
+
+}  // namespace
+
+std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double width) {
+    std::string text;
+    std::vector<std::size_t> starts;
+    Attrs attrs;
+    for (const Span& span : par.spans) {
+        std::size_t start = text.size();
+        starts.push_back(start);
+        text += span.style.upper ? upper(span.text) : span.text;
+        std::size_t end = text.size();
+        if (end == start)
+            continue;
+        const TextStyle& s = span.style;
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, s.fonts.c_str());
+        pango_font_description_set_absolute_size(desc, s.size * PANGO_SCALE);
+        pango_font_description_set_weight(
+            desc, static_cast<PangoWeight>(Fonts::nearest_weight(first_family(s.fonts), s.weight)));
+        pango_font_description_set_style(desc, s.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        attrs.add(pango_attr_font_desc_new(desc), start, end);
+        pango_font_description_free(desc);
+        if (s.tracking != 0) {
+            attrs.add(pango_attr_letter_spacing_new(static_cast<int>(s.tracking * PANGO_SCALE)),
+                      start, end);
+        }
+        attrs.add(pango_attr_insert_hyphens_new(FALSE), start, end);
+    }
+
+    PangoLayout* layout = pango_layout_new(fonts.context());
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    pango_layout_set_attributes(layout, attrs.list);
+    if (!par.lang.empty()) {
+        pango_context_set_language(fonts.context(), pango_language_from_string(par.lang.c_str()));
+        pango_layout_context_changed(layout);
+    }
+    if (width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+
+    auto span_at = [&](std::size_t offset) {
+        auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+        return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - starts.begin() - 1));
+    };
+    double base_size = par.spans.empty() ? 10 : par.spans.front().style.size;
+
+    auto shaped = std::make_shared<Par::Shaped>();
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        ShapedLine out;
+        out.width = logical.width / double(PANGO_SCALE);
+        double x = logical.x / double(PANGO_SCALE);
+        for (GSList* l = line->runs; l != nullptr; l = l->next) {
+            auto* run = static_cast<PangoGlyphItem*>(l->data);
+            PangoItem* item = run->item;
+            const Span& span = par.spans[span_at(static_cast<std::size_t>(item->offset))];
+            out.cap = std::max(out.cap, fonts.cap_ratio(item->analysis.font) * span.style.size);
+            auto glyphs = std::make_shared<GlyphRun>();
+            glyphs->font = scaled_font_of(item->analysis.font);
+            glyphs->color = span.style.color;
+            glyphs->text = text.substr(static_cast<std::size_t>(item->offset),
+                                       static_cast<std::size_t>(item->length));
+            double gx = 0;
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+                double advance = g.geometry.width / double(PANGO_SCALE);
+                if (g.glyph != PANGO_GLYPH_EMPTY) {
+                    // A character no embedded face covers draws as the font's missing-glyph box.
+                    unsigned long index = (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) ? 0 : g.glyph;
+                    glyphs->glyphs.push_back({index, gx + g.geometry.x_offset / double(PANGO_SCALE),
+                                              g.geometry.y_offset / double(PANGO_SCALE)});
+                }
+                gx += advance;
+            }
+            if (glyphs->font && !glyphs->glyphs.empty())
+                out.runs.emplace_back(x, glyphs);
+            x += gx;
+        }
+        if (out.cap == 0)
+            out.cap = 0.7 * base_size;
+        shaped->max_width = std::max(shaped->max_width, out.width);
+        shaped->lines.push_back(std::move(out));
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return shaped;
+}
+
+}  // namespace tv_pdf::engine

@@ -1,0 +1,110 @@
+#include "tv_pdf/render.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/draw.hpp"
+#include "engine/fonts.hpp"
+#include "templates/main.hpp"
+
+namespace tv_pdf {
+
+struct CompiledDocument::Impl {
+    std::vector<engine::Page> pages;
+};
+
+namespace {
+
+void collect_text(const engine::Frame& frame, std::string& out) {
+    for (const auto& item : frame.items) {
+        if (const auto* t = std::get_if<engine::TextItem>(&item)) {
+            out += t->run->text;
+            out += '\n';
+        } else if (const auto* g = std::get_if<engine::GroupItem>(&item)) {
+            collect_text(*g->frame, out);
+        }
+    }
+}
+
+Bytes to_bytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+}  // namespace
+
+std::size_t CompiledDocument::page_count() const {
+    return impl_->pages.size();
+}
+double CompiledDocument::page_width(std::size_t page) const {
+    return impl_->pages.at(page).width;
+}
+double CompiledDocument::page_height(std::size_t page) const {
+    return impl_->pages.at(page).height;
+}
+
+std::string CompiledDocument::page_text(std::size_t page) const {
+    std::string out;
+    if (page < impl_->pages.size())
+        collect_text(impl_->pages[page].frame, out);
+    return out;
+}
+
+std::mutex& RENDER_LOCK() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::expected<CompiledDocument, PdfError> compile_document(const nlohmann::json& data,
+                                                           const ThemeConfig& config,
+                                                           std::span<const std::uint8_t> logo) {
+    ThemeConfig cfg = config;
+    sanitize_theme(cfg);
+    std::string data_text = data.dump();
+    std::string cfg_text = theme_cfg_text(cfg);
+
+    std::lock_guard guard(RENDER_LOCK());
+    auto fonts = engine::Fonts::instance();
+    if (!fonts)
+        return std::unexpected(PdfError::template_error(fonts.error()));
+    auto pages = templates::compile_main(**fonts, data_text, cfg_text, logo);
+    if (!pages)
+        return std::unexpected(PdfError::template_error(pages.error()));
+    auto impl = std::make_shared<CompiledDocument::Impl>();
+    impl->pages = std::move(*pages);
+    return CompiledDocument(std::move(impl));
+}
+
+std::expected<Bytes, PdfError> render_pdf(const nlohmann::json& data, const ThemeConfig& config,
+                                          std::span<const std::uint8_t> logo) {
+    auto doc = compile_document(data, config, logo);
+    if (!doc)
+        return std::unexpected(doc.error());
+    auto pdf = engine::write_pdf(doc->impl().pages);
+    if (!pdf)
+        return std::unexpected(PdfError::export_error(pdf.error()));
+    return to_bytes(*pdf);
+}
+
+std::expected<std::vector<Bytes>, PdfError> render_png_pages(const nlohmann::json& data,
+                                                             const ThemeConfig& config,
+                                                             std::span<const std::uint8_t> logo,
+                                                             unsigned max_pages, float scale) {
+    auto doc = compile_document(data, config, logo);
+    if (!doc)
+        return std::unexpected(doc.error());
+    std::vector<Bytes> out;
+    const auto& pages = doc->impl().pages;
+    for (std::size_t i = 0; i < pages.size() && i < max_pages; ++i) {
+        const auto& page = pages[i];
+        int w = std::max(1, static_cast<int>(std::round(page.width * scale)));
+        int h = std::max(1, static_cast<int>(std::round(page.height * scale)));
+        auto png = engine::write_png(page, w, h, scale);
+        if (!png)
+            return std::unexpected(PdfError::export_error(png.error()));
+        out.push_back(to_bytes(*png));
+    }
+    return out;
+}
+
+}  // namespace tv_pdf
