@@ -5,6 +5,8 @@
 
 #include "commands/command.hpp"
 #include "test_host.hpp"
+#include "tv_core/business_input.hpp"
+#include "tv_core/document_input.hpp"
 #include "tv_db/connection.hpp"
 
 namespace {
@@ -147,6 +149,48 @@ TEST(ArgumentReaders, BytesPayloadRefusesEveryKindWithTheBytesText) {
         Reply reply = run(handler, bytes);
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.text, kBytes);
+    }
+}
+
+std::expected<json, AppError> document_kind(tv_core::DocumentInput input) {
+    return json(input.kind);
+}
+std::expected<json, AppError> business_name(tv_core::BusinessInput input) {
+    return json(input.name);
+}
+
+TEST(ArgumentReaders, RecordsAreReadByTheirOwnReaders) {
+    constexpr auto document =
+        commands::handler<document_kind, arg::record<"input", tv_core::DocumentInput::from_value>>;
+    constexpr auto business =
+        commands::handler<business_name, arg::record<"input", tv_core::BusinessInput::deserialize>>;
+    struct Case {
+        Reply (*run)(const Invocation&);
+        json payload;
+        bool ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {document, json{{"input", {{"kind", "quote"}, {"unknown", 1}}}}, true, "\"quote\""},
+        {document, json{{"input", "x"}}, false,
+         "invalid args `input` for command `t`: invalid type: string \"x\", expected struct "
+         "DocumentInput"},
+        {document, json{{"input", nullptr}}, false,
+         "invalid args `input` for command `t`: invalid type: null, expected struct "
+         "DocumentInput"},
+        {document, json{{"input", {{"lines", {{{"quantity", 2}}}}}}}, false,
+         "invalid args `input` for command `t`: invalid type: integer `2`, expected a string"},
+        {document, json::object(), false,
+         "invalid args `input` for command `t`: command t missing required key input"},
+        {business, json{{"input", {{"name", "Acme"}, {"id", 4}}}}, true, "\"Acme\""},
+        {business, json{{"input", {{"name", nullptr}}}}, false,
+         "invalid args `input` for command `t`: invalid type: null, expected a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.dump());
+        Reply reply = run(c.run, c.payload);
+        EXPECT_EQ(reply.ok, c.ok);
+        EXPECT_EQ(reply.text, c.text);
     }
 }
 

@@ -4,12 +4,13 @@
 #include <fmt/format.h>
 
 #include "commands/command.hpp"
-#include "commands/json_describe.hpp"
 #include "state.hpp"
+#include "tv_core/json_reader.hpp"
 
 namespace commands {
 
 using nlohmann::json;
+namespace reader = tv_core::json;
 
 namespace {
 
@@ -45,34 +46,30 @@ Arg<const json*> optional(const Invocation& in, std::string_view key) {
     return value;
 }
 
-Rejection mismatch(const Invocation& in, std::string_view key, const json& value,
-                   std::string_view expected) {
-    return invalid_arg(in, key, json_describe::invalid_type(value, expected));
+// Runs one of the JSON reader's value readers and wraps its refusal.
+template <typename Read>
+auto read_with(const Invocation& in, std::string_view key, const json& value, Read read)
+    -> Arg<typename decltype(read(value))::value_type> {
+    auto result = read(value);
+    if (!result)
+        return std::unexpected(invalid_arg(in, key, result.error().message));
+    return std::move(*result);
 }
 
-Arg<std::int64_t> read_i64(const Invocation& in, std::string_view key, const json& value) {
-    if (value.is_number_unsigned()) {
-        auto n = value.get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::unexpected(
-                invalid_arg(in, key, json_describe::invalid_value(value, "i64")));
-        return static_cast<std::int64_t>(n);
-    }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    return std::unexpected(mismatch(in, key, value, "i64"));
+template <typename Read>
+auto required_value(const Invocation& in, std::string_view key, Read read)
+    -> Arg<typename decltype(read(std::declval<const json&>()))::value_type> {
+    const json* value = TV_TRY(required(in, key));
+    return read_with(in, key, *value, read);
 }
 
-Arg<std::string> read_string(const Invocation& in, std::string_view key, const json& value) {
-    if (!value.is_string())
-        return std::unexpected(mismatch(in, key, value, "a string"));
-    return value.get<std::string>();
-}
-
-Arg<bool> read_bool(const Invocation& in, std::string_view key, const json& value) {
-    if (!value.is_boolean())
-        return std::unexpected(mismatch(in, key, value, "a boolean"));
-    return value.get<bool>();
+template <typename Read>
+auto optional_value(const Invocation& in, std::string_view key, Read read)
+    -> Arg<std::optional<typename decltype(read(std::declval<const json&>()))::value_type>> {
+    const json* value = TV_TRY(optional(in, key));
+    if (value == nullptr)
+        return std::nullopt;
+    return TV_TRY(read_with(in, key, *value, read));
 }
 
 }  // namespace
@@ -103,59 +100,36 @@ Arg<std::shared_ptr<AppHandle>> app_arg(const Invocation& in) {
 }
 
 Arg<std::int64_t> i64_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(required(in, key));
-    return read_i64(in, key, *value);
+    return required_value(in, key, reader::read_i64);
 }
 
 Arg<std::uint64_t> u64_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(required(in, key));
-    if (value->is_number_unsigned())
-        return value->get<std::uint64_t>();
-    if (value->is_number_integer()) {
-        auto n = value->get<std::int64_t>();
-        if (n < 0)
-            return std::unexpected(
-                invalid_arg(in, key, json_describe::invalid_value(*value, "u64")));
-        return static_cast<std::uint64_t>(n);
-    }
-    return std::unexpected(mismatch(in, key, *value, "u64"));
+    return required_value(in, key, reader::read_u64);
 }
 
 Arg<std::string> string_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(required(in, key));
-    return read_string(in, key, *value);
+    return required_value(in, key, reader::read_string);
 }
 
 Arg<bool> bool_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(required(in, key));
-    return read_bool(in, key, *value);
+    return required_value(in, key, reader::read_bool);
 }
 
 Arg<std::optional<std::int64_t>> opt_i64_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(optional(in, key));
-    if (value == nullptr)
-        return std::nullopt;
-    return TV_TRY(read_i64(in, key, *value));
+    return optional_value(in, key, reader::read_i64);
 }
 
 Arg<std::optional<std::string>> opt_string_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(optional(in, key));
-    if (value == nullptr)
-        return std::nullopt;
-    return TV_TRY(read_string(in, key, *value));
+    return optional_value(in, key, reader::read_string);
 }
 
 Arg<std::optional<bool>> opt_bool_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(optional(in, key));
-    if (value == nullptr)
-        return std::nullopt;
-    return TV_TRY(read_bool(in, key, *value));
+    return optional_value(in, key, reader::read_bool);
 }
 
 namespace core {
 Arg<nlohmann::json> json_value_arg(const Invocation& in, std::string_view key) {
-    const json* value = TV_TRY(required(in, key));
-    return *value;
+    return required_value(in, key, reader::read_any);
 }
 }  // namespace core
 

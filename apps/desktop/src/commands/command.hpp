@@ -82,7 +82,7 @@ std::string message_of(const E& error) {
     else if constexpr (requires { error.text(); })
         return std::string(error.text());
     else
-        return std::string(error.message());
+        return std::string(error.what());
 }
 }  // namespace detail
 
