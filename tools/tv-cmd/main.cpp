@@ -56,7 +56,7 @@ commands::Reply run(const std::shared_ptr<CmdHandle>& app, std::string name, jso
         commands::Call{std::move(name), std::move(args), app,
                        [&done](commands::Reply r) { done.set_value(std::move(r)); }});
     if (!handled)
-        return {false, fmt::format("Command {} not found", shown)};
+        return {false, commands::not_found_text(shown)};
     return reply.get();
 }
 

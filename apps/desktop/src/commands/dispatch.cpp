@@ -1,9 +1,31 @@
 #include "commands/dispatch.hpp"
 
+#include <exception>
+
+#include <fmt/format.h>
+
 #include "commands/table.hpp"
 #include "commands/workers.hpp"
 
 namespace commands {
+
+namespace {
+
+// Handlers return their failures as values; this only keeps a stray exception
+// from ending the worker (and the process) without the call being answered.
+Reply run_guarded(const CommandRow& row, const Call& call) {
+    try {
+        return row.run(Invocation{call.name, call.payload, call.app});
+    } catch (const std::exception& e) {
+        return Reply{false, e.what()};
+    }
+}
+
+}  // namespace
+
+std::string not_found_text(std::string_view name) {
+    return fmt::format("Command {} not found", name);
+}
 
 bool dispatch(Call call) {
     const CommandRow* row = find_command(call.name);
@@ -12,7 +34,7 @@ bool dispatch(Call call) {
     // Argument failures of a task command are replied from the task as well.
     WorkQueue& queue = row->runs == Runs::task ? task_pool() : calling_worker();
     queue.post([row, call = std::move(call)]() mutable {
-        Reply reply = row->run(Invocation{call.name, call.payload, call.app});
+        Reply reply = run_guarded(*row, call);
         // The caller may go on (and exit) once replied: nothing of the call
         // outlives the reply on this thread.
         auto send = std::move(call.reply);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,5 +39,8 @@ struct Call {
 // thread: calling commands run one after another on one serial worker, task
 // commands on the pool.
 [[nodiscard]] bool dispatch(Call call);
+
+// The host's rejection of a call that `dispatch` did not handle.
+[[nodiscard]] std::string not_found_text(std::string_view name);
 
 }  // namespace commands
