@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         const Job jobs[] = {
             {"invoice", tv_pdf::samples::invoice(5), nullptr},
             {"invoice-logo", tv_pdf::samples::invoice(5), &png},
+            {"invoice-long", tv_pdf::samples::invoice(26), nullptr},
             {"statement", tv_pdf::samples::statement(10), nullptr},
             {"statement-logo", tv_pdf::samples::statement(10), &svg},
         };

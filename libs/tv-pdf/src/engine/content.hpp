@@ -124,7 +124,8 @@ struct Place {
     HAlign h = HAlign::Left;
     VAlign v = VAlign::Top;
     double dx = 0, dy = 0;
-    double rotate = 0;  // degrees, about the centre
+    double rotate = 0;        // degrees, about the centre
+    bool foreground = false;  // drawn over everything else of its page instead of in order
     Flow body;
 };
 

@@ -281,10 +281,14 @@ class Engine {
         f.width = p.width;
         f.height = h;
         double x = 0;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (row.fill)
+        // One rectangle when the cells touch, so no seams show between them.
+        if (row.fill && g.column_gutter == 0) {
+            f.items.push_back(RectItem{0, 0, p.width, h, row.fill, {}, 0});
+        } else if (row.fill) {
+            for (std::size_t c = 0; c < cells.size(); ++c) {
                 f.items.push_back(RectItem{x, 0, p.widths[c], h, row.fill, {}, 0});
-            x += p.widths[c] + g.column_gutter;
+                x += p.widths[c] + g.column_gutter;
+            }
         }
         x = 0;
         bool first = true;
@@ -551,7 +555,9 @@ void FlowBuilder::close_region() {
     out.height = total;
     double y = 0;
     bool first = true;
-    // Placed items keep their place in the drawing order: what comes later lies over them.
+    // Placed items keep their place in the drawing order, what comes later lies
+    // over them, unless they ask to lie over everything.
+    std::vector<Item> foreground;
     for (const Entry& e : entries_) {
         if (e.place) {
             const Place& p = *e.place;
@@ -565,8 +571,8 @@ void FlowBuilder::close_region() {
                 py += (area.height - h) / 2;
             if (p.v == VAlign::Bottom)
                 py += area.height - h;
-            out.items.push_back(
-                GroupItem{px, py, e.frame, p.rotate * std::numbers::pi / 180, false, 0});
+            GroupItem item{px, py, e.frame, p.rotate * std::numbers::pi / 180, false, 0};
+            (p.foreground ? foreground : out.items).push_back(item);
         } else if (e.frame) {
             if (first) {
                 out.baseline = y + e.frame->baseline;
@@ -578,6 +584,8 @@ void FlowBuilder::close_region() {
             y += e.amount;
         }
     }
+    for (Item& item : foreground)
+        out.items.push_back(std::move(item));
     done_.push_back(std::move(out));
     entries_.clear();
 }

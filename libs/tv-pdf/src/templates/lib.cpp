@@ -68,8 +68,9 @@ Node vspace(double amount, bool weak) {
     return Node{Space{amount, weak}};
 }
 
+// Rules and images are blocks: they keep block spacing from their neighbours.
 Node rule(const Ctx& ctx, double thickness, Color color) {
-    double s = ctx.em(0.9);
+    double s = ctx.em(1.2);
     return Node{Rule{Stroke{thickness, color}, {s, s}}};
 }
 
@@ -161,7 +162,7 @@ Result<std::optional<Node>> logo_img(Ctx& ctx, std::optional<double> height_pt) 
         ctx.picture = *decoded;
     }
     double h = height_pt.value_or(ctx.cfg.logo_height * MM);
-    double s = ctx.em(0.9);
+    double s = ctx.em(1.2);
     return std::optional<Node>{Node{Image{ctx.picture, h, {s, s}}}};
 }
 
@@ -261,6 +262,8 @@ std::optional<Node> stamp(const Ctx& ctx) {
     p.dx = -4 * MM;
     p.dy = 30 * MM;
     p.rotate = -14;
+    // A status word hidden under a header band or panel would be no stamp at all.
+    p.foreground = true;
     p.body = {Node{std::move(box)}};
     return Node{std::move(p)};
 }
