@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/shared_connection.hpp"
+
+// Documents that start from something other than what the user typed.
+namespace tv_db::documents {
+
+// What a new document of the kind starts with in the editor (dates from today,
+// the customer's currency, language and exemption, the business's modes, texts
+// and default rate, and a preview of the next number, which reserves nothing).
+[[nodiscard]] std::expected<nlohmann::json, DbError> defaults(
+    const SharedConnection& db, std::int64_t business_id, std::string_view kind,
+    std::optional<std::int64_t> customer_id);
+
+// Saves a new draft of `kind` copied from a stored document (as load returns
+// it), dated today, numbered afresh and without links; returns its id. Runs
+// inside the caller's lock and transaction.
+[[nodiscard]] std::expected<std::int64_t, DbError> to_input(Connection& conn,
+                                                            std::int64_t business_id,
+                                                            const nlohmann::json& document,
+                                                            std::string_view kind);
+
+// Copies the document as a new draft of its own kind, in one transaction.
+[[nodiscard]] std::expected<std::int64_t, DbError> duplicate(const SharedConnection& db,
+                                                             std::int64_t business_id,
+                                                             std::int64_t document_id);
+
+}  // namespace tv_db::documents

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/shared_connection.hpp"
+
+// Reading documents: the list, the full document and the displayed status.
+namespace tv_db::documents {
+
+// The filter of the document list; every member may be absent.
+struct ListFilter {
+    std::optional<std::string> kind;    // compared exactly, untrimmed
+    std::optional<std::string> search;  // a LIKE pattern between two %
+    std::optional<std::string> status;  // a display status, or "unpaid"
+    std::optional<std::string> from;    // issue dates, both ends included
+    std::optional<std::string> to;
+    std::optional<std::int64_t> customer_id;
+    std::optional<std::int64_t> limit;  // 5000 when absent; negative: no limit
+};
+
+inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
+
+// The business's documents with their customer, newest issue date first, then
+// highest id; the limit applies before the status filter.
+[[nodiscard]] std::expected<JsonRows, DbError> list(const SharedConnection& db,
+                                                    std::int64_t business_id,
+                                                    const ListFilter& filter);
+
+// The row with `display_status`, `balance` and `overdue_days` worked out for
+// today. Reads no storage and never fails: odd members take defaults.
+[[nodiscard]] nlohmann::json display_status(nlohmann::json row);
+
+// The whole document with its lines, payments, credits, customer, links and
+// activity; "not found" when the business has no such document.
+[[nodiscard]] std::expected<nlohmann::json, DbError> load(Connection& conn,
+                                                          std::int64_t business_id,
+                                                          std::int64_t document_id);
+// load under the shared connection's lock.
+[[nodiscard]] std::expected<nlohmann::json, DbError> get(const SharedConnection& db,
+                                                         std::int64_t business_id,
+                                                         std::int64_t document_id);
+
+}  // namespace tv_db::documents

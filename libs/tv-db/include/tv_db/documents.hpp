@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tv_core/calc.hpp"
+#include "tv_core/date.hpp"
+#include "tv_core/decimal.hpp"
+#include "tv_core/document_input.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+
+// Saving quotes, invoices and credit notes, and their numbering. Everything
+// here works on a connection the caller holds, inside the caller's transaction.
+namespace tv_db::documents {
+
+// Recomputes paid_total and credited_total of the document ?1 from its
+// payments and credit applications; the only writer of those two columns.
+extern const char* const REFRESH_TOTALS_SQL;
+
+// How many counters the search for a free number tries before giving up: a
+// pattern whose rendering ignores the counter would otherwise loop for ever.
+inline constexpr int MAX_NUMBER_TRIES = 100'000;
+
+struct NextNumber {
+    std::string number;
+    std::int64_t counter = 0;
+};
+
+// The text as a strict decimal (trimmed), else leniently (0 when nothing is usable).
+[[nodiscard]] tv_core::Decimal parse_decimal_field(std::string_view text);
+
+// The calculation input for the document: the business's rates (archived too)
+// and, where the input leaves them open, its price mode and tax rounding.
+[[nodiscard]] std::expected<tv_core::calc::CalcInput, DbError> tax_context(
+    Connection& conn, std::int64_t business_id, const tv_core::DocumentInput& input);
+
+// The first free number of the kind's pattern from the kind's counter on.
+// Nothing is reserved.
+[[nodiscard]] std::expected<NextNumber, DbError> next_number(Connection& conn,
+                                                             std::int64_t business_id,
+                                                             std::string_view kind,
+                                                             const tv_core::Date& issue_date);
+
+// True when another document of the business and kind has the number
+// (compared exactly); `except_id` leaves that document out.
+[[nodiscard]] std::expected<bool, DbError> number_taken(Connection& conn, std::int64_t business_id,
+                                                        std::string_view kind,
+                                                        std::string_view number,
+                                                        std::optional<std::int64_t> except_id);
+
+// Raises the kind's next counter to counter + 1; it never goes down.
+[[nodiscard]] std::expected<void, DbError> bump_sequence(Connection& conn, std::int64_t business_id,
+                                                         std::string_view kind,
+                                                         std::int64_t counter);
+
+// The stored JSON texts of the tax list ({id,name,rate,compound}) and of the
+// breakdown ({tax_id,name,rate,compound,base,amount}).
+[[nodiscard]] std::expected<std::string, DbError> taxes_json(
+    const std::vector<tv_core::calc::TaxRate>& taxes);
+[[nodiscard]] std::expected<std::string, DbError> breakdown_json(
+    const std::vector<tv_core::calc::TaxBreakdownEntry>& breakdown);
+
+// Creates the document (no id) or changes that document of the business, with
+// its lines, totals and number; returns its id. The caller commits.
+[[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+                                                        std::optional<std::int64_t> document_id,
+                                                        const tv_core::DocumentInput& input);
+
+}  // namespace tv_db::documents

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/shared_connection.hpp"
+
+namespace tv_db {
+
+struct PaymentCheck {
+    std::int64_t balance = 0;  // open balance without the edited payment; may be negative
+    std::string number;        // the invoice's number
+};
+
+// Whether a payment may be recorded against the document: it must be an
+// invoice that is not void. Runs inside the caller's lock and transaction, so
+// the balance holds until the caller writes the payment. `payment_id` is the
+// payment being edited, left out of the balance.
+[[nodiscard]] std::expected<PaymentCheck, DbError> check_payment(
+    Connection& conn, std::int64_t business_id, std::int64_t document_id,
+    std::optional<std::int64_t> payment_id);
+
+// The business's payments with invoice number, currency and customer, newest
+// date first, then highest id; absent filters match everything.
+[[nodiscard]] std::expected<JsonRows, DbError> query_payments(
+    const SharedConnection& db, std::int64_t business_id, const std::optional<std::string>& from,
+    const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
+
+}  // namespace tv_db

@@ -1,0 +1,89 @@
+#include "tv_db/credits.hpp"
+
+#include <string>
+#include <utility>
+
+#include "json_members.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/document_reads.hpp"
+#include "tv_db/documents.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/transaction.hpp"
+
+namespace tv_db::documents {
+
+namespace {
+
+std::expected<nlohmann::json, DbError> read_kind(Connection& conn, const char* sql, std::int64_t id,
+                                                 std::int64_t business_id) {
+    return display_status(TV_TRY(query_one_json(conn, sql, {id, business_id})));
+}
+
+std::expected<void, DbError> refresh_totals(Connection& conn, std::int64_t document_id) {
+    TV_TRY(execute(conn, REFRESH_TOTALS_SQL, {document_id}));
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, DbError> apply_credit_note(const SharedConnection& db, std::int64_t business_id,
+                                               std::int64_t credit_note_id, std::int64_t invoice_id,
+                                               std::int64_t amount) {
+    if (amount < 1)
+        return std::unexpected(DbError::message("Amount must be greater than zero"));
+    auto conn = db.lock();
+    auto tx = TV_TRY(Transaction::begin(*conn));
+    const nlohmann::json credit_note = TV_TRY(read_kind(
+        *conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='credit_note'",
+        credit_note_id, business_id));
+    const nlohmann::json invoice = TV_TRY(read_kind(
+        *conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='invoice'",
+        invoice_id, business_id));
+
+    const std::string status = text_member(credit_note, "status").value_or("");
+    if (status == "draft" || status == "void") {
+        return std::unexpected(DbError::message("Finalise the credit note before applying it"));
+    }
+    // A void invoice no longer counts; credit used on it would be lost.
+    if (text_member(invoice, "status") == "void") {
+        return std::unexpected(DbError::message("This invoice is void"));
+    }
+    if (text_member(credit_note, "currency") != text_member(invoice, "currency")) {
+        return std::unexpected(DbError::message("Credit note and invoice currencies differ"));
+    }
+    if (amount > integer_member(credit_note, "balance").value_or(0)) {
+        return std::unexpected(DbError::message("Amount exceeds the credit remaining"));
+    }
+    if (amount > integer_member(invoice, "balance").value_or(0)) {
+        return std::unexpected(DbError::message("Amount exceeds the invoice balance"));
+    }
+    TV_TRY(execute(*conn,
+                   "INSERT INTO credit_applications (credit_note_id, invoice_id, amount, date) "
+                   "VALUES (?1,?2,?3,date('now','localtime'))",
+                   {credit_note_id, invoice_id, amount}));
+    TV_TRY(refresh_totals(*conn, credit_note_id));
+    TV_TRY(refresh_totals(*conn, invoice_id));
+    TV_TRY(log_activity(*conn, business_id, "invoice", invoice_id, "credit_applied",
+                        std::to_string(amount)));
+    TV_TRY(tx.commit());
+    return {};
+}
+
+std::expected<void, DbError> delete_credit_application(const SharedConnection& db,
+                                                       std::int64_t application_id) {
+    auto conn = db.lock();
+    auto tx = TV_TRY(Transaction::begin(*conn));
+    const auto [credit_note_id, invoice_id] = TV_TRY(query_row(
+        *conn, "SELECT credit_note_id, invoice_id FROM credit_applications WHERE id=?1",
+        {application_id},
+        [](const Statement& s) -> std::expected<std::pair<std::int64_t, std::int64_t>, DbError> {
+            return std::pair{TV_TRY(s.read_int64(0)), TV_TRY(s.read_int64(1))};
+        }));
+    TV_TRY(execute(*conn, "DELETE FROM credit_applications WHERE id=?1", {application_id}));
+    TV_TRY(refresh_totals(*conn, credit_note_id));
+    TV_TRY(refresh_totals(*conn, invoice_id));
+    TV_TRY(tx.commit());
+    return {};
+}
+
+}  // namespace tv_db::documents

@@ -1,0 +1,233 @@
+#include "tv_db/document_reads.hpp"
+
+#include <limits>
+
+#include "json_members.hpp"
+#include "text.hpp"
+#include "tv_core/date.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/customers.hpp"
+
+namespace tv_db::documents {
+
+namespace {
+
+std::int64_t amount_member(const nlohmann::json& row, const char* key) {
+    return integer_member(row, key).value_or(0);
+}
+
+std::optional<tv_core::Date> date_member(const nlohmann::json& row, const char* key) {
+    const auto it = row.find(key);
+    if (it == row.end() || !it->is_string())
+        return std::nullopt;
+    auto date = tv_core::Date::parse(it->get_ref<const std::string&>());
+    if (!date)
+        return std::nullopt;
+    return *date;
+}
+
+// Saturating, so that absurd stored figures cannot overflow.
+std::int64_t sub_sat(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return r;
+}
+
+std::int64_t add_sat(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::min()
+                     : std::numeric_limits<std::int64_t>::max();
+    }
+    return r;
+}
+
+// The list's SQL for the filters that are present. Only fixed fragments are
+// joined, never input; leaving out an absent filter (instead of "?2 IS NULL
+// OR ...") lets SQLite walk idx_documents_business_kind backwards for a kind.
+std::string list_sql(const ListFilter& f, bool searching) {
+    std::string sql =
+        "SELECT d.id, d.kind, d.number, d.status, d.customer_id, d.issue_date, d.due_date, "
+        "d.valid_until, d.reference, d.currency, d.subtotal, d.tax_total, d.total, d.paid_total, "
+        "d.credited_total, d.converted_to_id, d.converted_from_id, d.recurring_profile_id, "
+        "d.sent_at, d.created_at, c.name AS customer_name, c.company AS customer_company, "
+        "c.email AS customer_email "
+        "FROM documents d JOIN customers c ON c.id = d.customer_id WHERE d.business_id = ?1";
+    if (f.kind)
+        sql += " AND d.kind = ?2";
+    if (f.customer_id)
+        sql += " AND d.customer_id = ?3";
+    // An empty search matches every document (the number is never NULL).
+    if (searching) {
+        sql +=
+            " AND (d.number LIKE ?4 OR c.name LIKE ?4 OR IFNULL(c.company, '') LIKE ?4 OR "
+            "IFNULL(d.reference, '') LIKE ?4)";
+    }
+    if (f.from)
+        sql += " AND d.issue_date >= ?5";
+    if (f.to)
+        sql += " AND d.issue_date <= ?6";
+    sql += " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?7";
+    return sql;
+}
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+    return clean_optional(text);
+}
+
+bool keeps(const std::string& wanted, const nlohmann::json& row) {
+    const std::string& shown = row["display_status"].get_ref<const std::string&>();
+    if (wanted == "unpaid")
+        return shown == "sent" || shown == "partial" || shown == "overdue";
+    return shown == wanted;
+}
+
+// A linked document's id, kind and number; null when it is gone or unreadable.
+nlohmann::json linked_document(Connection& conn, std::int64_t id) {
+    auto row = query_one_json_by_id(conn, "SELECT id, kind, number FROM documents WHERE id=?1", id);
+    return row ? std::move(*row) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::json display_status(nlohmann::json row) {
+    if (!row.is_object())
+        row = nlohmann::json::object();
+    const std::string kind = text_member(row, "kind").value_or("");
+    const std::string status = text_member(row, "status").value_or("draft");
+    const std::int64_t total = amount_member(row, "total");
+    const std::int64_t paid_total = amount_member(row, "paid_total");
+    const std::int64_t credited = amount_member(row, "credited_total");
+    const tv_core::Date today = tv_core::today();
+
+    std::string shown;
+    std::int64_t balance = 0;
+    std::int64_t overdue_days = 0;
+    if (kind == "invoice") {
+        const std::int64_t paid = add_sat(paid_total, credited);
+        const auto due = date_member(row, "due_date");
+        balance = sub_sat(total, paid);
+        if (status == "void" || status == "draft") {
+            shown = status;
+        } else if (total <= 0 || paid >= total) {
+            shown = "paid";
+        } else if (due && *due < today) {
+            shown = "overdue";
+            overdue_days = today.days_since_epoch() - due->days_since_epoch();
+        } else if (paid > 0) {
+            shown = "partial";
+        } else {
+            shown = "sent";
+        }
+    } else if (kind == "quote") {
+        const auto valid_until = date_member(row, "valid_until");
+        if (status == "void" || status == "draft" || status == "accepted" || status == "declined" ||
+            status == "converted") {
+            shown = status;
+        } else if (valid_until && *valid_until < today) {
+            shown = "expired";
+        } else {
+            shown = "sent";
+        }
+    } else {
+        balance = sub_sat(total, credited);
+        if (status == "void" || status == "draft") {
+            shown = status;
+        } else if (total > 0 && credited >= total) {
+            shown = "applied";
+        } else if (credited > 0) {
+            shown = "partial";
+        } else {
+            shown = "open";
+        }
+    }
+    row["display_status"] = std::move(shown);
+    row["balance"] = balance;
+    row["overdue_days"] = overdue_days;
+    return row;
+}
+
+std::expected<JsonRows, DbError> list(const SharedConnection& db, std::int64_t business_id,
+                                      const ListFilter& filter) {
+    ListFilter f = filter;
+    f.from = trimmed(filter.from);
+    f.to = trimmed(filter.to);
+    const std::string search(trim(filter.search.value_or("")));
+    const auto status = trimmed(filter.status);
+
+    const std::string sql = list_sql(f, !search.empty());
+    const Params params = {business_id,
+                           f.kind,
+                           f.customer_id,
+                           "%" + search + "%",
+                           f.from,
+                           f.to,
+                           f.limit.value_or(DEFAULT_LIST_LIMIT)};
+    JsonRows rows;
+    {
+        auto conn = db.lock();
+        auto stmt = TV_TRY(conn->cached(sql));
+        // ?7 is always there, so all seven slots exist; unused ones are ignored.
+        TV_TRY(stmt->bind(params));
+        while (TV_TRY(stmt->step()))
+            rows.push_back(TV_TRY(row_to_json(*stmt)));
+    }
+    JsonRows out;
+    out.reserve(rows.size());
+    for (auto& row : rows) {
+        nlohmann::json shown = display_status(std::move(row));
+        if (!status || keeps(*status, shown))
+            out.push_back(std::move(shown));
+    }
+    return out;
+}
+
+std::expected<nlohmann::json, DbError> load(Connection& conn, std::int64_t business_id,
+                                            std::int64_t document_id) {
+    nlohmann::json doc =
+        TV_TRY(query_one_json(conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2",
+                              {document_id, business_id}));
+    doc["lines"] = TV_TRY(query_json_by_id(
+        conn, "SELECT * FROM document_lines WHERE document_id=?1 ORDER BY position", document_id));
+    doc["payments"] = TV_TRY(query_json_by_id(
+        conn, "SELECT * FROM payments WHERE document_id=?1 ORDER BY date, id", document_id));
+    doc["credits"] = TV_TRY(query_json_by_id(
+        conn,
+        "SELECT ca.*, cn.number AS credit_note_number, inv.number AS invoice_number "
+        "FROM credit_applications ca JOIN documents cn ON cn.id = ca.credit_note_id "
+        "JOIN documents inv ON inv.id = ca.invoice_id "
+        "WHERE ca.credit_note_id = ?1 OR ca.invoice_id = ?1 ORDER BY ca.date, ca.id",
+        document_id));
+
+    // An unreadable customer or link is shown as null rather than failing the read.
+    nlohmann::json customer = nullptr;
+    if (const auto id = integer_member(doc, "customer_id")) {
+        if (auto row = customers::get(conn, business_id, *id))
+            customer = std::move(*row);
+    }
+    doc["customer"] = std::move(customer);
+    for (const auto& [link, key] :
+         {std::pair{"converted_from_id", "converted_from"},
+          std::pair{"converted_to_id", "converted_to"}, std::pair{"credit_for_id", "credit_for"}}) {
+        if (const auto id = integer_member(doc, link))
+            doc[key] = linked_document(conn, *id);
+    }
+    doc["activity"] = TV_TRY(
+        query_json_by_id(conn,
+                         "SELECT action, detail, at FROM activity_log WHERE entity IN "
+                         "('invoice','quote','credit_note','payment','email') AND entity_id=?1 "
+                         "ORDER BY at DESC, id DESC LIMIT 50",
+                         document_id));
+    return display_status(std::move(doc));
+}
+
+std::expected<nlohmann::json, DbError> get(const SharedConnection& db, std::int64_t business_id,
+                                           std::int64_t document_id) {
+    auto conn = db.lock();
+    return load(*conn, business_id, document_id);
+}
+
+}  // namespace tv_db::documents

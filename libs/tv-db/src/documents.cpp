@@ -1,0 +1,408 @@
+#include "tv_db/documents.hpp"
+
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "text.hpp"
+#include "tv_core/money.hpp"
+#include "tv_core/numbering.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/items.hpp"
+#include "tv_db/rows.hpp"
+
+namespace tv_db::documents {
+
+const char* const REFRESH_TOTALS_SQL =
+    "UPDATE documents SET "
+    "paid_total=(SELECT COALESCE(SUM(amount),0) FROM payments WHERE document_id=?1), "
+    "credited_total=CASE kind WHEN 'credit_note' "
+    "THEN (SELECT COALESCE(SUM(amount),0) FROM credit_applications WHERE credit_note_id=?1) "
+    "ELSE (SELECT COALESCE(SUM(amount),0) FROM credit_applications WHERE invoice_id=?1) END "
+    "WHERE id=?1";
+
+namespace {
+
+using tv_core::DocumentInput;
+using tv_core::calc::TaxRate;
+
+std::string_view default_pattern(std::string_view kind) {
+    if (kind == "credit_note")
+        return "CN-{####}";
+    if (kind == "quote")
+        return "QUO-{####}";
+    return "INV-{####}";
+}
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+// NULL kind and value for no discount or a zero one.
+std::pair<std::optional<std::string>, std::optional<std::string>> discount_columns(
+    const std::optional<tv_core::Discount>& discount) {
+    if (!discount || discount->value.is_zero())
+        return {};
+    return {std::string(tv_core::to_string(discount->kind)), discount->value.to_string()};
+}
+
+std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& text) {
+    return clean_optional(text);
+}
+
+template <class Json>
+std::expected<std::string, DbError> dump(const Json& value) {
+    try {
+        return value.dump();
+    } catch (const nlohmann::json::exception& e) {
+        return std::unexpected(DbError::data(e.what()));
+    }
+}
+
+// The business's rates that any line names, in the order of the rates, each once.
+std::vector<TaxRate> document_taxes(const tv_core::calc::CalcInput& calc) {
+    std::unordered_set<std::string_view> named;
+    for (const auto& line : calc.lines)
+        named.insert(line.tax_ids.begin(), line.tax_ids.end());
+    std::vector<TaxRate> taxes;
+    std::unordered_set<std::string_view> added;
+    for (const TaxRate& rate : calc.tax_rates) {
+        if (named.contains(rate.id) && added.insert(rate.id).second)
+            taxes.push_back(rate);
+    }
+    return taxes;
+}
+
+std::string resolve_language(Connection& conn, const DocumentInput& input) {
+    if (auto language = trimmed_non_empty(input.language))
+        return *language;
+    // A missing customer or an unreadable language is no error here.
+    auto stored = query_optional_row(conn, "SELECT language FROM customers WHERE id=?1",
+                                     {input.customer_id}, first_text);
+    if (stored && *stored)
+        return **stored;
+    return "en";
+}
+
+std::expected<void, DbError> refuse_status_actions(const std::string& status,
+                                                   const std::string& stored_status) {
+    // Voiding and converting have rules of their own (payments, credit
+    // applications, the link to the invoice); a save may only keep them.
+    if ((status == "void" || status == "converted") && status != stored_status) {
+        return std::unexpected(
+            DbError::message("Use the document's status actions to void or convert it"));
+    }
+    return {};
+}
+
+// The values shared by insert and update, bound as ?5 to ?28.
+Params common_values(const DocumentInput& input, const std::string& issue_date,
+                     const tv_core::calc::CalcInput& calc,
+                     const tv_core::calc::DocumentTotals& totals, const std::string& language,
+                     const std::string& taxes, const std::string& breakdown) {
+    auto [discount_kind, discount_value] = discount_columns(input.discount);
+    return {input.customer_id,
+            issue_date,
+            clean_optional(input.due_date),
+            clean_optional(input.valid_until),
+            clean_optional(input.reference),
+            upper_ascii(input.currency),
+            std::string(tv_core::to_string(calc.price_mode)),
+            std::string(tv_core::to_string(calc.tax_rounding)),
+            input.tax_exempt,
+            input.reverse_charge,
+            discount_kind,
+            discount_value,
+            clean_optional(input.notes),
+            clean_optional(input.terms),
+            clean_optional(input.footer),
+            clean_optional(input.theme),
+            language,
+            taxes,
+            breakdown,
+            totals.subtotal,
+            totals.discount,
+            totals.tax_total,
+            totals.total,
+            input.credit_for_id};
+}
+
+Params concat(Params head, const Params& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// An absent number (NULL ?3) keeps the stored one.
+constexpr const char* UPDATE_SQL =
+    "UPDATE documents SET number=IFNULL(?3, number), status=?4, customer_id=?5, issue_date=?6, "
+    "due_date=?7, "
+    "valid_until=?8, reference=?9, currency=?10, price_mode=?11, tax_rounding=?12, "
+    "tax_exempt=?13, reverse_charge=?14, discount_kind=?15, discount_value=?16, notes=?17, "
+    "terms=?18, footer=?19, theme=?20, language=?21, taxes_json=?22, breakdown_json=?23, "
+    "subtotal=?24, discount_total=?25, tax_total=?26, total=?27, credit_for_id=?28, "
+    "sent_at=CASE WHEN ?4='sent' AND sent_at IS NULL THEN datetime('now') ELSE sent_at END, "
+    "updated_at=datetime('now') WHERE id=?1 AND business_id=?2";
+
+constexpr const char* INSERT_SQL =
+    "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+    "due_date, valid_until, reference, currency, price_mode, tax_rounding, tax_exempt, "
+    "reverse_charge, discount_kind, discount_value, notes, terms, footer, theme, language, "
+    "taxes_json, breakdown_json, subtotal, discount_total, tax_total, total, credit_for_id, "
+    "recurring_profile_id, sent_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,"
+    "?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28,?29,"
+    "CASE WHEN ?4='sent' THEN datetime('now') END)";
+
+constexpr const char* INSERT_LINE_SQL =
+    "INSERT INTO document_lines (document_id, position, item_id, name, description, quantity, "
+    "unit, unit_price, discount_kind, discount_value, tax_ids, amount, tax_total, total) VALUES "
+    "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)";
+
+std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t document_id,
+                                          const DocumentInput& input,
+                                          const tv_core::calc::DocumentTotals& totals) {
+    if (input.lines.empty())
+        return {};
+    // One statement for all the lines of this save.
+    Statement stmt = TV_TRY(conn.prepare(INSERT_LINE_SQL));
+    for (std::size_t i = 0; i < input.lines.size(); ++i) {
+        const tv_core::LineDoc& line = input.lines[i];
+        const tv_core::calc::LineTotals& figures = totals.lines[i];
+        auto [discount_kind, discount_value] = discount_columns(line.discount);
+        TV_TRY(stmt.bind({document_id, static_cast<std::int64_t>(i), line.item_id,
+                          std::string(trim(line.name)), clean_optional(line.description),
+                          parse_decimal_field(line.quantity).to_string(), clean_optional(line.unit),
+                          parse_decimal_field(line.unit_price).to_string(), discount_kind,
+                          discount_value, tax_ids_json(line.tax_ids), figures.amount,
+                          figures.tax_total, figures.total}));
+        if (TV_TRY(stmt.step())) {
+            return std::unexpected(
+                DbError::database("Execute returned results - did you mean to call query?"));
+        }
+        stmt.reset();
+    }
+    return {};
+}
+
+struct StoredHead {
+    std::string kind;
+    std::string status;
+};
+
+}  // namespace
+
+tv_core::Decimal parse_decimal_field(std::string_view text) {
+    if (auto strict = tv_core::money::parse_decimal(trim(text)))
+        return *strict;
+    return tv_core::money::parse_decimal_lenient(text);
+}
+
+std::expected<tv_core::calc::CalcInput, DbError> tax_context(Connection& conn,
+                                                             std::int64_t business_id,
+                                                             const DocumentInput& input) {
+    const auto modes = TV_TRY(query_row(
+        conn, "SELECT price_mode, tax_rounding FROM businesses WHERE id=?1", {business_id},
+        [](const Statement& s) -> std::expected<std::pair<std::string, std::string>, DbError> {
+            return std::pair{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1))};
+        }));
+
+    tv_core::calc::CalcInput calc;
+    calc.currency = input.currency;
+    calc.lines.reserve(input.lines.size());
+    for (const tv_core::LineDoc& line : input.lines) {
+        calc.lines.push_back({line.tax_ids, parse_decimal_field(line.quantity),
+                              parse_decimal_field(line.unit_price), line.discount});
+    }
+    auto stmt =
+        TV_TRY(conn.cached("SELECT id, name, rate, compound FROM tax_rates WHERE business_id=?1"));
+    TV_TRY(stmt->bind({business_id}));
+    while (TV_TRY(stmt->step())) {
+        TaxRate rate;
+        rate.id = std::to_string(TV_TRY(stmt->read_int64(0)));
+        rate.name = TV_TRY(stmt->read_text(1));
+        rate.rate =
+            tv_core::money::parse_decimal(TV_TRY(stmt->read_text(2))).value_or(tv_core::Decimal());
+        rate.compound = TV_TRY(stmt->read_int64(3)) != 0;
+        calc.tax_rates.push_back(std::move(rate));
+    }
+    calc.discount = input.discount;
+    calc.price_mode = input.price_mode.value_or(
+        modes.first == "inclusive" ? tv_core::PriceMode::inclusive : tv_core::PriceMode::exclusive);
+    calc.tax_rounding = input.tax_rounding.value_or(modes.second == "per_document"
+                                                        ? tv_core::TaxRounding::per_document
+                                                        : tv_core::TaxRounding::per_line);
+    calc.tax_exempt = input.tax_exempt || input.reverse_charge;
+    return calc;
+}
+
+std::expected<bool, DbError> number_taken(Connection& conn, std::int64_t business_id,
+                                          std::string_view kind, std::string_view number,
+                                          std::optional<std::int64_t> except_id) {
+    const std::int64_t count = TV_TRY(query_row(
+        conn,
+        "SELECT COUNT(*) FROM documents WHERE business_id=?1 AND kind=?2 AND number=?3 AND id != "
+        "IFNULL(?4, -1)",
+        {business_id, kind, number, except_id}, first_int64));
+    return count > 0;
+}
+
+std::expected<NextNumber, DbError> next_number(Connection& conn, std::int64_t business_id,
+                                               std::string_view kind,
+                                               const tv_core::Date& issue_date) {
+    const auto setting = TV_TRY(
+        query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
+                           {business_id, fmt::format("numbering.{}", kind)}, first_text));
+    std::string pattern(default_pattern(kind));
+    if (setting) {
+        auto value = nlohmann::json::parse(*setting, nullptr, false);
+        if (value.is_string())
+            pattern = value.get<std::string>();
+    }
+    std::int64_t counter =
+        TV_TRY(query_optional_row(conn,
+                                  "SELECT next_value FROM number_sequences WHERE business_id=?1 "
+                                  "AND kind=?2",
+                                  {business_id, kind}, first_int64))
+            .value_or(1);
+    for (int tries = 0; tries < MAX_NUMBER_TRIES; ++tries) {
+        std::string number = tv_core::numbering::format_number(pattern, counter, issue_date);
+        if (!TV_TRY(number_taken(conn, business_id, kind, number, std::nullopt))) {
+            return NextNumber{std::move(number), counter};
+        }
+        if (counter == std::numeric_limits<std::int64_t>::max())
+            break;
+        ++counter;
+    }
+    return std::unexpected(
+        DbError::message(fmt::format("No free number is left for the pattern {}", pattern)));
+}
+
+std::expected<void, DbError> bump_sequence(Connection& conn, std::int64_t business_id,
+                                           std::string_view kind, std::int64_t counter) {
+    TV_TRY(execute(conn,
+                   "INSERT INTO number_sequences (business_id, kind, next_value) VALUES "
+                   "(?1,?2,?3) ON CONFLICT(business_id, kind) DO UPDATE SET "
+                   "next_value=MAX(next_value, excluded.next_value)",
+                   {business_id, kind, counter + 1}));
+    return {};
+}
+
+std::expected<std::string, DbError> taxes_json(const std::vector<TaxRate>& taxes) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const TaxRate& tax : taxes) {
+        nlohmann::ordered_json entry;
+        entry["id"] = tax.id;
+        entry["name"] = tax.name;
+        entry["rate"] = tax.rate.to_string();
+        entry["compound"] = tax.compound;
+        out.push_back(std::move(entry));
+    }
+    return dump(out);
+}
+
+std::expected<std::string, DbError> breakdown_json(
+    const std::vector<tv_core::calc::TaxBreakdownEntry>& breakdown) {
+    return dump(tv_core::calc::to_json(breakdown));
+}
+
+std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+                                          std::optional<std::int64_t> document_id,
+                                          const DocumentInput& input) {
+    const auto calc = TV_TRY(tax_context(conn, business_id, input));
+    auto computed = tv_core::calc::compute_totals(calc);
+    if (!computed) {
+        if (computed.error().kind == tv_core::CoreErrorKind::overflow) {
+            return std::unexpected(DbError::message("Amount is too large"));
+        }
+        return std::unexpected(DbError::message(computed.error().message));
+    }
+    const tv_core::calc::DocumentTotals& totals = *computed;
+
+    const std::string issue_date(trim(input.issue_date));
+    const auto date = tv_core::Date::parse(issue_date);
+    if (!date) {
+        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
+    }
+    const std::vector<TaxRate> taxes = document_taxes(calc);
+    const std::string language = resolve_language(conn, input);
+    const auto typed_number = trimmed_non_empty(input.number);
+    const std::string typed_status = trimmed_non_empty(input.status).value_or("");
+
+    std::int64_t id = 0;
+    if (document_id) {
+        const auto stored = TV_TRY(query_optional_row(
+            conn, "SELECT kind, status FROM documents WHERE id=?1 AND business_id=?2",
+            {*document_id, business_id},
+            [](const Statement& s) -> std::expected<StoredHead, DbError> {
+                return StoredHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1))};
+            }));
+        if (!stored)
+            return std::unexpected(DbError::not_found());
+        if (stored->status == "void") {
+            return std::unexpected(DbError::message("A void document cannot be edited"));
+        }
+        std::optional<std::string> number;
+        if (typed_number) {
+            if (TV_TRY(number_taken(conn, business_id, stored->kind, *typed_number, document_id))) {
+                return std::unexpected(
+                    DbError::message(fmt::format("Number {} is already used", *typed_number)));
+            }
+            number = typed_number;
+        }
+        const std::string status = typed_status.empty() ? stored->status : typed_status;
+        TV_TRY(refuse_status_actions(status, stored->status));
+        const std::string taxes_text = TV_TRY(taxes_json(taxes));
+        const std::string breakdown_text = TV_TRY(breakdown_json(totals.tax_breakdown));
+
+        TV_TRY(execute(conn, UPDATE_SQL,
+                       concat({*document_id, business_id, number, status},
+                              common_values(input, issue_date, calc, totals, language, taxes_text,
+                                            breakdown_text))));
+        TV_TRY(execute(conn, "DELETE FROM document_lines WHERE document_id=?1", {*document_id}));
+        TV_TRY(log_activity(conn, business_id, stored->kind, *document_id, "updated", ""));
+        id = *document_id;
+    } else {
+        std::string number;
+        std::optional<std::int64_t> counter;
+        if (typed_number) {
+            if (TV_TRY(number_taken(conn, business_id, input.kind, *typed_number, std::nullopt))) {
+                return std::unexpected(
+                    DbError::message(fmt::format("Number {} is already used", *typed_number)));
+            }
+            number = *typed_number;
+            const NextNumber next = TV_TRY(next_number(conn, business_id, input.kind, *date));
+            if (next.number == number)
+                counter = next.counter;
+        } else {
+            NextNumber next = TV_TRY(next_number(conn, business_id, input.kind, *date));
+            number = std::move(next.number);
+            counter = next.counter;
+        }
+        if (counter && *counter > 0)
+            TV_TRY(bump_sequence(conn, business_id, input.kind, *counter));
+        const std::string status = typed_status.empty() ? std::string("draft") : typed_status;
+        TV_TRY(refuse_status_actions(status, ""));
+        const std::string taxes_text = TV_TRY(taxes_json(taxes));
+        const std::string breakdown_text = TV_TRY(breakdown_json(totals.tax_breakdown));
+
+        Params values = concat(
+            {business_id, input.kind, number, status},
+            common_values(input, issue_date, calc, totals, language, taxes_text, breakdown_text));
+        values.emplace_back(input.recurring_profile_id);
+        TV_TRY(execute(conn, INSERT_SQL, values));
+        id = conn.last_insert_rowid();
+        TV_TRY(log_activity(conn, business_id, input.kind, id, "created", number));
+    }
+    TV_TRY(insert_lines(conn, id, input, totals));
+    TV_TRY(execute(conn, REFRESH_TOTALS_SQL, {id}));
+    return id;
+}
+
+}  // namespace tv_db::documents
