@@ -1,0 +1,69 @@
+#include "app_context.hpp"
+
+#include "identity.hpp"
+#include "tv_core/try.hpp"
+
+namespace config {
+
+std::expected<AppContext, std::string> build_app_context() {
+    AppContext context;
+    context.product_name = identity::kProductName;
+    context.version = identity::kVersion;
+    context.identifier = identity::kAppIdentifier;
+    context.description = identity::kDescription;
+
+    WindowConfig& window = context.window;
+    window.label = "main";
+    window.url = "index.html";
+    window.title = identity::kProductName;
+    window.width = 1280;
+    window.height = 820;
+    window.min_width = 980;
+    window.min_height = 640;
+    window.center = true;
+    window.resizable = true;
+    window.maximizable = true;
+    window.minimizable = true;
+    window.closable = true;
+    window.decorations = true;
+    window.shadow = true;
+    window.visible = true;
+    window.focus = true;
+    window.focusable = true;
+    window.fullscreen = false;
+    window.maximized = false;
+    window.transparent = false;
+    window.always_on_top = false;
+    window.always_on_bottom = false;
+    window.visible_on_all_workspaces = false;
+    window.skip_taskbar = false;
+    window.content_protected = false;
+    window.drag_drop_enabled = true;
+    window.zoom_hotkeys_enabled = false;
+    window.incognito = false;
+
+    context.csp = kContentSecurityPolicy;
+    context.dev_url = "http://localhost:1420";
+    context.frontend_dist = "../dist";
+    context.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                     "icons/icon.icns", "icons/icon.ico"};
+    context.window_icon = embedded_window_icon();
+
+    // The key that release packages are signed with; the secret half stays with
+    // whoever signs releases.
+    context.updater = nlohmann::ordered_json::object();
+    context.updater["endpoints"] = {
+        "https://github.com/tallyvane/tallyvane/releases/latest/download/latest.json"};
+    context.updater["pubkey"] =
+        "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjdEMENBQzAwREI3QkNFMgpSV1RpdkxjTndNcl"
+        "FaOSt0UHBnK2JrN1VkMXA2N01mUkJzYzFpU2RRd2JvUytvc1FEeUhocVJwUAo=";
+
+    context.capability = TV_TRY(main_capability());
+
+    context.page_files = embedded_page_files();
+    if (context.page_files.size() != 4)
+        return std::unexpected("the embedded page does not have its four files");
+    return context;
+}
+
+}  // namespace config

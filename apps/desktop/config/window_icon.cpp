@@ -1,0 +1,15 @@
+#include "page_files.hpp"
+
+namespace embedded {
+// icons/window-icon.rgba; the build checks that it holds exactly 32 x 32 RGBA pixels.
+extern const std::uint8_t window_icon_rgba[];
+}  // namespace embedded
+
+namespace config {
+
+std::span<const std::uint8_t, kWindowIconBytes> embedded_window_icon() {
+    return std::span<const std::uint8_t, kWindowIconBytes>(embedded::window_icon_rgba,
+                                                           kWindowIconBytes);
+}
+
+}  // namespace config

@@ -1,0 +1,79 @@
+// Injected at document start, before any page script: the page's only entry
+// points into the program. Frozen so that no later script can replace them.
+(() => {
+  "use strict";
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tallyvane;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const handlers = new Map(); // callback id -> the page's handler
+  const subscriptions = new Map(); // event id -> callback id
+  let nextCallback = 1;
+
+  // Arguments and results travel as JSON text: passing objects through the
+  // engine's value conversion would reorder their keys.
+  function invoke(cmd, args) {
+    let message;
+    try {
+      message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(String((error && error.message) || error));
+    }
+    return post(message).then(
+      (reply) => JSON.parse(reply),
+      (error) => {
+        throw error && typeof error.message === "string" ? error.message : String(error);
+      },
+    );
+  }
+
+  async function listen(event, handler) {
+    const callback = nextCallback++;
+    handlers.set(callback, handler);
+    try {
+      const eventId = await invoke("plugin:event|listen", {
+        event,
+        target: { kind: "Any" },
+        handler: callback,
+      });
+      subscriptions.set(eventId, callback);
+      return eventId;
+    } catch (error) {
+      handlers.delete(callback);
+      throw error;
+    }
+  }
+
+  async function unlisten(event, eventId) {
+    const callback = subscriptions.get(eventId);
+    subscriptions.delete(eventId);
+    if (callback !== undefined) handlers.delete(callback);
+    await invoke("plugin:event|unlisten", { event, eventId });
+  }
+
+  function deliver(callback, text) {
+    const handler = handlers.get(callback);
+    if (handler) handler(JSON.parse(text));
+  }
+
+  // Native message dialogs in place of the engine's own; confirm answers with a promise.
+  function alertDialog(message) {
+    invoke("plugin:dialog|message", { message: String(message), buttons: "Ok" }).catch(() => {});
+  }
+  function confirmDialog(message) {
+    return invoke("plugin:dialog|message", { message: String(message), buttons: "OkCancel" }).then(
+      (answer) => answer === true,
+    );
+  }
+
+  const fix = (name, value) =>
+    Object.defineProperty(window, name, {
+      value: Object.freeze(value),
+      writable: false,
+      configurable: false,
+      enumerable: false,
+    });
+  fix("__TALLYVANE__", { invoke, listen, unlisten });
+  fix("__TALLYVANE_DELIVER__", deliver);
+  window.alert = alertDialog;
+  window.confirm = confirmDialog;
+})();

@@ -1,0 +1,34 @@
+#include "host.hpp"
+
+#include "main_thread.hpp"
+
+namespace shell {
+
+void ShellHost::set_state(std::shared_ptr<state::AppState> state) {
+    std::lock_guard lock(mutex_);
+    state_ = std::move(state);
+}
+
+std::shared_ptr<state::AppState> ShellHost::app_state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void ShellHost::emit(std::string_view event, const nlohmann::json& payload) {
+    // Replace rather than throw on text that is not UTF-8: an event must never
+    // take the sender down.
+    std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    post_to_main([deliver = deliver_, event = std::string(event), text = std::move(text)] {
+        deliver(event, text);
+    });
+}
+
+std::expected<void, std::string> ShellHost::open_with_default(const std::string& target) {
+    return opener_.open_with_default(target);
+}
+
+std::expected<void, std::string> ShellHost::reveal(const std::filesystem::path& path) {
+    return opener_.reveal(path);
+}
+
+}  // namespace shell

@@ -1,0 +1,132 @@
+#include "run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <gtk/gtk.h>
+
+#include "app_context.hpp"
+#include "commands/dispatch.hpp"
+#include "host.hpp"
+#include "lib.hpp"
+#include "main_thread.hpp"
+#include "options.hpp"
+#include "router.hpp"
+#include "services.hpp"
+#include "window.hpp"
+
+namespace {
+
+constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
+
+[[noreturn]] void stop(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(nullptr);
+    // The back end's worker threads are not waited for: the process simply ends.
+    std::_Exit(101);
+}
+
+struct ConfigJob {
+    std::optional<std::expected<config::AppContext, std::string>> result;
+};
+
+void* build_config(void* data) {
+    static_cast<ConfigJob*>(data)->result = config::build_app_context();
+    return nullptr;
+}
+
+// The configuration is large; it is built on its own thread with a big stack,
+// which start-up waits for at once.
+config::AppContext build_context_on_big_stack() {
+    ConfigJob job;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kConfigStack);
+    pthread_t thread;
+    const int error = pthread_create(&thread, &attr, build_config, &job);
+    pthread_attr_destroy(&attr);
+    if (error != 0)
+        stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    pthread_join(thread, nullptr);
+    if (!job.result || !*job.result)
+        stop("the generated shell configuration failed while it was being created: " +
+             (job.result ? job.result->error() : std::string("no result")));
+    return std::move(**job.result);
+}
+
+}  // namespace
+
+namespace lib {
+
+void run(int argc, char** argv) {
+    const shell::Options options = shell::read_options(argc, argv);
+    std::optional<shell::ScriptedAnswers> script;
+    if (options.dialog_script) {
+        auto parsed = shell::ScriptedAnswers::parse(*options.dialog_script);
+        if (!parsed)
+            stop("error while running Tallyvane: " + parsed.error());
+        script = std::move(*parsed);
+    }
+
+    const config::AppContext context = build_context_on_big_stack();
+    config::Capability capability = context.capability;
+    if (options.automation)
+        capability.commands.push_back({"plugin:automation|emit", context.window.label, {}});
+
+    if (!gtk_init_check(&argc, &argv))
+        stop("error while running Tallyvane: cannot open the display");
+    shell::init_main_thread();
+
+    // The services in their order: dialogs, opener, restart, update.
+    shell::MainWindow* window = nullptr;
+    auto dialogs = std::make_unique<shell::DialogService>(
+        [&window] { return window ? window->window() : nullptr; }, std::move(script));
+    auto opener = std::make_unique<shell::OpenerService>();
+    auto process = std::make_unique<shell::ProcessService>(options.argv);
+    auto updater = std::make_unique<shell::UpdaterService>(context.updater);
+
+    shell::EventService* events = nullptr;
+    auto host = std::make_shared<shell::ShellHost>(
+        *opener, [&events](const std::string& event, const std::string& payload) {
+            if (events)
+                events->emit(event, payload);
+        });
+    shell::Router router(capability, context.window.label, commands::dispatch, host,
+                         shell::post_to_main);
+    auto& opener_ref = *opener;
+    router.add_service(std::move(dialogs));
+    router.add_service(std::move(opener));
+    router.add_service(std::move(process));
+    router.add_service(std::move(updater));
+    shell::MainWindow main_window(context, options, router, opener_ref);
+    window = &main_window;
+    auto event_service = std::make_unique<shell::EventService>(
+        [&main_window](long long handler, const std::string& json) {
+            main_window.deliver(handler, json);
+        });
+    events = event_service.get();
+    router.add_service(std::move(event_service));
+    if (options.automation)
+        router.add_service(std::make_unique<shell::AutomationService>(host));
+
+    main_window.load();
+
+    // The setup step: after the window exists, before any command is served.
+    const lib::SetupHost setup{
+        [&host](std::shared_ptr<state::AppState> state) { host->set_state(std::move(state)); },
+        host, std::nullopt};
+    if (auto done = lib::setup_app(setup); !done)
+        stop(lib::setup_failure_line(done.error()));
+    router.start_serving();
+
+    gtk_main();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace lib

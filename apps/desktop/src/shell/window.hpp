@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app_context.hpp"
+#include "options.hpp"
+#include "router.hpp"
+#include "services.hpp"
+
+namespace shell {
+
+// The one window "main" with its web view: serves the embedded page, refuses
+// every other page, and carries the page's messages to the router.
+class MainWindow {
+  public:
+    MainWindow(const config::AppContext& context, const Options& options, Router& router,
+               OpenerService& opener);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    [[nodiscard]] GtkWindow* window() const { return window_; }
+
+    // Opens the entry document.
+    void load();
+    // Hands one event to a handler of the page; main thread only.
+    void deliver(long long handler, const std::string& event_json);
+
+    // The address of the program's own page, e.g. "tallyvane://localhost".
+    [[nodiscard]] const std::string& origin() const { return origin_; }
+    [[nodiscard]] bool is_own_page(const char* uri) const;
+
+  private:
+    void create_view(const Options& options);
+    void create_window();
+    static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
+
+    const config::AppContext& context_;
+    Router& router_;
+    OpenerService& opener_;
+    std::string origin_;
+    WebKitWebContext* web_context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWindow* window_ = nullptr;
+};
+
+}  // namespace shell
