@@ -1,0 +1,177 @@
+"""Runs the real program in its own X display under WebKitWebDriver.
+
+Each session gets a fresh Xvfb display, a fresh data folder and fresh XDG
+folders, so tests can run side by side (ctest -j).
+"""
+import contextlib
+import os
+import pathlib
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.common.options import ArgOptions
+
+PRODUCT = "tallyvane"
+PAGE = "tallyvane://localhost/index.html"
+
+
+def program_path():
+    return pathlib.Path(os.environ["TALLYVANE_PROGRAM"]).resolve()
+
+
+def artifacts_dir():
+    folder = pathlib.Path(os.environ.get("TALLYVANE_E2E_ARTIFACTS", tempfile.gettempdir()))
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+class Display:
+    """A private Xvfb server; the display number comes from Xvfb itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+class Sandbox:
+    """A data folder and private XDG folders for one run of the program."""
+
+    def __init__(self, display):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-e2e-"))
+        self.data_dir = self.root / "data"
+        self.env = dict(os.environ)
+        self.env.update(
+            DISPLAY=display.name,
+            TALLYVANE_DATA_DIR=str(self.data_dir),
+            XDG_DATA_HOME=str(self.root / "xdg-data"),
+            XDG_CACHE_HOME=str(self.root / "xdg-cache"),
+            XDG_CONFIG_HOME=str(self.root / "xdg-config"),
+            XDG_RUNTIME_DIR=str(self.root / "xdg-runtime"),
+            NO_AT_BRIDGE="1",
+            GTK_A11Y="none",
+        )
+        (self.root / "xdg-runtime").mkdir(mode=0o700)
+        # A session bus of someone else's desktop must not be reached from a test.
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Session:
+    """The program driven through WebDriver."""
+
+    def __init__(self, display, sandbox):
+        self.port = free_port()
+        self.driver_log = open(sandbox.root / "webdriver.log", "w")
+        self.driver_process = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}", "--host=127.0.0.1"],
+            env=sandbox.env,
+            stdout=self.driver_log,
+            stderr=subprocess.STDOUT,
+        )
+        self._wait_for_port()
+        options = ArgOptions()
+        options.set_capability("browserName", PRODUCT)
+        options.set_capability(
+            "webkitgtk:browserOptions", {"binary": str(program_path()), "args": ["--automation"]}
+        )
+        self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+        self.driver.set_script_timeout(20)
+
+    def _wait_for_port(self):
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            with contextlib.suppress(OSError), socket.create_connection(("127.0.0.1", self.port), 0.2):
+                return
+            time.sleep(0.05)
+        raise RuntimeError("WebKitWebDriver did not start")
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self.driver.quit()
+        self.driver_process.terminate()
+        try:
+            self.driver_process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.driver_process.kill()
+        self.driver_log.close()
+
+    def invoke(self, command, args=None):
+        """Calls a command through the page's bridge: ("ok", result) or ("err", text)."""
+        return self.driver.execute_async_script(
+            """
+            const [command, args, done] = arguments;
+            window.__TALLYVANE__.invoke(command, args).then(
+              (value) => done(["ok", value]),
+              (error) => done(["err", error]));
+            """,
+            command,
+            args if args is not None else {},
+        )
+
+    def wait_for(self, script, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.driver.execute_script(script)
+            if value:
+                return value
+            time.sleep(0.1)
+        raise AssertionError(f"timed out waiting for: {script}")
+
+
+@contextlib.contextmanager
+def program(extra_env=None):
+    display = Display()
+    sandbox = Sandbox(display)
+    sandbox.env.update(extra_env or {})
+    session = None
+    try:
+        session = Session(display, sandbox)
+        yield session
+    finally:
+        if session:
+            session.close()
+        sandbox.close()
+        display.close()
+
+
+@contextlib.contextmanager
+def bare_display():
+    """A display and a sandbox without WebDriver, for runs that end on their own."""
+    display = Display()
+    sandbox = Sandbox(display)
+    try:
+        yield sandbox
+    finally:
+        sandbox.close()
+        display.close()

@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""End-to-end tests of the real window: one case per run, each in its own display.
+
+    test_window.py --list     names every case
+    test_window.py CASE       runs one case; exit status 0 when it passed
+"""
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import time
+
+import harness
+
+CSP = (
+    "default-src 'self' ipc: http://ipc.localhost; img-src 'self' asset: http://asset.localhost "
+    "data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:"
+)
+REFERENCE_KEYS = [
+    "currencies", "locales", "date_formats", "document_languages", "presets",
+    "themes", "fonts", "payment_methods", "smtp_presets", "theme_defaults",
+]
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def check_equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def window_opens_centred_and_refuses_to_shrink():
+    with harness.program() as app:
+        driver = app.driver
+        rect = driver.get_window_rect()
+        check_equal((rect["width"], rect["height"]), (1280, 820), "window size")
+        check_equal((rect["x"], rect["y"]), ((1920 - 1280) // 2, (1080 - 820) // 2), "position")
+        check_equal(driver.execute_script("return [innerWidth, innerHeight]"), [1280, 820], "view")
+        check_equal(driver.title, "Tallyvane", "title")
+        driver.set_window_rect(width=700, height=500)
+        time.sleep(0.5)
+        small = driver.get_window_rect()
+        check(small["width"] >= 980 and small["height"] >= 640, f"shrunk below the minimum: {small}")
+        driver.set_window_rect(width=1500, height=950)
+        time.sleep(0.5)
+        large = driver.get_window_rect()
+        check_equal((large["width"], large["height"]), (1500, 950), "grown window")
+
+
+def page_is_served_from_memory_under_the_policy():
+    with harness.program() as app:
+        driver = app.driver
+        check_equal(driver.current_url, harness.PAGE, "address")
+        served = driver.execute_async_script(
+            """
+            const done = arguments[0];
+            const script = document.querySelector("script[type=module]").getAttribute("src");
+            const sheet = document.querySelector("link[rel=stylesheet]").getAttribute("href");
+            const head = async (path) => {
+              const reply = await fetch(path);
+              return [reply.status, reply.headers.get("content-type"),
+                      reply.headers.get("content-security-policy")];
+            };
+            Promise.all(["/index.html", script, sheet, "/logo.svg", "/missing.js"].map(head))
+              .then(done, (error) => done(String(error)));
+            """
+        )
+        types = ["text/html", "text/javascript", "text/css", "image/svg+xml"]
+        for (status, content_type, policy), expected_type in zip(served[:4], types):
+            check_equal((status, content_type), (200, expected_type), "served file")
+            check_equal(policy, CSP, "content security policy")
+        check_equal(served[4][0], 404, "a file the page does not have")
+        blocked = driver.execute_async_script(
+            """
+            const done = arguments[0];
+            const script = document.createElement("script");
+            script.textContent = "window.__inlineRan = true;";
+            document.head.appendChild(script);
+            const button = document.createElement("button");
+            button.setAttribute("onclick", "window.__handlerRan = true;");
+            document.body.appendChild(button);
+            button.click();
+            let evalRan = false;
+            try { evalRan = window.eval("true"); } catch (error) { evalRan = false; }
+            setTimeout(() => done([window.__inlineRan === true, window.__handlerRan === true, evalRan]), 300);
+            """
+        )
+        check_equal(blocked, [False, False, False], "inline script, inline handler, eval")
+
+
+def reference_data_keeps_its_key_order():
+    with harness.program() as app:
+        keys = app.driver.execute_async_script(
+            """
+            const done = arguments[0];
+            window.__TALLYVANE__.invoke("reference_data").then(
+              (data) => done(Object.keys(data)), (error) => done(["failed", String(error)]));
+            """
+        )
+        check_equal(keys, REFERENCE_KEYS, "reference data keys")
+
+
+def refused_commands_say_why():
+    with harness.program() as app:
+        cases = [
+            ("nope", "Command nope not found"),
+            ("Reference_data", "Command Reference_data not found"),
+            ("plugin:process|exit", "Command plugin:process|exit not allowed by ACL"),
+            ("plugin:window|create", "Command plugin:window|create not allowed by ACL"),
+            ("plugin:fs|read_file", "Command plugin:fs|read_file not allowed by ACL"),
+        ]
+        for command, text in cases:
+            check_equal(app.invoke(command), ["err", text], command)
+
+
+def the_bridge_cannot_be_replaced():
+    with harness.program() as app:
+        still = app.driver.execute_script(
+            """
+            const before = window.__TALLYVANE__;
+            try { window.__TALLYVANE__ = {}; } catch (error) {}
+            try { window.__TALLYVANE__.invoke = () => null; } catch (error) {}
+            return window.__TALLYVANE__ === before && typeof before.invoke === "function"
+                && Object.isFrozen(before);
+            """
+        )
+        check(still, "the page replaced its bridge")
+
+
+def back_end_events_reach_listeners():
+    with harness.program() as app:
+        received = app.driver.execute_async_script(
+            """
+            const done = arguments[0];
+            const bridge = window.__TALLYVANE__;
+            const seen = [];
+            (async () => {
+              const id = await bridge.listen("data-changed", (event) => seen.push(event));
+              const other = await bridge.listen("backup-completed", (event) => seen.push(event));
+              await bridge.invoke("plugin:automation|emit", {event: "data-changed", payload: "recurring"});
+              const deadline = Date.now() + 5000;
+              while (seen.length === 0 && Date.now() < deadline)
+                await new Promise((resolve) => setTimeout(resolve, 50));
+              await bridge.unlisten("data-changed", id);
+              await bridge.invoke("plugin:automation|emit", {event: "data-changed", payload: "again"});
+              await new Promise((resolve) => setTimeout(resolve, 500));
+              done({seen, id, other});
+            })().catch((error) => done({error: String(error)}));
+            """
+        )
+        check("error" not in received, f"listening failed: {received}")
+        check_equal(len(received["seen"]), 1, "events received before and after unlisten")
+        event = received["seen"][0]
+        check_equal(event["event"], "data-changed", "event name")
+        check_equal(event["payload"], "recurring", "payload")
+        check_equal(event["id"], received["id"], "event id")
+
+
+def scripted_dialogs_answer_in_order():
+    answers = ["/tmp/customers.csv", None, "/srv/backups", "/tmp/INV-0001.pdf"]
+    with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
+        csv = {"options": {"multiple": False, "filters": [{"name": "CSV", "extensions": ["csv"]}]}}
+        check_equal(app.invoke("plugin:dialog|open", csv), ["ok", "/tmp/customers.csv"], "open")
+        check_equal(app.invoke("plugin:dialog|open", csv), ["ok", None], "cancelled open")
+        folder = {"options": {"multiple": False, "directory": True}}
+        check_equal(app.invoke("plugin:dialog|open", folder), ["ok", "/srv/backups"], "folder")
+        save = {"options": {"defaultPath": "INV-0001.pdf", "filters": [{"name": "PDF", "extensions": ["pdf"]}]}}
+        check_equal(app.invoke("plugin:dialog|save", save), ["ok", "/tmp/INV-0001.pdf"], "save")
+        bad = app.invoke("plugin:dialog|open", {"options": {"filters": "csv"}})
+        check_equal(bad, ["err", "Invalid dialog options: filters must be a list"], "bad options")
+
+
+def navigation_away_is_refused():
+    with harness.program() as app:
+        driver = app.driver
+        for target in ["file:///etc/hostname", "https://example.invalid/", "http://localhost:1420/",
+                       "data:text/html,<p>x</p>", "about:blank"]:
+            driver.execute_script("location.href = arguments[0];", target)
+            time.sleep(0.4)
+            check_equal(driver.current_url, harness.PAGE, f"address after going to {target}")
+        opened = driver.execute_script("return window.open('https://example.invalid/') === null;")
+        check(opened, "window.open gave a window")
+        check_equal(len(driver.window_handles), 1, "windows")
+        check(driver.execute_script("return typeof window.__TALLYVANE__.invoke === 'function'"),
+              "the bridge is gone")
+
+
+def bad_database_stops_start_up():
+    with harness.bare_display() as sandbox:
+        sandbox.data_dir.mkdir(parents=True)
+        (sandbox.data_dir / "tallyvane.db").write_bytes(b"this is not a database file\n" * 200)
+        run = subprocess.run([str(harness.program_path())], env=sandbox.env, capture_output=True,
+                             text=True, timeout=60)
+        check_equal(run.returncode, 101, f"exit status (stderr: {run.stderr!r})")
+        parts = ["Failed to setup app: ", "error encountered during setup hook: ",
+                 "Could not open database: ", "database error: "]
+        position = 0
+        for part in parts:
+            found = run.stderr.find(part, position)
+            check(found >= 0, f"{part!r} missing in order from {run.stderr!r}")
+            position = found + len(part)
+
+
+def no_display_stops_start_up():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    run = subprocess.run([str(harness.program_path())], env=env, capture_output=True, text=True,
+                         timeout=60)
+    check_equal(run.returncode, 101, "exit status")
+    check(run.stderr.startswith("error while running Tallyvane"), f"stderr: {run.stderr!r}")
+
+
+def screenshot_of_the_window():
+    with harness.program() as app:
+        app.wait_for("return document.querySelector('#root').children.length > 0 "
+                     "&& !document.querySelector('[role=status]')")
+        # Screenshots taken in the first moments can show an older frame.
+        time.sleep(2)
+        path = harness.artifacts_dir() / "window.png"
+        app.driver.save_screenshot(str(path))
+        check(path.stat().st_size > 2000, "the screenshot is empty")
+        print(f"screenshot: {path}")
+
+
+CASES = {case.__name__: case for case in [
+    window_opens_centred_and_refuses_to_shrink,
+    page_is_served_from_memory_under_the_policy,
+    refused_commands_say_why,
+    the_bridge_cannot_be_replaced,
+    back_end_events_reach_listeners,
+    scripted_dialogs_answer_in_order,
+    navigation_away_is_refused,
+    bad_database_stops_start_up,
+    no_display_stops_start_up,
+    screenshot_of_the_window,
+]}
+
+
+def main(argv):
+    if argv == ["--list"]:
+        print("\n".join(CASES))
+        return 0
+    if len(argv) != 1 or argv[0] not in CASES:
+        print(__doc__, file=sys.stderr)
+        return 2
+    CASES[argv[0]]()
+    print(f"{argv[0]}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
