@@ -1,0 +1,315 @@
+#include "tv_pdf/render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "sample_data.hpp"
+
+namespace tv_pdf {
+namespace {
+
+using nlohmann::json;
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+CompiledDocument compile_ok(const json& data, const ThemeConfig& cfg = {},
+                            std::span<const std::uint8_t> logo = {}) {
+    auto doc = compile_document(data, cfg, logo);
+    EXPECT_TRUE(doc.has_value()) << doc.error().message;
+    if (!doc)
+        std::abort();
+    return *doc;
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The number of invoice lines that first fills exactly `pages` pages.
+int lines_for_pages(std::size_t pages, const ThemeConfig& cfg = {}) {
+    for (int n = 1; n < 200; ++n) {
+        if (compile_ok(samples::invoice(n), cfg).page_count() == pages)
+            return n;
+    }
+    return -1;
+}
+
+std::pair<int, int> png_size(const Bytes& png) {
+    auto be32 = [&](std::size_t at) {
+        return int(png[at]) << 24 | int(png[at + 1]) << 16 | int(png[at + 2]) << 8 |
+               int(png[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(Render, ThreePageDocumentRepeatsHeaderAndCountsPages) {
+    int n = lines_for_pages(4) - 1;  // the longest three-page table: it reaches the last page
+    ASSERT_GT(n, 0);
+    auto doc = compile_ok(samples::invoice(n));
+    ASSERT_EQ(doc.page_count(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        std::string text = doc.page_text(p);
+        EXPECT_TRUE(has(text, "Description\n")) << "page " << p + 1;
+        EXPECT_TRUE(has(text, "Page " + std::to_string(p + 1) + " of 3\n")) << text;
+    }
+    EXPECT_FALSE(has(doc.page_text(1), "Invoice\n"));  // the title is on the first page only
+}
+
+TEST(Render, OnePageDocumentHasNoCounter) {
+    auto doc = compile_ok(samples::invoice(2));
+    ASSERT_EQ(doc.page_count(), 1u);
+    EXPECT_FALSE(has(doc.page_text(0), "Page "));
+    EXPECT_TRUE(has(doc.page_text(0), "Northwind Studio Ltd · Registered in England"));
+
+    ThemeConfig off;
+    off.show_page_numbers = false;
+    auto two = compile_ok(samples::invoice(lines_for_pages(2)), off);
+    EXPECT_FALSE(has(two.page_text(1), "Page 2 of 2"));
+}
+
+// Wherever the page break falls, the totals block moves whole.
+TEST(Render, TotalsBlockIsNeverSplit) {
+    int first = lines_for_pages(2);
+    ASSERT_GT(first, 2);
+    for (int n = first - 3; n <= first + 3; ++n) {
+        auto doc = compile_ok(samples::invoice(n));
+        int subtotal = -1, total = -1;
+        for (std::size_t p = 0; p < doc.page_count(); ++p) {
+            std::string text = doc.page_text(p);
+            if (has(text, "Subtotal\n"))
+                subtotal = int(p);
+            if (has(text, "Total\n"))
+                total = int(p);
+        }
+        EXPECT_GE(subtotal, 0) << n;
+        EXPECT_EQ(subtotal, total) << n << " lines";
+    }
+}
+
+TEST(Render, PngPagesHonourMaxPages) {
+    auto data = samples::invoice(lines_for_pages(3));
+    struct Case {
+        unsigned max_pages;
+        std::size_t expected;
+    };
+    for (auto [max_pages, expected] : {Case{0, 0}, Case{1, 1}, Case{20, 3}}) {
+        auto pages = render_png_pages(data, {}, {}, max_pages, 1.6f);
+        ASSERT_TRUE(pages.has_value()) << pages.error().message;
+        EXPECT_EQ(pages->size(), expected) << max_pages;
+    }
+}
+
+TEST(Render, PngSizesAreRoundedPagePixels) {
+    struct Case {
+        const char* paper;
+        float scale;
+        int w, h;
+    };
+    const Case cases[] = {{"a4", 1.6f, 952, 1347},
+                          {"a4", 1.4f, 833, 1179},
+                          {"us-letter", 1.6f, 979, 1267},
+                          {"us-letter", 1.4f, 857, 1109},
+                          {"a4", 0.0001f, 1, 1}};
+    for (const auto& c : cases) {
+        ThemeConfig cfg;
+        cfg.paper = c.paper;
+        auto pages = render_png_pages(samples::invoice(1), cfg, {}, 1, c.scale);
+        ASSERT_TRUE(pages.has_value()) << pages.error().message;
+        ASSERT_EQ(pages->size(), 1u);
+        EXPECT_EQ(png_size(pages->front()), std::make_pair(c.w, c.h)) << c.paper << c.scale;
+    }
+}
+
+TEST(Render, RejectsDataTheTemplatesCannotRead) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"missing title", [](json& d) { d.erase("title"); }, R"(does not contain key "title")"},
+        {"missing nested", [](json& d) { d["business"].erase("ids"); }, R"(key "ids")"},
+        {"missing line member", [](json& d) { d["lines"][0].erase("amount"); }, R"(key "amount")"},
+        {"mistyped", [](json& d) { d["totals"][0]["strong"] = "yes"; },
+         "expected boolean, found string"},
+        {"statement section", [](json& d) { d["kind"] = "statement"; }, R"(key "statement")"},
+        {"not an object", [](json& d) { d = json::array(); }, "expected dictionary"},
+        {"long language", [](json& d) { d["lang"] = "english"; },
+         "expected two or three letter language code (ISO 639-1/2/3)"},
+        {"language with a digit", [](json& d) { d["lang"] = "e1"; }, "ISO 639-1/2/3"},
+        {"region tag", [](json& d) { d["lang"] = "de-AT"; }, "ISO 639-1/2/3"},
+    };
+    for (const auto& c : cases) {
+        json data = samples::invoice(2);
+        c.change(data);
+        auto r = render_pdf(data, {}, {});
+        ASSERT_FALSE(r.has_value()) << c.name;
+        EXPECT_EQ(r.error().kind, PdfError::Kind::Template) << c.name;
+        EXPECT_TRUE(has(r.error().message, c.message_part)) << c.name << ": " << r.error().message;
+    }
+    // A failed compile leaves nothing behind for the next one.
+    EXPECT_TRUE(render_pdf(samples::invoice(2), {}, {}).has_value());
+}
+
+TEST(Render, AcceptsTheNullsTheShapeAllows) {
+    json data = samples::invoice(2);
+    for (const char* key :
+         {"stamp", "customer", "shipping", "tax_note", "payment", "notes", "terms", "footer"}) {
+        data[key] = nullptr;
+    }
+    data["lines"][0]["description"] = nullptr;
+    data["lang"] = "DEU";
+    data.erase("statement");
+    auto doc = compile_ok(data);
+    EXPECT_EQ(doc.page_count(), 1u);
+    json statement = samples::statement(3);
+    statement.erase("lines");
+    statement.erase("totals");
+    EXPECT_TRUE(has(compile_ok(statement).page_text(0), "Opening balance\n"));
+}
+
+TEST(Render, SanitisesACopyOfTheTheme) {
+    ThemeConfig cfg;
+    cfg.theme = "no-such-theme";
+    cfg.font = "Comic Sans";
+    cfg.primary = "blue";
+    cfg.size = 99;
+    cfg.paper = "letter";
+    const ThemeConfig before = cfg;
+    auto odd = compile_ok(samples::invoice(3), cfg);
+    EXPECT_EQ(cfg, before);
+    ThemeConfig classic;
+    classic.size = 13;
+    auto expected = compile_ok(samples::invoice(3), classic);
+    EXPECT_EQ(odd.page_text(0), expected.page_text(0));
+    EXPECT_NEAR(odd.page_width(0), 595.28, 0.01);
+}
+
+TEST(Render, TwoRendersAtOnceBothSucceed) {
+    std::optional<std::expected<Bytes, PdfError>> a, b;
+    std::thread ta([&] { a = render_pdf(samples::invoice(30), {}, {}); });
+    std::thread tb([&] { b = render_pdf(samples::statement(60), {}, {}); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(a && a->has_value());
+    ASSERT_TRUE(b && b->has_value());
+    EXPECT_EQ(std::string((*a)->begin(), (*a)->begin() + 5), "%PDF-");
+    EXPECT_EQ(std::string((*b)->begin(), (*b)->begin() + 5), "%PDF-");
+}
+
+TEST(Render, TextOutsideTheFontsStillRenders) {
+    json data = samples::invoice(1);
+    data["notes"]["text"] = "谢谢惠顾 — ありがとう — 🙂";
+    data["lines"][0]["name"] = "Ελληνικά Кириллица";
+    auto doc = compile_ok(data);
+    EXPECT_TRUE(has(doc.page_text(0), "谢谢惠顾"));
+    EXPECT_TRUE(render_pdf(data, {}, {}).has_value());
+}
+
+TEST(Render, PdfEmbedsOnlyTheEmbeddedFonts) {
+    json data = samples::invoice(3);
+    data["notes"]["text"] = "Chinese 中文 and Greek Ελληνικά";
+    const std::set<std::string> allowed{
+        "Inter-Regular",       "Inter-Italic",      "Inter-SemiBold",
+        "Inter-Bold",          "Poppins-Regular",   "Poppins-Italic",
+        "Poppins-SemiBold",    "Poppins-Bold",      "Lato-Regular",
+        "Lato-Italic",         "Lato-Bold",         "NotoSans-Regular",
+        "NotoSans-Italic",     "NotoSans-Bold",     "IBMPlexSerif-Regular",
+        "IBMPlexSerif-Italic", "IBMPlexSerif-Bold", "NotoSerif-Regular",
+        "NotoSerif-Italic",    "NotoSerif-Bold"};
+    std::set<std::string> seen;
+    for (const auto& preset : THEME_PRESETS) {
+        ThemeConfig cfg;
+        cfg.theme = preset.id;
+        cfg.font = preset.font;
+        cfg.heading_font = preset.heading_font;
+        auto pdf = render_pdf(data, cfg, {});
+        ASSERT_TRUE(pdf.has_value()) << pdf.error().message;
+        std::string text(pdf->begin(), pdf->end());
+        std::regex base_font(R"(/BaseFont\s*/(?:[A-Z]{6}\+)?([A-Za-z0-9-]+))");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), base_font);
+             it != std::sregex_iterator(); ++it) {
+            seen.insert((*it)[1]);
+        }
+    }
+    ASSERT_FALSE(seen.empty());
+    for (const auto& name : seen)
+        EXPECT_TRUE(allowed.count(name)) << name;
+}
+
+TEST(Render, LogoIsDecodedOnlyWhenShown) {
+    const std::string garbage = "definitely not an image";
+    auto shown = render_pdf(samples::invoice(1), {}, bytes_of(garbage));
+    ASSERT_FALSE(shown.has_value());
+    EXPECT_EQ(shown.error().kind, PdfError::Kind::Template);
+    EXPECT_TRUE(has(shown.error().message, "failed to decode image")) << shown.error().message;
+
+    ThemeConfig hidden;
+    hidden.show_logo = false;
+    EXPECT_TRUE(render_pdf(samples::invoice(1), hidden, bytes_of(garbage)).has_value());
+
+    // An empty logo is no logo: classic shows the business name in its place.
+    auto empty = compile_ok(samples::invoice(1), {}, bytes_of(""));
+    EXPECT_EQ(empty.page_text(0), compile_ok(samples::invoice(1)).page_text(0));
+
+    for (const auto& preset : THEME_PRESETS) {
+        ThemeConfig cfg;
+        cfg.theme = preset.id;
+        auto with_svg = render_pdf(samples::invoice(1), cfg, bytes_of(samples::svg_logo()));
+        EXPECT_TRUE(with_svg.has_value()) << preset.id << ": " << with_svg.error().message;
+    }
+}
+
+TEST(Render, ClassicShowsTheNameInPlaceOfAMissingLogo) {
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    auto plain = compile_ok(samples::invoice(1)).page_text(0);
+    EXPECT_EQ(count(plain, "Northwind Studio\n"), 1);  // left only; the right block drops it
+    auto with_logo =
+        compile_ok(samples::invoice(1), {}, bytes_of(samples::svg_logo())).page_text(0);
+    EXPECT_EQ(count(with_logo, "Northwind Studio\n"), 1);  // right only
+}
+
+TEST(Render, SectionsFollowTheirSwitches) {
+    json data = samples::invoice(2);
+    data["notes"]["text"] = "";
+    ThemeConfig cfg;
+    cfg.show_payment_details = false;
+    cfg.show_item_description = false;
+    cfg.show_shipping = false;
+    auto text = compile_ok(data, cfg).page_text(0);
+    EXPECT_FALSE(has(text, "PAYMENT DETAILS"));
+    EXPECT_FALSE(has(text, "NOTES"));
+    EXPECT_TRUE(has(text, "TERMS & CONDITIONS"));
+    EXPECT_FALSE(has(text, "Includes two rounds"));
+    EXPECT_FALSE(has(text, "SHIP TO"));
+    auto all = compile_ok(samples::invoice(2)).page_text(0);
+    EXPECT_TRUE(has(all, "PAYMENT DETAILS") && has(all, "NOTES") && has(all, "SHIP TO"));
+    EXPECT_TRUE(has(all, "Includes two rounds"));
+}
+
+TEST(Render, CompactCapsTheTextSize) {
+    // Nine points or less: a large configured size fits as many lines as 9 does.
+    ThemeConfig big, nine;
+    big.theme = nine.theme = "compact";
+    big.size = 12;
+    nine.size = 9;
+    int big_lines = lines_for_pages(2, big), nine_lines = lines_for_pages(2, nine);
+    EXPECT_EQ(big_lines, nine_lines);
+    ThemeConfig classic_big;
+    classic_big.size = 12;
+    EXPECT_LT(lines_for_pages(2, classic_big), big_lines);
+}
+
+}  // namespace
+}  // namespace tv_pdf
