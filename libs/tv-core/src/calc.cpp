@@ -90,13 +90,37 @@ std::expected<void, CoreError> price_line(const CalcLine& line, std::uint32_t dp
 }
 
 // The taxes of one line after its share of the document discount.
+// Buffers reused from line to line, so a long document does not allocate per line.
+struct Scratch {
+    std::vector<const TaxRate*> resolved, simple, compound;
+    std::vector<AppliedTax> applied;
+};
+
+void resolve_into(const std::vector<std::string>& tax_ids, const RateLookup& rates,
+                  std::vector<const TaxRate*>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < tax_ids.size(); ++i) {
+        bool repeated = false;
+        for (std::size_t j = 0; j < i && !repeated; ++j)
+            repeated = tax_ids[j] == tax_ids[i];
+        if (repeated)
+            continue;
+        if (const TaxRate* rate = rates.find(tax_ids[i]))
+            out.push_back(rate);
+    }
+}
+
 std::expected<void, CoreError> tax_line(const CalcLine& line, const CalcInput& input,
                                         const RateLookup& lookup, std::uint32_t dp,
-                                        Breakdown& breakdown, LineTotals& out) {
+                                        Breakdown& breakdown, Scratch& scratch, LineTotals& out) {
     std::int64_t t = TV_TRY(sub(out.amount, out.doc_discount));
-    std::vector<const TaxRate*> simple, compound;
+    auto& simple = scratch.simple;
+    auto& compound = scratch.compound;
+    simple.clear();
+    compound.clear();
     if (!input.tax_exempt) {
-        for (const TaxRate* rate : resolve_tax_ids(line.tax_ids, lookup))
+        resolve_into(line.tax_ids, lookup, scratch.resolved);
+        for (const TaxRate* rate : scratch.resolved)
             (rate->compound ? compound : simple).push_back(rate);
     }
 
@@ -115,8 +139,8 @@ std::expected<void, CoreError> tax_line(const CalcLine& line, const CalcInput& i
             b = TV_TRY(b.checked_div(m));
     }
 
-    std::vector<AppliedTax> applied;
-    applied.reserve(simple.size() + compound.size());
+    auto& applied = scratch.applied;
+    applied.clear();
     Decimal unrounded_simple, rounded_simple;
     std::int64_t simple_amounts = 0;
     for (const TaxRate* r : simple) {
@@ -188,8 +212,9 @@ std::expected<DocumentTotals, CoreError> compute(const CalcInput& input) {
     }
 
     Breakdown breakdown;
+    Scratch scratch;
     for (std::size_t i = 0; i < input.lines.size(); ++i)
-        TV_TRY(tax_line(input.lines[i], input, lookup, dp, breakdown, totals.lines[i]));
+        TV_TRY(tax_line(input.lines[i], input, lookup, dp, breakdown, scratch, totals.lines[i]));
 
     for (const Accumulator& acc : breakdown.accumulators()) {
         const TaxRate* rate = lookup.find(acc.tax_id);
@@ -229,15 +254,7 @@ const TaxRate* RateLookup::find(std::string_view id) const {
 std::vector<const TaxRate*> resolve_tax_ids(const std::vector<std::string>& tax_ids,
                                             const RateLookup& rates) {
     std::vector<const TaxRate*> out;
-    for (std::size_t i = 0; i < tax_ids.size(); ++i) {
-        bool repeated = false;
-        for (std::size_t j = 0; j < i && !repeated; ++j)
-            repeated = tax_ids[j] == tax_ids[i];
-        if (repeated)
-            continue;
-        if (const TaxRate* rate = rates.find(tax_ids[i]))
-            out.push_back(rate);
-    }
+    resolve_into(tax_ids, rates, out);
     return out;
 }
 

@@ -129,21 +129,64 @@ struct U256 {
     }
 };
 
-// The last step of every operation: the exact magnitude `mant` × 10^-scale, plus whether what
-// lies beyond its last digit is at least half a unit there, becomes a Decimal. Digits that do
-// not fit (scale above 28 or mantissa above 96 bits) are dropped with rounding half away from
-// zero, decided by the first dropped digit, which is exact for that mode.
-std::expected<Decimal, CoreError> fit(const U256& mant, int scale, bool negative,
-                                      bool tail_at_least_half) {
+// (2^96) × 10^n for the n where it fits in 128 bits: a magnitude below it has at most 96 bits
+// once n digits are dropped.
+constexpr auto kFitLimits = [] {
+    std::array<UInt128, 10> table{};
+    for (unsigned n = 0; n < table.size(); ++n)
+        table[n] = (UInt128{1} << 96) * pow10_u128(n);
+    return table;
+}();
+
+// v / 10^n and v % 10^n, in 64-bit arithmetic when the operands allow (much faster).
+void divmod_pow10(UInt128 v, unsigned n, UInt128& q, UInt128& r) {
+    if (v <= UINT64_MAX && n <= 19) {
+        const auto p = static_cast<std::uint64_t>(kPow10[n]);
+        const auto v64 = static_cast<std::uint64_t>(v);
+        q = v64 / p;
+        r = v64 % p;
+        return;
+    }
+    q = v / kPow10[n];
+    r = v % kPow10[n];
+}
+
+// The last step of every operation: the exact magnitude `m` × 10^-scale, plus whether what lies
+// beyond its last digit is at least half a unit there, becomes a Decimal. Digits that do not fit
+// (scale above 28 or mantissa above 96 bits) are dropped with rounding half away from zero,
+// decided by the first dropped digit, which is exact for that mode.
+std::expected<Decimal, CoreError> fit(UInt128 m, int scale, bool negative,
+                                      bool tail_at_least_half = false) {
     if (scale < 0)
         return std::unexpected(overflow_error());
-    if (scale <= static_cast<int>(Decimal::max_scale) && mant.fits_u128()) {
-        UInt128 m = mant.low();
-        if (tail_at_least_half)
-            ++m;
-        if (m <= Decimal::max_mantissa)
-            return Decimal::from_parts(m, static_cast<std::uint32_t>(scale), negative);
+    if (scale <= static_cast<int>(Decimal::max_scale) && m < Decimal::max_mantissa + 1) {
+        const UInt128 rounded = m + (tail_at_least_half ? 1 : 0);
+        if (rounded <= Decimal::max_mantissa)
+            return Decimal::from_parts(rounded, static_cast<std::uint32_t>(scale), negative);
     }
+    auto drop = static_cast<unsigned>(std::max(1, scale - static_cast<int>(Decimal::max_scale)));
+    while (drop < kFitLimits.size() && m >= kFitLimits[drop])
+        ++drop;
+    for (; static_cast<int>(drop) <= scale; ++drop) {
+        // m < 10^39, so dropping more than 38 digits leaves nothing, not even a half.
+        if (drop > 38)
+            return Decimal::from_parts(0, static_cast<std::uint32_t>(scale) - drop, negative);
+        UInt128 q = 0, r = 0;
+        divmod_pow10(m, drop, q, r);
+        if (r >= kPow10[drop] / 2)
+            ++q;
+        if (q <= Decimal::max_mantissa)
+            return Decimal::from_parts(q, static_cast<std::uint32_t>(scale) - drop, negative);
+    }
+    return std::unexpected(overflow_error());
+}
+
+std::expected<Decimal, CoreError> fit(const U256& mant, int scale, bool negative,
+                                      bool tail_at_least_half) {
+    if (mant.fits_u128())
+        return fit(mant.low(), scale, negative, tail_at_least_half);
+    if (scale < 0)
+        return std::unexpected(overflow_error());
     const U256 max = U256::from(Decimal::max_mantissa);
     for (int drop = std::max(1, scale - static_cast<int>(Decimal::max_scale)); drop <= scale;
          ++drop) {
@@ -152,19 +195,14 @@ std::expected<Decimal, CoreError> fit(const U256& mant, int scale, bool negative
         const std::uint64_t first_dropped = t.div_small(10);
         if (t > max)
             continue;
-        UInt128 m = t.low();
+        UInt128 q = t.low();
         if (first_dropped >= 5)
-            ++m;
-        if (m > Decimal::max_mantissa)
+            ++q;
+        if (q > Decimal::max_mantissa)
             continue;
-        return Decimal::from_parts(m, static_cast<std::uint32_t>(scale - drop), negative);
+        return Decimal::from_parts(q, static_cast<std::uint32_t>(scale - drop), negative);
     }
     return std::unexpected(overflow_error());
-}
-
-std::expected<Decimal, CoreError> fit(UInt128 mant, int scale, bool negative,
-                                      bool tail_at_least_half = false) {
-    return fit(U256::from(mant), scale, negative, tail_at_least_half);
 }
 
 // Both magnitudes at the larger of the two scales.
@@ -226,15 +264,35 @@ UInt128 drop_digits(UInt128 v, unsigned n, Rounding mode) {
         return v;
     if (n > 38)
         return 0;  // v < 10^29, so even the first dropped digit is 0
-    const UInt128 p = kPow10[n];
-    const UInt128 q = v / p, r = v % p;
-    const UInt128 half = p / 2;  // p is even for n >= 1
+    UInt128 q = 0, r = 0;
+    divmod_pow10(v, n, q, r);
+    const UInt128 half = kPow10[n] / 2;  // 10^n is even for n >= 1
     bool up = false;
     if (mode == Rounding::half_away_from_zero)
         up = r >= half;
     else
         up = r > half || (r == half && (q & 1) != 0);
     return q + (up ? 1 : 0);
+}
+
+// n when m is 10^n, else -1.
+int power_of_ten(UInt128 m) {
+    for (unsigned n = 0; n <= Decimal::max_scale + 1 && kPow10[n] <= m; ++n)
+        if (kPow10[n] == m)
+            return static_cast<int>(n);
+    return -1;
+}
+
+// Trailing zeros of an exact result, down to the scale the operands suggest.
+void strip_zeros(UInt128& m, int& scale, int down_to) {
+    while (scale > down_to && m != 0) {
+        UInt128 q = 0, r = 0;
+        divmod_pow10(m, 1, q, r);
+        if (r != 0)
+            break;
+        m = q;
+        --scale;
+    }
 }
 
 }  // namespace
@@ -288,6 +346,17 @@ std::expected<Decimal, CoreError> Decimal::checked_div(const Decimal& other) con
     if (mantissa_ == 0)
         return Decimal(0, static_cast<std::uint32_t>(preferred_scale), false);
 
+    // Dividing by a power of ten (the 100 of a percentage) only moves the point when the
+    // scale allows; the result is the one the long division below would give.
+    if (const int shift = power_of_ten(other.mantissa_); shift >= 0) {
+        int scale = static_cast<int>(scale_) + shift - static_cast<int>(other.scale_);
+        if (scale >= 0 && scale <= static_cast<int>(max_scale)) {
+            UInt128 m = mantissa_;
+            strip_zeros(m, scale, preferred_scale);
+            return Decimal(m, static_cast<std::uint32_t>(scale), negative);
+        }
+    }
+
     // Long division in chunks of up to nine digits: the remainder stays below the 96-bit divisor,
     // so remainder × 10^9 fits in 128 bits. One digit past the largest scale is produced so that
     // the final rounding sees it.
@@ -308,12 +377,8 @@ std::expected<Decimal, CoreError> Decimal::checked_div(const Decimal& other) con
         r = scaled % divisor;
         scale += static_cast<int>(k);
     }
-    if (r == 0) {
-        while (scale > preferred_scale && q % 10 == 0) {
-            q /= 10;
-            --scale;
-        }
-    }
+    if (r == 0)
+        strip_zeros(q, scale, preferred_scale);
     return fit(q, scale, negative, r != 0 && r >= divisor - r);
 }
 

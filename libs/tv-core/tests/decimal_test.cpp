@@ -97,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "0.0000000000000000000000000000"},
         ArithmeticCase{"0.0000000000000000000000000002", '/', "3",
                        "0.0000000000000000000000000001"},
+        // Powers of ten only move the point, with the same result as long division.
+        ArithmeticCase{"40.50", '/', "100", "0.405"}, ArithmeticCase{"500", '/', "100", "5"},
+        ArithmeticCase{"5", '/', "100", "0.05"}, ArithmeticCase{"7.50", '/', "0.10", "75"},
+        ArithmeticCase{"-12.3", '/', "1", "-12.3"},
+        ArithmeticCase{"0.0000000000000000000000000005", '/', "10",
+                       "0.0000000000000000000000000001"},
+        ArithmeticCase{"0.0000000000000000000000000004", '/', "10",
+                       "0.0000000000000000000000000000"},
         ArithmeticCase{"1", '/', "0", "division by zero"},
         ArithmeticCase{"0", '/', "0.00", "division by zero"},
         ArithmeticCase{"79228162514264337593543950335", '/', "0.1", "overflow"}));
