@@ -160,7 +160,7 @@ def back_end_events_reach_listeners():
 
 
 def scripted_dialogs_answer_in_order():
-    answers = ["/tmp/customers.csv", None, "/srv/backups", "/tmp/INV-0001.pdf"]
+    answers = ["/tmp/customers.csv", None, "/srv/backups", "/tmp/INV-0001.pdf", True, False]
     with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
         csv = {"options": {"multiple": False, "filters": [{"name": "CSV", "extensions": ["csv"]}]}}
         check_equal(app.invoke("plugin:dialog|open", csv), ["ok", "/tmp/customers.csv"], "open")
@@ -171,6 +171,17 @@ def scripted_dialogs_answer_in_order():
         check_equal(app.invoke("plugin:dialog|save", save), ["ok", "/tmp/INV-0001.pdf"], "save")
         bad = app.invoke("plugin:dialog|open", {"options": {"filters": "csv"}})
         check_equal(bad, ["err", "Invalid dialog options: filters must be a list"], "bad options")
+        # The page's confirm is the native OK/Cancel dialog and answers with a promise.
+        confirms = app.driver.execute_async_script(
+            """
+            const done = arguments[0];
+            const first = window.confirm("Delete this customer?");
+            const isPromise = first instanceof Promise;
+            Promise.all([first, window.confirm("Really?")]).then(
+              (answers) => done([isPromise, ...answers]), (error) => done(String(error)));
+            """
+        )
+        check_equal(confirms, [True, True, False], "confirm answers")
 
 
 def navigation_away_is_refused():

@@ -77,8 +77,9 @@ std::expected<ScriptedAnswers, std::string> ScriptedAnswers::parse(const std::st
     ScriptedAnswers answers;
     for (const Json& answer : script) {
         const bool paths = answer.is_array() && std::ranges::all_of(answer, &Json::is_string);
-        if (!answer.is_string() && !answer.is_null() && !paths)
-            return std::unexpected("a scripted dialog answer is a path, null or a list of paths");
+        if (!answer.is_string() && !answer.is_null() && !answer.is_boolean() && !paths)
+            return std::unexpected(
+                "a scripted dialog answer is a path, null, a list of paths, true or false");
         answers.answers_.push_back(answer);
     }
     return answers;

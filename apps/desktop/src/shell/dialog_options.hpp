@@ -28,8 +28,9 @@ struct DialogOptions {
 [[nodiscard]] std::expected<DialogOptions, std::string> read_dialog_options(
     const nlohmann::json& args);
 
-// Dialog answers given by a test instead of a person: a path, null for a
-// cancelled dialog, or a list of paths, handed out in order.
+// Dialog answers given by a test instead of a person, handed out in order: a
+// path, null for a cancelled dialog, a list of paths, or true or false for a
+// message dialog's OK or Cancel.
 class ScriptedAnswers {
   public:
     [[nodiscard]] static std::expected<ScriptedAnswers, std::string> parse(const std::string& text);

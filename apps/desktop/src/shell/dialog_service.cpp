@@ -112,6 +112,11 @@ void DialogService::show_message(const nlohmann::json& args, Respond respond) {
                    ? args[key].get<std::string>()
                    : std::string(fallback);
     };
+    if (script_) {
+        const nlohmann::json answer = script_->next();
+        respond(ok_reply(answer.is_boolean() && answer.get<bool>()));
+        return;
+    }
     const std::string kind = text("kind", "info");
     const bool ask = text("buttons", "Ok") == "OkCancel";
     const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR

@@ -51,16 +51,17 @@ TEST(DialogOptions, RefusesOptionsOfTheWrongShape) {
 }
 
 TEST(ScriptedAnswers, HandsOutAnswersInOrderThenCancels) {
-    auto script = shell::ScriptedAnswers::parse(R"(["/tmp/a.csv", null, ["/x", "/y"]])");
+    auto script = shell::ScriptedAnswers::parse(R"(["/tmp/a.csv", null, ["/x", "/y"], true])");
     ASSERT_TRUE(script) << script.error();
     EXPECT_EQ(script->next(), "/tmp/a.csv");
     EXPECT_TRUE(script->next().is_null());
     EXPECT_EQ(script->next(), json::parse(R"(["/x","/y"])"));
+    EXPECT_EQ(script->next(), true);
     EXPECT_TRUE(script->next().is_null());
 }
 
 TEST(ScriptedAnswers, RefusesAScriptThatIsNoListOfAnswers) {
-    for (const char* text : {"", "{}", R"("/tmp/a")", "[1]", R"([["/a", 2]])"})
+    for (const char* text : {"", "{}", R"("/tmp/a")", "[1]", R"([{}])", R"([["/a", 2]])"})
         EXPECT_FALSE(shell::ScriptedAnswers::parse(text)) << text;
 }
 
