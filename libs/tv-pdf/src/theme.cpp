@@ -5,70 +5,57 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/json_reader.hpp"
+
 namespace tv_pdf {
 namespace {
 
 using nlohmann::json;
+namespace cj = tv_core::json;
 
-std::string describe(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return fmt::format("boolean `{}`", value.get<bool>());
-        case json::value_t::number_integer:
-            return fmt::format("integer `{}`", value.get<std::int64_t>());
-        case json::value_t::number_unsigned:
-            return fmt::format("integer `{}`", value.get<std::uint64_t>());
-        case json::value_t::number_float:
-            return fmt::format("floating point `{}`", value.get<double>());
-        case json::value_t::string:
-            return fmt::format("string {}", value.dump());
-        case json::value_t::array:
-            return "sequence";
-        default:
-            return "map";
-    }
-}
-
-std::string invalid_type(std::string_view field, const json& value, std::string_view expected) {
-    return fmt::format("{}: invalid type: {}, expected {}", field, describe(value), expected);
-}
-
-using Result = std::expected<void, std::string>;
-
-Result read_field(std::string_view name, const json& v, std::string& out) {
-    if (!v.is_string())
-        return std::unexpected(invalid_type(name, v, "a string"));
-    out = v.get<std::string>();
-    return {};
-}
-
-Result read_field(std::string_view name, const json& v, bool& out) {
-    if (!v.is_boolean())
-        return std::unexpected(invalid_type(name, v, "a boolean"));
-    out = v.get<bool>();
-    return {};
-}
-
-Result read_field(std::string_view name, const json& v, double& out) {
+cj::Result<double> read_number(const json& v) {
     if (!v.is_number())
-        return std::unexpected(invalid_type(name, v, "f64"));
-    out = v.get<double>();
-    return {};
+        return std::unexpected(cj::invalid_type(v, "f64"));
+    return v.get<double>();
 }
 
-Result read_field(std::string_view name, const json& v, std::map<std::string, std::string>& out) {
+cj::Result<std::map<std::string, std::string>> read_labels(const json& v) {
     if (!v.is_object())
-        return std::unexpected(invalid_type(name, v, "a map"));
+        return std::unexpected(cj::invalid_type(v, "a map"));
     std::map<std::string, std::string> labels;
     for (const auto& [key, text] : v.items()) {
-        if (!text.is_string())
-            return std::unexpected(invalid_type(name, text, "a string"));
-        labels.emplace(key, text.get<std::string>());
+        auto t = cj::read_string(text);
+        if (!t)
+            return std::unexpected(t.error());
+        labels.emplace(key, std::move(*t));
     }
-    out = std::move(labels);
-    return {};
+    return labels;
+}
+
+const cj::RecordReader<ThemeConfig>& reader() {
+    using T = ThemeConfig;
+    static const cj::RecordReader<T> r(
+        "struct ThemeConfig", {cj::field("theme", &T::theme),
+                               cj::field("primary", &T::primary),
+                               cj::field("accent", &T::accent),
+                               cj::field("text_color", &T::text_color),
+                               cj::field("font", &T::font),
+                               cj::field("heading_font", &T::heading_font),
+                               cj::field_with("size", &T::size, read_number),
+                               cj::field("paper", &T::paper),
+                               cj::field("margin", &T::margin),
+                               cj::field_with("logo_height", &T::logo_height, read_number),
+                               cj::field("show_logo", &T::show_logo),
+                               cj::field("show_shipping", &T::show_shipping),
+                               cj::field("show_item_description", &T::show_item_description),
+                               cj::field("tax_column", &T::tax_column),
+                               cj::field("show_unit", &T::show_unit),
+                               cj::field("show_payment_details", &T::show_payment_details),
+                               cj::field("show_status_stamp", &T::show_status_stamp),
+                               cj::field("show_page_numbers", &T::show_page_numbers),
+                               cj::field("show_amount_due_meta", &T::show_amount_due_meta),
+                               cj::field_with("labels", &T::labels, read_labels)});
+    return r;
 }
 
 // Visits the twenty fields in declaration order with their JSON names.
@@ -96,8 +83,6 @@ void for_each_field(Config& c, Fn&& fn) {
     fn("labels", c.labels);
 }
 
-constexpr std::size_t FIELD_COUNT = 20;
-
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -113,39 +98,8 @@ bool is_theme_id(std::string_view value) {
 
 }  // namespace
 
-std::expected<ThemeConfig, std::string> read_theme(const json& value) {
-    ThemeConfig config;
-    std::string error;
-    if (value.is_object()) {
-        for_each_field(config, [&](std::string_view name, auto& field) {
-            if (!error.empty())
-                return;
-            auto it = value.find(name);
-            if (it == value.end())
-                return;
-            if (auto r = read_field(name, *it, field); !r)
-                error = r.error();
-        });
-    } else if (value.is_array()) {
-        if (value.size() > FIELD_COUNT) {
-            return std::unexpected(fmt::format(
-                "invalid length {}, expected struct ThemeConfig with 20 elements", value.size()));
-        }
-        std::size_t index = 0;
-        for_each_field(config, [&](std::string_view name, auto& field) {
-            if (!error.empty() || index >= value.size())
-                return;
-            if (auto r = read_field(name, value[index], field); !r)
-                error = r.error();
-            ++index;
-        });
-    } else {
-        return std::unexpected(
-            fmt::format("invalid type: {}, expected struct ThemeConfig", describe(value)));
-    }
-    if (!error.empty())
-        return std::unexpected(error);
-    return config;
+std::expected<ThemeConfig, tv_core::CoreError> ThemeConfig::from_value(const json& value) {
+    return reader().read(value);
 }
 
 nlohmann::ordered_json theme_to_json(const ThemeConfig& config) {

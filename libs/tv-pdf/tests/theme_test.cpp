@@ -9,8 +9,8 @@ namespace {
 using nlohmann::json;
 
 ThemeConfig sanitized(const json& value) {
-    auto config = read_theme(value);
-    EXPECT_TRUE(config.has_value()) << config.error();
+    auto config = ThemeConfig::from_value(value);
+    EXPECT_TRUE(config.has_value()) << config.error().message;
     ThemeConfig c = config.value_or(ThemeConfig{});
     sanitize_theme(c);
     return c;
@@ -39,8 +39,8 @@ TEST(ThemeConfig, CfgTextWritesNumbersAndLabels) {
 }
 
 TEST(ThemeConfig, ReadsObjectsWithDefaultsAndIgnoresUnknownKeys) {
-    auto c = read_theme(json::parse(R"({"theme":"modern","size":30,"colour":"red"})"));
-    ASSERT_TRUE(c.has_value()) << c.error();
+    auto c = ThemeConfig::from_value(json::parse(R"({"theme":"modern","size":30,"colour":"red"})"));
+    ASSERT_TRUE(c.has_value()) << c.error().message;
     ThemeConfig expected;
     expected.theme = "modern";
     expected.size = 30;
@@ -50,8 +50,8 @@ TEST(ThemeConfig, ReadsObjectsWithDefaultsAndIgnoresUnknownKeys) {
 }
 
 TEST(ThemeConfig, ReadsArraysByPosition) {
-    auto c = read_theme(json::parse(R"(["bold","#000000","#111111"])"));
-    ASSERT_TRUE(c.has_value()) << c.error();
+    auto c = ThemeConfig::from_value(json::parse(R"(["bold","#000000","#111111"])"));
+    ASSERT_TRUE(c.has_value()) << c.error().message;
     EXPECT_EQ(c->theme, "bold");
     EXPECT_EQ(c->accent, "#111111");
     EXPECT_EQ(c->text_color, "#1f2937");
@@ -61,7 +61,7 @@ TEST(ThemeConfig, ReadsArraysByPosition) {
     json as_array = json::array();
     for (const auto& [k, v] : full.items())
         as_array.push_back(json::parse(v.dump()));
-    EXPECT_EQ(read_theme(as_array).value(), ThemeConfig{});
+    EXPECT_EQ(ThemeConfig::from_value(as_array).value(), ThemeConfig{});
 }
 
 TEST(ThemeConfig, RoundTripsThroughItsJsonForm) {
@@ -70,7 +70,7 @@ TEST(ThemeConfig, RoundTripsThroughItsJsonForm) {
     c.show_unit = true;
     c.logo_height = 22.5;
     c.labels = {{"notes", "Hinweise"}};
-    EXPECT_EQ(read_theme(json::parse(theme_to_json(c).dump())).value(), c);
+    EXPECT_EQ(ThemeConfig::from_value(json::parse(theme_to_json(c).dump())).value(), c);
 }
 
 TEST(ThemeConfig, RejectsUnreadableValues) {
@@ -79,22 +79,28 @@ TEST(ThemeConfig, RejectsUnreadableValues) {
         const char* message;
     };
     const Case cases[] = {
-        {R"({"theme":"modern","primary":null})", "primary: invalid type: null, expected a string"},
-        {R"({"size":"10"})", R"(size: invalid type: string "10", expected f64)"},
-        {R"({"show_logo":1})", "show_logo: invalid type: integer `1`, expected a boolean"},
-        {R"({"labels":{"total":5}})", "labels: invalid type: integer `5`, expected a string"},
-        {R"({"labels":[]})", "labels: invalid type: sequence, expected a map"},
-        {R"([1])", "theme: invalid type: integer `1`, expected a string"},
+        {R"({"theme":"modern","primary":null})", "invalid type: null, expected a string"},
+        {R"({"size":"10"})", R"(invalid type: string "10", expected f64)"},
+        {R"({"show_logo":1})", "invalid type: integer `1`, expected a boolean"},
+        {R"({"labels":{"total":5}})", "invalid type: integer `5`, expected a string"},
+        {R"({"labels":[]})", "invalid type: sequence, expected a map"},
+        {R"([1])", "invalid type: integer `1`, expected a string"},
         {R"("classic")", R"(invalid type: string "classic", expected struct ThemeConfig)"},
         {R"(null)", "invalid type: null, expected struct ThemeConfig"},
-        {R"([0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0])",
-         "invalid length 21, expected struct ThemeConfig with 20 elements"},
     };
     for (const auto& c : cases) {
-        auto r = read_theme(json::parse(c.json));
+        auto r = ThemeConfig::from_value(json::parse(c.json));
         ASSERT_FALSE(r.has_value()) << c.json;
-        EXPECT_EQ(r.error(), c.message) << c.json;
+        EXPECT_EQ(r.error().message, c.message) << c.json;
     }
+    json too_long = json::array();
+    for (const auto& [k, v] : theme_to_json(ThemeConfig{}).items()) {
+        too_long.push_back(json::parse(v.dump()));
+    }
+    too_long.push_back("surplus");
+    auto r = ThemeConfig::from_value(too_long);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "invalid length 21, expected fewer elements in array");
 }
 
 TEST(SanitizeTheme, ReplacesValuesTheTemplatesCannotUse) {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/error.hpp"
+
 namespace tv_pdf {
 
 // A business's document theme. The field order is the key order of its JSON
@@ -37,6 +39,13 @@ struct ThemeConfig {
     std::map<std::string, std::string> labels;
 
     static ThemeConfig defaults() { return {}; }
+
+    // Reads a stored or submitted theme: an object by key (unknown keys
+    // ignored, missing ones defaulted) or an array by position. A member of
+    // the wrong type, null included, makes the whole value unreadable.
+    [[nodiscard]] static std::expected<ThemeConfig, tv_core::CoreError> from_value(
+        const nlohmann::json& value);
+
     bool operator==(const ThemeConfig&) const = default;
 };
 
@@ -72,11 +81,6 @@ inline constexpr std::array<ThemePreset, 8> THEME_PRESETS{{
 // The font names a theme may choose; the embedded fonts hold exactly these families.
 inline constexpr std::array<std::string_view, 6> THEME_FONTS{
     "Inter", "Lato", "Poppins", "Noto Sans", "Noto Serif", "IBM Plex Serif"};
-
-// Reads a stored or submitted theme: an object by key (unknown keys ignored,
-// missing ones defaulted) or an array by position. A member of the wrong type
-// makes the whole value unreadable; the error text says which and why.
-[[nodiscard]] std::expected<ThemeConfig, std::string> read_theme(const nlohmann::json& value);
 
 // The JSON object form, keys in declaration order.
 [[nodiscard]] nlohmann::ordered_json theme_to_json(const ThemeConfig& config);
