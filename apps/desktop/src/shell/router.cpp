@@ -52,7 +52,7 @@ void Router::route(std::string name, nlohmann::json args, Respond respond) {
     const auto service = std::ranges::find_if(
         services_, [&](const auto& service) { return service->name() == service_name; });
     if (service == services_.end() || !(*service)->serve(command, args, respond))
-        respond(error_reply(fmt::format("Command {} not found", name)));
+        respond(error_reply(commands::not_found_text(name)));
 }
 
 void Router::to_dispatcher(std::string name, nlohmann::json args, Respond respond) {
@@ -65,7 +65,7 @@ void Router::to_dispatcher(std::string name, nlohmann::json args, Respond respon
         post([respond, reply = std::move(reply)]() mutable { respond(std::move(reply)); });
     };
     if (!dispatch_(std::move(call)))
-        respond(error_reply(fmt::format("Command {} not found", name)));
+        respond(error_reply(commands::not_found_text(name)));
 }
 
 void Router::start_serving() {
