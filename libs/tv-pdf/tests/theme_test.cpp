@@ -94,7 +94,8 @@ TEST(ThemeConfig, RejectsUnreadableValues) {
         EXPECT_EQ(r.error().message, c.message) << c.json;
     }
     json too_long = json::array();
-    for (const auto& [k, v] : theme_to_json(ThemeConfig{}).items()) {
+    const auto defaults = theme_to_json(ThemeConfig{});
+    for (const auto& [k, v] : defaults.items()) {
         too_long.push_back(json::parse(v.dump()));
     }
     too_long.push_back("surplus");
