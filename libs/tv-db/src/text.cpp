@@ -81,6 +81,53 @@ char32_t to_lower(char32_t c) {
     return c;
 }
 
+// The upper case of one code point: usually one, but the full mapping expands
+// a few letters (ß is SS).
+struct Upper {
+    char32_t c[3];
+    int n = 1;
+};
+
+Upper to_upper(char32_t c) {
+    if (c == 0xDF)
+        return {{'S', 'S'}, 2};
+    if (c == 0x149)
+        return {{0x2BC, 'N'}, 2};
+    if (c == 0x390)
+        return {{0x399, 0x308, 0x301}, 3};
+    if (c == 0x3B0)
+        return {{0x3A5, 0x308, 0x301}, 3};
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return {{c - 0x20}};
+    if (c == 0xB5)
+        return {{0x39C}};
+    if (c == 0xFF)
+        return {{0x178}};
+    if (c == 0x131)
+        return {{'I'}};
+    if (c == 0x17F)
+        return {{'S'}};
+    if (((c >= 0x101 && c <= 0x137) || (c >= 0x14B && c <= 0x177)) && (c & 1))
+        return {{c - 1}};
+    if (((c >= 0x13A && c <= 0x148) || (c >= 0x17A && c <= 0x17E)) && !(c & 1))
+        return {{c - 1}};
+    if (c == 0x3AC)
+        return {{0x386}};
+    if (c >= 0x3AD && c <= 0x3AF)
+        return {{c - 0x25}};
+    if (c == 0x3C2)
+        return {{0x3A3}};
+    if ((c >= 0x3B1 && c <= 0x3CB) || (c >= 0x430 && c <= 0x44F))
+        return {{c - 0x20}};
+    if (c == 0x3CC)
+        return {{0x38C}};
+    if (c == 0x3CD || c == 0x3CE)
+        return {{c - 0x3F}};
+    if (c >= 0x450 && c <= 0x45F)
+        return {{c - 0x50}};
+    return {{c}};
+}
+
 }  // namespace
 
 std::string_view trim(std::string_view text) {
@@ -127,6 +174,25 @@ std::string fold_case(std::string_view text) {
             out.append(text.substr(i, len));
         } else {
             encode(lower, out);
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string upper_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        const char32_t c = decode(text, i, len);
+        // A stray byte (len 1 above ASCII) is kept as it is, never re-encoded.
+        const Upper upper = (len == 1 && c >= 0x80) ? Upper{{c}} : to_upper(c);
+        if (upper.n == 1 && upper.c[0] == c) {
+            out.append(text.substr(i, len));
+        } else {
+            for (int k = 0; k < upper.n; ++k)
+                encode(upper.c[k], out);
         }
         i += len;
     }

@@ -1,19 +1,4 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-
-namespace tv_db {
-
-// The text without Unicode white space at either end.
-[[nodiscard]] std::string_view trim(std::string_view text);
-
-// An optional text as stored: trimmed, and none when nothing is left.
-[[nodiscard]] std::optional<std::string> clean_optional(const std::optional<std::string>& text);
-
-// Lower case for comparing keys: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic capitals are folded; everything else is kept byte for byte.
-[[nodiscard]] std::string fold_case(std::string_view text);
-
-}  // namespace tv_db
+// The helpers are public; this name stays for the files that include it.
+#include "tv_db/text.hpp"

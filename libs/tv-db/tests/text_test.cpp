@@ -51,6 +51,37 @@ TEST(FoldCase, LowersTheCommonScriptsAndKeepsTheRest) {
         EXPECT_EQ(fold_case(in), out) << in;
 }
 
+TEST(UpperCase, RaisesTheSameScriptsWithTheFullMappingsExpansions) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"eur", "EUR"},
+        {"\xC3\xA9mile", "\xC3\x89MILE"},  // émile
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE"},                        // straße
+        {"\xC3\xBF\xC4\xB1", "\xC5\xB8I"},  // ÿı
+        {"\xC5\x82\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x81\xC3\x93"
+         "D\xC5\xB9"},                                             // łódź
+        {"\xCF\x83\xCF\x82\xCE\xAC", "\xCE\xA3\xCE\xA3\xCE\x86"},  // σςά
+        {"\xD0\xBC\xD1\x9E", "\xD0\x9C\xD0\x8E"},                  // мў
+        {"\xC3\xB7 1-2", "\xC3\xB7 1-2"},                          // ÷ has no case
+        {"\xFF"
+         "a",
+         "\xFF"
+         "A"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(upper_case(in), out) << in;
+}
+
+TEST(IsValidUtf8, RefusesWhatUtf8LossyWouldReplace) {
+    for (const char* text : {"", "ok \xC3\xA9", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(is_valid_utf8(text)) << text;
+    for (const char* text : {"\xFF", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "a\xE9"})
+        EXPECT_FALSE(is_valid_utf8(text)) << text;
+}
+
 TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
     const std::pair<const char*, const char*> cases[] = {
         {"ok \xC3\xA9", "ok \xC3\xA9"},

@@ -17,13 +17,13 @@ namespace tv_db::documents {
 
 // The filter of the document list; every member may be absent.
 struct ListFilter {
-    std::optional<std::string> kind;    // compared exactly, untrimmed
-    std::optional<std::string> search;  // a LIKE pattern between two %
-    std::optional<std::string> status;  // a display status, or "unpaid"
-    std::optional<std::string> from;    // issue dates, both ends included
-    std::optional<std::string> to;
-    std::optional<std::int64_t> customer_id;
-    std::optional<std::int64_t> limit;  // 5000 when absent; negative: no limit
+    std::optional<std::string> kind{};    // compared exactly, untrimmed
+    std::optional<std::string> search{};  // a LIKE pattern between two %
+    std::optional<std::string> status{};  // a display status, or "unpaid"
+    std::optional<std::string> from{};    // issue dates, both ends included
+    std::optional<std::string> to{};
+    std::optional<std::int64_t> customer_id{};
+    std::optional<std::int64_t> limit{};  // 5000 when absent; negative: no limit
 };
 
 inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "documents_fixture.hpp"
+#include "tv_db/document_reads.hpp"
+
+namespace tv_db::documents {
+namespace {
+
+using nlohmann::json;
+using testing::DocumentsTest;
+using testing::expect_ok;
+using Ids = std::vector<std::int64_t>;
+
+// Today is 2024-03-10 (the fixture's fixed date).
+TEST(DisplayStatus, FollowsTheRulesOfEachKind) {
+    tv_core::FixedToday today(*tv_core::Date::from_ymd(2024, 3, 10));
+    struct Case {
+        const char* row;
+        const char* shown;
+        std::int64_t balance;
+        std::int64_t overdue_days;
+    };
+    const Case cases[] = {
+        // invoices
+        {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":4000,"credited_total":1000,"due_date":"2024-03-09"})",
+         "overdue", 5000, 1},
+        {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":4000,"credited_total":1000,"due_date":"2024-03-10"})",
+         "partial", 5000, 0},
+        {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":4000,"credited_total":1000,"due_date":null})",
+         "partial", 5000, 0},
+        {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":0,"due_date":"2024-02-09"})",
+         "overdue", 10000, 30},
+        {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":10000})", "paid", 0, 0},
+        {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":12000})", "paid", -2000,
+         0},
+        {R"({"kind":"invoice","status":"sent","total":0})", "paid", 0, 0},
+        {R"({"kind":"invoice","status":"void","total":10000,"paid_total":3000,"due_date":"2024-01-01"})",
+         "void", 7000, 0},
+        {R"({"kind":"invoice","status":"draft","total":10000,"due_date":"2024-01-01"})", "draft",
+         10000, 0},
+        {R"({"kind":"invoice","status":"sent","total":10000,"due_date":"2024-13-01"})", "sent",
+         10000, 0},
+        {R"({"kind":"invoice","status":"whatever","total":100,"paid_total":"50"})", "sent", 100, 0},
+        {R"({"kind":"invoice","status":"sent","total":100.5})", "paid", 0, 0},
+        // quotes
+        {R"({"kind":"quote","status":"sent","total":500,"valid_until":"2024-03-09"})", "expired", 0,
+         0},
+        {R"({"kind":"quote","status":"sent","total":500,"valid_until":"2024-03-10"})", "sent", 0,
+         0},
+        {R"({"kind":"quote","status":"accepted","valid_until":"2024-03-09"})", "accepted", 0, 0},
+        {R"({"kind":"quote","status":"converted"})", "converted", 0, 0},
+        {R"({"kind":"quote","status":"declined"})", "declined", 0, 0},
+        // credit notes and anything else
+        {R"({"kind":"credit_note","status":"sent","total":5000,"credited_total":5000})", "applied",
+         0, 0},
+        {R"({"kind":"credit_note","status":"sent","total":5000,"credited_total":2000})", "partial",
+         3000, 0},
+        {R"({"kind":"credit_note","status":"sent","total":5000,"credited_total":0})", "open", 5000,
+         0},
+        {R"({"kind":"credit_note","status":"draft","total":5000})", "draft", 5000, 0},
+        {R"({"kind":"credit_note","status":"sent","total":0,"credited_total":0})", "open", 0, 0},
+        {R"({"total":5000})", "draft", 5000, 0},
+        {R"({"status":"sent","total":5000})", "open", 5000, 0},
+    };
+    for (const Case& c : cases) {
+        const json shown = display_status(json::parse(c.row));
+        EXPECT_EQ(shown["display_status"], c.shown) << c.row;
+        EXPECT_EQ(shown["balance"], c.balance) << c.row;
+        EXPECT_EQ(shown["overdue_days"], c.overdue_days) << c.row;
+    }
+}
+
+TEST(DisplayStatus, ReplacesMembersOfTheSameName) {
+    tv_core::FixedToday today(*tv_core::Date::from_ymd(2024, 3, 10));
+    const json shown = display_status(json::parse(
+        R"({"kind":"quote","status":"sent","display_status":"x","balance":9,"overdue_days":9,"id":4})"));
+    EXPECT_EQ(
+        shown.dump(),
+        R"({"balance":0,"display_status":"sent","id":4,"kind":"quote","overdue_days":0,"status":"sent"})");
+}
+
+class ListTest : public DocumentsTest {
+  protected:
+    void SetUp() override {
+        DocumentsTest::SetUp();
+        sql("UPDATE customers SET company = 'ACME Ltd' WHERE id = 10;"
+            "INSERT INTO customers (id, business_id, name, email) VALUES (12, 1, 'Cy 10%', 'cy@x');"
+            "INSERT INTO documents (id, business_id, kind, number, status, customer_id, issue_date,"
+            " due_date, valid_until, reference, currency, total, paid_total) VALUES"
+            " (1, 1, 'invoice', 'INV-1', 'sent', 10, '2024-03-01', '2024-03-05', NULL, NULL, "
+            "'EUR', 1000, 0),"
+            " (2, 1, 'invoice', 'INV-2', 'sent', 11, '2024-03-31', '2024-04-30', NULL, 'PO-77', "
+            "'EUR', 1000, 400),"
+            " (3, 1, 'invoice', 'INV-3', 'sent', 12, '2024-03-15', '2024-04-15', NULL, NULL, "
+            "'EUR', 1000, 1000),"
+            " (4, 1, 'invoice', 'INV-4', 'draft', 10, '2024-03-15', NULL, NULL, NULL, 'EUR', 1000, "
+            "0),"
+            " (5, 1, 'invoice', 'INV-5', 'void', 10, '2024-02-29', NULL, NULL, NULL, 'EUR', 1000, "
+            "0),"
+            " (6, 1, 'quote', 'Q-1', 'sent', 11, '2024-03-15', NULL, '2024-03-09', NULL, 'EUR', "
+            "500, 0),"
+            " (7, 1, 'quote', 'Q-2', 'sent', 11, '2024-04-01', NULL, '2024-04-30', NULL, 'EUR', "
+            "500, 0),"
+            " (8, 1, 'credit_note', 'CN-1', 'sent', 10, '2024-03-02', NULL, NULL, NULL, 'EUR', "
+            "200, 0),"
+            " (9, 2, 'invoice', 'INV-1', 'sent', 20, '2024-03-03', NULL, NULL, NULL, 'USD', 1, "
+            "0);");
+    }
+    std::vector<std::int64_t> ids(const ListFilter& filter, std::int64_t business_id = 1) {
+        std::vector<std::int64_t> out;
+        for (const json& r : expect_ok(list(db, business_id, filter)))
+            out.push_back(r["id"]);
+        return out;
+    }
+};
+
+TEST_F(ListTest, OrdersByIssueDateThenIdNewestFirst) {
+    EXPECT_EQ(ids({}), (Ids{7, 2, 6, 4, 3, 8, 1, 5}));
+    EXPECT_EQ(ids({}, 2), (Ids{9}));
+}
+
+TEST_F(ListTest, Filters) {
+    struct Case {
+        const char* title;
+        ListFilter filter;
+        Ids expected;
+    };
+    const auto search = [](const char* s) { return ListFilter{.search = s}; };
+    const Case cases[] = {
+        {"kind", {.kind = "invoice"}, {2, 4, 3, 1, 5}},
+        {"empty kind", {.kind = ""}, {}},
+        {"customer", {.customer_id = 11}, {7, 2, 6}},
+        {"kind and customer", {.kind = "quote", .customer_id = 11}, {7, 6}},
+        {"from and to inclusive, trimmed",
+         {.from = " 2024-03-01 ", .to = "2024-03-31"},
+         {2, 6, 4, 3, 8, 1}},
+        {"blank dates count as absent", {.from = "  ", .to = ""}, {7, 2, 6, 4, 3, 8, 1, 5}},
+        {"search by customer name, any case", search("acme"), {4, 8, 1, 5}},
+        {"search by reference", search(" po-77 "), {2}},
+        {"search by number", search("Q-"), {7, 6}},
+        {"percent is a wildcard", search("10%"), {3}},
+        {"underscore matches any non-empty text", search("_"), {7, 2, 6, 4, 3, 8, 1, 5}},
+        {"empty search matches all", search("   "), {7, 2, 6, 4, 3, 8, 1, 5}},
+        {"status unpaid", {.status = "unpaid"}, {7, 2, 1}},
+        {"status overdue", {.status = " overdue "}, {1}},
+        {"status expired", {.status = "expired"}, {6}},
+        {"status paid", {.status = "paid"}, {3}},
+        {"blank status is no filter", {.kind = "credit_note", .status = " "}, {8}},
+        {"limit applies before the status", {.status = "unpaid", .limit = 3}, {7, 2}},
+        {"negative limit means none", {.limit = -1}, {7, 2, 6, 4, 3, 8, 1, 5}},
+        {"zero limit", {.limit = 0}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(c.filter), c.expected) << c.title;
+}
+
+TEST_F(ListTest, RowsCarryTheCustomerAndTheDisplayStatus) {
+    const JsonRows rows = expect_ok(list(db, 1, {.customer_id = 12}));
+    ASSERT_EQ(rows.size(), 1U);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : rows[0].items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"balance",
+                                              "converted_from_id",
+                                              "converted_to_id",
+                                              "created_at",
+                                              "credited_total",
+                                              "currency",
+                                              "customer_company",
+                                              "customer_email",
+                                              "customer_id",
+                                              "customer_name",
+                                              "display_status",
+                                              "due_date",
+                                              "id",
+                                              "issue_date",
+                                              "kind",
+                                              "number",
+                                              "overdue_days",
+                                              "paid_total",
+                                              "recurring_profile_id",
+                                              "reference",
+                                              "sent_at",
+                                              "status",
+                                              "subtotal",
+                                              "tax_total",
+                                              "total",
+                                              "valid_until"}));
+    EXPECT_EQ(rows[0]["customer_name"], "Cy 10%");
+    EXPECT_TRUE(rows[0]["customer_company"].is_null());
+    EXPECT_EQ(rows[0]["customer_email"], "cy@x");
+    EXPECT_EQ(rows[0]["display_status"], "paid");
+}
+
+using LoadTest = DocumentsTest;
+
+TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {
+    const auto quote = save_ok(input("quote"));
+    auto in = input();
+    in.lines = {line("1", "10.00"), line("2", "5.00", {})};
+    const auto invoice = save_ok(in);
+    const auto note = save_ok(input("credit_note"));
+    sql("UPDATE documents SET converted_from_id = 1 WHERE id = 2;"
+        "UPDATE documents SET converted_to_id = 2, status = 'converted' WHERE id = 1;"
+        "UPDATE documents SET credit_for_id = 2, status = 'sent' WHERE id = 3;"
+        "INSERT INTO payments (id, business_id, document_id, date, amount) VALUES"
+        " (1, 1, 2, '2024-03-05', 100), (2, 1, 2, '2024-03-04', 200), (3, 1, 2, '2024-03-04', 50);"
+        "INSERT INTO credit_applications (id, credit_note_id, invoice_id, amount, date) VALUES"
+        " (1, 3, 2, 70, '2024-03-06'), (2, 3, 2, 30, '2024-03-05');"
+        "INSERT INTO activity_log (business_id, entity, entity_id, action, detail, at) VALUES"
+        " (1, 'payment', 2, 'recorded', 'x', '2030-01-01 00:00:00'),"
+        " (1, 'customer', 2, 'created', 'not this', '2030-01-01 00:00:00');");
+
+    {
+        auto conn = db.lock();
+        ASSERT_TRUE(execute(*conn, REFRESH_TOTALS_SQL, {invoice}).has_value());
+    }
+    const json doc = expect_ok(get(db, 1, invoice));
+    EXPECT_EQ(doc["number"], "INV-0001");
+    EXPECT_EQ(doc["breakdown_json"][0]["tax_id"], "1");
+    ASSERT_EQ(doc["lines"].size(), 2U);
+    EXPECT_EQ(doc["lines"][1]["tax_ids"], json::array());
+    Ids payments;
+    for (const auto& p : doc["payments"])
+        payments.push_back(p["id"]);
+    EXPECT_EQ(payments, (Ids{2, 3, 1}));
+    ASSERT_EQ(doc["credits"].size(), 2U);
+    EXPECT_EQ(doc["credits"][0]["id"], 2);
+    EXPECT_EQ(doc["credits"][0]["credit_note_number"], "CN-0001");
+    EXPECT_EQ(doc["credits"][0]["invoice_number"], "INV-0001");
+    EXPECT_EQ(doc["customer"]["name"], "Ann");
+    EXPECT_EQ(doc["customer"]["balance"], 0);  // a draft invoice owes nothing yet
+    EXPECT_EQ(doc["converted_from"], json::parse(R"({"id":1,"kind":"quote","number":"QUO-0001"})"));
+    EXPECT_FALSE(doc.contains("converted_to"));
+    EXPECT_FALSE(doc.contains("credit_for"));
+    ASSERT_EQ(doc["activity"].size(), 2U);
+    EXPECT_EQ(doc["activity"][0],
+              json::parse(R"({"action":"recorded","at":"2030-01-01 00:00:00","detail":"x"})"));
+    EXPECT_EQ(doc["activity"][1]["action"], "created");
+    EXPECT_EQ(doc["display_status"], "draft");
+    EXPECT_EQ(doc["balance"], 2200 - 350 - 100);
+
+    EXPECT_EQ(expect_ok(get(db, 1, quote))["converted_to"]["id"], invoice);
+    EXPECT_EQ(expect_ok(get(db, 1, note))["credit_for"]["number"], "INV-0001");
+}
+
+TEST_F(LoadTest, MissingLinksAndCustomersReadAsNull) {
+    const auto id = save_ok(input("credit_note"));
+    sql("PRAGMA foreign_keys = OFF; UPDATE documents SET credit_for_id = 404, customer_id = 999;");
+    const json doc = expect_ok(get(db, 1, id));
+    ASSERT_TRUE(doc.contains("credit_for"));
+    EXPECT_TRUE(doc["credit_for"].is_null());
+    EXPECT_TRUE(doc["customer"].is_null());
+}
+
+TEST_F(LoadTest, OtherBusinessesDocumentsAreNotFound) {
+    const auto id = save_ok(input());
+    auto other = get(db, 2, id);
+    ASSERT_FALSE(other.has_value());
+    EXPECT_EQ(other.error().text(), "not found");
+}
+
+TEST_F(LoadTest, ActivityKeepsTheFiftyNewest) {
+    const auto id = save_ok(input());
+    for (int i = 0; i < 60; ++i) {
+        auto conn = db.lock();
+        ASSERT_TRUE(log_activity(*conn, 1, "invoice", id, "n" + std::to_string(i), "").has_value());
+    }
+    const json activity = expect_ok(get(db, 1, id))["activity"];
+    ASSERT_EQ(activity.size(), 50U);
+    EXPECT_EQ(activity[0]["action"], "n59");  // same second: the later entry first
+    EXPECT_EQ(activity[49]["action"], "n10");
+}
+
+}  // namespace
+}  // namespace tv_db::documents
