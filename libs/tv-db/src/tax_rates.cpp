@@ -44,6 +44,34 @@ std::expected<JsonRows, DbError> list_tax_rates(const SharedConnection& db,
                             business_id);
 }
 
+namespace {
+
+std::expected<std::int64_t, DbError> write_new(Connection& conn, std::int64_t business_id,
+                                               const CheckedTax& tax, const TaxInput& input) {
+    if (input.is_default)
+        TV_TRY(clear_defaults(conn, business_id));
+    TV_TRY(execute(conn,
+                   "INSERT INTO tax_rates (business_id, name, rate, compound, is_default, sort) "
+                   "VALUES (?1,?2,?3,?4,?5,(SELECT COALESCE(MAX(sort),0)+1 FROM tax_rates WHERE "
+                   "business_id=?1))",
+                   {business_id, tax.name, tax.rate, input.compound, input.is_default}));
+    return conn.last_insert_rowid();
+}
+
+std::expected<void, DbError> write_change(Connection& conn, std::int64_t business_id,
+                                          std::int64_t rate_id, const CheckedTax& tax,
+                                          const TaxInput& input) {
+    if (input.is_default)
+        TV_TRY(clear_defaults(conn, business_id));
+    TV_TRY(execute(conn,
+                   "UPDATE tax_rates SET name=?3, rate=?4, compound=?5, is_default=?6 WHERE id=?1 "
+                   "AND business_id=?2",
+                   {rate_id, business_id, tax.name, tax.rate, input.compound, input.is_default}));
+    return {};
+}
+
+}  // namespace
+
 // The clearing of the other defaults and the write run under one lock but in
 // no transaction: a failed write leaves the defaults cleared.
 std::expected<std::int64_t, DbError> insert_tax_rate(const SharedConnection& db,
@@ -51,27 +79,26 @@ std::expected<std::int64_t, DbError> insert_tax_rate(const SharedConnection& db,
                                                      const TaxInput& input) {
     const CheckedTax tax = TV_TRY(check(input));
     auto conn = db.lock();
-    if (input.is_default)
-        TV_TRY(clear_defaults(*conn, business_id));
-    TV_TRY(execute(*conn,
-                   "INSERT INTO tax_rates (business_id, name, rate, compound, is_default, sort) "
-                   "VALUES (?1,?2,?3,?4,?5,(SELECT COALESCE(MAX(sort),0)+1 FROM tax_rates WHERE "
-                   "business_id=?1))",
-                   {business_id, tax.name, tax.rate, input.compound, input.is_default}));
-    return conn->last_insert_rowid();
+    return write_new(*conn, business_id, tax, input);
 }
 
 std::expected<void, DbError> update_tax_rate(const SharedConnection& db, std::int64_t business_id,
                                              std::int64_t rate_id, const TaxInput& input) {
     const CheckedTax tax = TV_TRY(check(input));
     auto conn = db.lock();
-    if (input.is_default)
-        TV_TRY(clear_defaults(*conn, business_id));
-    TV_TRY(execute(*conn,
-                   "UPDATE tax_rates SET name=?3, rate=?4, compound=?5, is_default=?6 WHERE id=?1 "
-                   "AND business_id=?2",
-                   {rate_id, business_id, tax.name, tax.rate, input.compound, input.is_default}));
-    return {};
+    return write_change(*conn, business_id, rate_id, tax, input);
+}
+
+std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn, std::int64_t business_id,
+                                                     const TaxInput& input) {
+    const CheckedTax tax = TV_TRY(check(input));
+    return write_new(conn, business_id, tax, input);
+}
+
+std::expected<void, DbError> update_tax_rate(Connection& conn, std::int64_t business_id,
+                                             std::int64_t rate_id, const TaxInput& input) {
+    const CheckedTax tax = TV_TRY(check(input));
+    return write_change(conn, business_id, rate_id, tax, input);
 }
 
 }  // namespace tv_db

@@ -17,6 +17,9 @@ namespace tv_db {
 // The stored value parsed, or none when there is no row or its text is not JSON.
 [[nodiscard]] std::expected<std::optional<nlohmann::json>, DbError> get_setting(
     const SharedConnection& db, std::int64_t business_id, std::string_view key);
+// The same on a connection the caller has locked (inside its transaction).
+[[nodiscard]] std::expected<std::optional<nlohmann::json>, DbError> get_setting(
+    Connection& conn, std::int64_t business_id, std::string_view key);
 
 // Every setting of the business as one object (key order); a value that does
 // not parse is null.

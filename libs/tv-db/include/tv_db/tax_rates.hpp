@@ -34,4 +34,14 @@ struct TaxInput {
                                                            std::int64_t rate_id,
                                                            const TaxInput& input);
 
+// The same two writes on a connection the caller has locked, so that clearing
+// the other defaults and the write can share the caller's transaction.
+[[nodiscard]] std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn,
+                                                                   std::int64_t business_id,
+                                                                   const TaxInput& input);
+[[nodiscard]] std::expected<void, DbError> update_tax_rate(Connection& conn,
+                                                           std::int64_t business_id,
+                                                           std::int64_t rate_id,
+                                                           const TaxInput& input);
+
 }  // namespace tv_db
