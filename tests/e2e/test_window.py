@@ -158,6 +158,32 @@ def back_end_events_reach_listeners():
         check_equal(event["payload"], "recurring", "payload")
         check_equal(event["id"], received["id"], "event id")
 
+        # A reload drops the old page's subscriptions: the new page numbers its
+        # handlers from 1 again, so a leftover one would reach a new handler.
+        app.driver.execute_async_script(
+            """
+            const done = arguments[0];
+            window.__TALLYVANE__.listen("data-changed", () => {}).then(done, done);
+            """
+        )
+        app.driver.refresh()
+        app.wait_for("return typeof window.__TALLYVANE__ === 'object'")
+        after = app.driver.execute_async_script(
+            """
+            const done = arguments[0];
+            const bridge = window.__TALLYVANE__;
+            const seen = [];
+            (async () => {
+              for (const index of [0, 1, 2, 3])
+                await bridge.listen("data-changed", () => seen.push(index));
+              await bridge.invoke("plugin:automation|emit", {event: "data-changed", payload: null});
+              await new Promise((resolve) => setTimeout(resolve, 800));
+              done(seen.sort());
+            })().catch((error) => done(String(error)));
+            """
+        )
+        check_equal(after, [0, 1, 2, 3], "deliveries after a reload")
+
 
 def scripted_dialogs_answer_in_order():
     answers = ["/tmp/customers.csv", None, "/srv/backups", "/tmp/INV-0001.pdf", True, False]

@@ -110,6 +110,7 @@ void run(int argc, char** argv) {
             main_window.deliver(handler, json);
         });
     events = event_service.get();
+    main_window.on_new_page([events] { events->forget_listeners(); });
     router.add_service(std::move(event_service));
     if (options.automation)
         router.add_service(std::make_unique<shell::AutomationService>(host));

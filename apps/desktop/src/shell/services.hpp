@@ -28,6 +28,9 @@ class EventService final : public Service {
                              Respond respond) override;
     // Main thread only. `payload_json` is the payload's JSON text.
     void emit(std::string_view event, const std::string& payload_json);
+    // A new page has loaded: the old page's handlers are gone, and the new page
+    // numbers its handlers from the start again.
+    void forget_listeners() { listeners_.clear(); }
 
   private:
     struct Listener {

@@ -133,6 +133,13 @@ void MainWindow::create_view(const Options& options) {
 #endif
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                         auto* window = static_cast<MainWindow*>(self);
+                         if (event == WEBKIT_LOAD_COMMITTED && window->new_page_)
+                             window->new_page_();
+                     }),
+                     this);
     // No second window, whatever the page asks.
     g_signal_connect(view_, "create",
                      G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,

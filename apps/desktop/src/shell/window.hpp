@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -18,6 +19,9 @@ class MainWindow {
   public:
     MainWindow(const config::AppContext& context, const Options& options, Router& router,
                OpenerService& opener);
+
+    // Called whenever a new document replaces the page (a reload included).
+    void on_new_page(std::function<void()> callback) { new_page_ = std::move(callback); }
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -45,6 +49,7 @@ class MainWindow {
     Router& router_;
     OpenerService& opener_;
     std::string origin_;
+    std::function<void()> new_page_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWindow* window_ = nullptr;
