@@ -169,8 +169,8 @@ TEST(Render, AcceptsTheNullsTheShapeAllows) {
     auto doc = compile_ok(data);
     EXPECT_EQ(doc.page_count(), 1u);
     json statement = samples::statement(3);
-    statement.erase("lines");
-    statement.erase("totals");
+    for (const char* key : {"columns", "show", "lines", "totals"})
+        statement.erase(key);
     EXPECT_TRUE(has(compile_ok(statement).page_text(0), "Opening balance\n"));
 }
 

@@ -81,11 +81,15 @@ inline nlohmann::json statement(int rows = 8) {
     json d = json::object();
     d["kind"] = "statement";
     d["title"] = "Statement";
-    d["number"] = "";
+    d["number"] = "Jan 1, 2026 – Mar 31, 2026";
     d["stamp"] = nullptr;
     d["meta"] = json::array({{{"label", "Period"}, {"value", "Jan 1, 2026 – Mar 31, 2026"}},
-                             {{"label", "Currency"}, {"value", "GBP"}},
-                             {{"label", "Balance Due"}, {"value", "£2,150.00"}}});
+                             {{"label", "Issue Date"}, {"value", "Apr 2, 2026"}},
+                             {{"label", "Amount Due"}, {"value", "£2,150.00"}}});
+    d["columns"] = json::object();
+    d["show"] = {{"unit", false}, {"discount_col", false}, {"tax_col", false}};
+    d["lines"] = json::array();
+    d["totals"] = json::array();
     json entries = json::array();
     for (int i = 0; i < rows; ++i) {
         bool payment = i % 3 == 2;
@@ -115,6 +119,7 @@ inline nlohmann::json statement(int rows = 8) {
                       {{"label", "Paid"}, {"value", "−£1,800.00"}, {"strong", false}},
                       {{"label", "Balance Due"}, {"value", "£2,150.00"}, {"strong", true}}})}};
     json out = common_parts(d);
+    out["shipping"] = nullptr;
     out["payment"] = nullptr;
     out["notes"] = nullptr;
     out["terms"] = nullptr;

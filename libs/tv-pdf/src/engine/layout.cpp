@@ -247,12 +247,29 @@ class Engine {
         }
         double left = avail - gutters - fixed - autos;
         if (left < 0 && autos > 0) {
-            // Too wide: the content-sized columns give up room in proportion.
-            double k = std::max(0.0, avail - gutters - fixed) / autos;
+            // Too wide: columns narrower than a fair share of the room keep their
+            // width, the others split what is left equally.
+            double room = std::max(0.0, avail - gutters - fixed);
+            std::vector<std::size_t> wide;
             for (std::size_t c = 0; c < n; ++c) {
                 if (g.columns[c].kind == Track::Auto)
-                    p.widths[c] *= k;
+                    wide.push_back(c);
             }
+            for (bool changed = true; changed && !wide.empty();) {
+                changed = false;
+                double fair = room / double(wide.size());
+                for (auto it = wide.begin(); it != wide.end();) {
+                    if (p.widths[*it] <= fair) {
+                        room -= p.widths[*it];
+                        it = wide.erase(it);
+                        changed = true;
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            for (std::size_t c : wide)
+                p.widths[c] = room / double(wide.size());
             left = 0;
         }
         if (fr > 0) {
