@@ -80,10 +80,23 @@ class Sandbox:
             GTK_A11Y="none",
         )
         (self.root / "xdg-runtime").mkdir(mode=0o700)
-        # A session bus of someone else's desktop must not be reached from a test.
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # A private session bus: no test reaches a real desktop's bus, and none
+        # leaves an auto-launched bus behind.
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1",
+             f"--address=unix:path={self.root / 'xdg-runtime' / 'bus'}"],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            text=True,
+        )
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
 
     def close(self):
+        self.bus.terminate()
+        try:
+            self.bus.wait(5)
+        except subprocess.TimeoutExpired:
+            self.bus.kill()
         shutil.rmtree(self.root, ignore_errors=True)
 
 

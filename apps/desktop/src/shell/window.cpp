@@ -7,6 +7,7 @@
 
 #include "bridge_script.hpp"
 #include "identity.hpp"
+#include "main_thread.hpp"
 #include "page_store.hpp"
 
 namespace shell {
@@ -57,9 +58,16 @@ struct PendingReply {
         : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
+    // The last owner may be a worker thread, but WebKit objects belong to the main one.
     ~PendingReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+        auto release = [reply = reply, context = context] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        };
+        if (on_main_thread())
+            release();
+        else
+            post_to_main(release);
     }
 };
 
