@@ -100,10 +100,28 @@ class Sandbox:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def programs_in(sandbox):
+    """The ids of the running programs that use this sandbox's data folder."""
+    marker = f"TALLYVANE_DATA_DIR={sandbox.data_dir}".encode()
+    pids = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if os.readlink(entry / "exe") != str(program_path()):
+                continue
+            if marker in (entry / "environ").read_bytes().split(b"\0"):
+                pids.append(int(entry.name))
+        except OSError:
+            continue
+    return pids
+
+
 class Session:
     """The program driven through WebDriver."""
 
     def __init__(self, display, sandbox):
+        self.sandbox = sandbox
         self.port = free_port()
         self.driver_log = open(sandbox.root / "webdriver.log", "w")
         self.driver_process = subprocess.Popen(

@@ -4,12 +4,15 @@
     test_window.py --list     names every case
     test_window.py CASE       runs one case; exit status 0 when it passed
 """
+import contextlib
 import json
 import os
 import pathlib
 import subprocess
 import sys
 import time
+
+from selenium.common.exceptions import WebDriverException
 
 import harness
 
@@ -225,6 +228,23 @@ def navigation_away_is_refused():
               "the bridge is gone")
 
 
+def restart_starts_the_program_again():
+    with harness.program() as app:
+        before = harness.programs_in(app.sandbox)
+        check_equal(len(before), 1, "programs before the restart")
+        # The program ends under the driver's feet, so the call itself may fail.
+        with contextlib.suppress(WebDriverException):
+            app.driver.execute_script("window.__TALLYVANE__.invoke('plugin:process|restart');")
+        deadline = time.monotonic() + 20
+        after = before
+        while time.monotonic() < deadline and (after == before or not after):
+            time.sleep(0.2)
+            after = harness.programs_in(app.sandbox)
+        check(after and before[0] not in after, f"no new program: before {before}, after {after}")
+        for pid in after:
+            os.kill(pid, 15)
+
+
 def bad_database_stops_start_up():
     with harness.bare_display() as sandbox:
         sandbox.data_dir.mkdir(parents=True)
@@ -271,6 +291,7 @@ CASES = {case.__name__: case for case in [
     back_end_events_reach_listeners,
     scripted_dialogs_answer_in_order,
     navigation_away_is_refused,
+    restart_starts_the_program_again,
     bad_database_stops_start_up,
     no_display_stops_start_up,
     screenshot_of_the_window,
