@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "identity.hpp"
 #include "lib.hpp"
 #include "tv_db/connection.hpp"
@@ -288,6 +290,20 @@ TEST(TvCmd, AnswersEachInputLineInOneProcess) {
               "{\"err\":\"invalid args `id` for command `dev_report`: command dev_report missing "
               "required key id\"}\n"
               "{\"err\":\"invalid request: expected one JSON object per line\"}\n");
+}
+
+TEST(TvCmd, PrintsTheReferenceDataAsOneLine) {
+    TempDir tmp;
+    ProcessRun single = run_in(tmp.path(), {"reference_data"});
+    EXPECT_EQ(single.status, 0) << single.err;
+    ASSERT_FALSE(single.out.empty());
+    EXPECT_EQ(single.out.find('\n'), single.out.size() - 1);
+    auto data = nlohmann::json::parse(single.out);
+    EXPECT_EQ(data["presets"].size(), 42u);
+
+    ProcessRun lines = run_in(tmp.path(), {}, "{\"cmd\":\"reference_data\",\"args\":{}}\n");
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.out, "{\"ok\":" + single.out.substr(0, single.out.size() - 1) + "}\n");
 }
 
 TEST(TvCmd, StartUpFailuresPrintTheProgramsLine) {

@@ -220,7 +220,7 @@ std::expected<std::tuple<spec_value_t<Specs>...>, Rejection> read_all(const Invo
         return true;
     };
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (read_one.template operator()<Specs>(std::get<I>(slots)) && ...);
+        static_cast<void>((read_one.template operator()<Specs>(std::get<I>(slots)) && ...));
     }
     (std::index_sequence_for<Specs...>{});
     if (failure)

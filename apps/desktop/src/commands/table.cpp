@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "commands/reference_data.hpp"
 #include "devbridge/dev_report.hpp"
 
 namespace commands {
@@ -11,6 +12,7 @@ std::span<const std::span<const CommandRow>> module_tables() {
     // The central list: each module contributes its own table; adding a module
     // is one line here.
     static const std::span<const CommandRow> tables[] = {
+        reference_commands(),
         devbridge::command_table(),
     };
     return tables;
