@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "options.hpp"
+
+namespace {
+
+// The scripted dialogs are a test hook: they must never answer for a person.
+TEST(Options, ScriptedDialogsNeedAutomation) {
+    setenv(shell::kDialogScriptVariable, R"(["/tmp/x.csv"])", 1);
+    const struct {
+        std::vector<const char*> argv;
+        bool automation;
+    } cases[] = {
+        {{"tallyvane"}, false},
+        {{"tallyvane", "--automation"}, true},
+        {{"tallyvane", "--automation=yes"}, false},
+        {{"--automation"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* arg : c.argv)
+            argv.push_back(const_cast<char*>(arg));
+        const auto options = shell::read_options(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.automation, c.automation) << c.argv.back();
+        EXPECT_EQ(options.dialog_script.has_value(), c.automation) << c.argv.back();
+        EXPECT_EQ(options.argv.size(), c.argv.size());
+    }
+    unsetenv(shell::kDialogScriptVariable);
+}
+
+}  // namespace
