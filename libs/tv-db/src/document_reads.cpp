@@ -46,9 +46,10 @@ std::int64_t add_sat(std::int64_t a, std::int64_t b) {
 }
 
 // The list's SQL for the filters that are present. Only fixed fragments are
-// joined, never input; leaving out an absent filter (instead of "?2 IS NULL
-// OR ...") lets SQLite walk idx_documents_business_kind backwards for a kind.
-std::string list_sql(const ListFilter& f, bool searching) {
+// joined, never input. Leaving out an absent filter (instead of "?2 IS NULL
+// OR ...") lets SQLite walk idx_documents_business_kind backwards for a kind,
+// so a first page reads only its own rows.
+std::string list_branch(const ListFilter& f, bool searching, const char* kind_condition) {
     std::string sql =
         "SELECT d.id, d.kind, d.number, d.status, d.customer_id, d.issue_date, d.due_date, "
         "d.valid_until, d.reference, d.currency, d.subtotal, d.tax_total, d.total, d.paid_total, "
@@ -56,22 +57,40 @@ std::string list_sql(const ListFilter& f, bool searching) {
         "d.sent_at, d.created_at, c.name AS customer_name, c.company AS customer_company, "
         "c.email AS customer_email "
         "FROM documents d JOIN customers c ON c.id = d.customer_id WHERE d.business_id = ?1";
-    if (f.kind)
-        sql += " AND d.kind = ?2";
+    sql += kind_condition;
     if (f.customer_id)
         sql += " AND d.customer_id = ?3";
-    // An empty search matches every document (the number is never NULL).
+    // An empty search matches every document (the number is never NULL). The
+    // customers that match are found once, not per document.
     if (searching) {
         sql +=
-            " AND (d.number LIKE ?4 OR c.name LIKE ?4 OR IFNULL(c.company, '') LIKE ?4 OR "
-            "IFNULL(d.reference, '') LIKE ?4)";
+            " AND (d.number LIKE ?4 OR IFNULL(d.reference, '') LIKE ?4 OR d.customer_id IN "
+            "(SELECT id FROM customers WHERE name LIKE ?4 OR IFNULL(company, '') LIKE ?4))";
     }
     if (f.from)
         sql += " AND d.issue_date >= ?5";
     if (f.to)
         sql += " AND d.issue_date <= ?6";
-    sql += " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?7";
     return sql;
+}
+
+std::string list_sql(const ListFilter& f, bool searching) {
+    constexpr const char* ORDER = " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?7";
+    if (f.kind || f.customer_id) {
+        return list_branch(f, searching, f.kind ? " AND d.kind = ?2" : "") + ORDER;
+    }
+    // Without a kind there is no index in date order; the schema allows only
+    // three kinds, so merging each kind's newest rows gives the same list
+    // without sorting every document of the business.
+    std::string sql = "SELECT * FROM (";
+    const char* kinds[] = {" AND d.kind = 'invoice'", " AND d.kind = 'quote'",
+                           " AND d.kind = 'credit_note'"};
+    for (const char* kind : kinds) {
+        if (kind != kinds[0])
+            sql += " UNION ALL ";
+        sql += "SELECT * FROM (" + list_branch(f, searching, kind) + ORDER + ")";
+    }
+    return sql + ") ORDER BY issue_date DESC, id DESC LIMIT ?7";
 }
 
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "tv_core/try.hpp"
 #include "utf8.hpp"
 
 namespace tv_db {
@@ -15,7 +18,7 @@ bool is_json_text_column(std::string_view name) {
 
 namespace {
 
-nlohmann::json column_value(const Statement& stmt, int col, std::string_view name) {
+nlohmann::json column_value(const Statement& stmt, int col, bool json_text) {
     sqlite3_stmt* raw = stmt.raw();
     switch (sqlite3_column_type(raw, col)) {
         case SQLITE_INTEGER:
@@ -28,7 +31,7 @@ nlohmann::json column_value(const Statement& stmt, int col, std::string_view nam
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, col));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, col));
             std::string text = utf8_lossy(std::string_view(bytes, size));
-            if (is_json_text_column(name)) {
+            if (json_text) {
                 auto parsed = nlohmann::json::parse(text, nullptr, false);
                 if (!parsed.is_discarded())
                     return parsed;
@@ -40,41 +43,70 @@ nlohmann::json column_value(const Statement& stmt, int col, std::string_view nam
     }
 }
 
+// How a statement's columns become members, worked out once per query: the
+// names in ascending byte order, one column per name (the later column wins),
+// so each row is built by appending at the end of its map.
+class RowShape {
+  public:
+    static std::expected<RowShape, DbError> of(const Statement& stmt) {
+        RowShape shape;
+        const int count = stmt.column_count();
+        for (int col = 0; col < count; ++col) {
+            const char* name = sqlite3_column_name(stmt.raw(), col);
+            if (name == nullptr)
+                return std::unexpected(DbError::database("out of memory"));
+            std::string key = utf8_lossy(name);
+            const bool json_text = is_json_text_column(key);
+            shape.members_.push_back({std::move(key), col, json_text});
+        }
+        std::stable_sort(shape.members_.begin(), shape.members_.end(),
+                         [](const Member& a, const Member& b) { return a.name < b.name; });
+        // Of equal names keep the last column, which stable sorting put last.
+        std::vector<Member> unique;
+        for (auto& m : shape.members_) {
+            if (!unique.empty() && unique.back().name == m.name) {
+                unique.back() = std::move(m);
+            } else {
+                unique.push_back(std::move(m));
+            }
+        }
+        shape.members_ = std::move(unique);
+        return shape;
+    }
+
+    nlohmann::json read(const Statement& stmt) const {
+        nlohmann::json row = nlohmann::json::object();
+        auto& object = row.get_ref<nlohmann::json::object_t&>();
+        for (const Member& m : members_) {
+            object.emplace_hint(object.end(), m.name, column_value(stmt, m.column, m.json_text));
+        }
+        return row;
+    }
+
+  private:
+    struct Member {
+        std::string name;
+        int column;
+        bool json_text;
+    };
+    std::vector<Member> members_;
+};
+
 }  // namespace
 
 std::expected<nlohmann::json, DbError> row_to_json(const Statement& stmt) {
-    nlohmann::json row = nlohmann::json::object();
-    const int count = stmt.column_count();
-    for (int col = 0; col < count; ++col) {
-        const char* name = sqlite3_column_name(stmt.raw(), col);
-        if (name == nullptr)
-            return std::unexpected(DbError::database("out of memory"));
-        std::string key = utf8_lossy(name);
-        auto value = column_value(stmt, col, key);
-        row[std::move(key)] = std::move(value);
-    }
-    return row;
+    const RowShape shape = TV_TRY(RowShape::of(stmt));
+    return shape.read(stmt);
 }
 
 std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,
                                             const Params& params) {
-    auto stmt = conn.cached(sql);
-    if (!stmt)
-        return std::unexpected(std::move(stmt).error());
-    if (auto bound = (*stmt)->bind(params); !bound)
-        return std::unexpected(std::move(bound).error());
+    auto stmt = TV_TRY(conn.cached(sql));
+    TV_TRY(stmt->bind(params));
+    const RowShape shape = TV_TRY(RowShape::of(*stmt));
     JsonRows rows;
-    while (true) {
-        auto has_row = (*stmt)->step();
-        if (!has_row)
-            return std::unexpected(std::move(has_row).error());
-        if (!*has_row)
-            break;
-        auto row = row_to_json(**stmt);
-        if (!row)
-            return std::unexpected(std::move(row).error());
-        rows.push_back(std::move(*row));
-    }
+    while (TV_TRY(stmt->step()))
+        rows.push_back(shape.read(*stmt));
     return rows;
 }
 

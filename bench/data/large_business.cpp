@@ -1,0 +1,373 @@
+#include "data/large_business.hpp"
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tv_core/date.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/credits.hpp"
+#include "tv_db/customers.hpp"
+#include "tv_db/documents.hpp"
+#include "tv_db/items.hpp"
+#include "tv_db/payments.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/schema.hpp"
+#include "tv_db/tax_rates.hpp"
+#include "tv_db/transaction.hpp"
+
+namespace tv_bench {
+
+namespace {
+
+using tv_db::DbError;
+
+// Bump when the generated content changes, so a stale cache is not reused.
+constexpr const char* FILE_NAME = "large-business-v1.db";
+constexpr int DOCUMENTS_PER_TRANSACTION = 1000;
+
+const char* const FIRST_NAMES[] = {
+    "Ann",   "Ben",  "Carla", "David", "Elena", "Farid", "Greta", "Hugo",  "Ines",   "Jonas",
+    "Keiko", "Liam", "Maya",  "Noah",  "Olga",  "Pablo", "Quinn", "Rosa",  "Sven",   "Tara",
+    "Ugo",   "Vera", "Wim",   "Xenia", "Yusuf", "Zoe",   "Émile", "Søren", "Łukasz", "Chloé"};
+const char* const LAST_NAMES[] = {"Smith",   "Müller", "Rossi",  "Dubois", "García", "Nowak",
+                                  "Jensen",  "Silva",  "Novak",  "Kowal",  "Berg",   "Moreau",
+                                  "Fischer", "Costa",  "Brown",  "Lopez",  "Martin", "Weber",
+                                  "Ricci",   "Larsen", "Horvat", "Ivanov", "Keller", "Baker"};
+const char* const COMPANY_SUFFIXES[] = {"Ltd", "GmbH", "SARL", "& Co", "Studio", "BV", "AG", "LLC"};
+const char* const ITEM_WORDS[] = {"Consulting", "Design", "Hosting",  "Support",  "Licence",
+                                  "Training",   "Audit",  "Printing", "Delivery", "Repair"};
+const char* const QUANTITIES[] = {"1", "1", "1", "2", "2", "3", "5", "10", "1.5", "0.25", "12"};
+const char* const METHODS[] = {"bank_transfer", "card", "cash", "paypal"};
+
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : engine_(seed) {}
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine_); }
+    double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+    bool chance(double p) { return unit() < p; }
+    template <class T, std::size_t N>
+    const T& pick(const T (&items)[N]) {
+        return items[below(static_cast<int>(N))];
+    }
+
+  private:
+    std::mt19937_64 engine_;
+};
+
+std::expected<void, DbError> configure(tv_db::Connection& conn) {
+    return conn.execute_batch(
+        "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; "
+        "PRAGMA busy_timeout = 5000;");
+}
+
+struct Catalog {
+    std::vector<std::string> names;
+    std::vector<std::string> prices;
+    std::vector<std::vector<std::string>> tax_ids;
+};
+
+std::expected<Catalog, DbError> add_catalog(const tv_db::SharedConnection& db, Random& rng,
+                                            int items) {
+    const auto vat =
+        TV_TRY(tv_db::insert_tax_rate(db, LARGE_BUSINESS_ID, {"VAT", "20", false, true}));
+    const auto reduced =
+        TV_TRY(tv_db::insert_tax_rate(db, LARGE_BUSINESS_ID, {"Reduced VAT", "5.5"}));
+    const auto levy =
+        TV_TRY(tv_db::insert_tax_rate(db, LARGE_BUSINESS_ID, {"Eco levy", "2", true}));
+    Catalog catalog;
+    for (int i = 0; i < items; ++i) {
+        tv_db::ItemInput item;
+        item.name = fmt::format("{} {}", rng.pick(ITEM_WORDS), i + 1);
+        item.unit_price = fmt::format("{}.{:02}", 5 + rng.below(495), rng.below(100));
+        item.unit = i % 3 == 0 ? std::optional<std::string>("h") : std::nullopt;
+        const int taxes = rng.below(10);
+        item.tax_ids = taxes < 7   ? std::vector{std::to_string(vat)}
+                       : taxes < 9 ? std::vector{std::to_string(reduced)}
+                                   : std::vector{std::to_string(vat), std::to_string(levy)};
+        TV_TRY(tv_db::upsert_item(db, LARGE_BUSINESS_ID, std::nullopt, item));
+        catalog.names.push_back(item.name);
+        catalog.prices.push_back(item.unit_price);
+        catalog.tax_ids.push_back(item.tax_ids);
+    }
+    return catalog;
+}
+
+std::expected<void, DbError> add_customers(const tv_db::SharedConnection& db, Random& rng,
+                                           int count) {
+    std::vector<tv_db::customers::CustomerInput> records;
+    records.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        tv_db::customers::CustomerInput c;
+        const std::string first = rng.pick(FIRST_NAMES);
+        const std::string last = rng.pick(LAST_NAMES);
+        c.name = fmt::format("{} {}", first, last);
+        c.email = fmt::format("{}.{}{}@example.com", first, last, i);
+        if (rng.chance(0.02)) {
+            c.company = fmt::format("Acme {} {}", last, rng.pick(COMPANY_SUFFIXES));
+        } else if (rng.chance(0.6)) {
+            c.company = fmt::format("{} {}", last, rng.pick(COMPANY_SUFFIXES));
+        }
+        c.phone = fmt::format("+49 30 {:07}", i);
+        c.billing_line1 = fmt::format("{} Street {}", last, 1 + rng.below(200));
+        c.billing_city = "Berlin";
+        c.billing_country = "DE";
+        if (rng.chance(0.1))
+            c.payment_terms_days = 14;
+        records.push_back(std::move(c));
+    }
+    const auto result = TV_TRY(tv_db::customers::import(db, LARGE_BUSINESS_ID, records));
+    if (result.imported != count) {
+        return std::unexpected(DbError::message(
+            fmt::format("generated customers clash: {} of {} imported", result.imported, count)));
+    }
+    return {};
+}
+
+tv_core::LineDoc catalog_line(const Catalog& catalog, int item, const char* quantity) {
+    tv_core::LineDoc line;
+    line.item_id = item + 1;
+    line.name = catalog.names[static_cast<std::size_t>(item)];
+    line.quantity = quantity;
+    line.unit_price = catalog.prices[static_cast<std::size_t>(item)];
+    line.tax_ids = catalog.tax_ids[static_cast<std::size_t>(item)];
+    return line;
+}
+
+struct DocumentPlan {
+    std::string kind;
+    std::string status;
+    bool pay = false;
+};
+
+DocumentPlan plan_document(Random& rng, double pay_share) {
+    const double u = rng.unit();
+    if (u < 0.7) {
+        const double s = rng.unit();
+        if (s < 0.03)
+            return {"invoice", "draft"};
+        if (s < 0.05)
+            return {"invoice", "void"};
+        return {"invoice", "sent", rng.chance(pay_share)};
+    }
+    if (u < 0.9) {
+        const double s = rng.unit();
+        return {"quote", s < 0.05   ? "draft"
+                         : s < 0.45 ? "sent"
+                         : s < 0.8  ? "accepted"
+                                    : "declined"};
+    }
+    return {"credit_note", "sent"};
+}
+
+// Records a payment the way the payment command does: checked against the
+// balance, stored, totals refreshed and logged, inside the open transaction.
+std::expected<void, DbError> pay(tv_db::Connection& conn, Random& rng, std::int64_t invoice,
+                                 const tv_core::Date& issued) {
+    const auto check = TV_TRY(tv_db::check_payment(conn, LARGE_BUSINESS_ID, invoice, std::nullopt));
+    if (check.balance <= 0)
+        return {};
+    const std::int64_t amount = rng.chance(0.85) ? check.balance : check.balance / 2 + 1;
+    const auto date = issued.add_days(rng.below(45)).value_or(issued);
+    TV_TRY(tv_db::execute(conn,
+                          "INSERT INTO payments (business_id, document_id, date, amount, method, "
+                          "reference) VALUES (?1,?2,?3,?4,?5,?6)",
+                          {LARGE_BUSINESS_ID, invoice, date.to_string(), amount, rng.pick(METHODS),
+                           fmt::format("TX-{}", invoice)}));
+    TV_TRY(tv_db::execute(conn, tv_db::documents::REFRESH_TOTALS_SQL, {invoice}));
+    TV_TRY(tv_db::log_activity(conn, LARGE_BUSINESS_ID, "invoice", invoice, "payment_recorded",
+                               std::to_string(amount)));
+    return {};
+}
+
+struct CreditPair {
+    std::int64_t credit_note;
+    std::int64_t invoice;
+};
+
+std::expected<void, DbError> apply_credits(const tv_db::SharedConnection& db,
+                                           std::vector<CreditPair>& pairs) {
+    for (const CreditPair& p : pairs) {
+        std::int64_t amount = 0;
+        {
+            auto conn = db.lock();
+            amount = TV_TRY(tv_db::query_row(
+                *conn,
+                "SELECT MIN(n.total - n.credited_total, i.total - i.paid_total - i.credited_total) "
+                "FROM documents n, documents i WHERE n.id=?1 AND i.id=?2",
+                {p.credit_note, p.invoice}, tv_db::first_int64));
+        }
+        if (amount > 0) {
+            TV_TRY(tv_db::documents::apply_credit_note(db, LARGE_BUSINESS_ID, p.credit_note,
+                                                       p.invoice, amount));
+        }
+    }
+    pairs.clear();
+    return {};
+}
+
+std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Random& rng,
+                                           const Catalog& catalog,
+                                           const LargeBusinessShape& shape) {
+    const tv_core::Date first_day = *tv_core::Date::from_ymd(2020, 1, 1);
+    const std::int64_t days = 5 * 365;
+    // Sent invoices are about 65 % of the documents; pay enough of them.
+    const double pay_share = std::min(1.0, shape.payments / (0.665 * shape.documents));
+    const double credit_share =
+        std::min(1.0, static_cast<double>(shape.credit_applications) / (0.1 * shape.documents));
+    std::vector<std::int64_t> open_invoice_of(static_cast<std::size_t>(shape.customers), 0);
+    std::vector<CreditPair> credits;
+
+    for (int start = 0; start < shape.documents; start += DOCUMENTS_PER_TRANSACTION) {
+        {
+            auto conn = db.lock();
+            auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
+            const int end = std::min(shape.documents, start + DOCUMENTS_PER_TRANSACTION);
+            for (int i = start; i < end; ++i) {
+                const DocumentPlan plan = plan_document(rng, pay_share);
+                // A few customers buy much more often than the rest.
+                const double u = rng.unit();
+                const int customer = static_cast<int>(u * u * shape.customers);
+                const tv_core::Date issued = *first_day.add_days(i * days / shape.documents);
+
+                tv_core::DocumentInput in;
+                in.kind = plan.kind;
+                in.status = plan.status == "void" ? "sent" : plan.status;
+                in.customer_id = customer + 1;
+                in.issue_date = issued.to_string();
+                in.currency = "EUR";
+                if (plan.kind == "invoice")
+                    in.due_date = issued.add_days(30)->to_string();
+                if (plan.kind == "quote")
+                    in.valid_until = issued.add_days(30)->to_string();
+                if (rng.chance(0.2))
+                    in.reference = fmt::format("PO-{}", 10000 + i);
+                if (rng.chance(0.1)) {
+                    in.discount = tv_core::Discount{tv_core::DiscountKind::percent,
+                                                    tv_core::Decimal::from_i64(5)};
+                }
+                const int lines = 1 + rng.below(9);
+                for (int l = 0; l < lines; ++l) {
+                    in.lines.push_back(
+                        catalog_line(catalog, rng.below(static_cast<int>(catalog.names.size())),
+                                     rng.pick(QUANTITIES)));
+                }
+                const std::int64_t id =
+                    TV_TRY(tv_db::documents::save(*conn, LARGE_BUSINESS_ID, std::nullopt, in));
+                auto& open = open_invoice_of[static_cast<std::size_t>(customer)];
+                if (plan.status == "void") {
+                    // What voiding does to an invoice without payments.
+                    TV_TRY(tv_db::execute(*conn, "UPDATE documents SET status='void' WHERE id=?1",
+                                          {id}));
+                } else if (plan.kind == "invoice" && plan.status == "sent") {
+                    if (plan.pay) {
+                        TV_TRY(pay(*conn, rng, id, issued));
+                    } else {
+                        open = id;
+                    }
+                } else if (plan.kind == "credit_note" && open != 0 &&
+                           rng.chance(credit_share * 3)) {
+                    credits.push_back({id, open});
+                    open = 0;
+                }
+            }
+            TV_TRY(tx.commit());
+        }
+        TV_TRY(apply_credits(db, credits));
+    }
+    return {};
+}
+
+std::expected<void, DbError> generate(const std::filesystem::path& path,
+                                      const LargeBusinessShape& shape) {
+    auto conn = TV_TRY(tv_db::Connection::open(path.string()));
+    TV_TRY(configure(conn));
+    TV_TRY(tv_db::migrate(conn));
+    TV_TRY(tv_db::execute(conn,
+                          "INSERT INTO businesses (id, name, legal_name, email, currency, locale, "
+                          "country, tax_id_label, tax_id) VALUES (?1, 'Nordlicht Studio', "
+                          "'Nordlicht Studio GmbH', 'billing@nordlicht.example', 'EUR', 'de-DE', "
+                          "'DE', 'USt-IdNr.', 'DE123456789')",
+                          {LARGE_BUSINESS_ID}));
+    const tv_db::SharedConnection db(std::move(conn));
+    Random rng(20240601);
+    const Catalog catalog = TV_TRY(add_catalog(db, rng, shape.items));
+    TV_TRY(add_customers(db, rng, shape.customers));
+    TV_TRY(add_documents(db, rng, catalog, shape));
+    auto locked = db.lock();
+    return locked->execute_batch("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
+}  // namespace
+
+std::filesystem::path large_business_path() {
+    if (const char* env = std::getenv("TV_BENCH_DB"); env != nullptr && *env != '\0')
+        return env;
+    return std::filesystem::path(TV_BENCH_DATA_DIR) / FILE_NAME;
+}
+
+std::expected<std::filesystem::path, DbError> ensure_large_business(
+    const std::filesystem::path& path, const LargeBusinessShape& shape) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        return path;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::filesystem::path partial = path.string() + ".partial";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(partial.string() + suffix, ec);
+    }
+    TV_TRY(generate(partial, shape));
+    std::filesystem::rename(partial, path, ec);
+    if (ec)
+        return std::unexpected(
+            DbError::message("Could not store " + path.string() + ": " + ec.message()));
+    return path;
+}
+
+std::expected<tv_db::SharedConnection, DbError> open_copy(const std::filesystem::path& source,
+                                                          const std::filesystem::path& copy) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(copy.string() + suffix, ec);
+    std::filesystem::copy_file(source, copy, ec);
+    if (ec)
+        return std::unexpected(
+            DbError::message("Could not copy " + source.string() + ": " + ec.message()));
+    auto conn = TV_TRY(tv_db::Connection::open(copy.string()));
+    TV_TRY(configure(conn));
+    TV_TRY(tv_db::migrate(conn));
+    return tv_db::SharedConnection(std::move(conn));
+}
+
+tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id) {
+    tv_core::DocumentInput in;
+    in.kind = "invoice";
+    in.customer_id = customer_id;
+    in.issue_date = "2025-01-15";
+    in.due_date = "2025-02-14";
+    in.currency = "EUR";
+    in.status = "draft";
+    in.notes = "Thank you for your business.";
+    for (int i = 0; i < lines; ++i) {
+        tv_core::LineDoc line;
+        line.item_id = 1 + i;
+        line.name = fmt::format("Consulting {}", i + 1);
+        line.description = "Work as agreed";
+        line.quantity = i % 4 == 0 ? "1.5" : "2";
+        line.unit_price = fmt::format("{}.90", 40 + i);
+        line.tax_ids = {"1"};
+        if (i % 5 == 0) {
+            line.discount =
+                tv_core::Discount{tv_core::DiscountKind::percent, tv_core::Decimal::from_i64(10)};
+        }
+        in.lines.push_back(std::move(line));
+    }
+    return in;
+}
+
+}  // namespace tv_bench

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+
+#include "tv_core/document_input.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/shared_connection.hpp"
+
+// A realistic large business for benchmarks: five years of documents written
+// through tv-db, deterministic from a fixed seed.
+namespace tv_bench {
+
+struct LargeBusinessShape {
+    int customers = 10'000;
+    int documents = 100'000;  // 70 % invoices, 20 % quotes, 10 % credit notes
+    int payments = 60'000;
+    int credit_applications = 3'000;
+    int items = 300;
+};
+
+inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
+
+// $TV_BENCH_DB when set, else a file in the build's bench-data folder.
+[[nodiscard]] std::filesystem::path large_business_path();
+
+// Builds the database at `path` unless a complete one is already there (a
+// file is only ever renamed into place once it is complete).
+[[nodiscard]] std::expected<std::filesystem::path, tv_db::DbError> ensure_large_business(
+    const std::filesystem::path& path = large_business_path(),
+    const LargeBusinessShape& shape = {});
+
+// Copies the database to `copy` and opens it as the program does (WAL,
+// foreign keys), so benchmarks that write leave the cached file alone.
+[[nodiscard]] std::expected<tv_db::SharedConnection, tv_db::DbError> open_copy(
+    const std::filesystem::path& source, const std::filesystem::path& copy);
+
+// An invoice of the large business with `lines` lines of its catalog.
+[[nodiscard]] tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id = 1);
+
+}  // namespace tv_bench
