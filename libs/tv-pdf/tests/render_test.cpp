@@ -40,6 +40,18 @@ int lines_for_pages(std::size_t pages, const ThemeConfig& cfg = {}) {
     return -1;
 }
 
+// The font names a PDF embeds, without their subset prefixes.
+std::set<std::string> pdf_fonts(const Bytes& pdf) {
+    std::string text(pdf.begin(), pdf.end());
+    std::regex base_font(R"(/BaseFont\s*/(?:[A-Z]{6}\+)?([A-Za-z0-9-]+))");
+    std::set<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), base_font);
+         it != std::sregex_iterator(); ++it) {
+        out.insert((*it)[1]);
+    }
+    return out;
+}
+
 std::pair<int, int> png_size(const Bytes& png) {
     auto be32 = [&](std::size_t at) {
         return int(png[at]) << 24 | int(png[at + 1]) << 16 | int(png[at + 2]) << 8 |
@@ -231,16 +243,36 @@ TEST(Render, PdfEmbedsOnlyTheEmbeddedFonts) {
         cfg.heading_font = preset.heading_font;
         auto pdf = render_pdf(data, cfg, {});
         ASSERT_TRUE(pdf.has_value()) << pdf.error().message;
-        std::string text(pdf->begin(), pdf->end());
-        std::regex base_font(R"(/BaseFont\s*/(?:[A-Z]{6}\+)?([A-Za-z0-9-]+))");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), base_font);
-             it != std::sregex_iterator(); ++it) {
-            seen.insert((*it)[1]);
-        }
+        for (const auto& name : pdf_fonts(*pdf))
+            seen.insert(name);
     }
     ASSERT_FALSE(seen.empty());
     for (const auto& name : seen)
         EXPECT_TRUE(allowed.count(name)) << name;
+}
+
+// A character the first family lacks comes from the next one of the list, and
+// one the whole list lacks from any embedded face that has it.
+TEST(Render, FallsBackAlongTheFontListThenToAnyEmbeddedFace) {
+    struct Case {
+        const char* font;
+        const char* text;
+        const char* fallback;
+    };
+    const Case cases[] = {
+        {"Poppins", "Ελληνικά", "NotoSans-Regular"},  // Poppins has no Greek
+        {"Inter", "नमस्ते", "NotoSans-Regular"},        // nor Inter Devanagari
+        {"Inter", "♩", "Lato-Regular"},               // only Lato has the quarter note
+    };
+    for (const auto& c : cases) {
+        json data = samples::invoice(1);
+        data["notes"]["text"] = c.text;
+        ThemeConfig cfg;
+        cfg.font = cfg.heading_font = c.font;
+        auto pdf = render_pdf(data, cfg, {});
+        ASSERT_TRUE(pdf.has_value()) << pdf.error().message;
+        EXPECT_TRUE(pdf_fonts(*pdf).count(c.fallback)) << c.font << " " << c.text;
+    }
 }
 
 TEST(Render, LogoIsDecodedOnlyWhenShown) {

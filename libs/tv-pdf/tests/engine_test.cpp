@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/color.hpp"
+#include "engine/fonts.hpp"
+#include "engine/layout.hpp"
+
+namespace tv_pdf::engine {
+namespace {
+
+TEST(Color, LightenMixesTowardsWhiteInOklab) {
+    Color blue = *parse_hex("#1e40af");
+    Color same = lighten(blue, 0);
+    EXPECT_NEAR(same.r, blue.r, 1e-6);
+    EXPECT_NEAR(same.b, blue.b, 1e-6);
+    Color white = lighten(blue, 1);
+    EXPECT_NEAR(white.r, 1, 1e-6);
+    EXPECT_NEAR(white.g, 1, 1e-6);
+    EXPECT_NEAR(white.b, 1, 1e-6);
+    // Oklab keeps the hue: a tint stays bluer than it is red, and lighter than the colour.
+    Color tint = lighten(blue, 0.88);
+    EXPECT_GT(tint.b, tint.r);
+    EXPECT_GT(tint.r, blue.r);
+    EXPECT_EQ(luma(255), WHITE);
+    EXPECT_FALSE(parse_hex("#12345").has_value());
+    EXPECT_FALSE(parse_hex("123456").has_value());
+}
+
+TEST(Fonts, MissingWeightsTakeTheNearestFace) {
+    struct Case {
+        const char* family;
+        int asked, served;
+    };
+    const Case cases[] = {{"Inter", 500, 400},   {"Inter", 900, 700},  {"Inter", 600, 600},
+                          {"Lato", 500, 400},    {"Lato", 600, 700},   {"Noto Serif", 900, 700},
+                          {"Poppins", 300, 400}, {"Unknown", 500, 500}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fonts::nearest_weight(c.family, c.asked), c.served) << c.family << c.asked;
+    }
+}
+
+// The vertical positions of the top-level items of a one-page flow.
+class FlowTest : public ::testing::Test {
+  protected:
+    static PageSetup page() { return {200, 400, 10, 10, 10, 10}; }
+
+    std::vector<Page> lay(const Flow& body) {
+        auto fonts = Fonts::instance();
+        EXPECT_TRUE(fonts.has_value());
+        return layout_document(**fonts, body, page(), [](int, int) { return Flow{}; });
+    }
+
+    // The y of each frame placed in the content area of a page, in order.
+    static std::vector<double> tops(const Page& page) {
+        std::vector<double> out;
+        const auto& content = std::get<GroupItem>(page.frame.items.front()).frame;
+        for (const auto& item : content->items)
+            out.push_back(std::get<GroupItem>(item).y);
+        return out;
+    }
+
+    static Node text(const char* t, double spacing = 9) {
+        Par p;
+        TextStyle style;
+        style.fonts = "Inter";
+        p.spans = {{t, style}};
+        p.spacing = {spacing, spacing};
+        return Node{p};
+    }
+    static Node line_of(double height) {
+        Block b;
+        b.breakable = false;
+        b.fill = Color{};
+        b.body = {Node{Shape{Shape::Rect, 10, height, Color{}}}};
+        return Node{b};
+    }
+};
+
+TEST_F(FlowTest, SpacingCollapsesAsWeakAndStrongSpaceShould) {
+    auto cap = [&](const std::vector<Page>& pages) {
+        const auto& content = std::get<GroupItem>(pages[0].frame.items.front()).frame;
+        return std::get<GroupItem>(content->items.front()).frame->height;
+    };
+    struct Case {
+        const char* name;
+        Flow body;
+        double gap;  // from the first line's baseline to the second line's top
+    };
+    const std::vector<Case> cases = {
+        {"paragraph spacing", {text("A"), text("B")}, 9},
+        {"larger neighbour wins", {text("A", 4), text("B", 12)}, 12},
+        {"weak space replaces it", {text("A"), Node{Space{3, true}}, text("B")}, 3},
+        {"strong space adds", {text("A"), Node{Space{14, false}}, text("B")}, 23},
+        {"negative space pulls up", {text("A"), Node{Space{-4, false}}, text("B")}, 5},
+        {"two strong spaces add", {text("A"), Node{Space{4}}, Node{Space{10}}, text("B")}, 23},
+    };
+    for (const auto& c : cases) {
+        auto pages = lay(c.body);
+        auto y = tops(pages[0]);
+        ASSERT_EQ(y.size(), 2u) << c.name;
+        EXPECT_NEAR(y[1] - (y[0] + cap(pages)), c.gap, 1e-6) << c.name;
+    }
+}
+
+TEST_F(FlowTest, WeakSpaceVanishesAtTheTopAndPlacedItemsTakeNoRoom) {
+    Place place;
+    place.body = {Node{Shape{Shape::Rect, 50, 50, Color{}}}};
+    auto pages = lay({Node{Space{20, true}}, Node{place}, text("A")});
+    auto y = tops(pages[0]);
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_EQ(y[0], 0);  // the placed square
+    EXPECT_EQ(y[1], 0);  // the text did not move below it
+    auto strong = tops(lay({Node{Space{20}}, text("A")})[0]);
+    EXPECT_EQ(strong.back(), 20);
+}
+
+TEST_F(FlowTest, UnbreakableBlocksMoveWholeToTheNextPage) {
+    // 380 pt of content height: two blocks of 150 fit, the third moves on.
+    auto pages = lay({line_of(150), line_of(150), line_of(150)});
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(tops(pages[0]).size(), 2u);
+    EXPECT_EQ(tops(pages[1]), std::vector<double>{0});
+    // Bigger than a page: placed anyway rather than lost.
+    auto huge = lay({text("A"), line_of(500)});
+    EXPECT_EQ(huge.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tv_pdf::engine
