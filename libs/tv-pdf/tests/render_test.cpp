@@ -73,6 +73,24 @@ TEST(Render, ThreePageDocumentRepeatsHeaderAndCountsPages) {
     EXPECT_FALSE(has(doc.page_text(1), "Invoice\n"));  // the title is on the first page only
 }
 
+// A line taller than a page is cut between its text lines instead of running off the page.
+TEST(Render, RowTallerThanAPageContinuesOnTheNext) {
+    json data = samples::invoice(2);
+    std::string description;
+    for (int i = 1; i <= 120; ++i)
+        description += fmt::format("detail line {}\n", i);
+    data["lines"][1]["description"] = description + "last detail line";
+    auto doc = compile_ok(data);
+    ASSERT_GE(doc.page_count(), 3u);
+    std::string all;
+    for (std::size_t p = 0; p < doc.page_count(); ++p)
+        all += doc.page_text(p);
+    for (int i : {1, 60, 120})
+        EXPECT_TRUE(has(all, fmt::format("detail line {}\n", i))) << i;
+    EXPECT_TRUE(has(all, "last detail line\n"));
+    EXPECT_TRUE(has(doc.page_text(1), "Description\n"));  // the header is repeated
+}
+
 TEST(Render, OnePageDocumentHasNoCounter) {
     auto doc = compile_ok(samples::invoice(2));
     ASSERT_EQ(doc.page_count(), 1u);

@@ -100,8 +100,8 @@ std::expected<void, std::string> Fonts::load() {
     map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (map_ == nullptr)
         return std::unexpected("no FreeType font map");
+    // The configuration lives as long as the process, like the font map that reads it.
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
-    FcConfigDestroy(config);
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map_), 72.0);
 
     context_ = pango_font_map_create_context(map_);

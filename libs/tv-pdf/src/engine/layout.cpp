@@ -286,13 +286,31 @@ class Engine {
 
     Frame row_frame(const Grid& g, const GridPlan& p, const GridRow& row) {
         std::vector<Frame> cells;
-        double h = 0;
         for (std::size_t c = 0; c < p.widths.size(); ++c) {
-            HAlign a = c < g.column_align.size() ? g.column_align[c] : HAlign::Left;
-            double inner = std::max(0.0, p.widths[c] - g.cell_inset.left - g.cell_inset.right);
-            Frame cell = c < row.cells.size() ? flow_frame(row.cells[c], inner, a) : Frame{};
+            cells.push_back(c < row.cells.size()
+                                ? flow_frame(row.cells[c], cell_width(g, p, c), cell_align(g, c))
+                                : Frame{});
+        }
+        return assemble_row(g, p, row, std::move(cells), row.rule_below);
+    }
+
+    // A row taller than a whole page, cut into one piece per page; only the
+    // last piece keeps the rule under the row.
+    std::vector<Frame> row_pieces(const Grid& g, const GridPlan& p, const GridRow& row,
+                                  double first, double rest);
+
+    static double cell_width(const Grid& g, const GridPlan& p, std::size_t c) {
+        return std::max(0.0, p.widths[c] - g.cell_inset.left - g.cell_inset.right);
+    }
+    static HAlign cell_align(const Grid& g, std::size_t c) {
+        return c < g.column_align.size() ? g.column_align[c] : HAlign::Left;
+    }
+
+    Frame assemble_row(const Grid& g, const GridPlan& p, const GridRow& row,
+                       std::vector<Frame> cells, Stroke rule) {
+        double h = 0;
+        for (const Frame& cell : cells) {
             h = std::max(h, cell.height + g.cell_inset.top + g.cell_inset.bottom);
-            cells.push_back(std::move(cell));
         }
         Frame f;
         f.width = p.width;
@@ -324,8 +342,8 @@ class Engine {
             f.add(x + g.cell_inset.left, y, std::make_shared<Frame>(std::move(cell)));
             x += p.widths[c] + g.column_gutter;
         }
-        if (row.rule_below)
-            f.items.push_back(LineItem{0, h, p.width, h, row.rule_below});
+        if (rule)
+            f.items.push_back(LineItem{0, h, p.width, h, rule});
         return f;
     }
 
@@ -410,6 +428,29 @@ double Engine::measure(const Node& node) {
             }
         },
         node.v);
+}
+
+std::vector<Frame> Engine::row_pieces(const Grid& g, const GridPlan& p, const GridRow& row,
+                                      double first, double rest) {
+    double pad = g.cell_inset.top + g.cell_inset.bottom;
+    std::vector<std::vector<Frame>> parts;
+    std::size_t count = 1;
+    for (std::size_t c = 0; c < p.widths.size(); ++c) {
+        FlowBuilder b(*this, cell_width(g, p, c), {first - pad, rest - pad});
+        if (c < row.cells.size())
+            b.push_flow(row.cells[c], cell_align(g, c));
+        parts.push_back(b.finish());
+        count = std::max(count, parts.back().size());
+    }
+    std::vector<Frame> out;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::vector<Frame> cells;
+        for (auto& cell : parts)
+            cells.push_back(k < cell.size() ? std::move(cell[k]) : Frame{});
+        out.push_back(
+            assemble_row(g, p, row, std::move(cells), k + 1 == count ? row.rule_below : Stroke{}));
+    }
+    return out;
 }
 
 void FlowBuilder::push(const Node& node, HAlign align) {
@@ -519,15 +560,28 @@ void FlowBuilder::push_grid(const Grid& g, HAlign align) {
     if (!fits(lead))
         next_region();
     place_header();
+    auto new_page = [&] {
+        next_region();
+        if (!header.empty()) {
+            place_header();
+            spacing(g.row_gutter, LEADING);
+        }
+    };
     for (std::size_t i = 0; i < body.size(); ++i) {
         if (i > 0 || !header.empty())
             spacing(g.row_gutter, LEADING);
-        if (!fits(body[i]->height)) {
-            next_region();
-            if (!header.empty()) {
-                place_header();
-                spacing(g.row_gutter, LEADING);
+        if (!fits(body[i]->height))
+            new_page();
+        if (body[i]->height > avail() + EPS && std::isfinite(regions_.rest)) {
+            // Taller than a whole page: cut rather than run off the page.
+            auto pieces = engine_.row_pieces(g, plan, g.rows[i + header.size()], avail(),
+                                             regions_.rest - header_h);
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                if (k > 0)
+                    new_page();
+                add(std::make_shared<Frame>(std::move(pieces[k])), x);
             }
+            continue;
         }
         add(body[i], x);
     }
