@@ -57,23 +57,6 @@ void describe_database(benchmark::State& state) {
     state.counters["payments"] = static_cast<double>(count("SELECT count(*) FROM payments"));
 }
 
-void BM_SaveInvoice20Lines(benchmark::State& state) {
-    const tv_core::DocumentInput invoice = tv_bench::sample_invoice(20, 42);
-    database();
-    for (auto _ : state) {
-        auto conn = database().lock();
-        auto tx = tv_db::Transaction::begin(*conn);
-        auto id = tv_db::documents::save(*conn, LARGE_BUSINESS_ID, std::nullopt, invoice);
-        if (!tx || !id || !tx->commit()) {
-            state.SkipWithError("save failed");
-            break;
-        }
-        benchmark::DoNotOptimize(*id);
-    }
-    describe_database(state);
-}
-BENCHMARK(BM_SaveInvoice20Lines)->Unit(benchmark::kMicrosecond);
-
 struct ListCase {
     const char* label;
     tv_db::documents::ListFilter filter;
@@ -154,6 +137,24 @@ void BM_CustomersWithBalances(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_CustomersWithBalances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Last, so the invoices it adds do not change what the reads above see.
+void BM_SaveInvoice20Lines(benchmark::State& state) {
+    const tv_core::DocumentInput invoice = tv_bench::sample_invoice(20, 42);
+    database();
+    for (auto _ : state) {
+        auto conn = database().lock();
+        auto tx = tv_db::Transaction::begin(*conn);
+        auto id = tv_db::documents::save(*conn, LARGE_BUSINESS_ID, std::nullopt, invoice);
+        if (!tx || !id || !tx->commit()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        benchmark::DoNotOptimize(*id);
+    }
+    describe_database(state);
+}
+BENCHMARK(BM_SaveInvoice20Lines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
