@@ -5,7 +5,10 @@
 
 #include "engine/color.hpp"
 #include "engine/fonts.hpp"
+#include "engine/image.hpp"
 #include "engine/layout.hpp"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace tv_pdf::engine {
 namespace {
@@ -38,6 +41,52 @@ TEST(Fonts, MissingWeightsTakeTheNearestFace) {
                           {"Poppins", 300, 400}, {"Unknown", 500, 500}};
     for (const auto& c : cases) {
         EXPECT_EQ(Fonts::nearest_weight(c.family, c.asked), c.served) << c.family << c.asked;
+    }
+}
+
+// A 4 x 2 picture encoded by gdk-pixbuf in the given format.
+std::string encode(const char* format) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 2);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    bool ok = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr);
+    g_object_unref(pixbuf);
+    std::string out = ok ? std::string(buffer, size) : std::string();
+    g_free(buffer);
+    return out;
+}
+
+TEST(Picture, DecodesEveryLogoFormat) {
+    // A 4 x 2 GIF, written out by hand: gdk-pixbuf reads GIF but cannot write it.
+    const unsigned char gif[] = {'G', 'I',  'F',  '8',  '9', 'a', 4, 0,    2,    0,    0x80, 0,
+                                 0,   0x33, 0x66, 0xcc, 0,   0,   0, ',',  0,    0,    0,    0,
+                                 4,   0,    2,    0,    0,   2,   3, 0x84, 0x8f, 0x05, 0,    ';'};
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"png", encode("png")},
+        {"jpeg", encode("jpeg")},
+        {"webp", encode("webp")},
+        {"gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif)},
+        {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"/>)"},
+        {"svg without a size", R"(<?xml version="1.0"?>
+            <svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 4"><rect width="8" height="4"/></svg>)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name << " could not be encoded here";
+        auto picture = decode_picture(
+            {reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()});
+        ASSERT_TRUE(picture.has_value()) << c.name << ": " << picture.error();
+        EXPECT_DOUBLE_EQ((*picture)->width() / (*picture)->height(), 2.0) << c.name;
+    }
+    for (std::string bad : {"", "GIF89a", "<not svg", "\x89PNG\r\n"}) {
+        EXPECT_FALSE(
+            decode_picture({reinterpret_cast<const unsigned char*>(bad.data()), bad.size()})
+                .has_value())
+            << bad;
     }
 }
 
