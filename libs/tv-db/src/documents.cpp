@@ -377,9 +377,13 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
                     DbError::message(fmt::format("Number {} is already used", *typed_number)));
             }
             number = *typed_number;
-            const NextNumber next = TV_TRY(next_number(conn, business_id, input.kind, *date));
-            if (next.number == number)
-                counter = next.counter;
+            // A pattern with no free number left does not stop a typed, free one.
+            auto next = next_number(conn, business_id, input.kind, *date);
+            if (!next && next.error().kind() != DbError::Kind::Message) {
+                return std::unexpected(std::move(next).error());
+            }
+            if (next && next->number == number)
+                counter = next->counter;
         } else {
             NextNumber next = TV_TRY(next_number(conn, business_id, input.kind, *date));
             number = std::move(next.number);

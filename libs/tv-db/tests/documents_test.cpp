@@ -89,6 +89,9 @@ TEST_F(SaveTest, PatternWithoutARealCounterRunsOutOfNumbers) {
     EXPECT_EQ(row(save_ok(input()))["number"], "X-{#x}");
     expect_refused(input(), std::nullopt, "No free number is left for the pattern X-{#x}");
     EXPECT_EQ(count("SELECT count(*) FROM documents"), 1);
+    auto typed = input();
+    typed.number = "X-2";
+    EXPECT_EQ(row(save_ok(typed))["number"], "X-2");
 }
 
 TEST_F(SaveTest, UpdateKeepsKindNumberAndSequence) {
