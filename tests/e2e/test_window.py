@@ -20,9 +20,11 @@ CSP = (
     "default-src 'self' ipc: http://ipc.localhost; img-src 'self' asset: http://asset.localhost "
     "data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:"
 )
+# The back end writes generic maps with their keys in ascending byte order; the
+# bridge must hand them to the page in that order.
 REFERENCE_KEYS = [
-    "currencies", "locales", "date_formats", "document_languages", "presets",
-    "themes", "fonts", "payment_methods", "smtp_presets", "theme_defaults",
+    "currencies", "date_formats", "document_languages", "fonts", "locales",
+    "payment_methods", "presets", "smtp_presets", "theme_defaults", "themes",
 ]
 
 
@@ -100,10 +102,15 @@ def reference_data_keeps_its_key_order():
             """
             const done = arguments[0];
             window.__TALLYVANE__.invoke("reference_data").then(
-              (data) => done(Object.keys(data)), (error) => done(["failed", String(error)]));
+              (data) => done({top: Object.keys(data), currency: Object.keys(data.currencies[0]),
+                              currencies: data.currencies.length}),
+              (error) => done({failed: String(error)}));
             """
         )
-        check_equal(keys, REFERENCE_KEYS, "reference data keys")
+        check("failed" not in keys, f"reference_data failed: {keys}")
+        check_equal(keys["top"], REFERENCE_KEYS, "reference data keys")
+        check_equal(keys["currency"], ["code", "exponent", "name", "symbol"], "currency keys")
+        check_equal(keys["currencies"], 68, "currencies")
 
 
 def refused_commands_say_why():
@@ -286,6 +293,7 @@ def screenshot_of_the_window():
 CASES = {case.__name__: case for case in [
     window_opens_centred_and_refuses_to_shrink,
     page_is_served_from_memory_under_the_policy,
+    reference_data_keeps_its_key_order,
     refused_commands_say_why,
     the_bridge_cannot_be_replaced,
     back_end_events_reach_listeners,
