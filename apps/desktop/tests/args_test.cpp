@@ -152,6 +152,22 @@ TEST(ArgumentReaders, BytesPayloadRefusesEveryKindWithTheBytesText) {
     }
 }
 
+std::shared_ptr<AppHandle> kept;
+std::expected<void, AppError> keeps_host(std::shared_ptr<AppHandle> app, AppHandle& same) {
+    kept = std::move(app);
+    EXPECT_EQ(kept.get(), &same);
+    return {};
+}
+
+TEST(ArgumentReaders, TheHostReachesTheHandlerAsReferenceOrSharedPointer) {
+    constexpr auto h = commands::handler<keeps_host, arg::app, arg::app>;
+    std::shared_ptr<AppHandle> app = std::make_shared<tv_test::TestHandle>();
+    const Payload payload = json::object();
+    EXPECT_TRUE(h(Invocation{"t", payload, app}).ok);
+    EXPECT_EQ(kept, app);
+    kept.reset();
+}
+
 std::expected<json, AppError> document_kind(tv_core::DocumentInput input) {
     return json(input.kind);
 }

@@ -23,6 +23,25 @@ namespace state {
 struct AppState;
 }
 
+// How a module adds its commands: a literal table of rows, each binding a
+// handler to the readers of its arguments in the order they are read, and one
+// line for the table in the central list (commands/table.cpp).
+//
+//   std::expected<std::vector<nlohmann::json>, AppError> list_taxes(
+//       state::AppState& state, std::int64_t business_id, std::optional<bool> include_archived);
+//
+//   constexpr CommandRow kCommands[] = {
+//       {"list_taxes", Runs::calling,
+//        handler<list_taxes, arg::state, arg::i64<"business_id">,
+//                arg::opt_bool<"include_archived">>},
+//       {"save_document", Runs::calling,
+//        handler<save_document, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
+//                arg::record<"input", tv_core::DocumentInput::from_value>>},
+//   };
+//
+// `arg::state` and `arg::app` reach the handler as `state::AppState&` and
+// `AppHandle&` (or their shared pointers); a handler returns std::expected<R, AppError> (or a plain
+// value when it cannot fail), and R is written as the reply's JSON.
 namespace commands {
 
 // One call as a handler sees it.
@@ -160,12 +179,20 @@ namespace detail {
 template <typename Spec>
 using spec_value_t = typename decltype(Spec::read(std::declval<const Invocation&>()))::value_type;
 
-// State and host reach the handler as references; the call keeps them alive.
+// State and host reach the handler as a reference, or as the shared pointer
+// for a handler that keeps a copy; the call keeps them alive meanwhile.
+template <typename T>
+struct Shared {
+    const std::shared_ptr<T>& ptr;
+    operator T&() const { return *ptr; }
+    operator const std::shared_ptr<T>&() const { return ptr; }
+};
+
 template <typename T>
 decltype(auto) pass(T& value) {
     if constexpr (std::is_same_v<T, std::shared_ptr<state::AppState>> ||
                   std::is_same_v<T, std::shared_ptr<AppHandle>>)
-        return *value;
+        return Shared<typename T::element_type>{value};
     else
         return std::move(value);
 }
