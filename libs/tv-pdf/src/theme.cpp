@@ -1,9 +1,8 @@
 #include "tv_pdf/theme.hpp"
 
 #include <glib.h>
-#include <algorithm>
 
-#include <fmt/format.h>
+#include <algorithm>
 
 #include "tv_core/json_reader.hpp"
 
