@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "utf8.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db {
 

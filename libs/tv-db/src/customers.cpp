@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
+#include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
 namespace tv_db::customers {
@@ -19,13 +19,6 @@ const char* const CUSTOMER_BALANCE_SQL =
     "IN ('draft','void'))";
 
 namespace {
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-    return out;
-}
 
 // The leading key values, then the written columns name to notes in their stored form.
 Params stored_values(Params values, const CustomerInput& in, const std::string& default_currency) {
@@ -50,7 +43,7 @@ Params stored_values(Params values, const CustomerInput& in, const std::string& 
                             clean_optional(in.shipping_region),
                             clean_optional(in.shipping_postal_code),
                             clean_optional(in.shipping_country),
-                            currency ? upper_ascii(*currency) : default_currency,
+                            currency ? upper_case(*currency) : default_currency,
                             language ? *language : std::string("en"),
                             in.payment_terms_days,
                             in.tax_exempt,

@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "json_members.hpp"
-#include "text.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/customers.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db::documents {
 

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "text.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/items.hpp"
 #include "tv_db/rows.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db::documents {
 
@@ -35,15 +35,6 @@ std::string_view default_pattern(std::string_view kind) {
     if (kind == "quote")
         return "QUO-{####}";
     return "INV-{####}";
-}
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    }
-    return out;
 }
 
 // NULL kind and value for no discount or a zero one.
@@ -114,7 +105,7 @@ Params common_values(const DocumentInput& input, const std::string& issue_date,
             clean_optional(input.due_date),
             clean_optional(input.valid_until),
             clean_optional(input.reference),
-            upper_ascii(input.currency),
+            upper_case(input.currency),
             std::string(tv_core::to_string(calc.price_mode)),
             std::string(tv_core::to_string(calc.tax_rounding)),
             input.tax_exempt,

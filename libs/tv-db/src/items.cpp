@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "text.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db {
 

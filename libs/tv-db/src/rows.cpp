@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tv_core/try.hpp"
-#include "utf8.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db {
 

@@ -1,9 +1,9 @@
 #include "tv_db/tax_rates.hpp"
 
-#include "text.hpp"
 #include "tv_core/decimal.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db {
 

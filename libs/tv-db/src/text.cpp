@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "tv_db/text.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "utf8.hpp"
+#include "tv_db/text.hpp"
 
 #include <cstdint>
 

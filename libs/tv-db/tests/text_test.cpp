@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text.hpp"
-#include "utf8.hpp"
+#include "tv_db/text.hpp"
 
 namespace tv_db {
 namespace {
