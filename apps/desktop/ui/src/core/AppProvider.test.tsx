@@ -15,7 +15,11 @@ function installBridge(commands: Record<string, Handler>) {
 
 function Probe() {
   const { boot, ref } = useApp();
-  return <p>ready {Object.keys(boot).join(",")} / {Object.keys(ref).join(",")}</p>;
+  return (
+    <p>
+      ready {Object.keys(boot).join(",")} / {Object.keys(ref).join(",")}
+    </p>
+  );
 }
 
 afterEach(() => {
