@@ -187,7 +187,11 @@ def back_end_events_reach_listeners():
               for (const index of [0, 1, 2, 3])
                 await bridge.listen("data-changed", () => seen.push(index));
               await bridge.invoke("plugin:automation|emit", {event: "data-changed", payload: null});
-              await new Promise((resolve) => setTimeout(resolve, 800));
+              const deadline = Date.now() + 5000;
+              while (seen.length < 4 && Date.now() < deadline)
+                await new Promise((resolve) => setTimeout(resolve, 50));
+              // Room for a stray fifth delivery to arrive.
+              await new Promise((resolve) => setTimeout(resolve, 300));
               done(seen.sort());
             })().catch((error) => done(String(error)));
             """
