@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "commands/core/table.hpp"
+#include "commands/docs/table.hpp"
 #include "commands/reference_data.hpp"
 #include "devbridge/dev_report.hpp"
 
@@ -13,6 +15,8 @@ std::span<const std::span<const CommandRow>> module_tables() {
     // is one line here.
     static const std::span<const CommandRow> tables[] = {
         reference_commands(),
+        core::command_table(),
+        docs::command_table(),
         devbridge::command_table(),
     };
     return tables;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app_error.hpp"
+#include "state.hpp"
+#include "tv_core/business_input.hpp"
+
+namespace commands::core {
+
+// The expense categories every new business starts with, in this order.
+inline constexpr std::string_view DEFAULT_EXPENSE_CATEGORIES[] = {
+    "Travel",    "Software & Subscriptions", "Office Supplies", "Equipment",
+    "Marketing", "Professional Fees",        "Utilities",       "Other",
+};
+
+// Logos larger than this are refused.
+inline constexpr std::uintmax_t MAX_LOGO_BYTES = 5 * 1024 * 1024;
+
+// The active businesses, the application-wide settings and where the data lives.
+[[nodiscard]] std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state);
+
+// Creates the business with its preset's tax rates (when asked) and the default
+// expense categories, and makes it the active business when none is; all in
+// one transaction, so a failure leaves nothing behind.
+[[nodiscard]] std::expected<std::int64_t, AppError> create_business(state::AppState& state,
+                                                                    tv_core::BusinessInput input,
+                                                                    bool apply_preset);
+[[nodiscard]] std::expected<nlohmann::json, AppError> get_business(state::AppState& state,
+                                                                   std::int64_t business_id);
+[[nodiscard]] std::expected<void, AppError> update_business(state::AppState& state,
+                                                            std::int64_t business_id,
+                                                            tv_core::BusinessInput input);
+[[nodiscard]] std::expected<void, AppError> archive_business(state::AppState& state,
+                                                             std::int64_t business_id);
+// Copies the image into files/logos and stores its relative path; no source
+// removes the reference (the file stays).
+[[nodiscard]] std::expected<std::optional<std::string>, AppError> set_business_logo(
+    state::AppState& state, std::int64_t business_id, std::optional<std::string> source_path);
+
+}  // namespace commands::core

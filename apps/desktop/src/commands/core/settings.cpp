@@ -1,0 +1,82 @@
+#include "commands/core/settings.hpp"
+
+#include "commands/core/json_text.hpp"
+#include "tv_core/date.hpp"
+#include "tv_core/numbering.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/settings.hpp"
+
+namespace commands::core {
+
+namespace {
+
+std::expected<void, AppError> refuse_password_key(std::string_view key) {
+    if (is_password_key(key))
+        return std::unexpected(
+            AppError::message("Use the email settings screen to store passwords"));
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, tv_db::DbError> upsert_setting(tv_db::Connection& conn,
+                                                   std::int64_t business_id, std::string_view key,
+                                                   const nlohmann::json& value) {
+    const std::string text = TV_TRY(json_text(value));
+    TV_TRY(tv_db::execute(conn,
+                          "INSERT INTO settings (business_id, key, value) VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (business_id, key) DO UPDATE SET value = excluded.value",
+                          {business_id, key, text}));
+    return {};
+}
+
+std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,
+                                                   std::int64_t business_id, std::string_view key,
+                                                   const nlohmann::json& value) {
+    auto conn = db.lock();
+    return upsert_setting(*conn, business_id, key, value);
+}
+
+bool is_password_key(std::string_view key) {
+    return key.starts_with("smtp_password");
+}
+
+nlohmann::json without_passwords(nlohmann::json settings) {
+    for (auto it = settings.begin(); it != settings.end();) {
+        if (is_password_key(it.key()))
+            it = settings.erase(it);
+        else
+            ++it;
+    }
+    return settings;
+}
+
+std::expected<nlohmann::json, AppError> get_settings(state::AppState& state,
+                                                     std::int64_t business_id) {
+    return without_passwords(TV_TRY(tv_db::all_settings(state.db, business_id)));
+}
+
+std::expected<void, AppError> set_setting(state::AppState& state, std::int64_t business_id,
+                                          std::string key, nlohmann::json value) {
+    TV_TRY(refuse_password_key(key));
+    if (key.starts_with("numbering.") && value.is_string() &&
+        !tv_core::numbering::has_counter(value.get_ref<const std::string&>()))
+        return std::unexpected(
+            AppError::message("The number format must include a counter such as {####}"));
+    TV_TRY(upsert_setting(state.db, business_id, key, value));
+    return {};
+}
+
+std::expected<void, AppError> set_app_setting(state::AppState& state, std::string key,
+                                              nlohmann::json value) {
+    TV_TRY(refuse_password_key(key));
+    TV_TRY(upsert_setting(state.db, 0, key, value));
+    return {};
+}
+
+std::string preview_number(std::string pattern) {
+    return tv_core::numbering::format_number(pattern, 42, tv_core::today());
+}
+
+}  // namespace commands::core

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app_error.hpp"
+#include "state.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/shared_connection.hpp"
+
+namespace commands::core {
+
+// Writes one setting as compact JSON text, inserting the row or replacing its
+// value. Business 0 holds the application-wide settings.
+[[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,
+                                                                 std::int64_t business_id,
+                                                                 std::string_view key,
+                                                                 const nlohmann::json& value);
+// The same on a connection the caller has locked (inside its transaction).
+[[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting(tv_db::Connection& conn,
+                                                                 std::int64_t business_id,
+                                                                 std::string_view key,
+                                                                 const nlohmann::json& value);
+
+// SMTP passwords belong in the desktop's secret store, never in settings:
+// keys that start with "smtp_password" are neither written nor shown.
+[[nodiscard]] bool is_password_key(std::string_view key);
+// The settings object without such keys.
+[[nodiscard]] nlohmann::json without_passwords(nlohmann::json settings);
+
+[[nodiscard]] std::expected<nlohmann::json, AppError> get_settings(state::AppState& state,
+                                                                   std::int64_t business_id);
+[[nodiscard]] std::expected<void, AppError> set_setting(state::AppState& state,
+                                                        std::int64_t business_id, std::string key,
+                                                        nlohmann::json value);
+// An application-wide setting; any key but a password's.
+[[nodiscard]] std::expected<void, AppError> set_app_setting(state::AppState& state, std::string key,
+                                                            nlohmann::json value);
+
+// The pattern rendered with counter 42 and today's date.
+[[nodiscard]] std::string preview_number(std::string pattern);
+
+}  // namespace commands::core

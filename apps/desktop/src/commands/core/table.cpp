@@ -1,0 +1,101 @@
+#include "commands/core/table.hpp"
+
+#include "commands/core/businesses.hpp"
+#include "commands/core/customers.hpp"
+#include "commands/core/files.hpp"
+#include "commands/core/items.hpp"
+#include "commands/core/records.hpp"
+#include "commands/core/settings.hpp"
+#include "commands/core/taxes.hpp"
+
+namespace commands::core {
+
+namespace {
+
+// As `handler`, for a result whose members keep their declared order (the
+// generic reply writes object members in key order).
+template <auto Fn, typename... Specs>
+Reply ordered_handler(const Invocation& in) {
+    auto args = detail::read_all<Specs...>(in);
+    if (!args)
+        return Reply{false, std::move(args.error().text)};
+    auto result = std::apply([](auto&... a) { return Fn(detail::pass(a)...); }, *args);
+    if (!result)
+        return Reply{false, result.error().display()};
+    try {
+        return Reply{true, result->dump()};
+    } catch (const nlohmann::json::exception& e) {
+        return Reply{false, e.what()};
+    }
+}
+
+using business_id = arg::i64<"business_id">;
+using id = arg::i64<"id">;
+using opt_id = arg::opt_i64<"id">;
+using business_input = arg::record<"input", &tv_core::BusinessInput::deserialize>;
+
+constexpr CommandRow kCommands[] = {
+    {"bootstrap", Runs::calling, handler<bootstrap, arg::state>},
+    {"create_business", Runs::calling,
+     handler<create_business, arg::state, business_input, arg::boolean<"apply_preset">>},
+    {"get_business", Runs::calling, handler<get_business, arg::state, business_id>},
+    {"update_business", Runs::calling,
+     handler<update_business, arg::state, business_id, business_input>},
+    {"archive_business", Runs::calling, handler<archive_business, arg::state, business_id>},
+    {"set_business_logo", Runs::calling,
+     handler<set_business_logo, arg::state, business_id, arg::opt_string<"source_path">>},
+
+    {"get_settings", Runs::calling, handler<get_settings, arg::state, business_id>},
+    {"set_setting", Runs::calling,
+     handler<set_setting, arg::state, business_id, arg::string<"key">, arg::json_value<"value">>},
+    {"set_app_setting", Runs::calling,
+     handler<set_app_setting, arg::state, arg::string<"key">, arg::json_value<"value">>},
+    {"preview_number", Runs::calling, handler<preview_number, arg::string<"pattern">>},
+
+    {"read_file_data_url", Runs::calling,
+     handler<read_file_data_url, arg::state, arg::string<"rel_path">>},
+    {"write_text_file", Runs::calling,
+     handler<write_text_file, arg::string<"path">, arg::string<"contents">>},
+    {"read_text_file", Runs::calling, handler<read_text_file, arg::string<"path">>},
+
+    {"list_taxes", Runs::calling,
+     handler<list_taxes, arg::state, business_id, arg::opt_bool<"include_archived">>},
+    {"save_tax", Runs::calling,
+     handler<save_tax, arg::state, business_id, opt_id, arg::record<"input", read_tax_input>>},
+    {"archive_tax", Runs::calling, handler<archive_tax, arg::state, business_id, id>},
+    {"apply_tax_preset", Runs::calling,
+     handler<apply_tax_preset, arg::state, business_id, arg::string<"country">>},
+
+    {"list_items", Runs::calling,
+     handler<list_items, arg::state, business_id, arg::opt_string<"search">,
+             arg::opt_bool<"include_archived">>},
+    {"save_item", Runs::calling,
+     handler<save_item, arg::state, business_id, opt_id, arg::record<"input", read_item_input>>},
+    {"archive_item", Runs::calling,
+     handler<archive_item, arg::state, business_id, id, arg::boolean<"archived">>},
+
+    {"list_customers", Runs::calling,
+     handler<list_customers, arg::state, business_id, arg::opt_string<"search">,
+             arg::opt_bool<"archived">>},
+    {"get_customer", Runs::calling, handler<get_customer, arg::state, business_id, id>},
+    {"save_customer", Runs::calling,
+     handler<save_customer, arg::state, business_id, opt_id,
+             arg::record<"input", read_customer_input>>},
+    {"archive_customer", Runs::calling,
+     handler<archive_customer, arg::state, business_id, id, arg::boolean<"archived">>},
+    {"delete_customer", Runs::calling, handler<delete_customer, arg::state, business_id, id>},
+    {"import_customers_preview", Runs::calling,
+     ordered_handler<import_customers_preview, arg::state, business_id,
+                     arg::record<"rows", read_customer_rows>>},
+    {"import_customers_commit", Runs::calling,
+     handler<import_customers_commit, arg::state, business_id,
+             arg::record<"rows", read_customer_rows>>},
+};
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    return kCommands;
+}
+
+}  // namespace commands::core

@@ -1,0 +1,128 @@
+#include "commands/core/files.hpp"
+#include "core_fixture.hpp"
+
+namespace core_test {
+namespace {
+
+using FileCommands = CoreTest;
+
+TEST_F(FileCommands, DataFilePathRefusesWhatCouldLeaveTheFilesFolder) {
+    fs::create_directories(data_dir() / "files" / "logos");
+    write_file(data_dir() / "files" / "logos" / "a.png", "x");
+    write_file(data_dir() / "secret.txt", "x");
+    write_file(data_dir() / "files" / "a..b", "x");
+    struct Case {
+        const char* rel;
+        bool found;
+    };
+    const Case cases[] = {
+        {"logos/a.png", true},
+        {"logos", true},
+        {"", false},
+        {"../secret.txt", false},
+        {"logos/../a.png", false},
+        {"a..b", false},
+        {"/etc/passwd", false},
+        {"logos/missing.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        const auto path = commands::core::data_file_path(data_dir(), c.rel);
+        EXPECT_EQ(path.has_value(), c.found);
+        if (path) {
+            EXPECT_EQ(*path, data_dir() / "files" / c.rel);
+        }
+    }
+}
+
+TEST_F(FileCommands, DataUrlCarriesTheTypeAndTheBase64OfTheBytes) {
+    fs::create_directories(data_dir() / "files" / "logos");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"a.png", "\x89PNG", "data:image/png;base64,iVBORw=="},
+        {"LOGO.JPG", "ab", "data:image/jpeg;base64,YWI="},
+        {"b.jpeg", "abc", "data:image/jpeg;base64,YWJj"},
+        {"c.svg", "<svg/>", "data:image/svg+xml;base64,PHN2Zy8+"},
+        {"d.GIF", "", "data:image/gif;base64,"},
+        {"e.webp", "\xff\xfe\xfd", "data:image/webp;base64,//79"},
+        {"r.pdf", "%PDF", "data:application/pdf;base64,JVBERg=="},
+        {"notes.txt", "a", "data:application/octet-stream;base64,YQ=="},
+        {"noext", "a", "data:application/octet-stream;base64,YQ=="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(data_dir() / "files" / "logos" / c.name, c.bytes);
+        EXPECT_EQ(ok("read_file_data_url", {{"rel_path", std::string("logos/") + c.name}}), c.url);
+    }
+}
+
+TEST_F(FileCommands, DataUrlOfARefusedOrMissingPathIsNull) {
+    write_file(data_dir() / "outside.png", "x");
+    write_file(outside() / "abs.png", "x");
+    for (const std::string& rel : {std::string(""), std::string("../outside.png"),
+                                   (outside() / "abs.png").string(), std::string("nope.png")}) {
+        SCOPED_TRACE(rel);
+        EXPECT_TRUE(ok("read_file_data_url", {{"rel_path", rel}}).is_null());
+    }
+    fs::create_directories(data_dir() / "files" / "receipts");
+    EXPECT_EQ(refused("read_file_data_url", {{"rel_path", "receipts"}}),
+              "File error: Is a directory");
+}
+
+TEST_F(FileCommands, TextFilesAreWrittenWholeWhereverTheUserChose) {
+    const fs::path path = outside() / "export.csv";
+    ok("write_text_file", {{"path", path.string()}, {"contents", "a,b\nlonger line\n"}});
+    EXPECT_EQ(read_file(path), "a,b\nlonger line\n");
+    ok("write_text_file", {{"path", path.string()}, {"contents", "é"}});
+    EXPECT_EQ(read_file(path), "\xC3\xA9");
+    EXPECT_EQ(refused("write_text_file",
+                      {{"path", (outside() / "missing" / "x.csv").string()}, {"contents", ""}}),
+              "File error: No such file or directory");
+}
+
+TEST_F(FileCommands, TextFilesAreReadAsUtf8OrLatin1WithoutTheByteOrderMark) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"plain", "name,email\n", "name,email\n"},
+        {"bom", "\xEF\xBB\xBFname", "name"},
+        {"only bom", "\xEF\xBB\xBF", ""},
+        {"utf-8", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
+        {"latin-1", "\xE9", "\xC3\xA9"},
+        {"latin-1 after bom",
+         "\xEF\xBB\xBF"
+         "caf\xE9",
+         "caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = outside() / "in.csv";
+        write_file(path, c.bytes);
+        EXPECT_EQ(ok("read_text_file", {{"path", path.string()}}), c.text);
+    }
+}
+
+TEST_F(FileCommands, TextFilesOver20MiBAndMissingFilesAreRefused) {
+    const fs::path path = outside() / "big.csv";
+    write_file(path, "");
+    fs::resize_file(path, 20 * 1024 * 1024);
+    EXPECT_EQ(ok("read_text_file", {{"path", path.string()}}).get<std::string>().size(),
+              20u * 1024 * 1024);
+    fs::resize_file(path, 20 * 1024 * 1024 + 1);
+    EXPECT_EQ(refused("read_text_file", {{"path", path.string()}}),
+              "File is too large (max 20 MB)");
+    EXPECT_EQ(refused("read_text_file", {{"path", (outside() / "none.csv").string()}}),
+              "File error: No such file or directory");
+    EXPECT_EQ(refused("read_text_file", {{"path", outside().string()}}),
+              "File error: Is a directory");
+}
+
+}  // namespace
+}  // namespace core_test
