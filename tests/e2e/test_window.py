@@ -96,6 +96,38 @@ def page_is_served_from_memory_under_the_policy():
         check_equal(blocked, [False, False, False], "inline script, inline handler, eval")
 
 
+def style_sheet_switches_tokens_and_limits_selection():
+    with harness.program() as app:
+        styles = app.driver.execute_script(
+            """
+            const tokens = ["--bg", "--surface", "--surface-2", "--border", "--text", "--muted"];
+            const read = () => tokens.map((name) =>
+              getComputedStyle(document.documentElement).getPropertyValue(name).trim());
+            const root = document.documentElement;
+            const light = read();
+            root.classList.add("dark");
+            const dark = read();
+            root.classList.remove("dark");
+            const again = read();
+            const probe = document.createElement("div");
+            probe.innerHTML = '<table><tr><td>INV-1</td></tr></table><input><p class="selectable">a@b.c</p>';
+            document.body.appendChild(probe);
+            const select = (selector) => getComputedStyle(probe.querySelector(selector)).webkitUserSelect;
+            const selection = [select("td"), select("input"), select(".selectable")];
+            probe.remove();
+            return {light, dark, again, selection,
+                    font: getComputedStyle(document.body).fontSize};
+            """
+        )
+        check_equal(styles["light"], ["#f8fafc", "#fff", "#f1f5f9", "#e2e8f0", "#0f172a", "#64748b"],
+                    "light tokens")
+        check_equal(styles["dark"], ["#0b1120", "#111827", "#1f2937", "#273244", "#e5e7eb", "#94a3b8"],
+                    "dark tokens")
+        check_equal(styles["again"], styles["light"], "tokens after removing dark")
+        check_equal(styles["selection"], ["none", "text", "text"], "selectable text")
+        check_equal(styles["font"], "14px", "base size")
+
+
 def reference_data_keeps_its_key_order():
     with harness.program() as app:
         keys = app.driver.execute_async_script(
@@ -297,6 +329,7 @@ def screenshot_of_the_window():
 CASES = {case.__name__: case for case in [
     window_opens_centred_and_refuses_to_shrink,
     page_is_served_from_memory_under_the_policy,
+    style_sheet_switches_tokens_and_limits_selection,
     reference_data_keeps_its_key_order,
     refused_commands_say_why,
     the_bridge_cannot_be_replaced,
