@@ -314,10 +314,12 @@ def no_display_stops_start_up():
     check(run.stderr.startswith("error while running Tallyvane"), f"stderr: {run.stderr!r}")
 
 
-def screenshot_of_the_window():
+def fresh_start_shows_the_window():
     with harness.program() as app:
         app.wait_for("return document.querySelector('#root').children.length > 0 "
                      "&& !document.querySelector('[role=status]')")
+        text = app.driver.execute_script("return document.body.innerText")
+        check("couldn't start" not in text, f"a fresh start shows the failure screen: {text!r}")
         # Screenshots taken in the first moments can show an older frame.
         time.sleep(2)
         path = harness.artifacts_dir() / "window.png"
@@ -339,7 +341,7 @@ CASES = {case.__name__: case for case in [
     restart_starts_the_program_again,
     bad_database_stops_start_up,
     no_display_stops_start_up,
-    screenshot_of_the_window,
+    fresh_start_shows_the_window,
 ]}
 
 
