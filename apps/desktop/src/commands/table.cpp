@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "commands/core/table.hpp"
+#include "commands/docs/table.hpp"
 #include "commands/reference_data.hpp"
 #include "devbridge/dev_report.hpp"
 
@@ -15,6 +16,7 @@ std::span<const std::span<const CommandRow>> module_tables() {
     static const std::span<const CommandRow> tables[] = {
         reference_commands(),
         core::command_table(),
+        docs::command_table(),
         devbridge::command_table(),
     };
     return tables;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+
+#include "app_error.hpp"
+#include "state.hpp"
+
+// Documents made from other documents, and credit notes applied to invoices.
+namespace commands::docs {
+
+// A new draft of the same kind with the same lines; returns its id.
+[[nodiscard]] std::expected<std::int64_t, AppError> duplicate_document(state::AppState& state,
+                                                                       std::int64_t business_id,
+                                                                       std::int64_t id);
+// The quote as a new invoice linked to it; a quote converted before answers
+// the invoice made then.
+[[nodiscard]] std::expected<std::int64_t, AppError> convert_quote(state::AppState& state,
+                                                                  std::int64_t business_id,
+                                                                  std::int64_t id);
+// A draft credit note for the invoice's lines, referring to the invoice.
+[[nodiscard]] std::expected<std::int64_t, AppError> create_credit_note(state::AppState& state,
+                                                                       std::int64_t business_id,
+                                                                       std::int64_t invoice_id);
+[[nodiscard]] std::expected<void, AppError> apply_credit(state::AppState& state,
+                                                         std::int64_t business_id,
+                                                         std::int64_t credit_note_id,
+                                                         std::int64_t invoice_id,
+                                                         std::int64_t amount);
+[[nodiscard]] std::expected<void, AppError> remove_credit_application(state::AppState& state,
+                                                                      std::int64_t id);
+
+}  // namespace commands::docs

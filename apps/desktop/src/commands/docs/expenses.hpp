@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app_error.hpp"
+#include "app_handle.hpp"
+#include "commands/docs/records.hpp"
+#include "state.hpp"
+
+// Expenses with their receipt files (kept under files/receipts/ of the data
+// folder), and the expense categories.
+namespace commands::docs {
+
+[[nodiscard]] std::expected<nlohmann::json, AppError> list_expenses(
+    state::AppState& state, std::int64_t business_id, std::optional<std::string> from,
+    std::optional<std::string> to, std::optional<std::int64_t> category_id,
+    std::optional<std::string> search);
+
+// Copies `receipt_source`, when given, into files/receipts/ first; a stored
+// receipt path sent back must lie in that folder.
+[[nodiscard]] std::expected<std::int64_t, AppError> save_expense(
+    state::AppState& state, std::int64_t business_id, std::optional<std::int64_t> id,
+    ExpenseInput input, std::optional<std::string> receipt_source);
+
+// Removes the row, then its receipt file unless another expense still uses it.
+[[nodiscard]] std::expected<void, AppError> delete_expense(state::AppState& state,
+                                                           std::int64_t business_id,
+                                                           std::int64_t id);
+
+[[nodiscard]] std::expected<void, AppError> open_receipt(state::AppState& state, AppHandle& app,
+                                                         std::string rel_path);
+
+// The extension a copied receipt keeps: the source's, in lower case, or "bin".
+[[nodiscard]] std::string receipt_extension(const std::filesystem::path& source);
+
+// True for a relative path inside receipts/ that never climbs out of it.
+[[nodiscard]] bool is_receipt_path(std::string_view rel_path);
+
+[[nodiscard]] std::expected<nlohmann::json, AppError> list_expense_categories(
+    state::AppState& state, std::int64_t business_id);
+[[nodiscard]] std::expected<std::int64_t, AppError> save_expense_category(
+    state::AppState& state, std::int64_t business_id, std::optional<std::int64_t> id,
+    std::string name);
+[[nodiscard]] std::expected<void, AppError> delete_expense_category(state::AppState& state,
+                                                                    std::int64_t business_id,
+                                                                    std::int64_t id);
+
+}  // namespace commands::docs

@@ -1,0 +1,100 @@
+#include "commands/docs/table.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "commands/docs/derived.hpp"
+#include "commands/docs/documents.hpp"
+#include "commands/docs/expenses.hpp"
+#include "commands/docs/payments.hpp"
+#include "commands/docs/records.hpp"
+#include "tv_core/calc.hpp"
+
+namespace commands::docs {
+
+namespace {
+
+// The totals keep their declared member order, which a generic JSON map
+// would sort; so this reply is written from the ordered form.
+Reply totals_reply(const Invocation& in) {
+    auto args = detail::read_all<arg::state, arg::i64<"business_id">,
+                                 arg::record<"input", &tv_core::DocumentInput::from_value>>(in);
+    if (!args)
+        return Reply{false, std::move(args.error().text)};
+    auto& [state, business_id, input] = *args;
+    auto totals = calc_document(*state, business_id, std::move(input));
+    if (!totals)
+        return Reply{false, totals.error().display()};
+    try {
+        return Reply{true, tv_core::calc::to_json(*totals).dump()};
+    } catch (const nlohmann::json::exception& e) {
+        return Reply{false, e.what()};
+    }
+}
+
+using DocumentArg = arg::record<"input", &tv_core::DocumentInput::from_value>;
+using PaymentArg = arg::record<"input", &tv_core::PaymentInput::deserialize>;
+
+constexpr CommandRow kCommands[] = {
+    {"list_documents", Runs::calling,
+     handler<list_documents, arg::state, arg::i64<"business_id">,
+             arg::record<"filter", &read_list_filter>>},
+    {"get_document", Runs::calling,
+     handler<get_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"document_defaults", Runs::calling,
+     handler<document_defaults, arg::state, arg::i64<"business_id">, arg::string<"kind">,
+             arg::opt_i64<"customer_id">>},
+    {"calc_document", Runs::calling, totals_reply},
+    {"save_document", Runs::calling,
+     handler<save_document, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">, DocumentArg>},
+    {"set_document_status", Runs::calling,
+     handler<set_document_status, arg::state, arg::i64<"business_id">, arg::i64<"id">,
+             arg::string<"status">>},
+    {"delete_document", Runs::calling,
+     handler<delete_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"duplicate_document", Runs::calling,
+     handler<duplicate_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"convert_quote", Runs::calling,
+     handler<convert_quote, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"create_credit_note", Runs::calling,
+     handler<create_credit_note, arg::state, arg::i64<"business_id">, arg::i64<"invoice_id">>},
+    {"apply_credit", Runs::calling,
+     handler<apply_credit, arg::state, arg::i64<"business_id">, arg::i64<"credit_note_id">,
+             arg::i64<"invoice_id">, arg::i64<"amount">>},
+    {"remove_credit_application", Runs::calling,
+     handler<remove_credit_application, arg::state, arg::i64<"id">>},
+    {"add_payment", Runs::calling,
+     handler<add_payment, arg::state, arg::i64<"business_id">, arg::i64<"document_id">,
+             PaymentArg>},
+    {"update_payment", Runs::calling,
+     handler<update_payment, arg::state, arg::i64<"business_id">, arg::i64<"id">, PaymentArg>},
+    {"delete_payment", Runs::calling,
+     handler<delete_payment, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"list_payments", Runs::calling,
+     handler<list_payments, arg::state, arg::i64<"business_id">, arg::opt_string<"from">,
+             arg::opt_string<"to">, arg::opt_i64<"customer_id">>},
+    {"list_expenses", Runs::calling,
+     handler<list_expenses, arg::state, arg::i64<"business_id">, arg::opt_string<"from">,
+             arg::opt_string<"to">, arg::opt_i64<"category_id">, arg::opt_string<"search">>},
+    {"save_expense", Runs::calling,
+     handler<save_expense, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
+             arg::record<"input", &read_expense_input>, arg::opt_string<"receipt_source">>},
+    {"delete_expense", Runs::calling,
+     handler<delete_expense, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"open_receipt", Runs::calling,
+     handler<open_receipt, arg::state, arg::app, arg::string<"rel_path">>},
+    {"list_expense_categories", Runs::calling,
+     handler<list_expense_categories, arg::state, arg::i64<"business_id">>},
+    {"save_expense_category", Runs::calling,
+     handler<save_expense_category, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
+             arg::string<"name">>},
+    {"delete_expense_category", Runs::calling,
+     handler<delete_expense_category, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+};
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    return kCommands;
+}
+
+}  // namespace commands::docs

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <span>
+
+#include "commands/command.hpp"
+
+namespace commands::docs {
+
+// The document, payment, expense and expense-category commands.
+[[nodiscard]] std::span<const CommandRow> command_table();
+
+}  // namespace commands::docs
