@@ -81,7 +81,7 @@ TEST_F(Totals, MembersComeInTheirDeclaredOrder) {
 
 TEST_F(Totals, WhichRatesALineGets) {
     const std::int64_t archived = add_tax(business_, "Old", "10", false);
-    exec("UPDATE tax_rates SET archived_at=datetime('now') WHERE id=?1", {archived});
+    ok("archive_tax", {{"business_id", business_}, {"id", archived}});
     const std::int64_t other_business = add_business();
     const std::int64_t foreign = add_tax(other_business, "Foreign", "50", false);
     struct Case {
@@ -250,10 +250,12 @@ TEST_F(SaveDocument, NewAndChangedDocumentsAreStoredAndLogged) {
     EXPECT_EQ(stored["status"], "sent");
     EXPECT_EQ(stored["lines"].size(), 1u);
     EXPECT_EQ(stored["total"], 12000);
-    EXPECT_EQ(json(rows("SELECT entity, action, detail FROM activity_log WHERE entity_id=?1 ORDER "
-                        "BY id",
-                        {id})),
-              json::parse(R"([{"action":"created","detail":"INV-0001","entity":"invoice"},
+    EXPECT_EQ(
+        json(rows("SELECT entity, action, detail FROM activity_log WHERE entity='invoice' AND "
+                  "entity_id=?1 ORDER "
+                  "BY id",
+                  {id})),
+        json::parse(R"([{"action":"created","detail":"INV-0001","entity":"invoice"},
                               {"action":"updated","detail":"","entity":"invoice"}])"));
 
     ok("set_document_status", {{"business_id", business_}, {"id", id}, {"status", "void"}});

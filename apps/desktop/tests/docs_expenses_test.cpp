@@ -292,6 +292,8 @@ TEST_F(ReceiptsTest, OpenFindsOnlyFilesThatExistUnderTheDataFolder) {
 }
 
 TEST_F(ExpenseCategories, NamesAreTrimmedListedWithoutCaseAndKeptToTheirBusiness) {
+    // Without the categories every new business starts with.
+    exec("DELETE FROM expense_categories");
     EXPECT_EQ(refused("save_expense_category", {{"business_id", business_}, {"name", " \t "}}),
               "Category name is required");
     const std::int64_t beta =
@@ -307,6 +309,7 @@ TEST_F(ExpenseCategories, NamesAreTrimmedListedWithoutCaseAndKeptToTheirBusiness
     EXPECT_EQ(names.back(), "beta");
 
     const std::int64_t other = add_business();
+    exec("DELETE FROM expense_categories WHERE business_id=?1", {other});
     EXPECT_EQ(ok("save_expense_category", {{"business_id", other}, {"id", beta}, {"name", "X"}}),
               beta);
     ok("delete_expense_category", {{"business_id", other}, {"id", beta}});

@@ -79,27 +79,31 @@ class DocsTest : public ::testing::Test {
         return reply.text;
     }
 
-    // Set up in storage: the business commands are not what these tests test.
     std::int64_t add_business(const std::string& currency = "EUR",
                               const std::string& price_mode = "exclusive",
                               const std::string& tax_rounding = "per_line") {
-        exec(
-            "INSERT INTO businesses (name, currency, price_mode, tax_rounding) VALUES "
-            "('Shop', ?1, ?2, ?3)",
-            {currency, price_mode, tax_rounding});
-        return count("SELECT MAX(id) FROM businesses");
+        return ok("create_business", {{"input",
+                                       {{"name", "Shop"},
+                                        {"currency", currency},
+                                        {"locale", "en-IE"},
+                                        {"price_mode", price_mode},
+                                        {"tax_rounding", tax_rounding}}},
+                                      {"apply_preset", false}})
+            .get<std::int64_t>();
     }
     std::int64_t add_tax(std::int64_t business, const std::string& name, const std::string& rate,
                          bool compound) {
-        exec("INSERT INTO tax_rates (business_id, name, rate, compound) VALUES (?1,?2,?3,?4)",
-             {business, name, rate, compound});
-        return count("SELECT MAX(id) FROM tax_rates");
+        return ok("save_tax", {{"business_id", business},
+                               {"id", nullptr},
+                               {"input", {{"name", name}, {"rate", rate}, {"compound", compound}}}})
+            .get<std::int64_t>();
     }
     std::int64_t add_customer(std::int64_t business, const std::string& name,
                               const std::string& currency = "EUR") {
-        exec("INSERT INTO customers (business_id, name, currency) VALUES (?1,?2,?3)",
-             {business, name, currency});
-        return count("SELECT MAX(id) FROM customers");
+        return ok("save_customer", {{"business_id", business},
+                                    {"id", nullptr},
+                                    {"input", {{"name", name}, {"currency", currency}}}})
+            .get<std::int64_t>();
     }
 
     static json line(const std::string& quantity, const std::string& price,

@@ -46,6 +46,7 @@ TEST_F(Payments, RefusalsInTheirOrderLeaveNothingBehind) {
         {"over the balance", invoice, payment(5001), "Payment is more than the balance due"},
         {"nothing is due", zero, payment(1), "Payment is more than the balance due"},
     };
+    const std::int64_t other = add_business();
     const std::string before = snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,9 +55,8 @@ TEST_F(Payments, RefusalsInTheirOrderLeaveNothingBehind) {
                     {{"business_id", business_}, {"document_id", c.document}, {"input", c.input}}),
             c.text);
     }
-    EXPECT_EQ(refused("add_payment", {{"business_id", add_business()},
-                                      {"document_id", invoice},
-                                      {"input", payment(100)}}),
+    EXPECT_EQ(refused("add_payment",
+                      {{"business_id", other}, {"document_id", invoice}, {"input", payment(100)}}),
               "database error: Query returned no rows");
     EXPECT_EQ(snapshot(), before);
 
@@ -115,6 +115,7 @@ TEST_F(Payments, AnEditLeavesItsOwnOldAmountOut) {
         EXPECT_TRUE(reply.ok) << reply.text;
         EXPECT_EQ(column(invoice, "paid_total"), 3000 + amount);
     }
+    const std::int64_t other = add_business();
     const std::string before = snapshot();
     EXPECT_EQ(update(edited, payment(5001), business_).text,
               "Payment is more than the balance due");
@@ -122,8 +123,7 @@ TEST_F(Payments, AnEditLeavesItsOwnOldAmountOut) {
               "Payment amount must be greater than zero");
     EXPECT_EQ(update(edited, payment(10, "x"), business_).text, "Invalid payment date");
     EXPECT_EQ(update(9999, payment(10), business_).text, "database error: Query returned no rows");
-    EXPECT_EQ(update(edited, payment(10), add_business()).text,
-              "database error: Query returned no rows");
+    EXPECT_EQ(update(edited, payment(10), other).text, "database error: Query returned no rows");
     EXPECT_EQ(snapshot(), before);
     // No activity entry for an edit.
     EXPECT_EQ(count("SELECT COUNT(*) FROM activity_log WHERE entity_id=?1 AND action LIKE "
