@@ -1,5 +1,6 @@
 // Totals and saving of documents as the page asks for them: through the
-// dispatcher and its worker, on the large business.
+// dispatcher and its worker, on the large business. The work runs on the
+// worker thread, so wall time is the measure.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -120,7 +121,6 @@ void run(benchmark::State& state, const char* command, const json& args) {
         }
         benchmark::DoNotOptimize(reply.text.data());
     }
-    state.SetItemsProcessed(state.iterations());
 }
 
 void BM_CalcDocument(benchmark::State& state) {
@@ -130,7 +130,7 @@ void BM_CalcDocument(benchmark::State& state) {
     host();
     run(state, "calc_document", args);
 }
-BENCHMARK(BM_CalcDocument)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalcDocument)->Arg(1)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // An edit saved again: lines replaced, totals recomputed, one activity entry.
 void BM_SaveDocumentChanged(benchmark::State& state) {
@@ -147,7 +147,12 @@ void BM_SaveDocumentChanged(benchmark::State& state) {
         {"business_id", LARGE_BUSINESS_ID}, {"id", json::parse(first.text)}, {"input", input}};
     run(state, "save_document", args);
 }
-BENCHMARK(BM_SaveDocumentChanged)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDocumentChanged)
+    ->Arg(1)
+    ->Arg(20)
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Last, so the invoices it adds do not change what the others see: a new
 // invoice each time, numbered past the business's 70,000.
@@ -159,7 +164,12 @@ void BM_SaveDocumentNew(benchmark::State& state) {
     host();
     run(state, "save_document", args);
 }
-BENCHMARK(BM_SaveDocumentNew)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDocumentNew)
+    ->Arg(1)
+    ->Arg(20)
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
