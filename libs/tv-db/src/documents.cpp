@@ -94,6 +94,11 @@ std::expected<void, DbError> refuse_status_actions(const std::string& status,
     return {};
 }
 
+// Blanks around the code would make " JPY " a currency of its own, totalled with two decimals.
+std::string document_currency(const DocumentInput& input) {
+    return upper_case(trim(input.currency));
+}
+
 // The values shared by insert and update, bound as ?5 to ?28.
 Params common_values(const DocumentInput& input, const std::string& issue_date,
                      const tv_core::calc::CalcInput& calc,
@@ -105,7 +110,7 @@ Params common_values(const DocumentInput& input, const std::string& issue_date,
             clean_optional(input.due_date),
             clean_optional(input.valid_until),
             clean_optional(input.reference),
-            upper_case(input.currency),
+            document_currency(input),
             std::string(tv_core::to_string(calc.price_mode)),
             std::string(tv_core::to_string(calc.tax_rounding)),
             input.tax_exempt,
@@ -147,9 +152,16 @@ constexpr const char* INSERT_SQL =
     "due_date, valid_until, reference, currency, price_mode, tax_rounding, tax_exempt, "
     "reverse_charge, discount_kind, discount_value, notes, terms, footer, theme, language, "
     "taxes_json, breakdown_json, subtotal, discount_total, tax_total, total, credit_for_id, "
-    "recurring_profile_id, sent_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,"
-    "?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28,?29,"
-    "CASE WHEN ?4='sent' THEN datetime('now') END)";
+    "recurring_profile_id, sent_at, id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,"
+    "?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28,?29,"
+    "CASE WHEN ?4='sent' THEN datetime('now') END, "
+    // A deleted document's id must never come back: its activity entries, e-mail log rows and
+    // the links of other documents still name it. Every document logs "created", so the log
+    // remembers every id ever used.
+    "1 + MAX(COALESCE((SELECT MAX(id) FROM documents), 0), "
+    "COALESCE((SELECT MAX(entity_id) FROM activity_log WHERE entity='invoice'), 0), "
+    "COALESCE((SELECT MAX(entity_id) FROM activity_log WHERE entity='quote'), 0), "
+    "COALESCE((SELECT MAX(entity_id) FROM activity_log WHERE entity='credit_note'), 0)))";
 
 constexpr const char* INSERT_LINE_SQL =
     "INSERT INTO document_lines (document_id, position, item_id, name, description, quantity, "
@@ -205,7 +217,7 @@ std::expected<tv_core::calc::CalcInput, DbError> tax_context(Connection& conn,
         }));
 
     tv_core::calc::CalcInput calc;
-    calc.currency = input.currency;
+    calc.currency = document_currency(input);
     calc.lines.reserve(input.lines.size());
     for (const tv_core::LineDoc& line : input.lines) {
         calc.lines.push_back({line.tax_ids, parse_decimal_field(line.quantity),

@@ -368,6 +368,25 @@ TEST_F(SaveTest, PaidAndCreditedTotalsAreRecomputed) {
     EXPECT_EQ(row(note)["credited_total"], 750);
 }
 
+TEST_F(SaveTest, DeletedDocumentIdsAreNeverGivenAgain) {
+    save_ok(input());
+    const auto newest = save_ok(input("quote"));
+    sql("DELETE FROM documents WHERE id = " + std::to_string(newest));
+
+    const auto next = save_ok(input());
+    EXPECT_GT(next, newest);
+    EXPECT_EQ(count("SELECT count(*) FROM activity_log WHERE entity_id = ?1", {next}), 1);
+}
+
+TEST_F(SaveTest, CurrencyIsStoredAndTotalledWithoutBlanks) {
+    auto in = input();
+    in.currency = " jpy ";
+    in.lines = {line("1", "1000", {})};
+    const auto id = save_ok(in);
+    EXPECT_EQ(row(id)["currency"], "JPY");
+    EXPECT_EQ(row(id)["total"], 1000);  // yen have no minor unit
+}
+
 TEST(ParseDecimalField, StrictFirstThenLenient) {
     const std::pair<const char*, const char*> cases[] = {
         {" 2 ", "2"},    {"2.50", "2.50"}, {"1,5", "15"}, {"abc", "0"}, {"$1,234.50", "1234.50"},
