@@ -139,12 +139,23 @@ Arg<std::reference_wrapper<const nlohmann::json>> record_value(const Invocation&
     return std::cref(*value);
 }
 
-Reply result_reply(const nlohmann::json& result) {
+namespace {
+template <typename Json>
+Reply dump_reply(const Json& result) {
     try {
         return Reply{true, result.dump()};
     } catch (const json::exception& e) {
         return Reply{false, e.what()};
     }
+}
+}  // namespace
+
+Reply result_reply(const nlohmann::json& result) {
+    return dump_reply(result);
+}
+
+Reply result_reply(const nlohmann::ordered_json& result) {
+    return dump_reply(result);
 }
 
 }  // namespace commands

@@ -174,6 +174,8 @@ struct record {
 // The JSON text of a handler's result; a result that cannot be written as
 // JSON refuses the call with the writer's message.
 [[nodiscard]] Reply result_reply(const nlohmann::json& result);
+// For a result whose object members keep their declared order.
+[[nodiscard]] Reply result_reply(const nlohmann::ordered_json& result);
 
 namespace detail {
 template <typename Spec>
@@ -217,6 +219,14 @@ nlohmann::json to_json(T&& value) {
     }
 }
 
+template <typename T>
+Reply value_reply(T&& value) {
+    if constexpr (std::is_same_v<std::decay_t<T>, nlohmann::ordered_json>)
+        return result_reply(value);
+    else
+        return result_reply(to_json(std::forward<T>(value)));
+}
+
 template <typename R>
 Reply finish(R&& result) {
     using V = std::decay_t<R>;
@@ -224,11 +234,11 @@ Reply finish(R&& result) {
         if (!result)
             return Reply{false, result.error().display()};
         if constexpr (std::is_void_v<typename V::value_type>)
-            return result_reply(nullptr);
+            return result_reply(nlohmann::json());
         else
-            return result_reply(to_json(std::move(*result)));
+            return value_reply(std::move(*result));
     } else {
-        return result_reply(to_json(std::forward<R>(result)));
+        return value_reply(std::forward<R>(result));
     }
 }
 
@@ -268,7 +278,7 @@ Reply handler(const Invocation& in) {
         [](auto&... a) {
             if constexpr (std::is_void_v<decltype(Fn(detail::pass(a)...))>) {
                 Fn(detail::pass(a)...);
-                return result_reply(nullptr);
+                return result_reply(nlohmann::json());
             } else {
                 return detail::finish(Fn(detail::pass(a)...));
             }

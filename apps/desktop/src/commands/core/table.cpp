@@ -12,23 +12,6 @@ namespace commands::core {
 
 namespace {
 
-// As `handler`, for a result whose members keep their declared order (the
-// generic reply writes object members in key order).
-template <auto Fn, typename... Specs>
-Reply ordered_handler(const Invocation& in) {
-    auto args = detail::read_all<Specs...>(in);
-    if (!args)
-        return Reply{false, std::move(args.error().text)};
-    auto result = std::apply([](auto&... a) { return Fn(detail::pass(a)...); }, *args);
-    if (!result)
-        return Reply{false, result.error().display()};
-    try {
-        return Reply{true, result->dump()};
-    } catch (const nlohmann::json::exception& e) {
-        return Reply{false, e.what()};
-    }
-}
-
 using business_id = arg::i64<"business_id">;
 using id = arg::i64<"id">;
 using opt_id = arg::opt_i64<"id">;
@@ -85,8 +68,8 @@ constexpr CommandRow kCommands[] = {
      handler<archive_customer, arg::state, business_id, id, arg::boolean<"archived">>},
     {"delete_customer", Runs::calling, handler<delete_customer, arg::state, business_id, id>},
     {"import_customers_preview", Runs::calling,
-     ordered_handler<import_customers_preview, arg::state, business_id,
-                     arg::record<"rows", read_customer_rows>>},
+     handler<import_customers_preview, arg::state, business_id,
+             arg::record<"rows", read_customer_rows>>},
     {"import_customers_commit", Runs::calling,
      handler<import_customers_commit, arg::state, business_id,
              arg::record<"rows", read_customer_rows>>},

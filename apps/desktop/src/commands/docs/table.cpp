@@ -13,22 +13,12 @@ namespace commands::docs {
 
 namespace {
 
-// The totals keep their declared member order, which a generic JSON map
-// would sort; so this reply is written from the ordered form.
-Reply totals_reply(const Invocation& in) {
-    auto args = detail::read_all<arg::state, arg::i64<"business_id">,
-                                 arg::record<"input", &tv_core::DocumentInput::from_value>>(in);
-    if (!args)
-        return Reply{false, std::move(args.error().text)};
-    auto& [state, business_id, input] = *args;
-    auto totals = calc_document(*state, business_id, std::move(input));
-    if (!totals)
-        return Reply{false, totals.error().display()};
-    try {
-        return Reply{true, tv_core::calc::to_json(*totals).dump()};
-    } catch (const nlohmann::json::exception& e) {
-        return Reply{false, e.what()};
-    }
+// The totals keep their declared member order, which a generic JSON map would sort.
+std::expected<nlohmann::ordered_json, AppError> calc_document_reply(state::AppState& state,
+                                                                    std::int64_t business_id,
+                                                                    tv_core::DocumentInput input) {
+    auto totals = TV_TRY(calc_document(state, business_id, std::move(input)));
+    return tv_core::calc::to_json(totals);
 }
 
 using DocumentArg = arg::record<"input", &tv_core::DocumentInput::from_value>;
@@ -43,7 +33,8 @@ constexpr CommandRow kCommands[] = {
     {"document_defaults", Runs::calling,
      handler<document_defaults, arg::state, arg::i64<"business_id">, arg::string<"kind">,
              arg::opt_i64<"customer_id">>},
-    {"calc_document", Runs::calling, totals_reply},
+    {"calc_document", Runs::calling,
+     handler<calc_document_reply, arg::state, arg::i64<"business_id">, DocumentArg>},
     {"save_document", Runs::calling,
      handler<save_document, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">, DocumentArg>},
     {"set_document_status", Runs::calling,
