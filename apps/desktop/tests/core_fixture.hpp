@@ -1,104 +1,22 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <cstdint>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
-#include <nlohmann/json.hpp>
-
-#include "lib.hpp"
-#include "state.hpp"
-#include "test_host.hpp"
-#include "tv_db/rows.hpp"
+#include "command_fixture.hpp"
 
 namespace core_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using tv_test::read_file;
+using tv_test::write_file;
 
-inline void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// A fresh data folder, started as the program starts, with the commands
-// reached through the dispatcher.
-class CoreTest : public ::testing::Test {
+class CoreTest : public tv_test::CommandTest {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tv-core-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        auto opened = lib::open_state(data_dir());
-        ASSERT_TRUE(opened) << opened.error();
-        state_ = *opened;
-        app_ = std::make_shared<tv_test::TestHandle>(state_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    fs::path data_dir() const { return root_ / "data"; }
-    // A folder outside the data folder for files the user picks.
-    fs::path outside() const { return root_; }
-
-    commands::Reply call(const std::string& name, json args) {
-        auto result = tv_test::dispatch_and_wait(name, std::move(args), app_);
-        EXPECT_TRUE(result.handled) << name;
-        return result.reply;
-    }
-    // The result of a call that must succeed.
-    json ok(const std::string& name, json args = json::object()) {
-        auto reply = call(name, std::move(args));
-        EXPECT_TRUE(reply.ok) << name << ": " << reply.text;
-        return reply.ok ? json::parse(reply.text) : json();
-    }
-    // The refusal text of a call that must fail.
-    std::string refused(const std::string& name, json args = json::object()) {
-        auto reply = call(name, std::move(args));
-        EXPECT_FALSE(reply.ok) << name << " succeeded with " << reply.text;
-        return reply.text;
-    }
-
     std::int64_t create_business(json input, bool apply_preset = false) {
         return ok("create_business", {{"input", std::move(input)}, {"apply_preset", apply_preset}})
             .get<std::int64_t>();
     }
-
-    // Direct storage access for fixtures and for checking what was stored.
-    tv_db::JsonRows rows(const std::string& sql, const tv_db::Params& params = {}) {
-        auto conn = state_->db.lock();
-        auto result = tv_db::query_json(*conn, sql, params);
-        EXPECT_TRUE(result) << result.error().text();
-        return result ? *result : tv_db::JsonRows{};
-    }
-    std::int64_t count(const std::string& sql, const tv_db::Params& params = {}) {
-        auto conn = state_->db.lock();
-        auto result = tv_db::query_row(*conn, sql, params, tv_db::first_int64);
-        EXPECT_TRUE(result) << result.error().text();
-        return result.value_or(-1);
-    }
-    void exec(const std::string& sql, const tv_db::Params& params = {}) {
-        auto conn = state_->db.lock();
-        auto result = tv_db::execute(*conn, sql, params);
-        ASSERT_TRUE(result) << result.error().text();
-    }
-
-    fs::path root_;
-    std::shared_ptr<state::AppState> state_;
-    std::shared_ptr<tv_test::TestHandle> app_;
 };
 
 }  // namespace core_test

@@ -1,84 +1,32 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "lib.hpp"
-#include "state.hpp"
-#include "test_host.hpp"
+#include "command_fixture.hpp"
 #include "tv_core/date.hpp"
-#include "tv_db/rows.hpp"
 
 namespace docs_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-inline void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using tv_test::read_file;
+using tv_test::write_file;
 
 // A data folder started as the program starts it, with one EUR business
 // (30 days' terms, 30 days' validity), its rates VAT 20 % and Levy 5 %
 // (compound), and one customer. Commands go through the dispatcher; today is
 // 2025-03-10.
-class DocsTest : public ::testing::Test {
+class DocsTest : public tv_test::CommandTest {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tv-docs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        auto opened = lib::open_state(data_dir());
-        ASSERT_TRUE(opened) << opened.error();
-        state_ = *opened;
-        app_ = std::make_shared<tv_test::TestHandle>(state_);
+        CommandTest::SetUp();
+        if (HasFatalFailure())
+            return;
         business_ = add_business();
         vat_ = add_tax(business_, "VAT", "20", false);
         levy_ = add_tax(business_, "Levy", "5", true);
         customer_ = add_customer(business_, "Ann");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    fs::path data_dir() const { return root_ / "data"; }
-    fs::path files_dir() const { return data_dir() / "files"; }
-    // A folder outside the data folder for files the user picks.
-    fs::path outside() const { return root_; }
-
-    commands::Reply call(const std::string& name, json args) {
-        auto result = tv_test::dispatch_and_wait(name, std::move(args), app_);
-        EXPECT_TRUE(result.handled) << name;
-        return result.reply;
-    }
-    json ok(const std::string& name, json args = json::object()) {
-        auto reply = call(name, std::move(args));
-        EXPECT_TRUE(reply.ok) << name << ": " << reply.text;
-        return reply.ok ? json::parse(reply.text) : json();
-    }
-    std::string refused(const std::string& name, json args = json::object()) {
-        auto reply = call(name, std::move(args));
-        EXPECT_FALSE(reply.ok) << name << " succeeded with " << reply.text;
-        return reply.text;
-    }
-
     std::int64_t add_business(const std::string& currency = "EUR",
                               const std::string& price_mode = "exclusive",
                               const std::string& tax_rounding = "per_line") {
@@ -174,24 +122,6 @@ class DocsTest : public ::testing::Test {
         return found.empty() ? json("no such document") : found[0]["v"];
     }
 
-    // Direct storage access for fixtures and for checking what was stored.
-    tv_db::JsonRows rows(const std::string& sql, const tv_db::Params& params = {}) {
-        auto conn = state_->db.lock();
-        auto result = tv_db::query_json(*conn, sql, params);
-        EXPECT_TRUE(result) << result.error().text();
-        return result ? *result : tv_db::JsonRows{};
-    }
-    std::int64_t count(const std::string& sql, const tv_db::Params& params = {}) {
-        auto conn = state_->db.lock();
-        auto result = tv_db::query_row(*conn, sql, params, tv_db::first_int64);
-        EXPECT_TRUE(result) << result.error().text();
-        return result.value_or(-1);
-    }
-    void exec(const std::string& sql, const tv_db::Params& params = {}) {
-        auto conn = state_->db.lock();
-        auto result = tv_db::execute(*conn, sql, params);
-        ASSERT_TRUE(result) << result.error().text();
-    }
     // Everything a failed command must leave as it was.
     std::string snapshot() {
         json all = json::object();
@@ -202,9 +132,6 @@ class DocsTest : public ::testing::Test {
     }
 
     tv_core::FixedToday today_{*tv_core::Date::from_ymd(2025, 3, 10)};
-    fs::path root_;
-    std::shared_ptr<state::AppState> state_;
-    std::shared_ptr<tv_test::TestHandle> app_;
     std::int64_t business_ = 0;
     std::int64_t vat_ = 0;
     std::int64_t levy_ = 0;
