@@ -11,48 +11,11 @@
 #include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/schema.hpp"
+#include "tv_db/text.hpp"
 
 namespace lib {
 
 namespace {
-
-bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not Unicode text.
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::optional<std::string> home_folder(const EnvLookup& env) {
     if (auto home = env("HOME"); home && !home->empty())
@@ -76,7 +39,7 @@ std::optional<std::string> process_env(const char* name) {
 }
 
 std::expected<std::filesystem::path, std::string> resolve_data_dir(const EnvLookup& env) {
-    if (auto chosen = env("TALLYVANE_DATA_DIR"); chosen && is_valid_utf8(*chosen))
+    if (auto chosen = env("TALLYVANE_DATA_DIR"); chosen && tv_db::is_valid_utf8(*chosen))
         return std::filesystem::path(*chosen);
     std::filesystem::path data_home;
     if (auto xdg = env("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {

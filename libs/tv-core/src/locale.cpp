@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "ascii.hpp"
+#include "tv_core/ascii.hpp"
 #include "tv_core/money.hpp"
 
 namespace tv_core::locale {

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <string>
 
-#include "ascii.hpp"
 #include "decimal_text.hpp"
+#include "tv_core/ascii.hpp"
 
 namespace tv_core::money {
 

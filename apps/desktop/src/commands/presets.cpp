@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tv_core/ascii.hpp"
+
 namespace commands {
 
 const std::array<CountryPreset, 42> COUNTRY_PRESETS = {{
@@ -193,18 +195,10 @@ const std::array<SmtpPreset, 7> SMTP_PRESETS = {{
      "Use the SMTP settings from your email or hosting provider."},
 }};
 
-namespace {
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-           });
-}
-}  // namespace
-
 const CountryPreset* find_country_preset(std::string_view code) {
-    auto it = std::find_if(COUNTRY_PRESETS.begin(), COUNTRY_PRESETS.end(),
-                           [&](const CountryPreset& p) { return ascii_iequal(p.code, code); });
+    auto it =
+        std::find_if(COUNTRY_PRESETS.begin(), COUNTRY_PRESETS.end(),
+                     [&](const CountryPreset& p) { return tv_core::ascii::iequals(p.code, code); });
     return it == COUNTRY_PRESETS.end() ? nullptr : &*it;
 }
 
