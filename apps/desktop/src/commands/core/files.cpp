@@ -44,6 +44,8 @@ class Fd {
     int fd_;
 };
 
+}  // namespace
+
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
@@ -62,6 +64,8 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
 }
+
+namespace {
 
 std::expected<void, std::error_code> write_whole_file(const std::filesystem::path& path,
                                                       std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app_error.hpp"
 #include "state.hpp"
@@ -17,6 +18,10 @@ namespace commands::core {
 // never reach outside files/.
 [[nodiscard]] std::optional<std::filesystem::path> data_file_path(
     const std::filesystem::path& data_dir, std::string_view rel_path);
+
+// The whole file's bytes.
+[[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(
+    const std::filesystem::path& path);
 
 // "data:{mime};base64,{bytes}" of a stored file; null when the path is refused.
 [[nodiscard]] std::expected<std::optional<std::string>, AppError> read_file_data_url(

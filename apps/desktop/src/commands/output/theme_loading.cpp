@@ -1,0 +1,30 @@
+#include "commands/output/theme_loading.hpp"
+
+#include "commands/core/files.hpp"
+#include "tv_db/settings.hpp"
+
+namespace commands::output {
+
+tv_pdf::ThemeConfig load_theme(state::AppState& state, std::int64_t business_id) {
+    auto stored = tv_db::get_setting(state.db, business_id, "theme");
+    if (!stored || !*stored)
+        return tv_pdf::ThemeConfig{};
+    auto config = tv_pdf::ThemeConfig::from_value(**stored);
+    return config ? *config : tv_pdf::ThemeConfig{};
+}
+
+std::optional<std::vector<std::uint8_t>> load_logo(const std::filesystem::path& data_dir,
+                                                   const nlohmann::json& business) {
+    const auto member = business.find("logo_path");
+    if (member == business.end() || !member->is_string())
+        return std::nullopt;
+    const auto path = core::data_file_path(data_dir, member->get_ref<const std::string&>());
+    if (!path)
+        return std::nullopt;
+    const auto bytes = core::read_whole_file(*path);
+    if (!bytes)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+}  // namespace commands::output
