@@ -1,0 +1,214 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { REF } from "../test/fixtures";
+import {
+  currencyExponent,
+  formatDate,
+  formatLocale,
+  formatMoney,
+  formatMoneyCompact,
+  formatNumber,
+  formatPercent,
+  formatTimestamp,
+  fromMinorUnits,
+  parseDecimal,
+  registerCurrencyExponents,
+  setFormatLocale,
+  toMinorUnits,
+} from "./format";
+
+// Intl puts a no-break space (U+00A0) or a narrow one (U+202F) where a blank shows.
+const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, " ");
+
+beforeAll(() => registerCurrencyExponents(REF.currencies));
+afterEach(() => setFormatLocale("en-US"));
+
+describe("currencyExponent", () => {
+  it.each([
+    ["kwd", 3],
+    ["JPY", 0],
+    ["EUR", 2],
+    ["XYZ", 2],
+    [undefined, 2],
+    ["", 2],
+  ])("of %s is %i", (code, exponent) => {
+    expect(currencyExponent(code)).toBe(exponent);
+  });
+});
+
+describe("formatMoney", () => {
+  it.each([
+    ["de-DE", 123456, "EUR", "1.234,56 €"],
+    ["en-US", 123456, "EUR", "€1,234.56"],
+    ["en-US", 1500, "JPY", "¥1,500"],
+    ["en-US", 1234567, "KWD", "KWD 1,234.567"],
+    ["en-US", -250, "USD", "-$2.50"],
+    ["en-IN", 1234567890, "USD", "$1,23,45,678.90"],
+    // A well-formed code the locale data does not know shows the code itself.
+    ["en-US", 1000, "ABC", "ABC 10.00"],
+    // A code that is no three-letter code falls back to a grouped plain number.
+    ["en-US", 123456, "EURO", "1,234.56"],
+  ])("in %s formats %i %s as %s", (locale, amount, currency, expected) => {
+    setFormatLocale(locale);
+    expect(plain(formatMoney(amount, currency))).toBe(expected);
+  });
+
+  it("shows the currency's zero for an absent amount and USD without a currency", () => {
+    expect(formatMoney(undefined, "EUR")).toBe("€0.00");
+    expect(formatMoney(null)).toBe("$0.00");
+    expect(formatMoney(199)).toBe("$1.99");
+  });
+
+  it("follows a change of locale with formatters of the other locale still cached", () => {
+    expect(formatMoney(100, "EUR")).toBe("€1.00");
+    setFormatLocale("de-DE");
+    expect(plain(formatMoney(100, "EUR"))).toBe("1,00 €");
+    setFormatLocale("en-US");
+    expect(formatMoney(100, "EUR")).toBe("€1.00");
+  });
+
+  it("treats an empty locale as en-US and a refused tag as en-US", () => {
+    setFormatLocale("");
+    expect(formatLocale()).toBe("en-US");
+    setFormatLocale("not a locale!");
+    expect(formatMoney(100, "USD")).toBe("$1.00");
+  });
+});
+
+describe("formatMoneyCompact", () => {
+  it("abbreviates with at most one decimal and falls back for a refused code", () => {
+    expect(formatMoneyCompact(123456700, "USD")).toBe("$1.2M");
+    expect(formatMoneyCompact(150000, "USD")).toBe("$1.5K");
+    expect(formatMoneyCompact(123456, "EURO")).toBe("1,234.56");
+  });
+});
+
+describe("fromMinorUnits", () => {
+  it.each([
+    [250, "USD", "2.50"],
+    [5, "KWD", "0.005"],
+    [-700, "JPY", "-700"],
+    [-5, "USD", "-0.05"],
+    [0, "EUR", "0.00"],
+    [null, "EUR", "0.00"],
+    [123456789012, "USD", "1234567890.12"],
+  ])("writes %s in %s as %s", (amount, currency, expected) => {
+    expect(fromMinorUnits(amount, currency)).toBe(expected);
+  });
+});
+
+describe("parseDecimal", () => {
+  it.each([
+    ["1,234.56", "1234.56"],
+    ["1.234,56", "1234.56"],
+    ["1\u00a0234,56", "1234.56"],
+    ["1\u202f234,56", "1234.56"],
+    ["1'234.50", "1234.50"],
+    ["1,234", "1234"],
+    ["1,5", "1.5"],
+    ["0,125", "0.125"],
+    ["1234,567", "1234.567"],
+    ["1.234", "1.234"],
+    ["1.234.567", "1234567"],
+    ["1,234,567", "1234567"],
+    [",5", "0.5"],
+    [",500", "500"],
+    ["-12,50 €", "-12.50"],
+    ["\u221212,50 €", "12.50"],
+    ["(5)", "5"],
+    ["1e5", "15"],
+    ["  42  ", "42"],
+    ["abc", ""],
+    ["-", ""],
+    ["-.", ""],
+    ["1.2,3,4", ""],
+    ["", ""],
+    ["   ", ""],
+  ])("reads %j as %j", (input, expected) => {
+    expect(parseDecimal(input)).toBe(expected);
+  });
+
+  it("reads absent input as empty text and numbers by their text", () => {
+    expect(parseDecimal(null)).toBe("");
+    expect(parseDecimal(undefined)).toBe("");
+    expect(parseDecimal(12.5)).toBe("12.5");
+  });
+});
+
+describe("toMinorUnits", () => {
+  it.each([
+    ["19.99", "USD", 1999],
+    ["", "USD", 0],
+    ["2.5", "JPY", 3],
+    ["-2.5", "JPY", -2],
+    // The double product decides: 1.005 × 100 is just below 100.5.
+    ["1.005", "USD", 100],
+    ["0.125", "USD", 13],
+    ["-0.125", "USD", -12],
+    ["1.234,5", "KWD", 1234500],
+    ["letters", "EUR", 0],
+  ])("of %j in %s is %i", (text, currency, expected) => {
+    expect(toMinorUnits(text, currency)).toBe(expected);
+  });
+});
+
+describe("formatNumber and formatPercent", () => {
+  it.each([
+    ["en-US", 1234.5, "1,234.5"],
+    ["en-US", "2.123456", "2.1235"],
+    ["de-DE", "1234.5", "1.234,5"],
+    ["en-US", "abc", "abc"],
+    ["en-US", Infinity, "Infinity"],
+  ])("in %s writes %j as %j", (locale, value, expected) => {
+    setFormatLocale(locale);
+    expect(formatNumber(value)).toBe(expected);
+  });
+
+  it.each([
+    ["20", "20%"],
+    ["9.975", "9.975%"],
+    ["-15", "-15%"],
+    ["20.000", "20%"],
+  ])("writes the rate %s as %s", (rate, expected) => {
+    expect(formatPercent(rate)).toBe(expected);
+  });
+});
+
+describe("formatDate", () => {
+  it.each([
+    ["en-US", "2026-03-05", "Mar 5, 2026"],
+    ["de-DE", "2026-03-05", "05.03.2026"],
+    ["en-US", "2026-03-05 12:00:00", "Mar 5, 2026"],
+    ["en-US", "", ""],
+    ["en-US", "soon", "soon"],
+    ["en-US", "0000-01-01", "0000-01-01"],
+    ["en-US", "2026-xx-01", "2026-xx-01"],
+  ])("in %s writes %j as %j", (locale, text, expected) => {
+    setFormatLocale(locale);
+    expect(formatDate(text)).toBe(expected);
+  });
+
+  it("takes another date style when asked", () => {
+    expect(formatDate("2026-03-05", "long")).toBe("March 5, 2026");
+  });
+});
+
+describe("formatTimestamp", () => {
+  afterEach(() => vi.unstubAllEnvs());
+
+  it("reads database times as UTC and shows them in the computer's zone", () => {
+    vi.stubEnv("TZ", "Etc/GMT-1");
+    expect(plain(formatTimestamp("2026-03-05 23:30:00"))).toBe("Mar 6, 2026, 12:30 AM");
+  });
+
+  it("keeps the offset of a text with a T", () => {
+    vi.stubEnv("TZ", "UTC");
+    expect(plain(formatTimestamp("2026-03-05T10:00:00+02:00"))).toBe("Mar 5, 2026, 8:00 AM");
+  });
+
+  it.each([
+    ["", ""],
+    ["not a time", "not a time"],
+  ])("gives %j back as %j", (text, expected) => {
+    expect(formatTimestamp(text)).toBe(expected);
+  });
+});

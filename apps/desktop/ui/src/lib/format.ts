@@ -1,0 +1,152 @@
+// Money, numbers and dates as the user reads them, in the active business's locale.
+
+const exponents = new Map<string, number>();
+let locale = "en-US";
+const moneyFormatters = new Map<string, Intl.NumberFormat>();
+const numberFormatters = new Map<string, Intl.NumberFormat>();
+
+export function registerCurrencyExponents(currencies: { code: string; exponent: number }[]) {
+  for (const currency of currencies) exponents.set(currency.code.toUpperCase(), currency.exponent);
+}
+
+export function currencyExponent(code?: string | null): number {
+  return (code ? exponents.get(code.toUpperCase()) : undefined) ?? 2;
+}
+
+export function setFormatLocale(tag: string | null | undefined) {
+  locale = wellFormedLocale(tag || "en-US");
+}
+
+export function formatLocale(): string {
+  return locale;
+}
+
+// A tag the platform refuses would make every formatter throw; such a tag formats as en-US.
+function wellFormedLocale(tag: string): string {
+  try {
+    return Intl.getCanonicalLocales(tag)[0] ?? "en-US";
+  } catch {
+    return "en-US";
+  }
+}
+
+function moneyFormatter(currency: string, decimals: number): Intl.NumberFormat {
+  const key = `${locale}|${currency}|${decimals}`;
+  let formatter = moneyFormatters.get(key);
+  if (!formatter) {
+    const digits = { minimumFractionDigits: decimals, maximumFractionDigits: decimals };
+    try {
+      formatter = new Intl.NumberFormat(locale, { style: "currency", currency, ...digits });
+    } catch {
+      // Not a well-formed code: the plain number, grouped, without a symbol.
+      formatter = new Intl.NumberFormat(locale, digits);
+    }
+    moneyFormatters.set(key, formatter);
+  }
+  return formatter;
+}
+
+export function formatMoney(amount: number | null | undefined, currency = "USD"): string {
+  const decimals = currencyExponent(currency);
+  return moneyFormatter(currency, decimals).format((amount ?? 0) / 10 ** decimals);
+}
+
+export function formatMoneyCompact(amount: number | null | undefined, currency = "USD"): string {
+  const value = (amount ?? 0) / 10 ** currencyExponent(currency);
+  try {
+    return new Intl.NumberFormat(locale, {
+      style: "currency",
+      currency,
+      notation: "compact",
+      maximumFractionDigits: 1,
+    }).format(value);
+  } catch {
+    return formatMoney(amount, currency);
+  }
+}
+
+// Exact: the digits of the integer are split, never divided in floating point.
+export function fromMinorUnits(
+  amount: number | null | undefined,
+  currency?: string | null,
+): string {
+  const decimals = currencyExponent(currency);
+  const whole = Math.trunc(amount ?? 0);
+  const digits = Math.abs(whole)
+    .toString()
+    .padStart(decimals + 1, "0");
+  const sign = whole < 0 ? "-" : "";
+  if (decimals === 0) return sign + digits;
+  return `${sign}${digits.slice(0, -decimals)}.${digits.slice(-decimals)}`;
+}
+
+// Reads a number as people type it in any of the five languages' conventions.
+export function parseDecimal(input: unknown): string {
+  if (input === null || input === undefined) return "";
+  let text = String(input)
+    .trim()
+    .replace(/[\s\u00a0\u202f']/g, "");
+  if (text === "") return "";
+  const negative = text.startsWith("-");
+  text = text.replace(/[^0-9.,]/g, "");
+  const hasPoint = text.includes(".");
+  const hasComma = text.includes(",");
+  if (hasPoint && hasComma) {
+    const mark = text.lastIndexOf(".") > text.lastIndexOf(",") ? "." : ",";
+    const other = mark === "." ? "," : ".";
+    text = text.split(other).join("").replace(mark, ".");
+  } else if (hasComma) {
+    const parts = text.split(",");
+    const grouped =
+      parts.length >= 3 ||
+      (parts.length === 2 && parts[1].length === 3 && parts[0].length <= 3 && parts[0] !== "0");
+    text = grouped ? parts.join("") : text.replace(",", ".");
+  } else if (text.indexOf(".") !== text.lastIndexOf(".")) {
+    text = text.split(".").join("");
+  }
+  if (!/[0-9]/.test(text) || !/^[0-9]*\.?[0-9]*$/.test(text)) return "";
+  if (text.startsWith(".")) text = "0" + text;
+  return negative ? "-" + text : text;
+}
+
+// Rounds the double product, halves toward positive infinity, as the back end expects.
+export function toMinorUnits(text: unknown, currency?: string | null): number {
+  const value = Number(parseDecimal(text) || "0");
+  return Math.round(value * 10 ** currencyExponent(currency));
+}
+
+export function formatNumber(value: number | string | null | undefined): string {
+  const number = Number(value);
+  if (!Number.isFinite(number)) return String(value);
+  let formatter = numberFormatters.get(locale);
+  if (!formatter) {
+    formatter = new Intl.NumberFormat(locale, { maximumFractionDigits: 4 });
+    numberFormatters.set(locale, formatter);
+  }
+  return formatter.format(number);
+}
+
+export function formatPercent(rate: string | number): string {
+  return `${Number(rate)}%`;
+}
+
+export type DateStyle = "full" | "long" | "medium" | "short";
+
+export function formatDate(text: string | null | undefined, style: DateStyle = "medium"): string {
+  if (!text) return "";
+  const [year, month, day] = text.slice(0, 10).split("-").map(Number);
+  if (!Number.isFinite(year) || year === 0) return text;
+  const date = new Date(2000, 0, 1, 12);
+  date.setFullYear(year, (month ?? 1) - 1, day ?? 1);
+  if (Number.isNaN(date.getTime())) return text;
+  return new Intl.DateTimeFormat(locale, { dateStyle: style }).format(date);
+}
+
+// Database rows carry UTC without a zone ("2026-03-05 23:30:00"); texts with a "T" carry their own.
+export function formatTimestamp(text: string | null | undefined): string {
+  if (!text) return "";
+  const iso = text.includes("T") ? text : text.replace(" ", "T") + "Z";
+  const time = new Date(iso);
+  if (Number.isNaN(time.getTime())) return text;
+  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(time);
+}
