@@ -1,24 +1,19 @@
+import { QueryClientProvider } from "@tanstack/react-query";
+import { AppToaster } from "./components/AppToaster";
 import { AppProvider } from "./core/AppProvider";
-
-// Stands in for the screens until they are built: the frame the interface will fill.
-function PlaceholderFrame() {
-  return (
-    <div className="flex h-full">
-      <aside className="surface border-app flex w-60 flex-col gap-3 border-r p-4">
-        <div className="flex items-center gap-2">
-          <img src="/logo.svg" alt="" width={32} height={32} />
-          <span className="font-semibold">Tallyvane</span>
-        </div>
-      </aside>
-      <main className="flex-1" />
-    </div>
-  );
-}
+import { AppRoot } from "./core/AppRoot";
+import { queryClient } from "./core/queries";
+import { HashRouter } from "./core/router";
 
 export function App() {
   return (
-    <AppProvider>
-      <PlaceholderFrame />
-    </AppProvider>
+    <QueryClientProvider client={queryClient}>
+      <HashRouter>
+        <AppProvider>
+          <AppRoot />
+        </AppProvider>
+      </HashRouter>
+      <AppToaster />
+    </QueryClientProvider>
   );
 }

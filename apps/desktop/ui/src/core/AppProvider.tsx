@@ -1,10 +1,33 @@
-import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
+import { toast } from "sonner";
+import { useTranslation } from "react-i18next";
 import { LoadingBlock } from "../components/LoadingBlock";
-import { errorText, invokeCommand } from "./bridge";
+import { detectLanguage, switchLanguage } from "../i18n";
+import { registerCurrencyExponents, setFormatLocale } from "../lib/format";
+import { pickActiveBusiness } from "./activeBusiness";
+import { applyAppearance } from "./appearance";
+import { errorText, invokeCommand, listenEvent } from "./bridge";
+import { invalidateAllQueries, queryClient } from "./queries";
+import { navigate } from "./router";
+import type { Boot, Business, ReferenceData } from "./types";
 
 export interface AppContextValue {
-  boot: Record<string, unknown>;
-  ref: Record<string, unknown>;
+  boot: Boot;
+  ref: ReferenceData;
+  business: Business | null;
+  businessId: number;
+  reload: () => Promise<void>;
+  switchBusiness: (id: number) => Promise<void>;
+  onError: (error: unknown) => void;
 }
 
 const AppContext = createContext<AppContextValue | null>(null);
@@ -15,43 +38,94 @@ export function useApp(): AppContextValue {
   return value;
 }
 
+export function onError(error: unknown): void {
+  toast.error(errorText(error));
+}
+
 export function StartupFailure({ text }: { text: string }) {
+  const { t } = useTranslation();
   return (
     <div className="flex h-full w-full flex-col items-center justify-center gap-3 p-8 text-center">
-      <h1 className="text-lg font-semibold">Tallyvane couldn't start</h1>
+      <h1 className="text-lg font-semibold">{t("app.fatal", "Tallyvane couldn't start")}</h1>
       <p className="selectable max-w-md text-sm text-muted">{text}</p>
     </div>
   );
 }
 
-// Loads what every screen needs before anything is shown; a failure replaces the
-// whole interface, since no screen can work without it.
-export function AppProvider({ children }: { children: ReactNode }) {
-  const [boot, setBoot] = useState<Record<string, unknown> | null>(null);
-  const [ref, setRef] = useState<Record<string, unknown> | null>(null);
-  const [failure, setFailure] = useState<string | null>(null);
+function chosenLanguage(setting: unknown): string {
+  return typeof setting === "string" && setting !== "" ? setting : detectLanguage();
+}
 
-  useEffect(() => {
-    let live = true;
-    Promise.all([
-      invokeCommand<Record<string, unknown>>("bootstrap"),
-      invokeCommand<Record<string, unknown>>("reference_data"),
-    ]).then(
-      ([bootReply, refReply]) => {
-        if (!live) return;
-        setRef(refReply);
-        setBoot(bootReply);
-      },
-      (error: unknown) => {
-        if (live) setFailure(errorText(error));
-      },
-    );
-    return () => {
-      live = false;
-    };
+// Loads what every screen needs before anything is shown. A failure, at any load,
+// replaces the whole interface: no screen can work without this data.
+export function AppProvider({ children }: { children: ReactNode }) {
+  const [boot, setBoot] = useState<Boot | null>(null);
+  const [ref, setRef] = useState<ReferenceData | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const heldRef = useRef<ReferenceData | null>(null);
+
+  const reload = useCallback(async () => {
+    try {
+      const [bootReply, refReply] = await Promise.all([
+        invokeCommand<Boot>("bootstrap"),
+        heldRef.current ?? invokeCommand<ReferenceData>("reference_data"),
+      ]);
+      registerCurrencyExponents(refReply.currencies ?? []);
+      heldRef.current = refReply;
+      // Language and appearance before the screens see the new data, so they never flash.
+      await switchLanguage(chosenLanguage(bootReply.app_settings?.ui_language));
+      applyAppearance(bootReply.app_settings?.appearance);
+      setRef(refReply);
+      setBoot(bootReply);
+    } catch (error) {
+      setFailure(errorText(error));
+    }
   }, []);
 
+  const switchBusiness = useCallback(
+    async (id: number) => {
+      await invokeCommand("set_app_setting", { key: "active_business_id", value: id });
+      queryClient.clear();
+      await reload();
+      navigate("/");
+    },
+    [reload],
+  );
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  useEffect(() => {
+    const stops: Promise<(() => Promise<void>) | null>[] = [
+      listenEvent("data-changed", () => {
+        invalidateAllQueries();
+        void reload();
+      }).catch(() => null),
+      listenEvent("backup-completed", () => invalidateAllQueries()).catch(() => null),
+    ];
+    return () => {
+      for (const stop of stops) void stop.then((unlisten) => unlisten?.().catch(() => {}));
+    };
+  }, [reload]);
+
+  const business = useMemo(() => {
+    if (!boot) return null;
+    const active = pickActiveBusiness(boot);
+    // Set before any screen renders, so the first figures already use the business's locale.
+    setFormatLocale(active?.locale);
+    return active;
+  }, [boot]);
+
+  const value = useMemo<AppContextValue | null>(
+    () =>
+      boot && ref
+        ? { boot, ref, business, businessId: business?.id ?? 0, reload, switchBusiness, onError }
+        : null,
+    [boot, ref, business, reload, switchBusiness],
+  );
+
   if (failure !== null) return <StartupFailure text={failure} />;
-  if (!boot || !ref) return <LoadingBlock />;
-  return <AppContext.Provider value={{ boot, ref }}>{children}</AppContext.Provider>;
+  if (!value) return <LoadingBlock />;
+  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
 }

@@ -1,0 +1,15 @@
+import type { ReactNode } from "react";
+import { Sidebar } from "./Sidebar";
+import { SupportChatButton } from "./SupportChatButton";
+
+export function AppLayout({ children }: { children: ReactNode }) {
+  return (
+    <div className="flex h-full">
+      <Sidebar />
+      <main id="main-scroll" className="min-w-0 flex-1 overflow-y-auto">
+        <div className="mx-auto max-w-[1200px] px-7 pt-6 pb-20">{children}</div>
+      </main>
+      <SupportChatButton />
+    </div>
+  );
+}

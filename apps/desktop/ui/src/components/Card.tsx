@@ -1,0 +1,24 @@
+import type { ReactNode } from "react";
+import { cn } from "../lib/cn";
+
+export interface CardProps {
+  title?: ReactNode;
+  actions?: ReactNode;
+  padded?: boolean;
+  className?: string;
+  children?: ReactNode;
+}
+
+export function Card({ title, actions, padded = true, className, children }: CardProps) {
+  return (
+    <section className={cn("surface rounded-xl border border-app shadow-xs", className)}>
+      {(title !== undefined || actions !== undefined) && (
+        <header className="flex items-center justify-between gap-3 border-b border-app px-4 py-3">
+          <h2 className="text-[13px] font-bold">{title}</h2>
+          {actions && <div className="flex items-center gap-2">{actions}</div>}
+        </header>
+      )}
+      <div className={cn(padded && "p-4")}>{children}</div>
+    </section>
+  );
+}

@@ -1,0 +1,38 @@
+import { useMemo } from "react";
+import { useTranslation } from "react-i18next";
+import { useApp } from "../core/AppProvider";
+import { Select } from "./Select";
+
+export interface CountrySelectProps {
+  value: string;
+  onChange: (code: string) => void;
+  allowEmpty?: boolean;
+  id?: string;
+}
+
+// A stored code without a preset stays visible as its own entry above the countries.
+export function CountrySelect({ value, onChange, allowEmpty = false, id }: CountrySelectProps) {
+  const { t } = useTranslation();
+  const { ref } = useApp();
+  const countries = useMemo(
+    () =>
+      ref.presets
+        .filter((preset) => preset.code !== "OTHER")
+        .sort((a, b) => a.name.localeCompare(b.name)),
+    [ref.presets],
+  );
+  const unlisted =
+    value !== "" && value !== "OTHER" && !countries.some((country) => country.code === value);
+  return (
+    <Select id={id} value={value} onChange={(event) => onChange(event.target.value)}>
+      {allowEmpty && <option value="">{t("common.none", "—")}</option>}
+      {unlisted && <option value={value}>{value}</option>}
+      {countries.map((country) => (
+        <option key={country.code} value={country.code}>
+          {country.name}
+        </option>
+      ))}
+      <option value="OTHER">{t("common.other_country", "Other")}</option>
+    </Select>
+  );
+}

@@ -1,0 +1,20 @@
+import type { InputHTMLAttributes } from "react";
+import { cn } from "../lib/cn";
+
+export const FIELD_CLASSES =
+  "w-full rounded-lg border border-app surface px-3 text-[13px] text-[var(--text)] placeholder:text-[var(--muted)]/70 " +
+  "focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/20 disabled:opacity-60";
+
+export type InputProps = InputHTMLAttributes<HTMLInputElement>;
+
+// Spell checking only helps in plain text: e-mail, number, search and date fields get none.
+export function Input({ type = "text", spellCheck, className, ...rest }: InputProps) {
+  return (
+    <input
+      type={type}
+      spellCheck={type === "text" ? spellCheck : false}
+      className={cn(FIELD_CLASSES, "h-[34px]", className)}
+      {...rest}
+    />
+  );
+}

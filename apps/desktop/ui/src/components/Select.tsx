@@ -1,0 +1,18 @@
+import type { SelectHTMLAttributes } from "react";
+import { ChevronDown } from "lucide-react";
+import { cn } from "../lib/cn";
+import { FIELD_CLASSES } from "./Input";
+
+export function Select({ className, children, ...rest }: SelectHTMLAttributes<HTMLSelectElement>) {
+  return (
+    <div className="relative w-full">
+      <select className={cn(FIELD_CLASSES, "h-[34px] appearance-none pr-8", className)} {...rest}>
+        {children}
+      </select>
+      <ChevronDown
+        aria-hidden
+        className="pointer-events-none absolute top-1/2 right-2.5 size-3.5 -translate-y-1/2 text-muted"
+      />
+    </div>
+  );
+}

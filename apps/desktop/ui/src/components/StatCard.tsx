@@ -1,0 +1,27 @@
+import type { ReactNode } from "react";
+import { cn } from "../lib/cn";
+
+export interface StatCardProps {
+  label: ReactNode;
+  value: ReactNode;
+  sub?: ReactNode;
+  tone?: "red" | "green";
+}
+
+export function StatCard({ label, value, sub, tone }: StatCardProps) {
+  return (
+    <div className="surface rounded-xl border border-app p-4 shadow-xs">
+      <div className="text-xs text-muted">{label}</div>
+      <div
+        className={cn(
+          "tabular mt-1 text-xl font-bold",
+          tone === "red" && "text-red-600 dark:text-red-400",
+          tone === "green" && "text-emerald-600 dark:text-emerald-400",
+        )}
+      >
+        {value}
+      </div>
+      {sub && <div className="mt-0.5 text-xs text-muted">{sub}</div>}
+    </div>
+  );
+}

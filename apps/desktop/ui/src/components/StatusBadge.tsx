@@ -1,0 +1,28 @@
+import { useTranslation } from "react-i18next";
+import { Badge, type BadgeColor } from "./Badge";
+
+export const STATUS_COLORS: Record<string, BadgeColor> = {
+  draft: "gray",
+  sent: "blue",
+  partial: "amber",
+  paid: "green",
+  overdue: "red",
+  void: "gray",
+  accepted: "green",
+  declined: "red",
+  expired: "amber",
+  converted: "violet",
+  open: "blue",
+  applied: "green",
+};
+
+// A status without a translation shows its code.
+export function useStatusLabel(): (status: string) => string {
+  const { t } = useTranslation();
+  return (status) => t(`status.${status}`, status);
+}
+
+export function StatusBadge({ status }: { status: string }) {
+  const label = useStatusLabel();
+  return <Badge color={STATUS_COLORS[status] ?? "gray"}>{label(status)}</Badge>;
+}

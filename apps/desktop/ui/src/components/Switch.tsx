@@ -1,0 +1,52 @@
+import * as SwitchPrimitive from "@radix-ui/react-switch";
+import { useId, type ReactNode } from "react";
+import { cn } from "../lib/cn";
+
+export interface SwitchProps {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  disabled?: boolean;
+  label?: ReactNode;
+  description?: ReactNode;
+  className?: string;
+}
+
+export function Switch({
+  checked,
+  onChange,
+  disabled,
+  label,
+  description,
+  className,
+}: SwitchProps) {
+  const id = useId();
+  const control = (
+    <SwitchPrimitive.Root
+      id={id}
+      checked={checked}
+      onCheckedChange={onChange}
+      disabled={disabled}
+      className={cn(
+        "relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-slate-300 transition-colors dark:bg-slate-600",
+        "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-brand-500/40",
+        "data-[state=checked]:bg-brand-600 disabled:opacity-50",
+        label === undefined && className,
+      )}
+    >
+      <SwitchPrimitive.Thumb className="block size-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]" />
+    </SwitchPrimitive.Root>
+  );
+  if (label === undefined) return control;
+  return (
+    <label
+      htmlFor={id}
+      className={cn("flex cursor-pointer items-center justify-between gap-4", className)}
+    >
+      <span>
+        <span className="block text-[13px] font-medium">{label}</span>
+        {description && <span className="block text-xs text-muted">{description}</span>}
+      </span>
+      {control}
+    </label>
+  );
+}

@@ -1,0 +1,220 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import "../i18n";
+import { registerCurrencyExponents } from "../lib/format";
+import { REF } from "../test/fixtures";
+import { AmountInput } from "./AmountInput";
+import { Badge } from "./Badge";
+import { Button } from "./Button";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { Field } from "./Field";
+import { Input } from "./Input";
+import { kindLabel } from "./kindLabel";
+import { Modal } from "./Modal";
+import { StatusBadge } from "./StatusBadge";
+
+beforeAll(() => registerCurrencyExponents(REF.currencies));
+afterEach(cleanup);
+
+describe("Button", () => {
+  it("does not submit the form it stands in", () => {
+    const submit = vi.fn((event: Event) => event.preventDefault());
+    render(
+      <form onSubmit={(event) => submit(event.nativeEvent)}>
+        <Button>Save</Button>
+      </form>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(submit).not.toHaveBeenCalled();
+  });
+
+  it("while loading shows the spinner before its label and ignores clicks", () => {
+    const click = vi.fn();
+    render(
+      <Button loading onClick={click}>
+        Send
+      </Button>,
+    );
+    const button = screen.getByRole("button", { name: "Send" });
+    expect(button.hasAttribute("disabled")).toBe(true);
+    expect(button.firstElementChild?.tagName.toLowerCase()).toBe("svg");
+    fireEvent.click(button);
+    expect(click).not.toHaveBeenCalled();
+  });
+
+  it("lets a caller's class override a conflicting one of the variant", () => {
+    render(<Button className="px-8">Wide</Button>);
+    const classes = screen.getByRole("button").className.split(" ");
+    expect(classes).toContain("px-8");
+    expect(classes).not.toContain("px-3.5");
+  });
+});
+
+describe("Input", () => {
+  it.each([
+    ["text", null],
+    ["email", "false"],
+    ["search", "false"],
+    ["number", "false"],
+    ["date", "false"],
+  ])("of type %s has spell checking %s", (type, spellcheck) => {
+    render(<Input type={type} aria-label="field" />);
+    expect(screen.getByLabelText("field").getAttribute("spellcheck")).toBe(spellcheck);
+  });
+});
+
+describe("Field", () => {
+  it.each([
+    ["only the error when both are given", "Too long", "Name is required", "Name is required"],
+    ["the hint without an error", "Shown on invoices", undefined, "Shown on invoices"],
+  ])("shows %s", (_case, hint, error, shown) => {
+    render(
+      <Field label="Name" hint={hint} error={error} required>
+        <input />
+      </Field>,
+    );
+    expect(screen.getByText(shown)).toBeTruthy();
+    const other = shown === error ? hint : error;
+    if (other) expect(screen.queryByText(other)).toBeNull();
+    expect(screen.getByText("*").className).toContain("text-red");
+  });
+});
+
+describe("StatusBadge", () => {
+  it.each([
+    ["paid", "Paid", "green"],
+    ["overdue", "Overdue", "red"],
+    ["converted", "Converted", "violet"],
+    ["partial", "Partially paid", "amber"],
+    ["unpaid", "Unpaid", "gray"],
+    ["mystery", "mystery", "gray"],
+  ])("shows %s as %s in %s", (status, label, color) => {
+    render(<StatusBadge status={status} />);
+    expect(screen.getByText(label).getAttribute("data-color")).toBe(color);
+  });
+
+  it("shows an unknown badge colour as gray", () => {
+    render(<Badge color="pink">x</Badge>);
+    expect(screen.getByText("x").getAttribute("data-color")).toBe("gray");
+  });
+});
+
+describe("kindLabel", () => {
+  it.each([
+    ["quote", "Quote"],
+    ["credit_note", "Credit note"],
+    ["invoice", "Invoice"],
+    ["statement", "Invoice"],
+  ])("labels %s as %s", (kind, label) => {
+    function Probe() {
+      const { t } = useTranslation();
+      return <p>{kindLabel(t, kind)}</p>;
+    }
+    render(<Probe />);
+    expect(screen.getByText(label)).toBeTruthy();
+  });
+});
+
+describe("AmountInput", () => {
+  function Harness({ currency, start = "" }: { currency?: string; start?: string }) {
+    const [value, setValue] = useState(start);
+    return (
+      <>
+        <AmountInput value={value} onChange={setValue} currency={currency} placeholder="amount" />
+        <output>value {JSON.stringify(value)}</output>
+      </>
+    );
+  }
+  const field = () => screen.getByPlaceholderText("amount") as HTMLInputElement;
+  const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
+
+  it("gives 7,5 as 7.5 and shows 7.50 when the focus leaves", () => {
+    render(<Harness currency="EUR" />);
+    type("7,5");
+    expect(field().value).toBe("7,5");
+    expect(screen.getByText('value "7.5"')).toBeTruthy();
+    fireEvent.blur(field());
+    expect(field().value).toBe("7.50");
+    expect(screen.getByText('value "7.50"')).toBeTruthy();
+  });
+
+  it("keeps the caller's value for letters and clears them when the focus leaves", () => {
+    render(<Harness currency="EUR" start="12.00" />);
+    type("abc");
+    expect(screen.getByText('value "12.00"')).toBeTruthy();
+    fireEvent.blur(field());
+    expect(field().value).toBe("");
+    expect(screen.getByText('value "12.00"')).toBeTruthy();
+  });
+
+  it("gives the empty text when the field is emptied", () => {
+    render(<Harness currency="EUR" start="5.00" />);
+    type("");
+    expect(screen.getByText('value ""')).toBeTruthy();
+  });
+
+  it.each([
+    ["12.345", "EUR", "12.345"],
+    ["1500", "JPY", "1500"],
+    ["2,5", "KWD", "2.500"],
+    ["12.5", undefined, "12.5"],
+    ["1.234,5", "EUR", "1234.50"],
+  ])("settles %s in %s as %s", (typed, currency, shown) => {
+    render(<Harness currency={currency} />);
+    type(typed);
+    fireEvent.blur(field());
+    expect(field().value).toBe(shown);
+  });
+
+  it("takes a new value from its caller", () => {
+    const { rerender } = render(
+      <AmountInput value="1.00" onChange={() => {}} placeholder="amount" />,
+    );
+    rerender(<AmountInput value="9.99" onChange={() => {}} placeholder="amount" />);
+    expect(field().value).toBe("9.99");
+  });
+});
+
+describe("Modal and ConfirmDialog", () => {
+  it("asks to close on Escape and names its title as the description when it has none", () => {
+    const change = vi.fn();
+    render(
+      <Modal open onOpenChange={change} title="Edit item">
+        body
+      </Modal>,
+    );
+    const dialog = screen.getByRole("dialog");
+    const title = screen.getByText("Edit item");
+    expect(dialog.getAttribute("aria-describedby")).toBe(title.id);
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    expect(change).toHaveBeenCalledWith(false);
+  });
+
+  it("stays open after confirming until its caller closes it", () => {
+    const confirm = vi.fn();
+    function Harness() {
+      const [open, setOpen] = useState(true);
+      return (
+        <ConfirmDialog
+          open={open}
+          onOpenChange={setOpen}
+          title="Delete INV-0001?"
+          description="This can't be undone."
+          confirmLabel="Delete"
+          cancelLabel="Cancel"
+          danger
+          onConfirm={confirm}
+        />
+      );
+    }
+    render(<Harness />);
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Delete" }).className).toContain("bg-red-600");
+    act(() => fireEvent.click(screen.getByRole("button", { name: "Cancel" })));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});

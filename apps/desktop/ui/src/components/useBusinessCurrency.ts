@@ -1,0 +1,6 @@
+import { useApp } from "../core/AppProvider";
+
+export function useBusinessCurrency(): string {
+  const { business } = useApp();
+  return business?.currency || "USD";
+}

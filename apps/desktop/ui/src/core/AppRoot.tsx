@@ -1,0 +1,29 @@
+import { useEffect } from "react";
+import { useTranslation } from "react-i18next";
+import { AppLayout } from "../components/AppLayout";
+import { OnboardingScreen } from "../screens/onboarding/OnboardingScreen";
+import { useApp } from "./AppProvider";
+import { navigate, useRoute } from "./router";
+import { chooseRoute } from "./routes";
+import { useAutoUpdateCheck } from "./updates";
+
+export function AppRoot() {
+  useAutoUpdateCheck();
+  const { t } = useTranslation();
+  const { boot } = useApp();
+  const route = useRoute();
+  const noBusiness = boot.businesses.length === 0;
+
+  // Without a business every road leads to onboarding, and back does not return.
+  useEffect(() => {
+    if (noBusiness && route.path !== "/onboarding") navigate("/onboarding", { replace: true });
+  }, [noBusiness, route.path]);
+
+  if (noBusiness || route.path === "/onboarding") return <OnboardingScreen />;
+  const chosen = chooseRoute(route);
+  return (
+    <AppLayout>
+      <div key={chosen.key}>{chosen.row.screen({ id: chosen.id, route, t })}</div>
+    </AppLayout>
+  );
+}
