@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""End-to-end tests of onboarding and the application frame in the real window.
+
+    test_frame.py --list     names every case
+    test_frame.py CASE       runs one case; exit status 0 when it passed
+"""
+import sys
+import time
+
+from selenium.webdriver.common.by import By
+
+import harness
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def check_equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def ok(app, command, args=None):
+    status, value = app.invoke(command, args)
+    check(status == "ok", f"{command} failed: {value}")
+    return value
+
+
+def page_ready(app):
+    app.wait_for("return document.querySelector('#root').children.length > 0 "
+                 "&& !document.querySelector('[role=status]')")
+
+
+def wait_for_text(app, text, timeout=15):
+    app.wait_for(f"return document.body.innerText.includes({text!r})", timeout)
+
+
+def click_button(app, text):
+    """Clicks the enabled button whose visible text holds `text`."""
+    button = app.driver.execute_script(
+        "return [...document.querySelectorAll('button')]"
+        ".find((button) => button.innerText.includes(arguments[0]) && !button.disabled) || null",
+        text)
+    check(button is not None, f"no enabled button {text!r}")
+    button.click()
+
+
+def choose(app, label_text, value):
+    """Picks an option of the select under the field label `label_text`, as a user would."""
+    changed = app.driver.execute_script(
+        """
+        const [labelText, value] = arguments;
+        const label = [...document.querySelectorAll("label")]
+          .find((element) => element.innerText.startsWith(labelText));
+        const select = label && label.querySelector("select");
+        if (!select) return false;
+        select.value = value;
+        select.dispatchEvent(new Event("change", {bubbles: true}));
+        return select.value === value;
+        """,
+        label_text,
+        value,
+    )
+    check(changed, f"no option {value!r} under {label_text!r}")
+
+
+def type_into(app, label_text, text):
+    field = app.driver.find_element(
+        By.XPATH, f"//label[starts-with(normalize-space(.), {label_text!r})]//input")
+    field.clear()
+    field.send_keys(text)
+
+
+def sidebar_texts(app):
+    return app.driver.execute_script(
+        "return [...document.querySelectorAll('aside nav a')].map((link) => link.innerText.trim())")
+
+
+def switcher_name(app):
+    return app.driver.execute_script(
+        "return document.querySelector('[data-testid=business-switcher]').innerText.trim()")
+
+
+def screenshot(app, name):
+    # A screenshot taken soon after start or after a change can show an older frame:
+    # keep taking them until two in a row agree.
+    previous = None
+    for _ in range(8):
+        time.sleep(1)
+        shot = app.driver.get_screenshot_as_png()
+        if shot == previous:
+            break
+        previous = shot
+    path = harness.artifacts_dir() / name
+    path.write_bytes(previous)
+    check(path.stat().st_size > 2000, f"the screenshot {name} is empty")
+    print(f"screenshot: {path}")
+
+
+def reload_settings(app, **settings):
+    """Stores application-wide settings and lets the page pick them up as after a back-end change."""
+    for key, value in settings.items():
+        ok(app, "set_app_setting", {"key": key, "value": value})
+    ok(app, "plugin:automation|emit", {"event": "data-changed", "payload": "recurring"})
+
+
+def open_dashboard(app):
+    """After a business was created behind the page's back, leaves onboarding for the frame."""
+    reload_settings(app)
+    app.wait_for("return document.querySelector('[data-testid=business-switcher]') === null "
+                 "&& location.hash === '#/onboarding'")
+    app.driver.execute_script("location.hash = '#/'")
+    app.wait_for("return !!document.querySelector('aside')")
+
+
+def create_business_directly(app, name, country="US"):
+    ref = ok(app, "reference_data")
+    preset = next(p for p in ref["presets"] if p["code"] == country)
+    business_id = ok(app, "create_business", {
+        "input": {"name": name, "country": country, "currency": preset["currency"],
+                  "locale": preset["locale"], "tax_id_label": preset["tax_id_label"]},
+        "apply_preset": True,
+    })
+    ok(app, "set_app_setting", {"key": "active_business_id", "value": business_id})
+    return business_id
+
+
+def fresh_start_onboards_the_first_business():
+    with harness.program() as app:
+        page_ready(app)
+        check_equal(app.driver.execute_script("return location.hash"), "#/onboarding", "route")
+        wait_for_text(app, "Welcome to Tallyvane")
+        check(not app.driver.find_elements(By.CSS_SELECTOR, "aside"), "the frame shows on onboarding")
+        choose(app, "Where is your business based?", "GB")
+        badges = app.driver.find_element(By.CSS_SELECTOR, "[data-testid=preset-taxes]").text
+        check("VAT" in badges, f"the tax panel does not show the GB rates: {badges!r}")
+        screenshot(app, "onboarding-light.png")
+        click_button(app, "Continue")
+        wait_for_text(app, "Your business details")
+        start = app.driver.find_element(By.XPATH, "//button[contains(., 'Start invoicing')]")
+        check(not start.is_enabled(), "Start invoicing is enabled without a name")
+        type_into(app, "Business name", "Hartley & Sons")
+        type_into(app, "City", "Leeds")
+        screenshot(app, "onboarding-details-light.png")
+        click_button(app, "Start invoicing")
+        app.wait_for("return location.hash === '#/' && !!document.querySelector('aside')")
+        check_equal(switcher_name(app), "Hartley & Sons", "business in the sidebar")
+        check("Dashboard" in sidebar_texts(app), "no Dashboard entry")
+        current = app.driver.execute_script(
+            "return document.querySelector('aside nav a[aria-current=page]').innerText.trim()")
+        check_equal(current, "Dashboard", "highlighted entry")
+
+        boot = ok(app, "bootstrap")
+        [business] = boot["businesses"]
+        gb = next(p for p in ok(app, "reference_data")["presets"] if p["code"] == "GB")
+        check_equal((business["country"], business["currency"], business["locale"],
+                     business["tax_id_label"], business["city"]),
+                    ("GB", gb["currency"], gb["locale"], gb["tax_id_label"], "Leeds"),
+                    "stored business")
+        check_equal(boot["app_settings"].get("active_business_id"), business["id"], "active business")
+        check_equal(boot["app_settings"].get("ui_language"), "en", "stored language")
+        taxes = ok(app, "list_taxes", {"business_id": business["id"], "include_archived": False})
+        check(taxes and taxes[0]["is_default"] == 1, f"preset rates not added: {taxes}")
+        screenshot(app, "frame-light.png")
+
+        # The onboarding entry was replaced on the way out: back does not return to it.
+        app.driver.execute_script("history.back()")
+        time.sleep(0.5)
+        check(app.driver.execute_script("return location.hash") != "#/onboarding",
+              "going back returned to onboarding")
+
+
+def dark_appearance_paints_onboarding_and_frame():
+    with harness.program() as app:
+        page_ready(app)
+        wait_for_text(app, "Welcome to Tallyvane")
+        reload_settings(app, appearance="dark")
+        app.wait_for("return document.documentElement.classList.contains('dark')")
+        background = app.driver.execute_script(
+            "return getComputedStyle(document.querySelector('.surface')).backgroundColor")
+        check_equal(background, "rgb(17, 24, 39)", "card surface in dark")
+        screenshot(app, "onboarding-dark.png")
+        create_business_directly(app, "Nightowl Design", "DE")
+        open_dashboard(app)
+        check_equal(switcher_name(app), "Nightowl Design", "business in the sidebar")
+        screenshot(app, "frame-dark.png")
+        reload_settings(app, appearance="light")
+        app.wait_for("return !document.documentElement.classList.contains('dark')")
+
+
+def interface_language_follows_the_choice():
+    with harness.program() as app:
+        page_ready(app)
+        wait_for_text(app, "Welcome to Tallyvane")
+        choose(app, "App language", "es")
+        wait_for_text(app, "Te damos la bienvenida a Tallyvane")
+        click_button(app, "Continuar")
+        type_into(app, "Nombre de la empresa", "Taller Sur")
+        click_button(app, "Empezar a facturar")
+        app.wait_for("return !!document.querySelector('aside')")
+        check_equal(ok(app, "bootstrap")["app_settings"].get("ui_language"), "es", "stored language")
+        expected = {
+            "es": ["Panel", "Facturas", "Presupuestos", "Notas de crédito"],
+            "de": ["Übersicht", "Rechnungen", "Angebote", "Gutschriften"],
+            "fr": ["Tableau de bord", "Factures", "Devis", "Avoirs"],
+            "en": ["Dashboard", "Invoices", "Quotes", "Credit notes"],
+        }
+        for language, first_entries in expected.items():
+            if language != "es":
+                reload_settings(app, ui_language=language)
+                app.wait_for(f"return document.querySelector('aside nav a').innerText.trim() "
+                             f"=== {first_entries[0]!r}")
+            check_equal(sidebar_texts(app)[:4], first_entries, f"sidebar in {language}")
+        settings = app.driver.execute_script(
+            "return document.querySelector('aside a[href=\"#/settings\"]').innerText.trim()")
+        check_equal(settings, "Settings", "settings link in English")
+
+
+def open_switcher(app):
+    app.driver.find_element(By.CSS_SELECTOR, "[data-testid=business-switcher]").click()
+    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
+    return app.driver.execute_script(
+        "return [...document.querySelectorAll('[role=menuitem]')].map((item) => item.innerText.trim())")
+
+
+def click_menu_item(app, text):
+    item = app.driver.execute_script(
+        "return [...document.querySelectorAll('[role=menuitem]')]"
+        ".find((item) => item.innerText.trim() === arguments[0]) || null", text)
+    check(item is not None, f"no menu item {text!r}")
+    item.click()
+
+
+def a_second_business_is_added_and_switched_to():
+    with harness.program() as app:
+        page_ready(app)
+        first_id = create_business_directly(app, "First Light Studio")
+        open_dashboard(app)
+        check_equal(open_switcher(app), ["First Light Studio", "Add business"], "switcher menu")
+        click_menu_item(app, "Add business")
+        app.wait_for("return location.hash === '#/onboarding?add=1'")
+        wait_for_text(app, "Add another business")
+        check(not app.driver.find_elements(By.XPATH, "//button[contains(., 'Continue')]"),
+              "the add mode shows the welcome step")
+        check(app.driver.find_elements(By.XPATH, "//button[normalize-space(.)='Cancel']"),
+              "the add mode has no Cancel")
+        choose(app, "Where is your business based?", "FR")
+        type_into(app, "Business name", "Second Harbour")
+        click_button(app, "Start invoicing")
+        app.wait_for("return location.hash === '#/' && !!document.querySelector('aside')")
+        check_equal(switcher_name(app), "Second Harbour", "business after adding")
+        boot = ok(app, "bootstrap")
+        second = next(b for b in boot["businesses"] if b["name"] == "Second Harbour")
+        check_equal((second["currency"], second["country"]), ("EUR", "FR"), "second business")
+        check_equal(boot["app_settings"].get("active_business_id"), second["id"], "active after adding")
+
+        app.driver.execute_script("location.hash = '#/customers'")
+        app.wait_for("return location.hash === '#/customers'")
+        check_equal(open_switcher(app), ["First Light Studio", "Second Harbour", "Add business"],
+                    "switcher menu with two")
+        # Choosing the business already active changes nothing, not even the route.
+        click_menu_item(app, "Second Harbour")
+        time.sleep(0.5)
+        check_equal(app.driver.execute_script("return location.hash"), "#/customers",
+                    "route after choosing the active business")
+        open_switcher(app)
+        click_menu_item(app, "First Light Studio")
+        app.wait_for("return location.hash === '#/' && document.querySelector("
+                     "'[data-testid=business-switcher]').innerText.includes('First Light Studio')")
+        check_equal(ok(app, "bootstrap")["app_settings"].get("active_business_id"), first_id,
+                    "active after switching")
+
+
+CASES = {case.__name__: case for case in [
+    fresh_start_onboards_the_first_business,
+    dark_appearance_paints_onboarding_and_frame,
+    interface_language_follows_the_choice,
+    a_second_business_is_added_and_switched_to,
+]}
+
+
+def main(argv):
+    if argv == ["--list"]:
+        print("\n".join(CASES))
+        return 0
+    if len(argv) != 1 or argv[0] not in CASES:
+        print(__doc__, file=sys.stderr)
+        return 2
+    CASES[argv[0]]()
+    print(f"{argv[0]}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
