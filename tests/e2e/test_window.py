@@ -37,6 +37,11 @@ def check_equal(actual, expected, what):
     check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
+def page_address(driver):
+    """The window's address without the page's own route, which lives in the fragment."""
+    return driver.current_url.split("#", 1)[0]
+
+
 def window_opens_centred_and_refuses_to_shrink():
     with harness.program() as app:
         driver = app.driver
@@ -58,7 +63,7 @@ def window_opens_centred_and_refuses_to_shrink():
 def page_is_served_from_memory_under_the_policy():
     with harness.program() as app:
         driver = app.driver
-        check_equal(driver.current_url, harness.PAGE, "address")
+        check_equal(page_address(driver), harness.PAGE, "address")
         served = driver.execute_async_script(
             """
             const done = arguments[0];
@@ -263,7 +268,7 @@ def navigation_away_is_refused():
                        "data:text/html,<p>x</p>", "about:blank"]:
             driver.execute_script("location.href = arguments[0];", target)
             time.sleep(0.4)
-            check_equal(driver.current_url, harness.PAGE, f"address after going to {target}")
+            check_equal(page_address(driver), harness.PAGE, f"address after going to {target}")
         opened = driver.execute_script("return window.open('https://example.invalid/') === null;")
         check(opened, "window.open gave a window")
         check_equal(len(driver.window_handles), 1, "windows")
