@@ -180,7 +180,7 @@ describe("the first run", () => {
     fireEvent.click(button("Start invoicing"));
     expect(await screen.findByText(text)).toBeTruthy();
     expect(input("Business name").value).toBe("Acme");
-    expect(button("Start invoicing").disabled).toBe(false);
+    await waitFor(() => expect(button("Start invoicing").disabled).toBe(false));
     expect(bridge.callsOf("set_app_setting").map((call) => call.key)).toEqual(attempted);
     expect(bridge.callsOf("bootstrap")).toHaveLength(1);
     expect(window.location.hash).toBe("#/onboarding");
