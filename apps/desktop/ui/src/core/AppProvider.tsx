@@ -126,6 +126,11 @@ export function AppProvider({ children }: { children: ReactNode }) {
   );
 
   if (failure !== null) return <StartupFailure text={failure} />;
-  if (!value) return <LoadingBlock />;
+  if (!value)
+    return (
+      <div className="flex h-full items-center justify-center">
+        <LoadingBlock />
+      </div>
+    );
   return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
 }
