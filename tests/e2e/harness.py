@@ -9,6 +9,7 @@ import pathlib
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -206,3 +207,16 @@ def bare_display():
     finally:
         sandbox.close()
         display.close()
+
+
+def run_cases(cases, argv, usage):
+    """Runs the one case named on the command line; --list names them all for CTest."""
+    if argv == ["--list"]:
+        print("\n".join(cases))
+        return 0
+    if len(argv) != 1 or argv[0] not in cases:
+        print(usage, file=sys.stderr)
+        return 2
+    cases[argv[0]]()
+    print(f"{argv[0]}: passed")
+    return 0

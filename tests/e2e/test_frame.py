@@ -280,17 +280,5 @@ CASES = {case.__name__: case for case in [
 ]}
 
 
-def main(argv):
-    if argv == ["--list"]:
-        print("\n".join(CASES))
-        return 0
-    if len(argv) != 1 or argv[0] not in CASES:
-        print(__doc__, file=sys.stderr)
-        return 2
-    CASES[argv[0]]()
-    print(f"{argv[0]}: passed")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(harness.run_cases(CASES, sys.argv[1:], __doc__))
