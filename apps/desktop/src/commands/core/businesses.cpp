@@ -97,6 +97,52 @@ std::string logo_extension(const std::string& source_path) {
     return tv_db::fold_case(std::string_view(ext).substr(1));
 }
 
+// The columns whose value create and update work out differently.
+struct DerivedColumns {
+    tv_db::Value tax_id_label;
+    tv_db::Value date_format;
+    tv_db::Value payment_terms_days;
+    tv_db::Value quote_validity_days;
+    tv_db::Value price_mode;
+    tv_db::Value tax_rounding;
+};
+
+// The values of the columns name to default_footer, in column order.
+tv_db::Params business_values(const CleanedBusiness& business, const tv_core::BusinessInput& input,
+                              DerivedColumns derived) {
+    return {business.name,
+            clean_optional(input.legal_name),
+            clean_optional(input.email),
+            clean_optional(input.phone),
+            clean_optional(input.website),
+            clean_optional(input.address_line1),
+            clean_optional(input.address_line2),
+            clean_optional(input.city),
+            clean_optional(input.region),
+            clean_optional(input.postal_code),
+            clean_optional(input.country),
+            std::move(derived.tax_id_label),
+            clean_optional(input.tax_id),
+            business.extra_ids,
+            business.currency,
+            input.locale,
+            std::move(derived.date_format),
+            std::move(derived.payment_terms_days),
+            std::move(derived.quote_validity_days),
+            std::move(derived.price_mode),
+            std::move(derived.tax_rounding),
+            clean_optional(input.logo_path),
+            clean_optional(input.payment_details),
+            clean_optional(input.default_notes),
+            clean_optional(input.default_terms),
+            clean_optional(input.default_footer)};
+}
+
+tv_db::Params concat(tv_db::Params head, const tv_db::Params& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 std::int64_t unix_seconds_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -148,32 +194,9 @@ std::expected<std::int64_t, AppError> create_business(state::AppState& state,
         "tax_rounding, logo_path, payment_details, default_notes, default_terms, default_footer) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
         "?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)",
-        {business.name,
-         clean_optional(input.legal_name),
-         clean_optional(input.email),
-         clean_optional(input.phone),
-         clean_optional(input.website),
-         clean_optional(input.address_line1),
-         clean_optional(input.address_line2),
-         clean_optional(input.city),
-         clean_optional(input.region),
-         clean_optional(input.postal_code),
-         clean_optional(input.country),
-         tax_id_label,
-         clean_optional(input.tax_id),
-         business.extra_ids,
-         business.currency,
-         input.locale,
-         date_format,
-         input.payment_terms_days.value_or(30),
-         input.quote_validity_days.value_or(30),
-         price_mode,
-         tax_rounding,
-         clean_optional(input.logo_path),
-         clean_optional(input.payment_details),
-         clean_optional(input.default_notes),
-         clean_optional(input.default_terms),
-         clean_optional(input.default_footer)}));
+        business_values(business, input,
+                        {tax_id_label, date_format, input.payment_terms_days.value_or(30),
+                         input.quote_validity_days.value_or(30), price_mode, tax_rounding})));
     const std::int64_t id = conn->last_insert_rowid();
     if (apply_preset && preset)
         TV_TRY(insert_preset_taxes(*conn, id, *preset));
@@ -206,33 +229,12 @@ std::expected<void, AppError> update_business(state::AppState& state, std::int64
         "price_mode = COALESCE(?21, price_mode), tax_rounding = COALESCE(?22, tax_rounding), "
         "logo_path = ?23, payment_details = ?24, default_notes = ?25, default_terms = ?26, "
         "default_footer = ?27 WHERE id = ?1",
-        {business_id,
-         business.name,
-         clean_optional(input.legal_name),
-         clean_optional(input.email),
-         clean_optional(input.phone),
-         clean_optional(input.website),
-         clean_optional(input.address_line1),
-         clean_optional(input.address_line2),
-         clean_optional(input.city),
-         clean_optional(input.region),
-         clean_optional(input.postal_code),
-         clean_optional(input.country),
-         clean_optional(input.tax_id_label),
-         clean_optional(input.tax_id),
-         business.extra_ids,
-         business.currency,
-         input.locale,
-         clean_optional(input.date_format),
-         input.payment_terms_days,
-         input.quote_validity_days,
-         clean_optional(input.price_mode),
-         clean_optional(input.tax_rounding),
-         clean_optional(input.logo_path),
-         clean_optional(input.payment_details),
-         clean_optional(input.default_notes),
-         clean_optional(input.default_terms),
-         clean_optional(input.default_footer)}));
+        concat({business_id},
+               business_values(
+                   business, input,
+                   {clean_optional(input.tax_id_label), clean_optional(input.date_format),
+                    input.payment_terms_days, input.quote_validity_days,
+                    clean_optional(input.price_mode), clean_optional(input.tax_rounding)}))));
     return {};
 }
 
