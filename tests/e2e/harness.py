@@ -4,9 +4,11 @@ Each session gets a fresh Xvfb display, a fresh data folder and fresh XDG
 folders, so tests can run side by side (ctest -j).
 """
 import contextlib
+import faulthandler
 import os
 import pathlib
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -15,6 +17,7 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.common.options import ArgOptions
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 PRODUCT = "tallyvane"
 PAGE = "tallyvane://localhost/index.html"
@@ -131,26 +134,41 @@ class Session:
             stdout=self.driver_log,
             stderr=subprocess.STDOUT,
         )
-        self._wait_for_port()
-        options = ArgOptions()
-        options.set_capability("browserName", PRODUCT)
-        options.set_capability(
-            "webkitgtk:browserOptions", {"binary": str(program_path()), "args": ["--automation"]}
-        )
-        self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
-        self.driver.set_script_timeout(20)
+        self.driver = None
+        try:
+            self._wait_for_port()
+            options = ArgOptions()
+            options.set_capability("browserName", PRODUCT)
+            options.set_capability(
+                "webkitgtk:browserOptions", {"binary": str(program_path()), "args": ["--automation"]}
+            )
+            self.driver = webdriver.Remote(
+                command_executor=f"http://127.0.0.1:{self.port}", options=options)
+            self.driver.set_script_timeout(20)
+        except Exception:
+            self.close()
+            for pid in programs_in(sandbox):
+                with contextlib.suppress(OSError):
+                    os.kill(pid, signal.SIGKILL)
+            raise
 
     def _wait_for_port(self):
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
+            # A driver that exits could not take the port, which another run then
+            # holds: never talk to someone else's driver.
+            if self.driver_process.poll() is not None:
+                raise RuntimeError(f"WebKitWebDriver exited with {self.driver_process.returncode}")
             with contextlib.suppress(OSError), socket.create_connection(("127.0.0.1", self.port), 0.2):
-                return
+                if self.driver_process.poll() is None:
+                    return
             time.sleep(0.05)
         raise RuntimeError("WebKitWebDriver did not start")
 
     def close(self):
-        with contextlib.suppress(Exception):
-            self.driver.quit()
+        if self.driver:
+            with contextlib.suppress(Exception):
+                self.driver.quit()
         self.driver_process.terminate()
         try:
             self.driver_process.wait(5)
@@ -181,18 +199,34 @@ class Session:
         raise AssertionError(f"timed out waiting for: {script}")
 
 
+# Selenium waits for WebKitWebDriver's answers without end by default: a request
+# that is never answered must fail with a traceback, not hang the run.
+RemoteConnection.set_timeout(40)
+
+
+def start_session(extra_env):
+    """A display, sandbox and WebDriver session; a session that cannot start is tried once more."""
+    for attempt in (1, 2):
+        display = Display()
+        sandbox = Sandbox(display)
+        sandbox.env.update(extra_env or {})
+        try:
+            return display, sandbox, Session(display, sandbox)
+        except Exception as error:
+            sandbox.close()
+            display.close()
+            if attempt == 2:
+                raise
+            print(f"the WebDriver session did not start ({error!r}); trying again", file=sys.stderr)
+
+
 @contextlib.contextmanager
 def program(extra_env=None):
-    display = Display()
-    sandbox = Sandbox(display)
-    sandbox.env.update(extra_env or {})
-    session = None
+    display, sandbox, session = start_session(extra_env)
     try:
-        session = Session(display, sandbox)
         yield session
     finally:
-        if session:
-            session.close()
+        session.close()
         sandbox.close()
         display.close()
 
@@ -217,6 +251,9 @@ def run_cases(cases, argv, usage):
     if len(argv) != 1 or argv[0] not in cases:
         print(usage, file=sys.stderr)
         return 2
+    # A case that hangs says where, before CTest's time limit kills it silently.
+    faulthandler.dump_traceback_later(150, exit=True)
     cases[argv[0]]()
+    faulthandler.cancel_dump_traceback_later()
     print(f"{argv[0]}: passed")
     return 0

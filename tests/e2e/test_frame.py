@@ -36,13 +36,28 @@ def wait_for_text(app, text, timeout=15):
     app.wait_for(f"return document.body.innerText.includes({text!r})", timeout)
 
 
+def eventually(read, accept, what, timeout=15):
+    """Polls `read` until `accept` holds for its value: the page changes after renders and calls."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if accept(value):
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: gave up waiting, last saw {value!r}")
+        time.sleep(0.1)
+
+
+def eventually_equal(read, expected, what):
+    eventually(read, lambda value: value == expected, f"{what}: expected {expected!r}")
+
+
 def click_button(app, text):
-    """Clicks the enabled button whose visible text holds `text`."""
-    button = app.driver.execute_script(
+    """Clicks the enabled button whose visible text holds `text`, once there is one."""
+    button = eventually(lambda: app.driver.execute_script(
         "return [...document.querySelectorAll('button')]"
         ".find((button) => button.innerText.includes(arguments[0]) && !button.disabled) || null",
-        text)
-    check(button is not None, f"no enabled button {text!r}")
+        text), lambda found: found is not None, f"no enabled button {text!r}")
     button.click()
 
 
@@ -66,8 +81,9 @@ def choose(app, label_text, value):
 
 
 def type_into(app, label_text, text):
-    field = app.driver.find_element(
-        By.XPATH, f"//label[starts-with(normalize-space(.), {label_text!r})]//input")
+    path = f"//label[starts-with(normalize-space(.), {label_text!r})]//input"
+    [field] = eventually(lambda: app.driver.find_elements(By.XPATH, path), bool,
+                         f"no field {label_text!r}")[:1]
     field.clear()
     field.send_keys(text)
 
@@ -79,7 +95,12 @@ def sidebar_texts(app):
 
 def switcher_name(app):
     return app.driver.execute_script(
-        "return document.querySelector('[data-testid=business-switcher]').innerText.trim()")
+        "const switcher = document.querySelector('[data-testid=business-switcher]');"
+        "return switcher && switcher.innerText.trim()")
+
+
+def check_switcher(app, expected, what):
+    eventually_equal(lambda: switcher_name(app), expected, what)
 
 
 def screenshot(app, name):
@@ -108,10 +129,12 @@ def reload_settings(app, **settings):
 def open_dashboard(app):
     """After a business was created behind the page's back, leaves onboarding for the frame."""
     reload_settings(app)
-    app.wait_for("return document.querySelector('[data-testid=business-switcher]') === null "
-                 "&& location.hash === '#/onboarding'")
-    app.driver.execute_script("location.hash = '#/'")
-    app.wait_for("return !!document.querySelector('aside')")
+    # Until the page has fetched the new business, the onboarding rule sends it back
+    # to onboarding: keep asking for the dashboard until the frame shows.
+    eventually(lambda: app.driver.execute_script(
+        "if (document.querySelector('aside')) return true;"
+        "if (location.hash !== '#/') location.hash = '#/';"
+        "return false;"), bool, "the frame after leaving onboarding")
 
 
 def create_business_directly(app, name, country="US"):
@@ -129,12 +152,15 @@ def create_business_directly(app, name, country="US"):
 def fresh_start_onboards_the_first_business():
     with harness.program() as app:
         page_ready(app)
-        check_equal(app.driver.execute_script("return location.hash"), "#/onboarding", "route")
+        # The redirect to onboarding follows the first render, so wait for it.
+        app.wait_for("return location.hash === '#/onboarding'")
         wait_for_text(app, "Welcome to Tallyvane")
         check(not app.driver.find_elements(By.CSS_SELECTOR, "aside"), "the frame shows on onboarding")
         choose(app, "Where is your business based?", "GB")
-        badges = app.driver.find_element(By.CSS_SELECTOR, "[data-testid=preset-taxes]").text
-        check("VAT" in badges, f"the tax panel does not show the GB rates: {badges!r}")
+        eventually(lambda: app.driver.execute_script(
+            "const panel = document.querySelector('[data-testid=preset-taxes]');"
+            "return panel ? panel.innerText : ''"), lambda badges: "VAT" in badges,
+            "the tax panel does not show the GB rates")
         screenshot(app, "onboarding-light.png")
         click_button(app, "Continue")
         wait_for_text(app, "Your business details")
@@ -145,7 +171,7 @@ def fresh_start_onboards_the_first_business():
         screenshot(app, "onboarding-details-light.png")
         click_button(app, "Start invoicing")
         app.wait_for("return location.hash === '#/' && !!document.querySelector('aside')")
-        check_equal(switcher_name(app), "Hartley & Sons", "business in the sidebar")
+        check_switcher(app, "Hartley & Sons", "business in the sidebar")
         check("Dashboard" in sidebar_texts(app), "no Dashboard entry")
         current = app.driver.execute_script(
             "return document.querySelector('aside nav a[aria-current=page]').innerText.trim()")
@@ -183,7 +209,7 @@ def dark_appearance_paints_onboarding_and_frame():
         screenshot(app, "onboarding-dark.png")
         create_business_directly(app, "Nightowl Design", "DE")
         open_dashboard(app)
-        check_equal(switcher_name(app), "Nightowl Design", "business in the sidebar")
+        check_switcher(app, "Nightowl Design", "business in the sidebar")
         screenshot(app, "frame-dark.png")
         reload_settings(app, appearance="light")
         app.wait_for("return !document.documentElement.classList.contains('dark')")
@@ -249,7 +275,7 @@ def a_second_business_is_added_and_switched_to():
         type_into(app, "Business name", "Second Harbour")
         click_button(app, "Start invoicing")
         app.wait_for("return location.hash === '#/' && !!document.querySelector('aside')")
-        check_equal(switcher_name(app), "Second Harbour", "business after adding")
+        check_switcher(app, "Second Harbour", "business after adding")
         boot = ok(app, "bootstrap")
         second = next(b for b in boot["businesses"] if b["name"] == "Second Harbour")
         check_equal((second["currency"], second["country"]), ("EUR", "FR"), "second business")

@@ -7,7 +7,6 @@
 import contextlib
 import json
 import os
-import pathlib
 import subprocess
 import sys
 import time
@@ -55,8 +54,11 @@ def window_opens_centred_and_refuses_to_shrink():
         small = driver.get_window_rect()
         check(small["width"] >= 980 and small["height"] >= 640, f"shrunk below the minimum: {small}")
         driver.set_window_rect(width=1500, height=950)
-        time.sleep(0.5)
+        deadline = time.monotonic() + 10
         large = driver.get_window_rect()
+        while (large["width"], large["height"]) != (1500, 950) and time.monotonic() < deadline:
+            time.sleep(0.1)
+            large = driver.get_window_rect()
         check_equal((large["width"], large["height"]), (1500, 950), "grown window")
 
 
