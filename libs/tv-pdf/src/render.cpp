@@ -60,7 +60,8 @@ std::expected<CompiledDocument, PdfError> compile_document(const nlohmann::json&
                                                            std::span<const std::uint8_t> logo) {
     ThemeConfig cfg = config;
     sanitize_theme(cfg);
-    std::string data_text = data.dump();
+    // Text that is not UTF-8 prints as replacement characters instead of aborting the render.
+    std::string data_text = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::string cfg_text = theme_cfg_text(cfg);
 
     std::lock_guard guard(RENDER_LOCK());

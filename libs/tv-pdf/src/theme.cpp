@@ -109,7 +109,9 @@ nlohmann::ordered_json theme_to_json(const ThemeConfig& config) {
 }
 
 std::string theme_cfg_text(const ThemeConfig& config) {
-    return theme_to_json(config).dump();
+    // Label texts that are not UTF-8 must not abort the render.
+    return theme_to_json(config).dump(-1, ' ', false,
+                                      nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string sanitize_color(std::string_view value, std::string_view fallback) {

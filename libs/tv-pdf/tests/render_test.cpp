@@ -242,6 +242,19 @@ TEST(Render, TextOutsideTheFontsStillRenders) {
     EXPECT_TRUE(render_pdf(data, {}, {}).has_value());
 }
 
+// Bytes that are not UTF-8 in the data or the labels print as replacement
+// characters; they never abort the render.
+TEST(Render, TextThatIsNotUtf8StillRenders) {
+    json data = samples::invoice(1);
+    data["notes"]["text"] = "Caf\xe9 \xff\xfe";
+    ThemeConfig cfg;
+    cfg.labels = {{"notes", "Hinweis \xc3"}};
+    auto doc = compile_document(data, cfg, {});
+    ASSERT_TRUE(doc.has_value()) << doc.error().message;
+    EXPECT_TRUE(has(doc->page_text(0), "\xef\xbf\xbd")) << doc->page_text(0);
+    EXPECT_TRUE(render_pdf(data, cfg, {}).has_value());
+}
+
 TEST(Render, PdfEmbedsOnlyTheEmbeddedFonts) {
     json data = samples::invoice(3);
     data["notes"]["text"] = "Chinese 中文 and Greek Ελληνικά";

@@ -36,6 +36,8 @@ TEST(ThemeConfig, CfgTextWritesNumbersAndLabels) {
     EXPECT_NE(text.find(R"("logo_height":null,)"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("labels":{"amount":"Betrag","total":"Importe"}})"), std::string::npos)
         << text;
+    c.labels = {{"total", "Gesamt \xff"}};
+    EXPECT_NE(theme_cfg_text(c).find("\"Gesamt \xef\xbf\xbd\""), std::string::npos);
 }
 
 TEST(ThemeConfig, ReadsObjectsWithDefaultsAndIgnoresUnknownKeys) {
