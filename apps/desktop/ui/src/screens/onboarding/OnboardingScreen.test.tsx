@@ -186,6 +186,35 @@ describe("the first run", () => {
     expect(window.location.hash).toBe("#/onboarding");
   });
 
+  it("stays busy until the new business has loaded, so a second press creates nothing", async () => {
+    const list: ReturnType<typeof business>[] = [];
+    let loaded = () => {};
+    const bridge = installBridge({
+      bootstrap: () =>
+        list.length === 0
+          ? boot([])
+          : new Promise((resolve) => {
+              loaded = () => resolve(boot([...list], { active_business_id: 10 }));
+            }),
+      reference_data: () => REF,
+      create_business: () => {
+        list.push(business(10, "Acme"));
+        return 10;
+      },
+      set_app_setting: () => null,
+    });
+    renderInApp(<AppRoot />);
+    fireEvent.click(await screen.findByRole("button", { name: "Continue" }));
+    fireEvent.change(input("Business name"), { target: { value: "Acme" } });
+    fireEvent.click(button("Start invoicing"));
+    await waitFor(() => expect(bridge.callsOf("bootstrap")).toHaveLength(2));
+    expect(button("Start invoicing").disabled).toBe(true);
+    fireEvent.click(button("Start invoicing"));
+    act(() => loaded());
+    await waitFor(() => expect(window.location.hash).toBe("#/"));
+    expect(bridge.callsOf("create_business")).toHaveLength(1);
+  });
+
   it("treats ?add=1 without a business as the first run", async () => {
     start("#/onboarding?add=1");
     expect(await screen.findByText("Welcome to Tallyvane")).toBeTruthy();

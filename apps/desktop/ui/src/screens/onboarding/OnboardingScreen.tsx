@@ -76,12 +76,17 @@ export function OnboardingScreen() {
       }
     } catch (error) {
       onError(error);
+      setBusy(false);
       return;
+    }
+    // Busy until the new business is on screen: a second press while the reload runs
+    // would create another business.
+    try {
+      await reload();
+      navigate("/", { replace: true });
     } finally {
       setBusy(false);
     }
-    await reload();
-    navigate("/", { replace: true });
   };
 
   const welcome = (
