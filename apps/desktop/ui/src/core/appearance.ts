@@ -1,6 +1,7 @@
 // Dark when asked for, or when following a system that prefers dark at this moment.
+// Only a missing or empty setting follows the system; any other value is light.
 export function isDark(setting: unknown, systemPrefersDark: boolean): boolean {
-  const choice = typeof setting === "string" && setting !== "" ? setting : "system";
+  const choice = setting === undefined || setting === null || setting === "" ? "system" : setting;
   return choice === "dark" || (choice === "system" && systemPrefersDark);
 }
 

@@ -29,6 +29,8 @@ describe("isDark", () => {
     [undefined, true, true],
     [null, false, false],
     ["sepia", true, false],
+    [true, true, false],
+    [1, true, false],
   ])("%j with a system preference for dark %s is %s", (setting, systemDark, expected) => {
     expect(isDark(setting, systemDark)).toBe(expected);
   });
