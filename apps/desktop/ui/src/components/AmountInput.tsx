@@ -14,10 +14,11 @@ export interface AmountInputProps {
   disabled?: boolean;
 }
 
-// Pads a plain decimal to the currency's decimals; more decimals than that stay as typed.
+// Pads a plain decimal to the currency's decimals; more decimals than that, or a point
+// without digits after it, stay as parsed.
 function settle(parsed: string, currency: string | undefined): string {
   if (!currency) return parsed;
-  const match = /^-?\d+(?:\.(\d*))?$/.exec(parsed);
+  const match = /^-?\d+(?:\.(\d+))?$/.exec(parsed);
   const decimals = currencyExponent(currency);
   const fraction = match?.[1] ?? "";
   if (!match || fraction.length > decimals) return parsed;

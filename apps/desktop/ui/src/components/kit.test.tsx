@@ -161,6 +161,9 @@ describe("AmountInput", () => {
     ["2,5", "KWD", "2.500"],
     ["12.5", undefined, "12.5"],
     ["1.234,5", "EUR", "1234.50"],
+    ["-3", "EUR", "-3.00"],
+    ["5.", "EUR", "5."],
+    ["5.", "JPY", "5."],
   ])("settles %s in %s as %s", (typed, currency, shown) => {
     render(<Harness currency={currency} />);
     type(typed);
