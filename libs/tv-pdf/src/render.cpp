@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/draw.hpp"
-#include "engine/fonts.hpp"
+#include "template_engine.hpp"
 #include "templates/main.hpp"
 
 namespace tv_pdf {
@@ -50,6 +50,10 @@ std::string CompiledDocument::page_text(std::size_t page) const {
     return out;
 }
 
+std::expected<engine::Fonts*, std::string> template_engine() {
+    return engine::Fonts::instance();
+}
+
 std::mutex& RENDER_LOCK() {
     static std::mutex lock;
     return lock;
@@ -65,7 +69,7 @@ std::expected<CompiledDocument, PdfError> compile_document(const nlohmann::json&
     std::string cfg_text = theme_cfg_text(cfg);
 
     std::lock_guard guard(RENDER_LOCK());
-    auto fonts = engine::Fonts::instance();
+    auto fonts = template_engine();
     if (!fonts)
         return std::unexpected(PdfError::template_error(fonts.error()));
     auto pages = templates::compile_main(**fonts, data_text, cfg_text, logo);

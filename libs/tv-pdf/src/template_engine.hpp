@@ -1,0 +1,15 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "engine/fonts.hpp"
+
+namespace tv_pdf {
+
+// The process's one typesetting engine: the templates are compiled in, so what
+// is built on the first call is the private set of embedded fonts. Read-only
+// afterwards; used only under the render lock.
+[[nodiscard]] std::expected<engine::Fonts*, std::string> template_engine();
+
+}  // namespace tv_pdf
