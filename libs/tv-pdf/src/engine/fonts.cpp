@@ -23,8 +23,8 @@ struct FontBlob {
     const unsigned char* begin;
     const unsigned char* end;
 };
-extern const FontBlob FONT_BLOBS[];
-extern const std::size_t FONT_BLOB_COUNT;
+extern const FontBlob EMBEDDED_FONTS[];
+extern const std::size_t EMBEDDED_FONT_COUNT;
 
 namespace {
 
@@ -80,8 +80,8 @@ std::expected<void, std::string> Fonts::load() {
 
     FcConfig* config = FcConfigCreate();
     int added = 0;
-    for (std::size_t i = 0; i < FONT_BLOB_COUNT; ++i) {
-        const FontBlob& blob = FONT_BLOBS[i];
+    for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i) {
+        const FontBlob& blob = EMBEDDED_FONTS[i];
         auto path = std::filesystem::path(templ) / blob.name;
         {
             std::ofstream out(path, std::ios::binary);
