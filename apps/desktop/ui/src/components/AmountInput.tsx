@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { currencyExponent, parseDecimal } from "../lib/format";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 import { Input } from "./Input";
 
 export interface AmountInputProps {
@@ -57,7 +57,7 @@ export function AmountInput({
       value={text}
       placeholder={placeholder}
       disabled={disabled}
-      className={cn(align === "right" && "tabular text-right", className)}
+      className={mergeClasses(align === "right" && "tabular text-right", className)}
       onChange={(event) => {
         const typed = event.target.value;
         setText(typed);

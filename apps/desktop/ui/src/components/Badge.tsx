@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 const COLORS = {
   gray: "bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-300",
@@ -25,7 +25,7 @@ export function Badge({
   return (
     <span
       data-color={color in COLORS ? color : "gray"}
-      className={cn(
+      className={mergeClasses(
         "inline-flex items-center rounded-full px-2 py-0.5 text-[11px] font-medium whitespace-nowrap",
         tone,
         className,

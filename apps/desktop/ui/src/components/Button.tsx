@@ -1,6 +1,6 @@
 import type { ButtonHTMLAttributes } from "react";
 import { LoaderCircle } from "lucide-react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 const VARIANTS = {
   primary: "bg-brand-600 text-white shadow-sm hover:bg-brand-700",
@@ -42,7 +42,7 @@ export function Button({
     <button
       type={type}
       disabled={disabled || loading}
-      className={cn(
+      className={mergeClasses(
         "inline-flex shrink-0 items-center justify-center gap-1.5 whitespace-nowrap rounded-lg font-medium select-none",
         "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-brand-500/40",
         "disabled:pointer-events-none disabled:opacity-50",

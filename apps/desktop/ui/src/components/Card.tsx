@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export interface CardProps {
   title?: ReactNode;
@@ -11,14 +11,14 @@ export interface CardProps {
 
 export function Card({ title, actions, padded = true, className, children }: CardProps) {
   return (
-    <section className={cn("surface rounded-xl border border-app shadow-xs", className)}>
+    <section className={mergeClasses("surface rounded-xl border border-app shadow-xs", className)}>
       {(title !== undefined || actions !== undefined) && (
         <header className="flex items-center justify-between gap-3 border-b border-app px-4 py-3">
           <h2 className="text-[13px] font-bold">{title}</h2>
           {actions && <div className="flex items-center gap-2">{actions}</div>}
         </header>
       )}
-      <div className={cn(padded && "p-4")}>{children}</div>
+      <div className={mergeClasses(padded && "p-4")}>{children}</div>
     </section>
   );
 }

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export interface CheckboxProps {
   checked: boolean;
@@ -11,7 +11,12 @@ export interface CheckboxProps {
 
 export function Checkbox({ checked, onChange, label, disabled, className }: CheckboxProps) {
   return (
-    <label className={cn("inline-flex cursor-pointer items-center gap-2 text-[13px]", className)}>
+    <label
+      className={mergeClasses(
+        "inline-flex cursor-pointer items-center gap-2 text-[13px]",
+        className,
+      )}
+    >
       <input
         type="checkbox"
         className="size-4 accent-brand-600"

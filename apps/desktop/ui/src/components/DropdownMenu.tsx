@@ -1,6 +1,6 @@
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import type { ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export interface DropdownMenuProps {
   trigger: ReactNode;
@@ -18,7 +18,7 @@ export function DropdownMenu({ trigger, align = "end", className, children }: Dr
         <Menu.Content
           align={align}
           sideOffset={4}
-          className={cn(
+          className={mergeClasses(
             "surface z-50 min-w-[190px] rounded-xl border border-app p-1 shadow-lg",
             className,
           )}
@@ -43,7 +43,7 @@ export function MenuItem({ label, onSelect, icon, danger, disabled }: MenuItemPr
     <Menu.Item
       disabled={disabled}
       onSelect={onSelect}
-      className={cn(
+      className={mergeClasses(
         "flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-1.5 text-[13px] outline-none select-none",
         "data-[highlighted]:bg-[var(--surface-2)] data-[disabled]:pointer-events-none data-[disabled]:opacity-40",
         danger && "text-red-600 dark:text-red-400",

@@ -1,9 +1,11 @@
 import type { ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export function FieldLabel({ children, className }: { children: ReactNode; className?: string }) {
   return (
-    <span className={cn("mb-1 block text-xs font-medium text-muted", className)}>{children}</span>
+    <span className={mergeClasses("mb-1 block text-xs font-medium text-muted", className)}>
+      {children}
+    </span>
   );
 }
 
@@ -19,7 +21,7 @@ export interface FieldProps {
 // The error replaces the hint: one line under the control, never two.
 export function Field({ label, hint, error, required, className, children }: FieldProps) {
   return (
-    <label className={cn("block", className)}>
+    <label className={mergeClasses("block", className)}>
       {label !== undefined && (
         <FieldLabel>
           {label}

@@ -1,5 +1,5 @@
 import type { InputHTMLAttributes } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export const FIELD_CLASSES =
   "w-full rounded-lg border border-app surface px-3 text-[13px] text-[var(--text)] placeholder:text-[var(--muted)]/70 " +
@@ -13,7 +13,7 @@ export function Input({ type = "text", spellCheck, className, ...rest }: InputPr
     <input
       type={type}
       spellCheck={type === "text" ? spellCheck : false}
-      className={cn(FIELD_CLASSES, "h-[34px]", className)}
+      className={mergeClasses(FIELD_CLASSES, "h-[34px]", className)}
       {...rest}
     />
   );

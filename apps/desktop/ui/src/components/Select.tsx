@@ -1,12 +1,15 @@
 import type { SelectHTMLAttributes } from "react";
 import { ChevronDown } from "lucide-react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 import { FIELD_CLASSES } from "./Input";
 
 export function Select({ className, children, ...rest }: SelectHTMLAttributes<HTMLSelectElement>) {
   return (
     <div className="relative w-full">
-      <select className={cn(FIELD_CLASSES, "h-[34px] appearance-none pr-8", className)} {...rest}>
+      <select
+        className={mergeClasses(FIELD_CLASSES, "h-[34px] appearance-none pr-8", className)}
+        {...rest}
+      >
         {children}
       </select>
       <ChevronDown

@@ -2,7 +2,7 @@ import { Mail, Settings, type LucideIcon } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { SUPPORT } from "../config";
 import { useRoute } from "../core/router";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 import { BusinessSwitcher } from "./BusinessSwitcher";
 import { activeSegment, NAV_GROUPS } from "./nav";
 import { useSupportLinks } from "./useSupportLinks";
@@ -22,7 +22,7 @@ function NavLink({
     <a
       href={"#" + to}
       aria-current={active ? "page" : undefined}
-      className={cn(
+      className={mergeClasses(
         "flex items-center gap-2.5 rounded-lg px-2.5 py-1.5 text-[13px] font-medium",
         active
           ? "bg-brand-50 text-brand-700 dark:bg-brand-500/15 dark:text-brand-300"

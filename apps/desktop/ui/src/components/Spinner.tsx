@@ -1,6 +1,11 @@
 import { LoaderCircle } from "lucide-react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export function Spinner({ className }: { className?: string }) {
-  return <LoaderCircle aria-hidden className={cn("size-4 animate-spin text-muted", className)} />;
+  return (
+    <LoaderCircle
+      aria-hidden
+      className={mergeClasses("size-4 animate-spin text-muted", className)}
+    />
+  );
 }

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export interface StatCardProps {
   label: ReactNode;
@@ -13,7 +13,7 @@ export function StatCard({ label, value, sub, tone }: StatCardProps) {
     <div className="surface rounded-xl border border-app p-4 shadow-xs">
       <div className="text-xs text-muted">{label}</div>
       <div
-        className={cn(
+        className={mergeClasses(
           "tabular mt-1 text-xl font-bold",
           tone === "red" && "text-red-600 dark:text-red-400",
           tone === "green" && "text-emerald-600 dark:text-emerald-400",

@@ -1,6 +1,6 @@
 import * as SwitchPrimitive from "@radix-ui/react-switch";
 import { useId, type ReactNode } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 export interface SwitchProps {
   checked: boolean;
@@ -26,7 +26,7 @@ export function Switch({
       checked={checked}
       onCheckedChange={onChange}
       disabled={disabled}
-      className={cn(
+      className={mergeClasses(
         "relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-slate-300 transition-colors dark:bg-slate-600",
         "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-brand-500/40",
         "data-[state=checked]:bg-brand-600 disabled:opacity-50",
@@ -40,7 +40,7 @@ export function Switch({
   return (
     <label
       htmlFor={id}
-      className={cn("flex cursor-pointer items-center justify-between gap-4", className)}
+      className={mergeClasses("flex cursor-pointer items-center justify-between gap-4", className)}
     >
       <span>
         <span className="block text-[13px] font-medium">{label}</span>

@@ -1,5 +1,5 @@
 import type { ReactNode, TdHTMLAttributes } from "react";
-import { cn } from "../lib/cn";
+import { mergeClasses } from "../lib/mergeClasses";
 
 type Align = "left" | "right" | "center";
 
@@ -8,7 +8,9 @@ const ALIGN = { left: "text-left", right: "text-right tabular", center: "text-ce
 export function Table({ className, children }: { className?: string; children: ReactNode }) {
   return (
     <div className="w-full overflow-x-auto">
-      <table className={cn("w-full border-collapse text-[13px]", className)}>{children}</table>
+      <table className={mergeClasses("w-full border-collapse text-[13px]", className)}>
+        {children}
+      </table>
     </div>
   );
 }
@@ -24,7 +26,7 @@ export function TableHeadCell({
 }) {
   return (
     <th
-      className={cn(
+      className={mergeClasses(
         "border-b border-app px-3 py-2 text-[11px] font-bold tracking-wider whitespace-nowrap text-muted uppercase",
         align === "right" ? "text-right" : ALIGN[align],
         className,
@@ -43,7 +45,11 @@ export interface TableCellProps extends TdHTMLAttributes<HTMLTableCellElement> {
 export function TableCell({ align = "left", className, children, ...rest }: TableCellProps) {
   return (
     <td
-      className={cn("border-b border-app px-3 py-2.5 align-middle", ALIGN[align], className)}
+      className={mergeClasses(
+        "border-b border-app px-3 py-2.5 align-middle",
+        ALIGN[align],
+        className,
+      )}
       {...rest}
     >
       {children}
@@ -63,7 +69,7 @@ export function TableRow({
   return (
     <tr
       onClick={onClick}
-      className={cn(onClick && "cursor-pointer hover:bg-[var(--surface-2)]", className)}
+      className={mergeClasses(onClick && "cursor-pointer hover:bg-[var(--surface-2)]", className)}
     >
       {children}
     </tr>

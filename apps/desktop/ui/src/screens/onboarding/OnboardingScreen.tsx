@@ -14,7 +14,7 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { navigate, useRoute } from "../../core/router";
 import { LANGUAGES, switchLanguage } from "../../i18n";
-import { cn } from "../../lib/cn";
+import { mergeClasses } from "../../lib/mergeClasses";
 import { initialForm, withCountry, type BusinessForm } from "./businessForm";
 
 function FeatureTile({
@@ -38,7 +38,7 @@ function FeatureTile({
 }
 
 function Grid({ children, className }: { children: ReactNode; className?: string }) {
-  return <div className={cn("grid grid-cols-2 gap-4", className)}>{children}</div>;
+  return <div className={mergeClasses("grid grid-cols-2 gap-4", className)}>{children}</div>;
 }
 
 export function OnboardingScreen() {
