@@ -343,6 +343,20 @@ TEST(Render, ClassicShowsTheNameInPlaceOfAMissingLogo) {
     EXPECT_EQ(count(with_logo, "Northwind Studio\n"), 1);  // right only
 }
 
+// The stamp is placed at the start of the body but drawn after it: a band,
+// panel or meta box of the header must not hide the document's status.
+TEST(Render, StatusStampIsDrawnOverTheBody) {
+    for (const auto& preset : THEME_PRESETS) {
+        ThemeConfig cfg;
+        cfg.theme = preset.id;
+        std::string text = compile_ok(samples::invoice(1), cfg).page_text(0);
+        auto stamp = text.find("OVERDUE\n");
+        ASSERT_NE(stamp, std::string::npos) << preset.id;
+        EXPECT_GT(stamp, text.find("Payment within 30 days")) << preset.id;
+        EXPECT_LT(stamp, text.find("Registered in England")) << preset.id;  // the footer
+    }
+}
+
 TEST(Render, SectionsFollowTheirSwitches) {
     json data = samples::invoice(2);
     data["notes"]["text"] = "";
