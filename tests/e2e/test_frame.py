@@ -52,6 +52,22 @@ def eventually_equal(read, expected, what):
     eventually(read, lambda value: value == expected, f"{what}: expected {expected!r}")
 
 
+def stays(read, accept, what, duration=1.5):
+    """Polls `read` for `duration` seconds: `accept` must hold for every value it gives.
+
+    What must not happen can only be watched for a while; one look after a pause would
+    miss a change that comes late."""
+    deadline = time.monotonic() + duration
+    while time.monotonic() < deadline:
+        value = read()
+        check(accept(value), f"{what}: saw {value!r}")
+        time.sleep(0.1)
+
+
+def location_hash(app):
+    return app.driver.execute_script("return location.hash")
+
+
 def click_button(app, text):
     """Clicks the enabled button whose visible text holds `text`, once there is one."""
     button = eventually(lambda: app.driver.execute_script(
@@ -192,8 +208,7 @@ def fresh_start_onboards_the_first_business():
 
         # The onboarding entry was replaced on the way out: back does not return to it.
         app.driver.execute_script("history.back()")
-        time.sleep(0.5)
-        check(app.driver.execute_script("return location.hash") != "#/onboarding",
+        stays(lambda: location_hash(app), lambda hash: hash != "#/onboarding",
               "going back returned to onboarding")
 
 
@@ -287,9 +302,10 @@ def a_second_business_is_added_and_switched_to():
                     "switcher menu with two")
         # Choosing the business already active changes nothing, not even the route.
         click_menu_item(app, "Second Harbour")
-        time.sleep(0.5)
-        check_equal(app.driver.execute_script("return location.hash"), "#/customers",
-                    "route after choosing the active business")
+        app.wait_for("return document.querySelectorAll('[role=menuitem]').length === 0")
+        stays(lambda: (location_hash(app), switcher_name(app)),
+              lambda seen: seen == ("#/customers", "Second Harbour"),
+              "route and business after choosing the active business")
         open_switcher(app)
         click_menu_item(app, "First Light Studio")
         app.wait_for("return location.hash === '#/' && document.querySelector("
