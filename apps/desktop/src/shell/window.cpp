@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include <libsoup/soup.h>
 
@@ -16,6 +17,19 @@ namespace {
 
 constexpr const char* kScheme = "tallyvane";
 constexpr const char* kMessageChannel = "tallyvane";
+
+// One number of the dotted version, for WebDriver's application info; the
+// version itself has one definition.
+constexpr guint64 version_number(std::string_view version, int index) {
+    for (; index > 0; --index)
+        version.remove_prefix(version.find('.') + 1);
+    guint64 number = 0;
+    for (std::size_t i = 0; i < version.size() && version[i] >= '0' && version[i] <= '9'; ++i)
+        number = number * 10 + static_cast<guint64>(version[i] - '0');
+    return number;
+}
+static_assert(version_number("1.0.1", 0) == 1 && version_number("12.34.5", 1) == 34 &&
+              version_number("1.0.17-rc", 2) == 17);
 
 // Links the desktop opens for the page instead of navigating it.
 bool is_external_link(const char* uri) {
@@ -161,7 +175,9 @@ void MainWindow::create_view(const Options& options) {
             G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                 WebKitApplicationInfo* info = webkit_application_info_new();
                 webkit_application_info_set_name(info, std::string(identity::kPackageName).c_str());
-                webkit_application_info_set_version(info, 1, 0, 1);
+                webkit_application_info_set_version(info, version_number(identity::kVersion, 0),
+                                                    version_number(identity::kVersion, 1),
+                                                    version_number(identity::kVersion, 2));
                 webkit_automation_session_set_application_info(session, info);
                 webkit_application_info_unref(info);
                 g_signal_connect(session, "create-web-view",
