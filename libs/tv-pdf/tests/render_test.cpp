@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -329,18 +332,73 @@ TEST(Render, LogoIsDecodedOnlyWhenShown) {
     }
 }
 
-TEST(Render, ClassicShowsTheNameInPlaceOfAMissingLogo) {
+TEST(Render, BusinessNameStandsInForAMissingLogo) {
     auto count = [](const std::string& text, const std::string& part) {
         int n = 0;
         for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
             ++n;
         return n;
     };
-    auto plain = compile_ok(samples::invoice(1)).page_text(0);
-    EXPECT_EQ(count(plain, "Northwind Studio\n"), 1);  // left only; the right block drops it
-    auto with_logo =
-        compile_ok(samples::invoice(1), {}, bytes_of(samples::svg_logo())).page_text(0);
-    EXPECT_EQ(count(with_logo, "Northwind Studio\n"), 1);  // right only
+    // classic: left only without a logo (the right block drops it), right only with one;
+    // bold and corporate: their From block always, and the header where the logo would be.
+    struct Case {
+        const char* theme;
+        int without_logo, with_logo;
+    };
+    for (auto [theme, without_logo, with_logo] :
+         {Case{"classic", 1, 1}, Case{"bold", 2, 1}, Case{"corporate", 2, 1}}) {
+        ThemeConfig cfg;
+        cfg.theme = theme;
+        auto plain = compile_ok(samples::invoice(1), cfg).page_text(0);
+        EXPECT_EQ(count(plain, "Northwind Studio\n"), without_logo) << theme;
+        auto logo =
+            compile_ok(samples::invoice(1), cfg, bytes_of(samples::svg_logo())).page_text(0);
+        EXPECT_EQ(count(logo, "Northwind Studio\n"), with_logo) << theme;
+        cfg.show_logo = false;
+        auto hidden =
+            compile_ok(samples::invoice(1), cfg, bytes_of(samples::svg_logo())).page_text(0);
+        EXPECT_EQ(hidden, plain) << theme;
+    }
+}
+
+// The modern band and the bold bar are filled to the page's top corners at every margin.
+TEST(Render, HeaderColourReachesThePageEdges) {
+    auto pixel = [](const Bytes& png, int x, int y) {
+        struct Reader {
+            const Bytes* data;
+            std::size_t at = 0;
+        } reader{&png};
+        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+            [](void* c, unsigned char* out, unsigned n) {
+                auto* r = static_cast<Reader*>(c);
+                if (r->at + n > r->data->size())
+                    return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(out, r->data->data() + r->at, n);
+                r->at += n;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &reader);
+        cairo_surface_flush(s);
+        const unsigned char* row =
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        std::uint32_t argb;
+        std::memcpy(&argb, row + 4 * x, 4);
+        cairo_surface_destroy(s);
+        return argb & 0xffffff;
+    };
+    for (const char* theme : {"modern", "bold"}) {
+        for (const char* margin : {"narrow", "normal", "wide"}) {
+            ThemeConfig cfg;
+            cfg.theme = theme;
+            cfg.margin = margin;
+            cfg.primary = "#102030";
+            auto pages = render_png_pages(samples::invoice(1), cfg, {}, 1, 1.0f);
+            ASSERT_TRUE(pages.has_value()) << pages.error().message;
+            const Bytes& png = pages->front();
+            EXPECT_EQ(pixel(png, 1, 1), 0x102030u) << theme << " " << margin;
+            EXPECT_EQ(pixel(png, 593, 1), 0x102030u) << theme << " " << margin;
+        }
+    }
 }
 
 // The stamp is placed at the start of the body but drawn after it: a band,
