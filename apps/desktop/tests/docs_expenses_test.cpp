@@ -227,7 +227,7 @@ TEST_F(ReceiptsTest, AStoredPathMustLieInTheReceiptsFolder) {
     write_file(files_dir() / "logos" / "business-1-1.png", "logo");
     for (const char* path : {"logos/business-1-1.png", "../tallyvane.db", "/etc/passwd",
                              "receipts/../logos/business-1-1.png", "receipts/", "receipts",
-                             "files/receipts/1-1.pdf"}) {
+                             "receipts/.", "files/receipts/1-1.pdf"}) {
         SCOPED_TRACE(path);
         json input = expense();
         input["receipt_path"] = path;
@@ -242,6 +242,11 @@ TEST_F(ReceiptsTest, AStoredPathMustLieInTheReceiptsFolder) {
     EXPECT_EQ(receipt_of(save_plain(input)), "receipts/1-1.pdf");
     input["receipt_path"] = "   ";
     EXPECT_EQ(receipt_of(save_plain(input)), "");
+    // Each receipt is stored in one spelling.
+    for (const char* alias : {"receipts//1-1.pdf", "receipts/./1-1.pdf"}) {
+        input["receipt_path"] = alias;
+        EXPECT_EQ(receipt_of(save_plain(input)), "receipts/1-1.pdf") << alias;
+    }
     EXPECT_EQ(read_file(files_dir() / "logos" / "business-1-1.png"), "logo");
 }
 
@@ -253,7 +258,13 @@ TEST_F(ReceiptsTest, DeletingRemovesAFileNoOtherExpenseUses) {
     shared["receipt_path"] = rel;
     const std::int64_t second = save_plain(shared);
 
+    // Another spelling of the same file is still the same receipt.
+    shared["receipt_path"] = "receipts//" + fs::path(rel).filename().string();
+    const std::int64_t third = save_plain(shared);
+
     ok("delete_expense", {{"business_id", business_}, {"id", first}});
+    EXPECT_TRUE(fs::exists(files_dir() / rel));
+    ok("delete_expense", {{"business_id", business_}, {"id", third}});
     EXPECT_TRUE(fs::exists(files_dir() / rel));
     ok("delete_expense", {{"business_id", business_}, {"id", second}});
     EXPECT_FALSE(fs::exists(files_dir() / rel));

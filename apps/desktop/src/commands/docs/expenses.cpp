@@ -87,8 +87,8 @@ bool is_receipt_path(std::string_view rel_path) {
             return false;
         ++parts;
     }
-    // "receipts/" alone names the folder itself (its last part is empty).
-    return parts >= 2 && !path.filename().empty();
+    // "receipts/" and "receipts/." name the folder itself.
+    return parts >= 2 && !path.filename().empty() && path.filename() != ".";
 }
 
 std::expected<nlohmann::json, AppError> list_expenses(state::AppState& state,
@@ -118,11 +118,15 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
     std::optional<std::string> receipt = tv_db::clean_optional(input.receipt_path);
     if (receipt_source && !receipt_source->empty()) {
         receipt = TV_TRY(copy_receipt(state.data_dir, business_id, *receipt_source));
-    } else if (receipt && !is_receipt_path(*receipt)) {
+    } else if (receipt) {
         // delete_expense removes the stored file: a path sent in must not
         // name a logo, another folder or anything outside files/.
-        return std::unexpected(AppError::message(
-            fmt::format("File error: {} is not in the receipts folder", *receipt)));
+        if (!is_receipt_path(*receipt))
+            return std::unexpected(AppError::message(
+                fmt::format("File error: {} is not in the receipts folder", *receipt)));
+        // One spelling per file ("receipts//a" is "receipts/a"), so that
+        // delete_expense sees every other expense that shares it.
+        receipt = fs::path(*receipt).lexically_normal().generic_string();
     }
     TV_TRY(check_expense(input));
 
