@@ -19,4 +19,14 @@ Options read_options(int argc, char** argv) {
     return options;
 }
 
+std::string image_to_restart(const std::optional<std::string>& appimage,
+                             std::string running_executable) {
+    if (appimage && !appimage->empty())
+        return *appimage;
+    constexpr std::string_view replaced = " (deleted)";
+    if (running_executable.ends_with(replaced))
+        running_executable.resize(running_executable.size() - replaced.size());
+    return running_executable;
+}
+
 }  // namespace shell

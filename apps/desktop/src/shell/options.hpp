@@ -20,4 +20,11 @@ inline constexpr const char* kDialogScriptVariable = "TALLYVANE_TEST_DIALOGS";
 
 [[nodiscard]] Options read_options(int argc, char** argv);
 
+// The file a restart starts: the AppImage when running from one, else the
+// executable that /proc/self/exe names. Once an update has replaced that file,
+// the link names the old one with " (deleted)" appended; the new file is at the
+// path without it. Empty when neither is known.
+[[nodiscard]] std::string image_to_restart(const std::optional<std::string>& appimage,
+                                           std::string running_executable);
+
 }  // namespace shell

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "options.hpp"
 #include "services.hpp"
 
 namespace shell {
@@ -12,11 +13,12 @@ namespace {
 
 std::string running_image() {
     // An AppImage runs from a temporary mount; the image itself is what to start again.
-    if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage)
-        return appimage;
+    std::optional<std::string> appimage;
+    if (const char* value = std::getenv("APPIMAGE"))
+        appimage = value;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.string();
+    return image_to_restart(appimage, ec ? std::string() : exe.string());
 }
 
 }  // namespace

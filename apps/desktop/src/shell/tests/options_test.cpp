@@ -30,4 +30,23 @@ TEST(Options, ScriptedDialogsNeedAutomation) {
     unsetenv(shell::kDialogScriptVariable);
 }
 
+TEST(Options, RestartStartsTheImageThatIsInstalledNow) {
+    const struct {
+        std::optional<std::string> appimage;
+        const char* executable;
+        const char* expected;
+    } cases[] = {
+        {std::nullopt, "/usr/bin/tallyvane", "/usr/bin/tallyvane"},
+        // Replaced by an update while running.
+        {std::nullopt, "/usr/bin/tallyvane (deleted)", "/usr/bin/tallyvane"},
+        {std::nullopt, "/opt/tally (deleted) vane", "/opt/tally (deleted) vane"},
+        {"/home/u/Tallyvane.AppImage", "/tmp/.mount_x/usr/bin/tallyvane",
+         "/home/u/Tallyvane.AppImage"},
+        {"", "/usr/bin/tallyvane", "/usr/bin/tallyvane"},
+        {std::nullopt, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::image_to_restart(c.appimage, c.executable), c.expected) << c.executable;
+}
+
 }  // namespace
