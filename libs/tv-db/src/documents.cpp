@@ -289,11 +289,15 @@ std::expected<NextNumber, DbError> next_number(Connection& conn, std::int64_t bu
 
 std::expected<void, DbError> bump_sequence(Connection& conn, std::int64_t business_id,
                                            std::string_view kind, std::int64_t counter) {
+    // The last counter has no successor: the sequence stays there and the next automatic
+    // number finds it taken, which ends in "No free number is left" instead of a wrapped counter.
+    const std::int64_t next =
+        counter == std::numeric_limits<std::int64_t>::max() ? counter : counter + 1;
     TV_TRY(execute(conn,
                    "INSERT INTO number_sequences (business_id, kind, next_value) VALUES "
                    "(?1,?2,?3) ON CONFLICT(business_id, kind) DO UPDATE SET "
                    "next_value=MAX(next_value, excluded.next_value)",
-                   {business_id, kind, counter + 1}));
+                   {business_id, kind, next}));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "documents_fixture.hpp"
 #include "tv_db/documents.hpp"
 
@@ -92,6 +94,13 @@ TEST_F(SaveTest, PatternWithoutARealCounterRunsOutOfNumbers) {
     auto typed = input();
     typed.number = "X-2";
     EXPECT_EQ(row(save_ok(typed))["number"], "X-2");
+}
+
+TEST_F(SaveTest, SequenceAtTheLastCounterEndsWithoutWrapping) {
+    sql("INSERT INTO number_sequences VALUES (1, 'invoice', 9223372036854775807)");
+    EXPECT_EQ(row(save_ok(input()))["number"], "INV-9223372036854775807");
+    EXPECT_EQ(next_value(), std::numeric_limits<std::int64_t>::max());
+    expect_refused(input(), std::nullopt, "No free number is left for the pattern INV-{####}");
 }
 
 TEST_F(SaveTest, UpdateKeepsKindNumberAndSequence) {
