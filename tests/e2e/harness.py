@@ -220,10 +220,19 @@ def start_session(extra_env):
             print(f"the WebDriver session did not start ({error!r}); trying again", file=sys.stderr)
 
 
+# The program loads its page on its own; a session can begin before that load
+# has finished, so every case starts once the page and its bridge are there.
+PAGE_READY = (
+    f"return location.href.split('#')[0] === {PAGE!r} && document.readyState === 'complete' "
+    "&& typeof window.__TALLYVANE__ === 'object'"
+)
+
+
 @contextlib.contextmanager
 def program(extra_env=None):
     display, sandbox, session = start_session(extra_env)
     try:
+        session.wait_for(PAGE_READY)
         yield session
     finally:
         session.close()
