@@ -188,11 +188,8 @@ std::expected<JsonRows, DbError> list(const SharedConnection& db, std::int64_t b
     JsonRows rows;
     {
         auto conn = db.lock();
-        auto stmt = TV_TRY(conn->cached(sql));
         // ?7 is always there, so all seven slots exist; unused ones are ignored.
-        TV_TRY(stmt->bind(params));
-        while (TV_TRY(stmt->step()))
-            rows.push_back(TV_TRY(row_to_json(*stmt)));
+        rows = TV_TRY(query_json(*conn, sql, params));
     }
     JsonRows out;
     out.reserve(rows.size());
