@@ -155,14 +155,19 @@ def reference_data_keeps_its_key_order():
 def refused_commands_say_why():
     with harness.program() as app:
         cases = [
-            ("nope", "Command nope not found"),
-            ("Reference_data", "Command Reference_data not found"),
-            ("plugin:process|exit", "Command plugin:process|exit not allowed by ACL"),
-            ("plugin:window|create", "Command plugin:window|create not allowed by ACL"),
-            ("plugin:fs|read_file", "Command plugin:fs|read_file not allowed by ACL"),
+            ("nope", {}, "Command nope not found"),
+            ("Reference_data", {}, "Command Reference_data not found"),
+            ("plugin:process|exit", {}, "Command plugin:process|exit not allowed by ACL"),
+            ("plugin:window|create", {}, "Command plugin:window|create not allowed by ACL"),
+            ("plugin:fs|read_file", {}, "Command plugin:fs|read_file not allowed by ACL"),
+            # A handler's own error and the dispatcher's reach the page as their plain text.
+            ("get_business", {"business_id": 999}, "not found"),
+            ("get_business", {},
+             "invalid args `business_id` for command `get_business`: "
+             "command get_business missing required key business_id"),
         ]
-        for command, text in cases:
-            check_equal(app.invoke(command), ["err", text], command)
+        for command, args, text in cases:
+            check_equal(app.invoke(command, args), ["err", text], command)
 
 
 def the_bridge_cannot_be_replaced():
