@@ -271,6 +271,8 @@ def scripted_dialogs_answer_in_order():
 def navigation_away_is_refused():
     with harness.program() as app:
         driver = app.driver
+        # A navigation that went through, however late, takes this document with it.
+        driver.execute_script("window.__stayed = true;")
         for target in ["file:///etc/hostname", "https://example.invalid/", "http://localhost:1420/",
                        "data:text/html,<p>x</p>", "about:blank"]:
             driver.execute_script("location.href = arguments[0];", target)
@@ -281,6 +283,7 @@ def navigation_away_is_refused():
         check_equal(len(driver.window_handles), 1, "windows")
         check(driver.execute_script("return typeof window.__TALLYVANE__.invoke === 'function'"),
               "the bridge is gone")
+        check(driver.execute_script("return window.__stayed === true"), "the page was replaced")
 
 
 def restart_starts_the_program_again():
