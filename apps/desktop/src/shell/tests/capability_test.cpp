@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "capability.hpp"
 
@@ -43,6 +45,27 @@ TEST(MainCapability, ScopedGrantsAddASecondEntry) {
     EXPECT_EQ(count("plugin:opener|open_url"), 2);
     EXPECT_EQ(count("plugin:opener|reveal_item_in_dir"), 2);
     EXPECT_EQ(count("plugin:dialog|open"), 1);
+}
+
+// Per service, the commands the window may call and how many entries each has.
+TEST(MainCapability, GrantsExactlyTheCommandsOfTheServicesThePageUses) {
+    const auto capability = config::main_capability();
+    ASSERT_TRUE(capability);
+    std::map<std::string, std::map<std::string, int>> granted;
+    for (const auto& entry : capability->commands) {
+        const std::size_t bar = entry.name.find('|');
+        granted[entry.name.substr(0, bar)][entry.name.substr(bar + 1)] += 1;
+    }
+    const std::map<std::string, std::map<std::string, int>> expected = {
+        {"plugin:dialog", {{"message", 1}, {"open", 1}, {"save", 1}}},
+        {"plugin:event", {{"emit", 1}, {"emit_to", 1}, {"listen", 1}, {"unlisten", 1}}},
+        {"plugin:opener", {{"open_path", 1}, {"open_url", 2}, {"reveal_item_in_dir", 2}}},
+        {"plugin:process", {{"restart", 1}}},
+        {"plugin:resources", {{"close", 1}}},
+        {"plugin:updater",
+         {{"check", 1}, {"download", 1}, {"download_and_install", 1}, {"install", 1}}},
+    };
+    EXPECT_EQ(granted, expected);
 }
 
 TEST(ResolveCapability, RefusesAnUnknownPermission) {
