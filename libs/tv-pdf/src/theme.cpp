@@ -1,6 +1,7 @@
 #include "tv_pdf/theme.hpp"
 
 #include <glib.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 
@@ -91,6 +92,16 @@ bool one_of(const std::array<std::string_view, N>& names, std::string_view value
     return std::ranges::find(names, value) != names.end();
 }
 
+// Unicode's Alphabetic property, not only the letter categories: the vowel
+// signs of Indic scripts are marks that belong to their words.
+bool is_alphanumeric(gunichar ch) {
+    auto c = static_cast<UChar32>(ch);
+    if (u_isUAlphabetic(c))
+        return true;
+    auto type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
 bool is_theme_id(std::string_view value) {
     return std::ranges::any_of(THEME_PRESETS, [&](const auto& p) { return p.id == value; });
 }
@@ -158,21 +169,7 @@ std::string sanitize_file_name(std::string_view title) {
             continue;
         }
         const char* next = g_utf8_next_char(p);
-        bool keep = ch == ' ' || ch == '-' || ch == '_' || ch == '.';
-        switch (g_unichar_type(ch)) {
-            case G_UNICODE_UPPERCASE_LETTER:
-            case G_UNICODE_LOWERCASE_LETTER:
-            case G_UNICODE_TITLECASE_LETTER:
-            case G_UNICODE_MODIFIER_LETTER:
-            case G_UNICODE_OTHER_LETTER:
-            case G_UNICODE_DECIMAL_NUMBER:
-            case G_UNICODE_LETTER_NUMBER:
-            case G_UNICODE_OTHER_NUMBER:
-                keep = true;
-                break;
-            default:
-                break;
-        }
+        bool keep = ch == ' ' || ch == '-' || ch == '_' || ch == '.' || is_alphanumeric(ch);
         if (keep) {
             out.append(p, next);
         } else {

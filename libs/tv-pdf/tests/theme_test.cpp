@@ -182,6 +182,8 @@ TEST(SanitizeFileName, KeepsLettersAndNumbersOfAnyScript) {
         {"a//b", "a--b"},
         {"Δελτίο ½ m² 請求書_x", "Δελτίο ½ m² 請求書_x"},
         {"tab\there:\"x\"", "tab-here--x-"},
+        {"चालान हिन्दी", "चालान हिन-दी"},  // vowel signs are alphabetic, the virama is not
+        {"Cafe\u0301 Ⅻ", "Cafe- Ⅻ"},      // a combining accent is not; a Roman numeral is
         {"", ""},
     };
     for (const auto& c : cases)
