@@ -47,9 +47,10 @@ void EventService::emit(std::string_view event, const std::string& payload_json)
     for (const Listener& listener : targets) {
         if (listener.event != event)
             continue;
-        const std::string message =
-            fmt::format(R"({{"event":{},"id":{},"payload":{}}})", nlohmann::json(event).dump(),
-                        listener.id, payload_json);
+        const std::string message = fmt::format(
+            R"({{"event":{},"id":{},"payload":{}}})",
+            nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+            listener.id, payload_json);
         deliver_(listener.handler, message);
     }
 }

@@ -23,8 +23,10 @@ class Service {
                                      Respond respond) = 0;
 };
 
+// A file name on Linux may be any bytes, not only UTF-8; such a name reaches
+// the page with U+FFFD in place of the bad bytes instead of ending the program.
 [[nodiscard]] inline commands::Reply ok_reply(const nlohmann::json& value) {
-    return {true, value.dump()};
+    return {true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 [[nodiscard]] inline commands::Reply error_reply(std::string text) {
     return {false, std::move(text)};

@@ -237,8 +237,10 @@ void MainWindow::load() {
 
 void MainWindow::deliver(long long handler, const std::string& event_json) {
     // Both values enter the script as JSON literals, so no payload can become code.
-    const std::string script = "window.__TALLYVANE_DELIVER__(" + std::to_string(handler) + "," +
-                               nlohmann::json(event_json).dump() + ");";
+    const std::string script =
+        "window.__TALLYVANE_DELIVER__(" + std::to_string(handler) + "," +
+        nlohmann::json(event_json).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+        ");";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }

@@ -107,4 +107,10 @@ TEST_F(RouterTest, ShellCommandsDoNotWaitForStartUp) {
     EXPECT_TRUE(dispatched.empty());
 }
 
+TEST(OkReply, AFileNameThatIsNotUtf8IsReplacedNotFatal) {
+    const auto reply = shell::ok_reply(nlohmann::json("/tmp/caf\xe9.csv"));
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.text, "\"/tmp/caf\xef\xbf\xbd.csv\"");
+}
+
 }  // namespace
