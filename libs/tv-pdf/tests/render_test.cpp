@@ -125,6 +125,15 @@ TEST(Render, TotalsBlockIsNeverSplit) {
     }
 }
 
+// The PDF carries no timestamp: one document gives the same bytes every time.
+TEST(Render, PdfOfOneDocumentIsTheSameEveryTime) {
+    auto first = render_pdf(samples::invoice(3), {}, {});
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    std::string text(first->begin(), first->end());
+    EXPECT_FALSE(has(text, "/CreationDate"));
+    EXPECT_EQ(render_pdf(samples::invoice(3), {}, {}).value(), *first);
+}
+
 TEST(Render, PngPagesHonourMaxPages) {
     auto data = samples::invoice(lines_for_pages(3));
     struct Case {

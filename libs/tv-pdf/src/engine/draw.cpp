@@ -133,6 +133,8 @@ std::expected<std::string, std::string> write_pdf(const std::vector<Page>& pages
     double w = pages.empty() ? 595.2756 : pages.front().width;
     double h = pages.empty() ? 841.8898 : pages.front().height;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &out, w, h);
+    // No creation date: the same document gives the same bytes.
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
     cairo_t* cr = cairo_create(surface);
     for (const Page& page : pages) {
         cairo_pdf_surface_set_size(surface, page.width, page.height);
