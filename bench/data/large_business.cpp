@@ -28,7 +28,7 @@ namespace {
 using tv_db::DbError;
 
 // Bump when the generated content changes, so a stale cache is not reused.
-constexpr const char* FILE_NAME = "large-business-v1.db";
+constexpr const char* FILE_NAME = "large-business-v2.db";
 constexpr int DOCUMENTS_PER_TRANSACTION = 1000;
 
 const char* const FIRST_NAMES[] = {
@@ -167,11 +167,12 @@ DocumentPlan plan_document(Random& rng, double pay_share) {
 
 // Records a payment the way the payment command does: checked against the
 // balance, stored, totals refreshed and logged, inside the open transaction.
-std::expected<void, DbError> pay(tv_db::Connection& conn, Random& rng, std::int64_t invoice,
+// False when the invoice had nothing left to pay.
+std::expected<bool, DbError> pay(tv_db::Connection& conn, Random& rng, std::int64_t invoice,
                                  const tv_core::Date& issued) {
     const auto check = TV_TRY(tv_db::check_payment(conn, LARGE_BUSINESS_ID, invoice, std::nullopt));
     if (check.balance <= 0)
-        return {};
+        return false;
     const std::int64_t amount = rng.chance(0.85) ? check.balance : check.balance / 2 + 1;
     const auto date = issued.add_days(rng.below(45)).value_or(issued);
     TV_TRY(tv_db::execute(conn,
@@ -182,7 +183,7 @@ std::expected<void, DbError> pay(tv_db::Connection& conn, Random& rng, std::int6
     TV_TRY(tv_db::execute(conn, tv_db::documents::REFRESH_TOTALS_SQL, {invoice}));
     TV_TRY(tv_db::log_activity(conn, LARGE_BUSINESS_ID, "invoice", invoice, "payment_recorded",
                                std::to_string(amount)));
-    return {};
+    return true;
 }
 
 struct CreditPair {
@@ -216,8 +217,10 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
                                            const LargeBusinessShape& shape) {
     const tv_core::Date first_day = *tv_core::Date::from_ymd(2020, 1, 1);
     const std::int64_t days = 5 * 365;
-    // Sent invoices are about 65 % of the documents; pay enough of them.
-    const double pay_share = std::min(1.0, shape.payments / (0.665 * shape.documents));
+    // Sent invoices are about 65 % of the documents. Drawing a few more payments than the shape
+    // asks for and stopping at its count gives exactly that many; the newest invoices stay open.
+    const double pay_share = std::min(1.0, 1.05 * shape.payments / (0.665 * shape.documents));
+    int payments_left = shape.payments;
     const double credit_share =
         std::min(1.0, static_cast<double>(shape.credit_applications) / (0.1 * shape.documents));
     std::vector<std::int64_t> open_invoice_of(static_cast<std::size_t>(shape.customers), 0);
@@ -265,8 +268,9 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
                     TV_TRY(tv_db::execute(*conn, "UPDATE documents SET status='void' WHERE id=?1",
                                           {id}));
                 } else if (plan.kind == "invoice" && plan.status == "sent") {
-                    if (plan.pay) {
-                        TV_TRY(pay(*conn, rng, id, issued));
+                    if (plan.pay && payments_left > 0) {
+                        if (TV_TRY(pay(*conn, rng, id, issued)))
+                            --payments_left;
                     } else {
                         open = id;
                     }
