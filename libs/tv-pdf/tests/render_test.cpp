@@ -94,6 +94,21 @@ TEST(Render, RowTallerThanAPageContinuesOnTheNext) {
     EXPECT_TRUE(has(doc.page_text(1), "Description\n"));  // the header is repeated
 }
 
+// Corporate's information panel is an ordinary block: a customer too long for
+// one page carries on over the next instead of running off the first.
+TEST(Render, InformationPanelContinuesOnTheNextPage) {
+    json data = samples::invoice(1);
+    for (int i = 1; i <= 70; ++i)
+        data["customer"]["lines"].push_back(fmt::format("Address line {}", i));
+    ThemeConfig cfg;
+    cfg.theme = "corporate";
+    auto doc = compile_ok(data, cfg);
+    ASSERT_GE(doc.page_count(), 2u);
+    EXPECT_TRUE(has(doc.page_text(0), "Address line 1\n"));
+    EXPECT_FALSE(has(doc.page_text(0), "Address line 70\n"));
+    EXPECT_TRUE(has(doc.page_text(1), "Address line 70\n"));
+}
+
 TEST(Render, OnePageDocumentHasNoCounter) {
     auto doc = compile_ok(samples::invoice(2));
     ASSERT_EQ(doc.page_count(), 1u);

@@ -46,7 +46,6 @@ Result<Flow> corporate(Ctx& ctx) {
     panel.fill = engine::luma(246);
     panel.inset = Sides::all(12);
     panel.radius = 2;
-    panel.breakable = false;
     panel.spacing = {ctx.em(1.2), ctx.em(1.2)};
     panel.body = {three_parties(ctx, {Track::fr(), Track::fr(), Track::automatic()}, 16,
                                 from_block(ctx, p, 0.06), p,
