@@ -40,6 +40,8 @@ describe("the automatic check", () => {
     const bridge = withSetting(() => value);
     renderInApp(<Root />);
     await screen.findByText("ready");
+    // Under load the effect that sets the timer can still be pending: run it first.
+    await act(async () => {});
     act(() => vi.advanceTimersByTime(7900));
     expect(bridge.callsOf("plugin:updater|check")).toHaveLength(0);
     act(() => vi.advanceTimersByTime(200));
@@ -55,6 +57,7 @@ describe("the automatic check", () => {
     const bridge = withSetting(() => value);
     renderInApp(<Root />);
     await screen.findByText("ready");
+    await act(async () => {});
     act(() => vi.advanceTimersByTime(5000));
     value = false;
     await act(() => reload());
