@@ -142,15 +142,17 @@ def reload_settings(app, **settings):
     ok(app, "plugin:automation|emit", {"event": "data-changed", "payload": "recurring"})
 
 
-def open_dashboard(app):
-    """After a business was created behind the page's back, leaves onboarding for the frame."""
+def open_dashboard(app, name):
+    """After the business `name` was created behind the page's back, leaves onboarding for the frame."""
     reload_settings(app)
     # Until the page has fetched the new business, the onboarding rule sends it back
-    # to onboarding: keep asking for the dashboard until the frame shows.
+    # to onboarding, and a frame drawn from the old data can show for a moment: keep
+    # asking for the dashboard until the frame shows that business.
     eventually(lambda: app.driver.execute_script(
-        "if (document.querySelector('aside')) return true;"
+        "const switcher = document.querySelector('aside [data-testid=business-switcher]');"
+        "if (switcher && switcher.innerText.trim() === arguments[0]) return true;"
         "if (location.hash !== '#/') location.hash = '#/';"
-        "return false;"), bool, "the frame after leaving onboarding")
+        "return false;", name), bool, f"the frame with {name!r} after leaving onboarding")
 
 
 def create_business_directly(app, name, country="US"):
@@ -223,7 +225,7 @@ def dark_appearance_paints_onboarding_and_frame():
         check_equal(background, "rgb(17, 24, 39)", "card surface in dark")
         screenshot(app, "onboarding-dark.png")
         create_business_directly(app, "Nightowl Design", "DE")
-        open_dashboard(app)
+        open_dashboard(app, "Nightowl Design")
         check_switcher(app, "Nightowl Design", "business in the sidebar")
         screenshot(app, "frame-dark.png")
         reload_settings(app, appearance="light")
@@ -259,7 +261,10 @@ def interface_language_follows_the_choice():
 
 
 def open_switcher(app):
-    app.driver.find_element(By.CSS_SELECTOR, "[data-testid=business-switcher]").click()
+    [switcher] = eventually(
+        lambda: app.driver.find_elements(By.CSS_SELECTOR, "[data-testid=business-switcher]"),
+        bool, "no business switcher")[:1]
+    switcher.click()
     app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
     return app.driver.execute_script(
         "return [...document.querySelectorAll('[role=menuitem]')].map((item) => item.innerText.trim())")
@@ -277,7 +282,7 @@ def a_second_business_is_added_and_switched_to():
     with harness.program() as app:
         page_ready(app)
         first_id = create_business_directly(app, "First Light Studio")
-        open_dashboard(app)
+        open_dashboard(app, "First Light Studio")
         check_equal(open_switcher(app), ["First Light Studio", "Add business"], "switcher menu")
         click_menu_item(app, "Add business")
         app.wait_for("return location.hash === '#/onboarding?add=1'")
