@@ -39,6 +39,43 @@ def free_port():
         return sock.getsockname()[1]
 
 
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def check_equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def eventually(read, accept, what, timeout=15):
+    """Polls `read` until `accept` holds for its value: the page changes after renders and calls."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if accept(value):
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: gave up waiting, last saw {value!r}")
+        time.sleep(0.1)
+
+
+def eventually_equal(read, expected, what):
+    eventually(read, lambda value: value == expected, f"{what}: expected {expected!r}")
+
+
+def stays(read, accept, what, duration=1.5):
+    """Polls `read` for `duration` seconds: `accept` must hold for every value it gives.
+
+    What must not happen can only be watched for a while; one look after a pause would
+    miss a change that comes late."""
+    deadline = time.monotonic() + duration
+    while time.monotonic() < deadline:
+        value = read()
+        check(accept(value), f"{what}: saw {value!r}")
+        time.sleep(0.1)
+
+
 class Display:
     """A private Xvfb server; the display number comes from Xvfb itself."""
 
@@ -190,13 +227,8 @@ class Session:
         )
 
     def wait_for(self, script, timeout=15):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            value = self.driver.execute_script(script)
-            if value:
-                return value
-            time.sleep(0.1)
-        raise AssertionError(f"timed out waiting for: {script}")
+        return eventually(lambda: self.driver.execute_script(script), bool,
+                          f"timed out waiting for: {script}", timeout)
 
 
 # Selenium waits for WebKitWebDriver's answers without end by default: a request
@@ -252,8 +284,9 @@ def bare_display():
         display.close()
 
 
-def run_cases(cases, argv, usage):
+def run_cases(case_list, argv, usage):
     """Runs the one case named on the command line; --list names them all for CTest."""
+    cases = {case.__name__: case for case in case_list}
     if argv == ["--list"]:
         print("\n".join(cases))
         return 0

@@ -10,15 +10,7 @@ import time
 from selenium.webdriver.common.by import By
 
 import harness
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def check_equal(actual, expected, what):
-    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+from harness import check, check_equal, eventually, eventually_equal, stays
 
 
 def ok(app, command, args=None):
@@ -34,34 +26,6 @@ def page_ready(app):
 
 def wait_for_text(app, text, timeout=15):
     app.wait_for(f"return document.body.innerText.includes({text!r})", timeout)
-
-
-def eventually(read, accept, what, timeout=15):
-    """Polls `read` until `accept` holds for its value: the page changes after renders and calls."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = read()
-        if accept(value):
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: gave up waiting, last saw {value!r}")
-        time.sleep(0.1)
-
-
-def eventually_equal(read, expected, what):
-    eventually(read, lambda value: value == expected, f"{what}: expected {expected!r}")
-
-
-def stays(read, accept, what, duration=1.5):
-    """Polls `read` for `duration` seconds: `accept` must hold for every value it gives.
-
-    What must not happen can only be watched for a while; one look after a pause would
-    miss a change that comes late."""
-    deadline = time.monotonic() + duration
-    while time.monotonic() < deadline:
-        value = read()
-        check(accept(value), f"{what}: saw {value!r}")
-        time.sleep(0.1)
 
 
 def location_hash(app):
@@ -319,12 +283,13 @@ def a_second_business_is_added_and_switched_to():
                     "active after switching")
 
 
-CASES = {case.__name__: case for case in [
+CASES = [
     fresh_start_onboards_the_first_business,
     dark_appearance_paints_onboarding_and_frame,
     interface_language_follows_the_choice,
     a_second_business_is_added_and_switched_to,
-]}
+
+]
 
 
 if __name__ == "__main__":

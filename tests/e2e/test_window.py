@@ -14,6 +14,7 @@ import time
 from selenium.common.exceptions import WebDriverException
 
 import harness
+from harness import check, check_equal, eventually_equal
 
 CSP = (
     "default-src 'self' ipc: http://ipc.localhost; img-src 'self' asset: http://asset.localhost "
@@ -27,13 +28,9 @@ REFERENCE_KEYS = [
 ]
 
 
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def check_equal(actual, expected, what):
-    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+def window_size(driver):
+    rect = driver.get_window_rect()
+    return rect["width"], rect["height"]
 
 
 def page_address(driver):
@@ -54,12 +51,7 @@ def window_opens_centred_and_refuses_to_shrink():
         small = driver.get_window_rect()
         check(small["width"] >= 980 and small["height"] >= 640, f"shrunk below the minimum: {small}")
         driver.set_window_rect(width=1500, height=950)
-        deadline = time.monotonic() + 10
-        large = driver.get_window_rect()
-        while (large["width"], large["height"]) != (1500, 950) and time.monotonic() < deadline:
-            time.sleep(0.1)
-            large = driver.get_window_rect()
-        check_equal((large["width"], large["height"]), (1500, 950), "grown window")
+        eventually_equal(lambda: window_size(driver), (1500, 950), "grown window")
 
 
 def page_is_served_from_memory_under_the_policy():
@@ -343,7 +335,7 @@ def fresh_start_shows_the_window():
         print(f"screenshot: {path}")
 
 
-CASES = {case.__name__: case for case in [
+CASES = [
     window_opens_centred_and_refuses_to_shrink,
     page_is_served_from_memory_under_the_policy,
     style_sheet_switches_tokens_and_limits_selection,
@@ -357,7 +349,7 @@ CASES = {case.__name__: case for case in [
     bad_database_stops_start_up,
     no_display_stops_start_up,
     fresh_start_shows_the_window,
-]}
+]
 
 
 if __name__ == "__main__":
