@@ -29,6 +29,17 @@ function withSetting(read: () => unknown, check: () => unknown = () => null) {
   });
 }
 
+const CHECK_FAILURE = "Could not fetch a valid release JSON from the remote";
+
+function withFailingCheck() {
+  return withSetting(
+    () => false,
+    () => {
+      throw CHECK_FAILURE;
+    },
+  );
+}
+
 describe("the automatic check", () => {
   it.each([
     [undefined, 0],
@@ -66,12 +77,7 @@ describe("the automatic check", () => {
   });
 
   it("says nothing when the check fails or finds nothing", async () => {
-    withSetting(
-      () => false,
-      () => {
-        throw "Could not fetch a valid release JSON from the remote";
-      },
-    );
+    withFailingCheck();
     renderInApp(<Root />);
     await screen.findByText("ready");
     await act(() => checkForUpdates(false));
@@ -89,12 +95,7 @@ describe("Check now", () => {
   });
 
   it("reports a failure with the service's text", async () => {
-    withSetting(
-      () => false,
-      () => {
-        throw "Could not fetch a valid release JSON from the remote";
-      },
-    );
+    withFailingCheck();
     renderInApp(<Root />);
     await screen.findByText("ready");
     await act(() => checkForUpdates(true));
