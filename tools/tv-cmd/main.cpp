@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app_handle.hpp"
-#include "commands/dispatch.hpp"
-#include "lib.hpp"
-#include "state.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/commands/dispatch.hpp"
+#include "tv_app/lib.hpp"
+#include "tv_app/state.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app_error.hpp"
+#include "tv_app/app_error.hpp"
 
 #include <type_traits>
 

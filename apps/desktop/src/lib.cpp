@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "tv_app/lib.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
-#include "identity.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/schema.hpp"
 #include "tv_db/text.hpp"
+#include "tv_identity/identity.hpp"
 
 namespace lib {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app_handle.hpp"
-#include "state.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/state.hpp"
 
 // Start-up without a window, shared by the program's shell and tv-cmd.
 //

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "app_error.hpp"
-#include "commands/command.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/commands/command.hpp"
 
 namespace {
 

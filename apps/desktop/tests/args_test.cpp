@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/command.hpp"
 #include "test_host.hpp"
+#include "tv_app/commands/command.hpp"
 #include "tv_core/business_input.hpp"
 #include "tv_core/document_input.hpp"
 #include "tv_db/connection.hpp"

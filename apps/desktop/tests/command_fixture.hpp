@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib.hpp"
-#include "state.hpp"
 #include "test_host.hpp"
+#include "tv_app/lib.hpp"
+#include "tv_app/state.hpp"
 #include "tv_db/rows.hpp"
 
 namespace tv_test {

@@ -1,5 +1,5 @@
-#include "commands/core/files.hpp"
 #include "core_fixture.hpp"
+#include "tv_app/commands/core/files.hpp"
 
 namespace core_test {
 namespace {

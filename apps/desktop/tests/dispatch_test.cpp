@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "commands/table.hpp"
-#include "commands/workers.hpp"
-#include "devbridge/dev_report.hpp"
 #include "test_host.hpp"
+#include "tv_app/commands/table.hpp"
+#include "tv_app/commands/workers.hpp"
+#include "tv_app/devbridge/dev_report.hpp"
 
 namespace {
 

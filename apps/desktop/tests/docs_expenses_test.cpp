@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/docs/expenses.hpp"
 #include "docs_fixture.hpp"
+#include "tv_app/commands/docs/expenses.hpp"
 
 namespace docs_test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.hpp"
-#include "commands/output/theme_loading.hpp"
+#include "tv_app/commands/output/theme_loading.hpp"
 
 namespace {
 

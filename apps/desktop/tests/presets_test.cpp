@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/presets.hpp"
+#include "tv_app/commands/presets.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/presets.hpp"
-#include "commands/reference_data.hpp"
 #include "test_host.hpp"
+#include "tv_app/commands/presets.hpp"
+#include "tv_app/commands/reference_data.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "identity.hpp"
-#include "lib.hpp"
+#include "tv_app/lib.hpp"
 #include "tv_db/connection.hpp"
+#include "tv_identity/identity.hpp"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_handle.hpp"
-#include "commands/dispatch.hpp"
-#include "state.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/commands/dispatch.hpp"
+#include "tv_app/state.hpp"
 
 namespace tv_test {
 

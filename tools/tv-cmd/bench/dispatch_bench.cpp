@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatch.hpp"
-#include "commands/reference_data.hpp"
+#include "tv_app/commands/dispatch.hpp"
+#include "tv_app/commands/reference_data.hpp"
 
 namespace {
 

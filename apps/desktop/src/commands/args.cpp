@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/command.hpp"
-#include "state.hpp"
+#include "tv_app/commands/command.hpp"
+#include "tv_app/state.hpp"
 #include "tv_core/json_reader.hpp"
 
 namespace commands {

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_error.hpp"
-#include "app_handle.hpp"
-#include "commands/dispatch.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/commands/dispatch.hpp"
 #include "tv_core/try.hpp"
 
 namespace state {

@@ -1,11 +1,11 @@
-#include "commands/dispatch.hpp"
+#include "tv_app/commands/dispatch.hpp"
 
 #include <exception>
 
 #include <fmt/format.h>
 
-#include "commands/table.hpp"
-#include "commands/workers.hpp"
+#include "tv_app/commands/table.hpp"
+#include "tv_app/commands/workers.hpp"
 
 namespace commands {
 

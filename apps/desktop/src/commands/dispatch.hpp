@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_handle.hpp"
+#include "tv_app/app_handle.hpp"
 
 namespace commands {
 

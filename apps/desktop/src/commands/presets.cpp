@@ -1,4 +1,4 @@
-#include "commands/presets.hpp"
+#include "tv_app/commands/presets.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "commands/reference_data.hpp"
+#include "tv_app/commands/reference_data.hpp"
 
-#include "commands/presets.hpp"
+#include "tv_app/commands/presets.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/money.hpp"
 #include "tv_pdf/theme.hpp"

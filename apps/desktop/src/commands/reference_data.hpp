@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/command.hpp"
+#include "tv_app/commands/command.hpp"
 
 namespace commands {
 

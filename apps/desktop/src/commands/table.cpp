@@ -1,12 +1,12 @@
-#include "commands/table.hpp"
+#include "tv_app/commands/table.hpp"
 
 #include <string>
 #include <unordered_map>
 
-#include "commands/core/table.hpp"
-#include "commands/docs/table.hpp"
-#include "commands/reference_data.hpp"
-#include "devbridge/dev_report.hpp"
+#include "tv_app/commands/core/table.hpp"
+#include "tv_app/commands/docs/table.hpp"
+#include "tv_app/commands/reference_data.hpp"
+#include "tv_app/devbridge/dev_report.hpp"
 
 namespace commands {
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/command.hpp"
+#include "tv_app/commands/command.hpp"
 
 namespace commands {
 

@@ -1,4 +1,4 @@
-#include "commands/workers.hpp"
+#include "tv_app/commands/workers.hpp"
 
 #include <algorithm>
 

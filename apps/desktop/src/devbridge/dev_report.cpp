@@ -1,4 +1,4 @@
-#include "devbridge/dev_report.hpp"
+#include "tv_app/devbridge/dev_report.hpp"
 
 #include <mutex>
 #include <unordered_map>

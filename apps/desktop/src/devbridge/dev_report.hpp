@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "commands/command.hpp"
+#include "tv_app/commands/command.hpp"
 
 namespace devbridge {
 

@@ -1,6 +1,6 @@
 #include <thread>
 
-#include "services.hpp"
+#include "tv_shell/services.hpp"
 
 namespace shell {
 

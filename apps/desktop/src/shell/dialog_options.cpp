@@ -1,4 +1,4 @@
-#include "dialog_options.hpp"
+#include "tv_shell/dialog_options.hpp"
 
 #include <algorithm>
 

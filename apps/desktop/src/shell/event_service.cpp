@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "services.hpp"
+#include "tv_shell/services.hpp"
 
 namespace shell {
 

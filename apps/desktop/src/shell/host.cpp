@@ -1,6 +1,6 @@
-#include "host.hpp"
+#include "tv_shell/host.hpp"
 
-#include "main_thread.hpp"
+#include "tv_shell/main_thread.hpp"
 
 namespace shell {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "app_handle.hpp"
-#include "services.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_shell/services.hpp"
 
 namespace shell {
 

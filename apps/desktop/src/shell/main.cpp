@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "tv_shell/run.hpp"
 
 int main(int argc, char** argv) {
     lib::run(argc, argv);

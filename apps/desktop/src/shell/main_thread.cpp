@@ -1,4 +1,4 @@
-#include "main_thread.hpp"
+#include "tv_shell/main_thread.hpp"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 #include <gio/gio.h>
 
-#include "main_thread.hpp"
-#include "services.hpp"
+#include "tv_shell/main_thread.hpp"
+#include "tv_shell/services.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "options.hpp"
+#include "tv_shell/options.hpp"
 
 #include <cstdlib>
 #include <string_view>

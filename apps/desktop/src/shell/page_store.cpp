@@ -1,4 +1,4 @@
-#include "page_store.hpp"
+#include "tv_shell/page_store.hpp"
 
 #include <algorithm>
 

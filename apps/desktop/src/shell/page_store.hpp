@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "page_files.hpp"
+#include "tv_config/page_files.hpp"
 
 namespace shell {
 

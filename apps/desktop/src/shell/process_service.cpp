@@ -4,8 +4,8 @@
 
 #include <glib.h>
 
-#include "options.hpp"
-#include "services.hpp"
+#include "tv_shell/options.hpp"
+#include "tv_shell/services.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "router.hpp"
+#include "tv_shell/router.hpp"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "capability.hpp"
-#include "commands/dispatch.hpp"
-#include "service.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/commands/dispatch.hpp"
+#include "tv_config/capability.hpp"
+#include "tv_shell/service.hpp"
 
 namespace shell {
 

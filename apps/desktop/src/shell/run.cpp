@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "tv_shell/run.hpp"
 
 #include <pthread.h>
 
@@ -10,15 +10,15 @@
 
 #include <gtk/gtk.h>
 
-#include "app_context.hpp"
-#include "commands/dispatch.hpp"
-#include "host.hpp"
-#include "lib.hpp"
-#include "main_thread.hpp"
-#include "options.hpp"
-#include "router.hpp"
-#include "services.hpp"
-#include "window.hpp"
+#include "tv_app/commands/dispatch.hpp"
+#include "tv_app/lib.hpp"
+#include "tv_config/app_context.hpp"
+#include "tv_shell/host.hpp"
+#include "tv_shell/main_thread.hpp"
+#include "tv_shell/options.hpp"
+#include "tv_shell/router.hpp"
+#include "tv_shell/services.hpp"
+#include "tv_shell/window.hpp"
 
 namespace {
 

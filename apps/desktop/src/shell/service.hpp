@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatch.hpp"
+#include "tv_app/commands/dispatch.hpp"
 
 namespace shell {
 

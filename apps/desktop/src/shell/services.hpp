@@ -10,9 +10,9 @@
 
 #include <gtk/gtk.h>
 
-#include "app_handle.hpp"
-#include "dialog_options.hpp"
-#include "service.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_shell/dialog_options.hpp"
+#include "tv_shell/service.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "window.hpp"
+#include "tv_shell/window.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -6,10 +6,10 @@
 
 #include <libsoup/soup.h>
 
-#include "bridge_script.hpp"
-#include "identity.hpp"
-#include "main_thread.hpp"
-#include "page_store.hpp"
+#include "tv_identity/identity.hpp"
+#include "tv_shell/bridge_script.hpp"
+#include "tv_shell/main_thread.hpp"
+#include "tv_shell/page_store.hpp"
 
 namespace shell {
 

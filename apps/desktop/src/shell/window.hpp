@@ -6,10 +6,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app_context.hpp"
-#include "options.hpp"
-#include "router.hpp"
-#include "services.hpp"
+#include "tv_config/app_context.hpp"
+#include "tv_shell/options.hpp"
+#include "tv_shell/router.hpp"
+#include "tv_shell/services.hpp"
 
 namespace shell {
 

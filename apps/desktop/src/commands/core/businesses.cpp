@@ -1,4 +1,4 @@
-#include "commands/core/businesses.hpp"
+#include "tv_app/commands/core/businesses.hpp"
 
 #include <sys/stat.h>
 
@@ -10,10 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "commands/core/json_text.hpp"
-#include "commands/core/settings.hpp"
-#include "commands/presets.hpp"
-#include "identity.hpp"
+#include "tv_app/commands/core/json_text.hpp"
+#include "tv_app/commands/core/settings.hpp"
+#include "tv_app/commands/presets.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/businesses.hpp"
@@ -21,6 +20,7 @@
 #include "tv_db/settings.hpp"
 #include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
+#include "tv_identity/identity.hpp"
 
 namespace commands::core {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_error.hpp"
-#include "state.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/state.hpp"
 #include "tv_core/business_input.hpp"
 
 namespace commands::core {

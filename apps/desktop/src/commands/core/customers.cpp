@@ -1,8 +1,8 @@
-#include "commands/core/customers.hpp"
+#include "tv_app/commands/core/customers.hpp"
 
 #include <fmt/format.h>
 
-#include "commands/core/search.hpp"
+#include "tv_app/commands/core/search.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/customers.hpp"
 #include "tv_db/document_reads.hpp"

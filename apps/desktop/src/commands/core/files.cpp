@@ -1,4 +1,4 @@
-#include "commands/core/files.hpp"
+#include "tv_app/commands/core/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "app_error.hpp"
-#include "state.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/state.hpp"
 
 namespace commands::core {
 

@@ -1,6 +1,6 @@
-#include "commands/core/items.hpp"
+#include "tv_app/commands/core/items.hpp"
 
-#include "commands/core/search.hpp"
+#include "tv_app/commands/core/search.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/items.hpp"
 #include "tv_db/rows.hpp"

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_error.hpp"
-#include "commands/core/records.hpp"
-#include "state.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/commands/core/records.hpp"
+#include "tv_app/state.hpp"
 
 namespace commands::core {
 

@@ -1,4 +1,4 @@
-#include "commands/core/records.hpp"
+#include "tv_app/commands/core/records.hpp"
 
 #include "tv_core/try.hpp"
 

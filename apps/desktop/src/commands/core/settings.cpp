@@ -1,6 +1,6 @@
-#include "commands/core/settings.hpp"
+#include "tv_app/commands/core/settings.hpp"
 
-#include "commands/core/json_text.hpp"
+#include "tv_app/commands/core/json_text.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"

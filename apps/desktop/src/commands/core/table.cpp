@@ -1,12 +1,12 @@
-#include "commands/core/table.hpp"
+#include "tv_app/commands/core/table.hpp"
 
-#include "commands/core/businesses.hpp"
-#include "commands/core/customers.hpp"
-#include "commands/core/files.hpp"
-#include "commands/core/items.hpp"
-#include "commands/core/records.hpp"
-#include "commands/core/settings.hpp"
-#include "commands/core/taxes.hpp"
+#include "tv_app/commands/core/businesses.hpp"
+#include "tv_app/commands/core/customers.hpp"
+#include "tv_app/commands/core/files.hpp"
+#include "tv_app/commands/core/items.hpp"
+#include "tv_app/commands/core/records.hpp"
+#include "tv_app/commands/core/settings.hpp"
+#include "tv_app/commands/core/taxes.hpp"
 
 namespace commands::core {
 

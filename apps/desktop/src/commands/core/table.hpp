@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "commands/command.hpp"
+#include "tv_app/commands/command.hpp"
 
 namespace commands::core {
 

@@ -1,8 +1,8 @@
-#include "commands/core/taxes.hpp"
+#include "tv_app/commands/core/taxes.hpp"
 
 #include <set>
 
-#include "commands/presets.hpp"
+#include "tv_app/commands/presets.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/tax_rates.hpp"

@@ -1,4 +1,4 @@
-#include "commands/docs/derived.hpp"
+#include "tv_app/commands/docs/derived.hpp"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <expected>
 
-#include "app_error.hpp"
-#include "state.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/state.hpp"
 
 // Documents made from other documents, and credit notes applied to invoices.
 namespace commands::docs {

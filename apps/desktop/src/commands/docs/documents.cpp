@@ -1,4 +1,4 @@
-#include "commands/docs/documents.hpp"
+#include "tv_app/commands/docs/documents.hpp"
 
 #include <array>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/docs/settlement.hpp"
+#include "tv_app/commands/docs/settlement.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_defaults.hpp"

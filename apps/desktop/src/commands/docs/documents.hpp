@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_error.hpp"
-#include "commands/docs/records.hpp"
-#include "state.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/commands/docs/records.hpp"
+#include "tv_app/state.hpp"
 #include "tv_core/calc.hpp"
 #include "tv_core/document_input.hpp"
 

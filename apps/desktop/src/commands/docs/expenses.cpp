@@ -1,11 +1,11 @@
-#include "commands/docs/expenses.hpp"
+#include "tv_app/commands/docs/expenses.hpp"
 
 #include <chrono>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "commands/core/files.hpp"
+#include "tv_app/commands/core/files.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_error.hpp"
-#include "app_handle.hpp"
-#include "commands/docs/records.hpp"
-#include "state.hpp"
+#include "tv_app/app_error.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/commands/docs/records.hpp"
+#include "tv_app/state.hpp"
 
 // Expenses with their receipt files (kept under files/receipts/ of the data
 // folder), and the expense categories.

@@ -1,8 +1,8 @@
-#include "commands/docs/payments.hpp"
+#include "tv_app/commands/docs/payments.hpp"
 
 #include <fmt/format.h>
 
-#include "commands/docs/settlement.hpp"
+#include "tv_app/commands/docs/settlement.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/payments.hpp"

@@ -1,4 +1,4 @@
-#include "commands/docs/records.hpp"
+#include "tv_app/commands/docs/records.hpp"
 
 namespace commands::docs {
 

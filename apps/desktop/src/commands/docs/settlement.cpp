@@ -1,4 +1,4 @@
-#include "commands/docs/settlement.hpp"
+#include "tv_app/commands/docs/settlement.hpp"
 
 #include "tv_core/try.hpp"
 #include "tv_db/documents.hpp"

@@ -1,12 +1,12 @@
-#include "commands/docs/table.hpp"
+#include "tv_app/commands/docs/table.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "commands/docs/derived.hpp"
-#include "commands/docs/documents.hpp"
-#include "commands/docs/expenses.hpp"
-#include "commands/docs/payments.hpp"
-#include "commands/docs/records.hpp"
+#include "tv_app/commands/docs/derived.hpp"
+#include "tv_app/commands/docs/documents.hpp"
+#include "tv_app/commands/docs/expenses.hpp"
+#include "tv_app/commands/docs/payments.hpp"
+#include "tv_app/commands/docs/records.hpp"
 #include "tv_core/calc.hpp"
 
 namespace commands::docs {

@@ -1,6 +1,6 @@
-#include "commands/output/theme_loading.hpp"
+#include "tv_app/commands/output/theme_loading.hpp"
 
-#include "commands/core/files.hpp"
+#include "tv_app/commands/core/files.hpp"
 #include "tv_db/settings.hpp"
 
 namespace commands::output {

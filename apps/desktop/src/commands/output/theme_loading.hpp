@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "state.hpp"
+#include "tv_app/state.hpp"
 #include "tv_pdf/theme.hpp"
 
 namespace commands::output {

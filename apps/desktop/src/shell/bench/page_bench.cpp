@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "app_context.hpp"
-#include "page_store.hpp"
+#include "tv_config/app_context.hpp"
+#include "tv_shell/page_store.hpp"
 
 namespace {
 

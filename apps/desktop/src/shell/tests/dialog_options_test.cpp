@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialog_options.hpp"
+#include "tv_shell/dialog_options.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "options.hpp"
+#include "tv_shell/options.hpp"
 
 namespace {
 

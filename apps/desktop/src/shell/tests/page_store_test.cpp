@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "page_store.hpp"
+#include "tv_shell/page_store.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "router.hpp"
+#include "tv_shell/router.hpp"
 
 namespace {
 

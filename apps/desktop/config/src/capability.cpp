@@ -1,4 +1,4 @@
-#include "capability.hpp"
+#include "tv_config/capability.hpp"
 
 #include <algorithm>
 

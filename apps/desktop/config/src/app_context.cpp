@@ -1,7 +1,7 @@
-#include "app_context.hpp"
+#include "tv_config/app_context.hpp"
 
-#include "identity.hpp"
 #include "tv_core/try.hpp"
+#include "tv_identity/identity.hpp"
 
 namespace config {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "capability.hpp"
-#include "page_files.hpp"
+#include "tv_config/capability.hpp"
+#include "tv_config/page_files.hpp"
 
 namespace config {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app_context.hpp"
+#include "tv_config/app_context.hpp"
 
 namespace {
 

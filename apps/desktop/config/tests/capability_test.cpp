@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "capability.hpp"
+#include "tv_config/capability.hpp"
 
 namespace {
 

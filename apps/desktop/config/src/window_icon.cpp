@@ -1,4 +1,4 @@
-#include "page_files.hpp"
+#include "tv_config/page_files.hpp"
 
 namespace embedded {
 // icons/window-icon.rgba; the build checks that it holds exactly 32 x 32 RGBA pixels.
