@@ -1,6 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { useId, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../lib/mergeClasses";
 
 const SIZES = { sm: "max-w-md", md: "max-w-xl", lg: "max-w-3xl", xl: "max-w-5xl" } as const;
@@ -26,6 +27,7 @@ export function Modal({
   footer,
   children,
 }: ModalProps) {
+  const { t } = useTranslation();
   const titleId = useId();
   return (
     <Dialog.Root open={open} onOpenChange={onOpenChange}>
@@ -50,7 +52,7 @@ export function Modal({
               )}
             </div>
             <Dialog.Close
-              aria-label="Close"
+              aria-label={t("common.close", "Close")}
               className="rounded-md p-1 text-muted hover:bg-[var(--surface-2)] hover:text-[var(--text)]"
             >
               <X className="size-4" />

@@ -23,8 +23,10 @@ const tokens = (text: string) =>
 const english = flatten(DICTIONARIES.en);
 
 describe("the dictionaries", () => {
-  it("hold the catalogue: 623 keys in 37 groups", () => {
-    expect(english.size).toBe(623);
+  // The catalogue's 623 keys and the kit's own two accessible labels, `common.close` and
+  // `common.loading`.
+  it("hold the catalogue: 625 keys in 37 groups", () => {
+    expect(english.size).toBe(625);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 
