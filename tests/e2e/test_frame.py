@@ -48,7 +48,7 @@ def choose(app, label_text, value):
         const [labelText, value] = arguments;
         const label = [...document.querySelectorAll("label")]
           .find((element) => element.innerText.startsWith(labelText));
-        const select = label && label.querySelector("select");
+        const select = label && label.control;
         if (!select) return false;
         select.value = value;
         select.dispatchEvent(new Event("change", {bubbles: true}));
@@ -60,10 +60,17 @@ def choose(app, label_text, value):
     check(changed, f"no option {value!r} under {label_text!r}")
 
 
+def labelled(app, label_text):
+    """The control that the field label starting with `label_text` names, once there is one."""
+    return eventually(lambda: app.driver.execute_script(
+        "const label = [...document.querySelectorAll('label')]"
+        ".find((element) => element.innerText.startsWith(arguments[0]));"
+        "return (label && label.control) || null", label_text),
+        lambda found: found is not None, f"no field {label_text!r}")
+
+
 def type_into(app, label_text, text):
-    path = f"//label[starts-with(normalize-space(.), {label_text!r})]//input"
-    [field] = eventually(lambda: app.driver.find_elements(By.XPATH, path), bool,
-                         f"no field {label_text!r}")[:1]
+    field = labelled(app, label_text)
     field.clear()
     field.send_keys(text)
 

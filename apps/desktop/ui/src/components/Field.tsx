@@ -1,39 +1,84 @@
-import type { ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useId,
+  type HTMLAttributes,
+  type LabelHTMLAttributes,
+  type ReactNode,
+} from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
-export function FieldLabel({ children, className }: { children: ReactNode; className?: string }) {
+export function FieldLabel({
+  className,
+  children,
+  ...rest
+}: LabelHTMLAttributes<HTMLLabelElement> & { children: ReactNode }) {
   return (
-    <span className={mergeClasses("mb-1 block text-xs font-medium text-muted", className)}>
+    <label
+      className={mergeClasses("mb-1 block text-xs font-medium text-muted", className)}
+      {...rest}
+    >
       {children}
-    </span>
+    </label>
   );
 }
 
-export interface FieldProps {
+// What a control inside a `Field` carries so that assistive technology reads the label as
+// its name and the hint or error as its description.
+export interface FieldControlProps {
+  id?: string;
+  "aria-describedby"?: string;
+  "aria-required"?: true;
+  "aria-invalid"?: true;
+}
+
+const FieldContext = createContext<FieldControlProps>({});
+
+// The kit's controls take these by themselves; a control of a screen's own spreads them
+// onto its focusable element. The field owns the id, since its label points at it.
+export function useFieldControl(): FieldControlProps {
+  return useContext(FieldContext);
+}
+
+export interface FieldProps extends Omit<HTMLAttributes<HTMLDivElement>, "children"> {
   label?: ReactNode;
   hint?: ReactNode;
   error?: ReactNode;
   required?: boolean;
-  className?: string;
   children: ReactNode;
 }
 
-// The error replaces the hint: one line under the control, never two.
-export function Field({ label, hint, error, required, className, children }: FieldProps) {
+// One control per field. The error replaces the hint: one line under the control, never two.
+export function Field({ label, hint, error, required, className, children, ...rest }: FieldProps) {
+  const id = useId();
+  const note = error || hint;
+  const control: FieldControlProps = {
+    id: `${id}control`,
+    "aria-describedby": note ? `${id}note` : undefined,
+    "aria-required": required ? true : undefined,
+    "aria-invalid": error ? true : undefined,
+  };
   return (
-    <label className={mergeClasses("block", className)}>
+    <div className={className} {...rest}>
       {label !== undefined && (
-        <FieldLabel>
+        <FieldLabel htmlFor={control.id}>
           {label}
-          {required && <span className="text-red-600"> *</span>}
+          {required && (
+            <span aria-hidden className="text-red-600">
+              {" *"}
+            </span>
+          )}
         </FieldLabel>
       )}
-      {children}
-      {error ? (
-        <span className="mt-1 block text-[11px] text-red-600">{error}</span>
-      ) : hint ? (
-        <span className="mt-1 block text-[11px] text-muted">{hint}</span>
-      ) : null}
-    </label>
+      <FieldContext.Provider value={control}>{children}</FieldContext.Provider>
+      {note && (
+        <span
+          id={`${id}note`}
+          className={mergeClasses("mt-1 block text-[11px]", error ? "text-red-600" : "text-muted")}
+        >
+          {note}
+        </span>
+      )}
+    </div>
   );
 }

@@ -1,14 +1,18 @@
-import type { SelectHTMLAttributes } from "react";
+import type { ComponentPropsWithRef } from "react";
 import { ChevronDown } from "lucide-react";
 import { mergeClasses } from "../lib/mergeClasses";
+import { useFieldControl } from "./Field";
 import { FIELD_CLASSES } from "./Input";
 
-export function Select({ className, children, ...rest }: SelectHTMLAttributes<HTMLSelectElement>) {
+export function Select({ className, children, ...rest }: ComponentPropsWithRef<"select">) {
+  const field = useFieldControl();
   return (
     <div className="relative w-full">
       <select
         className={mergeClasses(FIELD_CLASSES, "h-[34px] appearance-none pr-8", className)}
+        {...field}
         {...rest}
+        id={field.id ?? rest.id}
       >
         {children}
       </select>

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { useState, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import "../i18n";
@@ -9,11 +9,13 @@ import { AmountInput } from "./AmountInput";
 import { Badge } from "./Badge";
 import { Button } from "./Button";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { Field } from "./Field";
+import { Field, type FieldProps } from "./Field";
 import { Input } from "./Input";
 import { kindLabel } from "./kindLabel";
 import { Modal } from "./Modal";
+import { Select } from "./Select";
 import { StatusBadge } from "./StatusBadge";
+import { Textarea } from "./Textarea";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
 afterEach(cleanup);
@@ -80,6 +82,62 @@ describe("Field", () => {
     if (other) expect(screen.queryByText(other)).toBeNull();
     expect(screen.getByText("*").className).toContain("text-red");
   });
+});
+
+describe("a control in a Field", () => {
+  const controls: [string, string, ReactElement][] = [
+    ["Input", "textbox", <Input />],
+    ["Textarea", "textbox", <Textarea />],
+    ["AmountInput", "textbox", <AmountInput value="" onChange={() => {}} />],
+    [
+      "Select",
+      "combobox",
+      <Select>
+        <option>One</option>
+      </Select>,
+    ],
+  ];
+  const fields: [string, FieldProps, string, string | null, string | null][] = [
+    // case, props, description, aria-required, aria-invalid
+    ["with a label alone", { label: "Name", children: null }, "", null, null],
+    [
+      "with a hint",
+      { label: "Name", hint: "Shown on invoices", children: null },
+      "Shown on invoices",
+      null,
+      null,
+    ],
+    [
+      "with an error over its hint",
+      { label: "Name", hint: "Shown on invoices", error: "Too long", children: null },
+      "Too long",
+      null,
+      "true",
+    ],
+    ["required", { label: "Name", required: true, children: null }, "", "true", null],
+  ];
+  const cases = controls.flatMap(([control, role, element]) =>
+    fields.map(([what, props, description, required, invalid]) => ({
+      control,
+      role,
+      element,
+      what,
+      props,
+      description,
+      required,
+      invalid,
+    })),
+  );
+
+  it.each(cases)(
+    "$control $what is named by the label alone and described by the line under it",
+    ({ role, element, props, description, required, invalid }) => {
+      render(<Field {...props}>{element}</Field>);
+      const control = screen.getByRole(role, { name: "Name", description });
+      expect(control.getAttribute("aria-required")).toBe(required);
+      expect(control.getAttribute("aria-invalid")).toBe(invalid);
+    },
+  );
 });
 
 describe("StatusBadge", () => {

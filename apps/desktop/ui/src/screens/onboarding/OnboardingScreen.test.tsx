@@ -84,10 +84,9 @@ function start(hash: string, businesses = [] as ReturnType<typeof business>[], f
   return bridge;
 }
 
-const select = (label: string) =>
-  screen.getByText(label).closest("label")!.querySelector("select") as HTMLSelectElement;
-const input = (label: string) =>
-  screen.getByText(label).closest("label")!.querySelector("input") as HTMLInputElement;
+// Found by their accessible names, as assistive technology reads them.
+const select = (name: string) => screen.getByRole("combobox", { name }) as HTMLSelectElement;
+const input = (name: string) => screen.getByRole("textbox", { name }) as HTMLInputElement;
 const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
 
 describe("the first run", () => {
