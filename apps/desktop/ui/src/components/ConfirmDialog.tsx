@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { Button } from "./Button";
 import { Modal } from "./Modal";
 
@@ -14,7 +14,8 @@ export interface ConfirmDialogProps {
   onConfirm: () => void;
 }
 
-// Confirming does not close: the caller closes once its command has succeeded.
+// Opens on Cancel, so a stray Enter never confirms. Confirming does not close: the caller
+// closes once its command has succeeded.
 export function ConfirmDialog({
   open,
   onOpenChange,
@@ -26,15 +27,17 @@ export function ConfirmDialog({
   loading = false,
   onConfirm,
 }: ConfirmDialogProps) {
+  const cancel = useRef<HTMLButtonElement>(null);
   return (
     <Modal
       open={open}
       onOpenChange={onOpenChange}
       title={title}
       size="sm"
+      initialFocus={cancel}
       footer={
         <>
-          <Button variant="secondary" onClick={() => onOpenChange(false)}>
+          <Button ref={cancel} variant="secondary" onClick={() => onOpenChange(false)}>
             {cancelLabel}
           </Button>
           <Button variant={danger ? "danger" : "primary"} loading={loading} onClick={onConfirm}>

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { useState, type ReactElement } from "react";
+import { useRef, useState, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import "../i18n";
@@ -235,6 +235,67 @@ describe("AmountInput", () => {
     );
     rerender(<AmountInput value="9.99" onChange={() => {}} placeholder="amount" />);
     expect(field().value).toBe("9.99");
+  });
+});
+
+describe("a dialog on opening", () => {
+  function Confirmation() {
+    return (
+      <ConfirmDialog
+        open
+        onOpenChange={() => {}}
+        title="Void INV-0001?"
+        confirmLabel="Void"
+        cancelLabel="Cancel"
+        danger
+        onConfirm={() => {}}
+      />
+    );
+  }
+  function PickedByCaller() {
+    const note = useRef<HTMLTextAreaElement>(null);
+    return (
+      <Modal open onOpenChange={() => {}} title="Note" initialFocus={note}>
+        <Input aria-label="Subject" />
+        <Textarea ref={note} aria-label="Note" />
+      </Modal>
+    );
+  }
+  const cases: [string, ReactElement, () => HTMLElement][] = [
+    [
+      "a form dialog focuses its first enabled field",
+      <Modal open onOpenChange={() => {}} title="Record payment" footer={<Button>Save</Button>}>
+        <Input aria-label="Locked" disabled />
+        <Select aria-label="Method">
+          <option>Cash</option>
+        </Select>
+        <Input aria-label="Amount" />
+      </Modal>,
+      () => screen.getByRole("combobox", { name: "Method" }),
+    ],
+    [
+      "a confirmation focuses Cancel",
+      <Confirmation />,
+      () => screen.getByRole("button", { name: "Cancel" }),
+    ],
+    [
+      "a dialog without fields focuses itself",
+      <Modal open onOpenChange={() => {}} title="About" footer={<Button>OK</Button>}>
+        <p>Version 1</p>
+      </Modal>,
+      () => screen.getByRole("dialog"),
+    ],
+    [
+      "a dialog focuses what its caller names",
+      <PickedByCaller />,
+      () => screen.getByRole("textbox", { name: "Note" }),
+    ],
+  ];
+
+  it.each(cases)("%s, never the close button", (_case, dialog, expected) => {
+    render(dialog);
+    expect(document.activeElement).toBe(expected());
+    expect(document.activeElement).not.toBe(screen.getByRole("button", { name: "Close" }));
   });
 });
 
