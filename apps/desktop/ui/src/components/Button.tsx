@@ -2,11 +2,15 @@ import type { ComponentPropsWithRef } from "react";
 import { LoaderCircle } from "lucide-react";
 import { mergeClasses } from "../lib/mergeClasses";
 
+// A ring drawn straight onto a brand or red fill vanishes into it: the filled variants
+// hold it 2 px off, over the colour of what they stand on.
+const OFFSET_RING = "focus-visible:ring-offset-2 focus-visible:ring-offset-[var(--surface)]";
+
 const VARIANTS = {
-  primary: "bg-brand-600 text-white shadow-sm hover:bg-brand-700",
+  primary: `bg-brand-600 text-white shadow-sm hover:bg-brand-700 ${OFFSET_RING}`,
   secondary: "surface border border-app shadow-xs hover:bg-[var(--surface-2)]",
   ghost: "hover:bg-[var(--surface-2)]",
-  danger: "bg-red-600 text-white hover:bg-red-700",
+  danger: `bg-red-600 text-white hover:bg-red-700 ${OFFSET_RING}`,
   "danger-ghost": "text-red-600 hover:bg-red-50 dark:text-red-400 dark:hover:bg-red-950/50",
   link: "h-auto px-0 text-brand-600 hover:underline dark:text-brand-300",
 } as const;
