@@ -1,17 +1,13 @@
 import { useEffect, useRef, useState } from "react";
 import { currencyExponent, parseDecimal } from "../lib/format";
 import { mergeClasses } from "../lib/mergeClasses";
-import { Input } from "./Input";
+import { Input, type InputProps } from "./Input";
 
-export interface AmountInputProps {
+export interface AmountInputProps extends Omit<InputProps, "value" | "onChange"> {
   value: string;
   onChange: (value: string) => void;
   currency?: string;
   align?: "left" | "right";
-  placeholder?: string;
-  className?: string;
-  id?: string;
-  disabled?: boolean;
 }
 
 // Pads a plain decimal to the currency's decimals; more decimals than that, or a point
@@ -33,10 +29,9 @@ export function AmountInput({
   onChange,
   currency,
   align = "right",
-  placeholder,
   className,
-  id,
-  disabled,
+  onBlur,
+  ...rest
 }: AmountInputProps) {
   const [text, setText] = useState(value);
   // The caller echoing back what we just gave it must not rewrite what is being typed.
@@ -52,11 +47,9 @@ export function AmountInput({
 
   return (
     <Input
-      id={id}
       inputMode="decimal"
+      {...rest}
       value={text}
-      placeholder={placeholder}
-      disabled={disabled}
       className={mergeClasses(align === "right" && "tabular text-right", className)}
       onChange={(event) => {
         const typed = event.target.value;
@@ -64,7 +57,8 @@ export function AmountInput({
         const parsed = parseDecimal(typed);
         if (parsed !== "" || typed.trim() === "") emit(parsed);
       }}
-      onBlur={() => {
+      onBlur={(event) => {
+        onBlur?.(event);
         const parsed = parseDecimal(text);
         if (parsed === "") {
           setText("");

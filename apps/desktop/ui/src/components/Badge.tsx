@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { HTMLAttributes } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
 const COLORS = {
@@ -12,15 +12,11 @@ const COLORS = {
 
 export type BadgeColor = keyof typeof COLORS;
 
-export function Badge({
-  color = "gray",
-  className,
-  children,
-}: {
+export interface BadgeProps extends Omit<HTMLAttributes<HTMLSpanElement>, "color"> {
   color?: string;
-  className?: string;
-  children: ReactNode;
-}) {
+}
+
+export function Badge({ color = "gray", className, children, ...rest }: BadgeProps) {
   const tone = COLORS[color as BadgeColor] ?? COLORS.gray;
   return (
     <span
@@ -30,6 +26,7 @@ export function Badge({
         tone,
         className,
       )}
+      {...rest}
     >
       {children}
     </span>

@@ -1,17 +1,18 @@
-import type { ReactNode } from "react";
+import type { HTMLAttributes, ReactNode } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
-export interface CardProps {
+export interface CardProps extends Omit<HTMLAttributes<HTMLElement>, "title"> {
   title?: ReactNode;
   actions?: ReactNode;
   padded?: boolean;
-  className?: string;
-  children?: ReactNode;
 }
 
-export function Card({ title, actions, padded = true, className, children }: CardProps) {
+export function Card({ title, actions, padded = true, className, children, ...rest }: CardProps) {
   return (
-    <section className={mergeClasses("surface rounded-xl border border-app shadow-xs", className)}>
+    <section
+      className={mergeClasses("surface rounded-xl border border-app shadow-xs", className)}
+      {...rest}
+    >
       {(title !== undefined || actions !== undefined) && (
         <header className="flex items-center justify-between gap-3 border-b border-app px-4 py-3">
           <h2 className="text-[13px] font-bold">{title}</h2>

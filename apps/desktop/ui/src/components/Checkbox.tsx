@@ -1,15 +1,17 @@
-import type { ReactNode } from "react";
+import type { InputHTMLAttributes, ReactNode } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
-export interface CheckboxProps {
+export interface CheckboxProps extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  "type" | "checked" | "onChange"
+> {
   checked: boolean;
   onChange: (checked: boolean) => void;
   label?: ReactNode;
-  disabled?: boolean;
-  className?: string;
 }
 
-export function Checkbox({ checked, onChange, label, disabled, className }: CheckboxProps) {
+// The caller's class styles the row; every other attribute goes to the box itself.
+export function Checkbox({ checked, onChange, label, className, ...rest }: CheckboxProps) {
   return (
     <label
       className={mergeClasses(
@@ -21,8 +23,8 @@ export function Checkbox({ checked, onChange, label, disabled, className }: Chec
         type="checkbox"
         className="size-4 accent-brand-600"
         checked={checked}
-        disabled={disabled}
         onChange={(event) => onChange(event.target.checked)}
+        {...rest}
       />
       {label}
     </label>

@@ -1,17 +1,19 @@
 import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { useApp } from "../core/AppProvider";
-import { Select } from "./Select";
+import { Select, type CodeSelectProps } from "./Select";
 
-export interface CountrySelectProps {
-  value: string;
-  onChange: (code: string) => void;
+export interface CountrySelectProps extends CodeSelectProps {
   allowEmpty?: boolean;
-  id?: string;
 }
 
 // A stored code without a preset stays visible as its own entry above the countries.
-export function CountrySelect({ value, onChange, allowEmpty = false, id }: CountrySelectProps) {
+export function CountrySelect({
+  value,
+  onChange,
+  allowEmpty = false,
+  ...rest
+}: CountrySelectProps) {
   const { t } = useTranslation();
   const { ref } = useApp();
   const countries = useMemo(
@@ -24,7 +26,7 @@ export function CountrySelect({ value, onChange, allowEmpty = false, id }: Count
   const unlisted =
     value !== "" && value !== "OTHER" && !countries.some((country) => country.code === value);
   return (
-    <Select id={id} value={value} onChange={(event) => onChange(event.target.value)}>
+    <Select value={value} onChange={(event) => onChange(event.target.value)} {...rest}>
       {allowEmpty && <option value="">{t("common.none", "—")}</option>}
       {unlisted && <option value={value}>{value}</option>}
       {countries.map((country) => (

@@ -1,18 +1,10 @@
 import { useApp } from "../core/AppProvider";
-import { Select } from "./Select";
+import { Select, type CodeSelectProps } from "./Select";
 
-export function CurrencySelect({
-  value,
-  onChange,
-  id,
-}: {
-  value: string;
-  onChange: (code: string) => void;
-  id?: string;
-}) {
+export function CurrencySelect({ value, onChange, ...rest }: CodeSelectProps) {
   const { ref } = useApp();
   return (
-    <Select id={id} value={value} onChange={(event) => onChange(event.target.value)}>
+    <Select value={value} onChange={(event) => onChange(event.target.value)} {...rest}>
       {ref.currencies.map((currency) => (
         <option key={currency.code} value={currency.code}>
           {currency.code} — {currency.name}

@@ -1,16 +1,23 @@
 import * as Menu from "@radix-ui/react-dropdown-menu";
-import type { ReactNode } from "react";
+import type { ComponentPropsWithoutRef, ReactNode } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
-export interface DropdownMenuProps {
+export interface DropdownMenuProps extends Omit<
+  ComponentPropsWithoutRef<typeof Menu.Content>,
+  "align"
+> {
   trigger: ReactNode;
   align?: "start" | "end";
-  className?: string;
-  children: ReactNode;
 }
 
 // `trigger` must be one element that takes a ref and a click handler, such as a Button.
-export function DropdownMenu({ trigger, align = "end", className, children }: DropdownMenuProps) {
+export function DropdownMenu({
+  trigger,
+  align = "end",
+  className,
+  children,
+  ...rest
+}: DropdownMenuProps) {
   return (
     <Menu.Root modal={false}>
       <Menu.Trigger asChild>{trigger}</Menu.Trigger>
@@ -22,6 +29,7 @@ export function DropdownMenu({ trigger, align = "end", className, children }: Dr
             "surface z-50 min-w-[190px] rounded-xl border border-app p-1 shadow-lg",
             className,
           )}
+          {...rest}
         >
           {children}
         </Menu.Content>
@@ -30,24 +38,27 @@ export function DropdownMenu({ trigger, align = "end", className, children }: Dr
   );
 }
 
-export interface MenuItemProps {
+export interface MenuItemProps extends Omit<
+  ComponentPropsWithoutRef<typeof Menu.Item>,
+  "onSelect" | "children"
+> {
   label: ReactNode;
   onSelect?: () => void;
   icon?: ReactNode;
   danger?: boolean;
-  disabled?: boolean;
 }
 
-export function MenuItem({ label, onSelect, icon, danger, disabled }: MenuItemProps) {
+export function MenuItem({ label, onSelect, icon, danger, className, ...rest }: MenuItemProps) {
   return (
     <Menu.Item
-      disabled={disabled}
       onSelect={onSelect}
       className={mergeClasses(
         "flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-1.5 text-[13px] outline-none select-none",
         "data-[highlighted]:bg-[var(--surface-2)] data-[disabled]:pointer-events-none data-[disabled]:opacity-40",
         danger && "text-red-600 dark:text-red-400",
+        className,
       )}
+      {...rest}
     >
       {icon && <span className="flex size-3.5 shrink-0 items-center text-muted">{icon}</span>}
       <span className="min-w-0 flex-1 truncate">{label}</span>
@@ -55,6 +66,11 @@ export function MenuItem({ label, onSelect, icon, danger, disabled }: MenuItemPr
   );
 }
 
-export function MenuSeparator() {
-  return <Menu.Separator className="my-1 h-px bg-[var(--border)]" />;
+export function MenuSeparator({
+  className,
+  ...rest
+}: ComponentPropsWithoutRef<typeof Menu.Separator>) {
+  return (
+    <Menu.Separator className={mergeClasses("my-1 h-px bg-[var(--border)]", className)} {...rest} />
+  );
 }

@@ -1,15 +1,26 @@
-import type { ReactNode } from "react";
+import type { HTMLAttributes, ReactNode } from "react";
+import { mergeClasses } from "../lib/mergeClasses";
 
-export interface EmptyStateProps {
+export interface EmptyStateProps extends Omit<HTMLAttributes<HTMLDivElement>, "title"> {
   icon?: ReactNode;
   title: ReactNode;
   description?: ReactNode;
   action?: ReactNode;
 }
 
-export function EmptyState({ icon, title, description, action }: EmptyStateProps) {
+export function EmptyState({
+  icon,
+  title,
+  description,
+  action,
+  className,
+  ...rest
+}: EmptyStateProps) {
   return (
-    <div className="flex flex-col items-center py-14 text-center">
+    <div
+      className={mergeClasses("flex flex-col items-center py-14 text-center", className)}
+      {...rest}
+    >
       {icon && (
         <div className="mb-3 flex size-12 items-center justify-center rounded-2xl bg-brand-50 text-brand-600 dark:bg-brand-900/40 dark:text-brand-300">
           {icon}

@@ -1,15 +1,26 @@
-import type { ReactNode } from "react";
+import type { HTMLAttributes, ReactNode } from "react";
+import { mergeClasses } from "../lib/mergeClasses";
 
-export interface PageHeaderProps {
+export interface PageHeaderProps extends Omit<HTMLAttributes<HTMLDivElement>, "title"> {
   title: ReactNode;
   subtitle?: ReactNode;
   actions?: ReactNode;
   back?: ReactNode;
 }
 
-export function PageHeader({ title, subtitle, actions, back }: PageHeaderProps) {
+export function PageHeader({
+  title,
+  subtitle,
+  actions,
+  back,
+  className,
+  ...rest
+}: PageHeaderProps) {
   return (
-    <div className="mb-5 flex flex-wrap items-end justify-between gap-3">
+    <div
+      className={mergeClasses("mb-5 flex flex-wrap items-end justify-between gap-3", className)}
+      {...rest}
+    >
       <div className="min-w-0">
         {back}
         <h1 className="truncate text-xl font-bold">{title}</h1>

@@ -1,19 +1,19 @@
-import { Input } from "./Input";
+import { mergeClasses } from "../lib/mergeClasses";
+import { Input, type InputProps } from "./Input";
 
-export interface SearchInputProps {
+export interface SearchInputProps extends Omit<InputProps, "type" | "value" | "onChange"> {
   value: string;
   onChange: (text: string) => void;
-  placeholder?: string;
 }
 
-export function SearchInput({ value, onChange, placeholder }: SearchInputProps) {
+export function SearchInput({ value, onChange, className, ...rest }: SearchInputProps) {
   return (
     <Input
       type="search"
       value={value}
-      placeholder={placeholder}
       onChange={(event) => onChange(event.target.value)}
-      className="max-w-xs"
+      className={mergeClasses("max-w-xs", className)}
+      {...rest}
     />
   );
 }

@@ -4,6 +4,16 @@ import { mergeClasses } from "../lib/mergeClasses";
 import { useFieldControl } from "./Field";
 import { FIELD_CLASSES } from "./Input";
 
+// A select of codes from the reference data: it gives the chosen code; every other
+// attribute goes to the select element.
+export interface CodeSelectProps extends Omit<
+  ComponentPropsWithRef<"select">,
+  "value" | "onChange" | "children"
+> {
+  value: string;
+  onChange: (code: string) => void;
+}
+
 export function Select({ className, children, ...rest }: ComponentPropsWithRef<"select">) {
   const field = useFieldControl();
   return (

@@ -1,16 +1,19 @@
-import type { ReactNode } from "react";
+import type { HTMLAttributes, ReactNode } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
-export interface StatCardProps {
+export interface StatCardProps extends HTMLAttributes<HTMLDivElement> {
   label: ReactNode;
   value: ReactNode;
   sub?: ReactNode;
   tone?: "red" | "green";
 }
 
-export function StatCard({ label, value, sub, tone }: StatCardProps) {
+export function StatCard({ label, value, sub, tone, className, ...rest }: StatCardProps) {
   return (
-    <div className="surface rounded-xl border border-app p-4 shadow-xs">
+    <div
+      className={mergeClasses("surface rounded-xl border border-app p-4 shadow-xs", className)}
+      {...rest}
+    >
       <div className="text-xs text-muted">{label}</div>
       <div
         className={mergeClasses(

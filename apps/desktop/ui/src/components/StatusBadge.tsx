@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { Badge, type BadgeColor } from "./Badge";
+import { Badge, type BadgeColor, type BadgeProps } from "./Badge";
 
 export const STATUS_COLORS: Record<string, BadgeColor> = {
   draft: "gray",
@@ -22,7 +22,14 @@ export function useStatusLabel(): (status: string) => string {
   return (status) => t(`status.${status}`, status);
 }
 
-export function StatusBadge({ status }: { status: string }) {
+export function StatusBadge({
+  status,
+  ...rest
+}: Omit<BadgeProps, "color" | "children"> & { status: string }) {
   const label = useStatusLabel();
-  return <Badge color={STATUS_COLORS[status] ?? "gray"}>{label(status)}</Badge>;
+  return (
+    <Badge color={STATUS_COLORS[status] ?? "gray"} {...rest}>
+      {label(status)}
+    </Badge>
+  );
 }

@@ -1,16 +1,18 @@
 import * as SwitchPrimitive from "@radix-ui/react-switch";
-import { useId, type ReactNode } from "react";
+import { useId, type ComponentPropsWithoutRef, type ReactNode } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
-export interface SwitchProps {
+export interface SwitchProps extends Omit<
+  ComponentPropsWithoutRef<typeof SwitchPrimitive.Root>,
+  "checked" | "onChange" | "onCheckedChange"
+> {
   checked: boolean;
   onChange: (checked: boolean) => void;
-  disabled?: boolean;
   label?: ReactNode;
   description?: ReactNode;
-  className?: string;
 }
 
+// With a label the caller's class styles the row; every other attribute goes to the switch.
 export function Switch({
   checked,
   onChange,
@@ -18,10 +20,13 @@ export function Switch({
   label,
   description,
   className,
+  ...rest
 }: SwitchProps) {
-  const id = useId();
+  const ownId = useId();
+  const id = rest.id ?? ownId;
   const control = (
     <SwitchPrimitive.Root
+      {...rest}
       id={id}
       checked={checked}
       onCheckedChange={onChange}

@@ -1,29 +1,35 @@
-import type { ReactNode, TdHTMLAttributes } from "react";
+import type {
+  HTMLAttributes,
+  TableHTMLAttributes,
+  TdHTMLAttributes,
+  ThHTMLAttributes,
+} from "react";
 import { mergeClasses } from "../lib/mergeClasses";
 
 type Align = "left" | "right" | "center";
 
 const ALIGN = { left: "text-left", right: "text-right tabular", center: "text-center" } as const;
 
-export function Table({ className, children }: { className?: string; children: ReactNode }) {
+export function Table({ className, children, ...rest }: TableHTMLAttributes<HTMLTableElement>) {
   return (
     <div className="w-full overflow-x-auto">
-      <table className={mergeClasses("w-full border-collapse text-[13px]", className)}>
+      <table className={mergeClasses("w-full border-collapse text-[13px]", className)} {...rest}>
         {children}
       </table>
     </div>
   );
 }
 
+export interface TableHeadCellProps extends Omit<ThHTMLAttributes<HTMLTableCellElement>, "align"> {
+  align?: Align;
+}
+
 export function TableHeadCell({
   align = "left",
   className,
   children,
-}: {
-  align?: Align;
-  className?: string;
-  children?: ReactNode;
-}) {
+  ...rest
+}: TableHeadCellProps) {
   return (
     <th
       className={mergeClasses(
@@ -31,13 +37,14 @@ export function TableHeadCell({
         align === "right" ? "text-right" : ALIGN[align],
         className,
       )}
+      {...rest}
     >
       {children}
     </th>
   );
 }
 
-export interface TableCellProps extends TdHTMLAttributes<HTMLTableCellElement> {
+export interface TableCellProps extends Omit<TdHTMLAttributes<HTMLTableCellElement>, "align"> {
   align?: Align;
 }
 
@@ -61,15 +68,13 @@ export function TableRow({
   onClick,
   className,
   children,
-}: {
-  onClick?: () => void;
-  className?: string;
-  children: ReactNode;
-}) {
+  ...rest
+}: HTMLAttributes<HTMLTableRowElement>) {
   return (
     <tr
       onClick={onClick}
       className={mergeClasses(onClick && "cursor-pointer hover:bg-[var(--surface-2)]", className)}
+      {...rest}
     >
       {children}
     </tr>

@@ -1,17 +1,19 @@
 import * as TabsPrimitive from "@radix-ui/react-tabs";
-import type { ReactNode } from "react";
+import type { ComponentPropsWithoutRef, ReactNode } from "react";
 
-export interface TabsProps {
+export interface TabsProps extends Omit<
+  ComponentPropsWithoutRef<typeof TabsPrimitive.Root>,
+  "value" | "onChange" | "onValueChange"
+> {
   value: string;
   onChange: (value: string) => void;
   tabs: { value: string; label: ReactNode }[];
-  children?: ReactNode;
 }
 
 // The strip only: the caller renders the content of the current value below it.
-export function Tabs({ value, onChange, tabs, children }: TabsProps) {
+export function Tabs({ value, onChange, tabs, children, ...rest }: TabsProps) {
   return (
-    <TabsPrimitive.Root value={value} onValueChange={onChange}>
+    <TabsPrimitive.Root value={value} onValueChange={onChange} {...rest}>
       <TabsPrimitive.List className="mb-4 flex gap-4 overflow-x-auto border-b border-app">
         {tabs.map((tab) => (
           <TabsPrimitive.Trigger

@@ -8,13 +8,23 @@ import { REF } from "../test/fixtures";
 import { AmountInput } from "./AmountInput";
 import { Badge } from "./Badge";
 import { Button } from "./Button";
+import { Card } from "./Card";
+import { Checkbox } from "./Checkbox";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { EmptyState } from "./EmptyState";
 import { Field, type FieldProps } from "./Field";
 import { Input } from "./Input";
 import { kindLabel } from "./kindLabel";
+import { LoadingBlock } from "./LoadingBlock";
 import { Modal } from "./Modal";
+import { PageHeader } from "./PageHeader";
+import { SearchInput } from "./SearchInput";
 import { Select } from "./Select";
+import { Spinner } from "./Spinner";
+import { StatCard } from "./StatCard";
 import { StatusBadge } from "./StatusBadge";
+import { Switch } from "./Switch";
+import { Table, TableCell, TableRow } from "./Table";
 import { Textarea } from "./Textarea";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
@@ -138,6 +148,38 @@ describe("a control in a Field", () => {
       expect(control.getAttribute("aria-invalid")).toBe(invalid);
     },
   );
+});
+
+describe("a kit component", () => {
+  // What a screen adds (a test id, an accessible name, a handler) must reach the element.
+  const cases: [string, ReactElement][] = [
+    ["Badge", <Badge data-probe="here">x</Badge>],
+    ["StatusBadge", <StatusBadge status="paid" data-probe="here" />],
+    ["Card", <Card title="T" data-probe="here" />],
+    ["Checkbox", <Checkbox checked={false} onChange={() => {}} data-probe="here" />],
+    ["EmptyState", <EmptyState title="None" data-probe="here" />],
+    ["PageHeader", <PageHeader title="Items" data-probe="here" />],
+    ["StatCard", <StatCard label="L" value="1" data-probe="here" />],
+    ["SearchInput", <SearchInput value="" onChange={() => {}} data-probe="here" />],
+    ["AmountInput", <AmountInput value="" onChange={() => {}} data-probe="here" />],
+    ["Spinner", <Spinner data-probe="here" />],
+    ["LoadingBlock", <LoadingBlock data-probe="here" />],
+    ["Switch", <Switch checked={false} onChange={() => {}} label="On" data-probe="here" />],
+    [
+      "Table",
+      <Table data-probe="here">
+        <tbody>
+          <TableRow data-probe="here">
+            <TableCell data-probe="here">1</TableCell>
+          </TableRow>
+        </tbody>
+      </Table>,
+    ],
+  ];
+  it.each(cases)("%s passes the attributes it does not know to its element", (_name, element) => {
+    render(element);
+    expect(document.querySelector("[data-probe=here]")).not.toBeNull();
+  });
 });
 
 describe("StatusBadge", () => {
