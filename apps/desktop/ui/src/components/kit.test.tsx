@@ -1,16 +1,20 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useRef, useState, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { queryClient } from "../core/queries";
 import "../i18n";
 import { registerCurrencyExponents } from "../lib/format";
-import { REF } from "../test/fixtures";
+import { installBridge, removeBridge } from "../test/fakeBridge";
+import { boot, REF } from "../test/fixtures";
+import { renderInApp } from "../test/render";
 import { AmountInput } from "./AmountInput";
 import { Badge } from "./Badge";
 import { Button } from "./Button";
 import { Card } from "./Card";
 import { Checkbox } from "./Checkbox";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { CountrySelect } from "./CountrySelect";
 import { EmptyState } from "./EmptyState";
 import { Field, type FieldProps } from "./Field";
 import { Input } from "./Input";
@@ -380,5 +384,44 @@ describe("Modal and ConfirmDialog", () => {
     expect(screen.getByRole("button", { name: "Delete" }).className).toContain("bg-red-600");
     act(() => fireEvent.click(screen.getByRole("button", { name: "Cancel" })));
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("CountrySelect", () => {
+  beforeEach(() => {
+    installBridge({ bootstrap: () => boot([]), reference_data: () => REF });
+  });
+  afterEach(() => {
+    removeBridge();
+    queryClient.clear();
+  });
+
+  function Harness({ start, allowEmpty }: { start: string; allowEmpty?: boolean }) {
+    const [value, setValue] = useState(start);
+    return <CountrySelect value={value} onChange={setValue} allowEmpty={allowEmpty} />;
+  }
+  const options = () =>
+    [...document.querySelectorAll("option")].map(
+      (option) => `${option.value}:${option.textContent}`,
+    );
+
+  it("lists the countries by name without OTHER, then Other last", async () => {
+    renderInApp(<Harness start="OTHER" />);
+    await screen.findByRole("combobox");
+    expect(options()).toEqual([
+      "BR:Brazil",
+      "DE:Germany",
+      "AT:Österreich",
+      "GB:United Kingdom",
+      "US:United States",
+      "OTHER:Other",
+    ]);
+    expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("OTHER");
+  });
+
+  it("keeps a stored code without a preset visible above the countries, after the empty entry", async () => {
+    renderInApp(<Harness start="XK" allowEmpty />);
+    await screen.findByRole("combobox");
+    expect(options().slice(0, 3)).toEqual([":—", "XK:XK", "BR:Brazil"]);
   });
 });

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { AppLayout } from "../components/AppLayout";
+import { AppLayout } from "../frame/AppLayout";
 import { OnboardingScreen } from "../screens/onboarding/OnboardingScreen";
 import { useApp } from "./AppProvider";
 import { navigate, useRoute } from "./router";

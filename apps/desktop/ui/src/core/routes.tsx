@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import type { TFunction } from "i18next";
+import { navLabel } from "../frame/nav";
 import { ComingScreen } from "../screens/ComingScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -17,34 +18,35 @@ export interface RouteRow {
   rebuildOn?: "query" | "id";
 }
 
-const coming = (key: string, english: string) => (props: RouteScreenProps) => (
-  <ComingScreen title={props.t(key, english)} />
+// Until its screen is built, a route shows the label of the sidebar entry it belongs to.
+const coming = (entry: string) => (props: RouteScreenProps) => (
+  <ComingScreen title={navLabel(props.t, entry)} />
 );
 
 export const ROUTES: RouteRow[] = [
-  { pattern: "/invoices", screen: coming("nav.invoices", "Invoices") },
-  { pattern: "/quotes", screen: coming("nav.quotes", "Quotes") },
-  { pattern: "/credit-notes", screen: coming("nav.credit_notes", "Credit notes") },
-  { pattern: "/documents/new", screen: coming("nav.invoices", "Invoices"), rebuildOn: "query" },
-  { pattern: "/documents/:id/edit", screen: coming("nav.invoices", "Invoices"), rebuildOn: "id" },
-  { pattern: "/documents/:id", screen: coming("nav.invoices", "Invoices"), rebuildOn: "id" },
-  { pattern: "/customers", screen: coming("nav.customers", "Customers") },
-  { pattern: "/customers/:id", screen: coming("nav.customers", "Customers"), rebuildOn: "id" },
-  { pattern: "/items", screen: coming("nav.items", "Products & services") },
-  { pattern: "/payments", screen: coming("nav.payments", "Payments") },
-  { pattern: "/recurring", screen: coming("nav.recurring", "Recurring") },
-  { pattern: "/recurring/new", screen: coming("nav.recurring", "Recurring") },
-  { pattern: "/recurring/:id", screen: coming("nav.recurring", "Recurring"), rebuildOn: "id" },
-  { pattern: "/expenses", screen: coming("nav.expenses", "Expenses") },
-  { pattern: "/statements", screen: coming("nav.statements", "Statements") },
-  { pattern: "/reports", screen: coming("nav.reports", "Reports") },
-  { pattern: "/settings", screen: coming("nav.settings", "Settings") },
+  { pattern: "/invoices", screen: coming("/invoices") },
+  { pattern: "/quotes", screen: coming("/quotes") },
+  { pattern: "/credit-notes", screen: coming("/credit-notes") },
+  { pattern: "/documents/new", screen: coming("/invoices"), rebuildOn: "query" },
+  { pattern: "/documents/:id/edit", screen: coming("/invoices"), rebuildOn: "id" },
+  { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },
+  { pattern: "/customers", screen: coming("/customers") },
+  { pattern: "/customers/:id", screen: coming("/customers"), rebuildOn: "id" },
+  { pattern: "/items", screen: coming("/items") },
+  { pattern: "/payments", screen: coming("/payments") },
+  { pattern: "/recurring", screen: coming("/recurring") },
+  { pattern: "/recurring/new", screen: coming("/recurring") },
+  { pattern: "/recurring/:id", screen: coming("/recurring"), rebuildOn: "id" },
+  { pattern: "/expenses", screen: coming("/expenses") },
+  { pattern: "/statements", screen: coming("/statements") },
+  { pattern: "/reports", screen: coming("/reports") },
+  { pattern: "/settings", screen: coming("/settings") },
 ];
 
 // The dashboard stands for "/" and every path that no row takes.
 export const DASHBOARD: RouteRow = {
   pattern: "/",
-  screen: coming("nav.dashboard", "Dashboard"),
+  screen: coming("/"),
 };
 
 export interface ChosenRoute {

@@ -8,7 +8,7 @@ import { CurrencySelect } from "../../components/CurrencySelect";
 import { Field } from "../../components/Field";
 import { Input } from "../../components/Input";
 import { Select } from "../../components/Select";
-import { SupportChatButton } from "../../components/SupportChatButton";
+import { SupportChatButton } from "../../frame/SupportChatButton";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";

@@ -1,8 +1,8 @@
 import { Mail, MessageCircle } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { SUPPORT } from "../config";
-import { Button } from "./Button";
-import { Card } from "./Card";
+import { Button } from "../components/Button";
+import { Card } from "../components/Card";
 import { useSupportLinks } from "./useSupportLinks";
 
 export function SupportCard() {

@@ -2,7 +2,7 @@ import { Check, ChevronsUpDown, Plus } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useApp } from "../core/AppProvider";
 import { navigate } from "../core/router";
-import { DropdownMenu, MenuItem, MenuSeparator } from "./DropdownMenu";
+import { DropdownMenu, MenuItem, MenuSeparator } from "../components/DropdownMenu";
 
 export function BusinessSwitcher() {
   const { t } = useTranslation();

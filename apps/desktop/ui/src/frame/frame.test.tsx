@@ -1,6 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import { useState } from "react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { SUPPORT } from "../config";
 import { queryClient } from "../core/queries";
 import { parseHash } from "../core/router";
@@ -9,7 +8,6 @@ import { boot, business, REF } from "../test/fixtures";
 import { installBridge, removeBridge } from "../test/fakeBridge";
 import { renderInApp } from "../test/render";
 import { AppLayout } from "./AppLayout";
-import { CountrySelect } from "./CountrySelect";
 import { activeSegment, LAST_DOC_KIND_KEY } from "./nav";
 import { SupportCard } from "./SupportCard";
 
@@ -156,41 +154,6 @@ describe("the business switcher", () => {
     startFrame("#/");
     fireEvent.click((await openMenu()).at(-1)!);
     await waitFor(() => expect(window.location.hash).toBe("#/onboarding?add=1"));
-  });
-});
-
-describe("CountrySelect", () => {
-  beforeEach(() => {
-    installBridge({ bootstrap: () => boot([]), reference_data: () => REF });
-  });
-
-  function Harness({ start, allowEmpty }: { start: string; allowEmpty?: boolean }) {
-    const [value, setValue] = useState(start);
-    return <CountrySelect value={value} onChange={setValue} allowEmpty={allowEmpty} />;
-  }
-  const options = () =>
-    [...document.querySelectorAll("option")].map(
-      (option) => `${option.value}:${option.textContent}`,
-    );
-
-  it("lists the countries by name without OTHER, then Other last", async () => {
-    renderInApp(<Harness start="OTHER" />);
-    await screen.findByRole("combobox");
-    expect(options()).toEqual([
-      "BR:Brazil",
-      "DE:Germany",
-      "AT:Österreich",
-      "GB:United Kingdom",
-      "US:United States",
-      "OTHER:Other",
-    ]);
-    expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("OTHER");
-  });
-
-  it("keeps a stored code without a preset visible above the countries, after the empty entry", async () => {
-    renderInApp(<Harness start="XK" allowEmpty />);
-    await screen.findByRole("combobox");
-    expect(options().slice(0, 3)).toEqual([":—", "XK:XK", "BR:Brazil"]);
   });
 });
 

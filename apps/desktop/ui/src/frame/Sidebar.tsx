@@ -1,26 +1,18 @@
-import { Mail, Settings, type LucideIcon } from "lucide-react";
+import { Mail } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { SUPPORT } from "../config";
 import { useRoute } from "../core/router";
 import { mergeClasses } from "../lib/mergeClasses";
 import { BusinessSwitcher } from "./BusinessSwitcher";
-import { activeSegment, NAV_GROUPS } from "./nav";
+import { activeSegment, NAV_GROUPS, SETTINGS_ENTRY, type NavEntry } from "./nav";
 import { useSupportLinks } from "./useSupportLinks";
 
-function NavLink({
-  to,
-  label,
-  icon: Icon,
-  active,
-}: {
-  to: string;
-  label: string;
-  icon: LucideIcon;
-  active: boolean;
-}) {
+function NavLink({ entry, active }: { entry: NavEntry; active: boolean }) {
+  const { t } = useTranslation();
+  const Icon = entry.icon;
   return (
     <a
-      href={"#" + to}
+      href={"#" + entry.to}
       aria-current={active ? "page" : undefined}
       className={mergeClasses(
         "flex items-center gap-2.5 rounded-lg px-2.5 py-1.5 text-[13px] font-medium",
@@ -30,7 +22,7 @@ function NavLink({
       )}
     >
       <Icon aria-hidden className="size-4 shrink-0" />
-      <span className="truncate">{label}</span>
+      <span className="truncate">{t(entry.labelKey, entry.label)}</span>
     </a>
   );
 }
@@ -54,24 +46,13 @@ export function Sidebar() {
               </div>
             )}
             {group.entries.map((entry) => (
-              <NavLink
-                key={entry.to}
-                to={entry.to}
-                label={t(entry.labelKey, entry.label)}
-                icon={entry.icon}
-                active={entry.match.includes(segment)}
-              />
+              <NavLink key={entry.to} entry={entry} active={entry.match.includes(segment)} />
             ))}
           </div>
         ))}
       </nav>
       <div className="flex flex-col gap-0.5 border-t border-app p-3">
-        <NavLink
-          to="/settings"
-          label={t("nav.settings", "Settings")}
-          icon={Settings}
-          active={segment === "settings"}
-        />
+        <NavLink entry={SETTINGS_ENTRY} active={SETTINGS_ENTRY.match.includes(segment)} />
         <button
           type="button"
           onClick={email}
