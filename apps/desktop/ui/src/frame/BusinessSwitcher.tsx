@@ -13,8 +13,10 @@ export function BusinessSwitcher() {
     switchBusiness(id).catch(() => {});
   };
   return (
+    // A long name is cut in the menu too, never widening it; the tooltip keeps it whole.
     <DropdownMenu
       align="start"
+      className="max-w-72"
       trigger={
         <button
           type="button"
@@ -33,6 +35,7 @@ export function BusinessSwitcher() {
         <MenuItem
           key={entry.id}
           label={entry.name}
+          title={entry.name}
           icon={entry.id === business?.id ? <Check className="size-3.5" /> : <span />}
           onSelect={() => choose(entry.id)}
         />
