@@ -25,6 +25,7 @@ bench: build
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
+	@cd apps/desktop/ui && npm run --silent format -- --log-level warn
 
 clean:
 	@rm -rf $(BUILD_DIR)
