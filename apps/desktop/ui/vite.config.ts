@@ -29,5 +29,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // The machine that runs the suite may be busy with other builds: a test that renders
+    // the whole page can take longer than the default 5 s without anything being wrong.
+    testTimeout: 20000,
   },
 });
