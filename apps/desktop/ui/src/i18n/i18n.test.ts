@@ -56,6 +56,40 @@ describe("the dictionaries", () => {
   });
 });
 
+// The confirmations of the screens: their confirm label and the key of their cancel label.
+const CONFIRMATIONS: [what: string, confirm: string, cancel: string][] = [
+  ["voiding a document", "documents.void", "common.cancel"],
+  ["deleting a document, a customer or a recurring invoice", "common.delete", "common.cancel"],
+  ["archiving a business", "common.archive", "common.cancel"],
+  ["restoring a backup", "backup.restore_confirm", "common.cancel"],
+];
+
+describe("the confirmations", () => {
+  const cases = LANGUAGES.flatMap(({ code }) =>
+    CONFIRMATIONS.map(([what, confirm, cancel]) => ({ code, what, confirm, cancel })),
+  );
+  it.each(cases)(
+    "in $code, for $what, offer two answers that cannot be taken for each other",
+    ({ code, confirm, cancel }) => {
+      const texts = flatten(DICTIONARIES[code]);
+      const yes = texts.get(confirm)!.toLowerCase();
+      const no = texts.get(cancel)!.toLowerCase();
+      expect(yes.startsWith(no) || no.startsWith(yes), `${yes} / ${no}`).toBe(false);
+    },
+  );
+});
+
+describe("the French texts", () => {
+  // A plain space there lets the line break before the mark; none at all is English typography.
+  it("hold a narrow no-break space before ? : ; ! and %, and inside guillemets", () => {
+    const wrong = [...flatten(DICTIONARIES.fr)].filter(
+      ([, text]) =>
+        /[^\u202f(][?;!%»]|«[^\u202f]|[ \u00a0]:/.test(text) || /[^\s\u202f]:\s/.test(text),
+    );
+    expect(wrong).toEqual([]);
+  });
+});
+
 describe("detectLanguage", () => {
   it.each([
     ["pt-BR", "pt"],
