@@ -3,8 +3,10 @@ import { LoaderCircle } from "lucide-react";
 import { mergeClasses } from "../lib/mergeClasses";
 
 // A ring drawn straight onto a brand or red fill vanishes into it: the filled variants
-// hold it 2 px off, over the colour of what they stand on.
-const OFFSET_RING = "focus-visible:ring-offset-2 focus-visible:ring-offset-[var(--surface)]";
+// hold it 2 px off, over the colour of what they stand on, and at full strength, since
+// the faint ring of the outlined variants is lost beside a strong fill in dark mode.
+const OFFSET_RING =
+  "focus-visible:ring-brand-500 focus-visible:ring-offset-2 focus-visible:ring-offset-[var(--surface)]";
 
 const VARIANTS = {
   primary: `bg-brand-600 text-white shadow-sm hover:bg-brand-700 ${OFFSET_RING}`,

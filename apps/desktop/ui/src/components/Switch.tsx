@@ -33,7 +33,7 @@ export function Switch({
       disabled={disabled}
       className={mergeClasses(
         "relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-slate-300 transition-colors dark:bg-slate-600",
-        "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-brand-500/40 focus-visible:ring-offset-2 focus-visible:ring-offset-[var(--surface)]",
+        "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-brand-500 focus-visible:ring-offset-2 focus-visible:ring-offset-[var(--surface)]",
         "data-[state=checked]:bg-brand-600 disabled:opacity-50",
         label === undefined && className,
       )}
