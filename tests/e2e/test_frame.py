@@ -290,12 +290,69 @@ def a_second_business_is_added_and_switched_to():
                     "active after switching")
 
 
+# The tax ID, currency and number-format fields share one row of the details step.
+DETAILS_ROW = """
+const [taxLabel, currency, locale] = arguments;
+const label = [...document.querySelectorAll("label")]
+  .find((element) => element.innerText.trim() === taxLabel);
+const fields = [label && label.control,
+  [...document.querySelectorAll("select")].find((select) => select.value === currency),
+  [...document.querySelectorAll("select")].find((select) => select.value === locale)];
+if (fields.some((field) => !field)) return null;
+const canvas = document.createElement("canvas").getContext("2d");
+return fields.map((field) => {
+  const style = getComputedStyle(field);
+  canvas.font = style.font;
+  const text = field.tagName === "SELECT" ? field.selectedOptions[0].text : "";
+  return {
+    top: field.getBoundingClientRect().top,
+    text,
+    needed: canvas.measureText(text).width,
+    room: field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+  };
+});
+"""
+
+
+def onboarding_details_line_up_in_every_language():
+    with harness.program() as app:
+        page_ready(app)
+        wait_for_text(app, "Welcome to Tallyvane")
+        gb = next(p for p in ok(app, "reference_data")["presets"] if p["code"] == "GB")
+        choose(app, "Where is your business based?", "GB")
+        click_button(app, "Continue")
+        wait_for_text(app, "Your business details")
+        heading = "Your business details"
+        for language in ("en", "es", "pt", "fr", "de"):
+            if language != "en":
+                reload_settings(app, ui_language=language)
+                heading = eventually(
+                    lambda: app.driver.execute_script("return document.querySelector('h2').innerText"),
+                    lambda text, before=heading: text != before, f"the details step in {language}")
+            row = eventually(lambda: app.driver.execute_script(
+                DETAILS_ROW, gb["tax_id_label"], gb["currency"], gb["locale"]),
+                bool, f"the tax ID, currency and format fields in {language}")
+            tops = [round(field["top"], 1) for field in row]
+            check(max(tops) - min(tops) <= 0.5, f"{language}: the row's tops differ: {tops}")
+            for field in row[1:]:
+                check(field["needed"] <= field["room"],
+                      f"{language}: {field['text']!r} needs {field['needed']:.0f} px, "
+                      f"its select leaves {field['room']:.0f}")
+            if language in ("fr", "de"):
+                screenshot(app, f"onboarding-details-{language}-light.png")
+                reload_settings(app, appearance="dark")
+                app.wait_for("return document.documentElement.classList.contains('dark')")
+                screenshot(app, f"onboarding-details-{language}-dark.png")
+                reload_settings(app, appearance="light")
+                app.wait_for("return !document.documentElement.classList.contains('dark')")
+
+
 CASES = [
     fresh_start_onboards_the_first_business,
     dark_appearance_paints_onboarding_and_frame,
     interface_language_follows_the_choice,
     a_second_business_is_added_and_switched_to,
-
+    onboarding_details_line_up_in_every_language,
 ]
 
 

@@ -82,3 +82,21 @@ export function Field({ label, hint, error, required, className, children, ...re
     </div>
   );
 }
+
+// Fields side by side whose controls line up although one label wraps to a second line:
+// each field's label, control and note sit on three rows shared across the row. Two
+// columns unless the caller's class says otherwise.
+export function FieldRow({ className, children, ...rest }: HTMLAttributes<HTMLDivElement>) {
+  return (
+    <div
+      className={mergeClasses(
+        "grid grid-cols-2 grid-rows-[auto_auto_auto] gap-x-4 gap-y-0",
+        "*:row-span-3 *:grid *:grid-rows-subgrid *:*:first:self-end",
+        className,
+      )}
+      {...rest}
+    >
+      {children}
+    </div>
+  );
+}

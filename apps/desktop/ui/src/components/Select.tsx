@@ -19,7 +19,7 @@ export function Select({ className, children, ...rest }: ComponentPropsWithRef<"
   return (
     <div className="relative w-full">
       <select
-        className={mergeClasses(FIELD_CLASSES, "h-[34px] appearance-none pr-8", className)}
+        className={mergeClasses(FIELD_CLASSES, "h-[34px] appearance-none pr-7", className)}
         {...field}
         {...rest}
         id={field.id ?? rest.id}

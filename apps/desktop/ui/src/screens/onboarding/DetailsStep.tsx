@@ -1,20 +1,14 @@
 import { ArrowRight } from "lucide-react";
-import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { CountrySelect } from "../../components/CountrySelect";
 import { CurrencySelect } from "../../components/CurrencySelect";
-import { Field } from "../../components/Field";
+import { Field, FieldRow } from "../../components/Field";
 import { Input } from "../../components/Input";
 import { Select } from "../../components/Select";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
-import { mergeClasses } from "../../lib/mergeClasses";
 import type { BusinessForm } from "./businessForm";
-
-function Grid({ children, className }: { children: ReactNode; className?: string }) {
-  return <div className={mergeClasses("grid grid-cols-2 gap-4", className)}>{children}</div>;
-}
 
 export interface DetailsStepProps {
   form: BusinessForm;
@@ -49,43 +43,47 @@ export function DetailsStep({
         {t("onboarding.details_help", "These appear on your invoices.")}
       </p>
       {addMode && (
-        <Grid className="mt-5">
+        <FieldRow className="mt-5">
           <Field label={t("onboarding.country", "Where is your business based?")}>
             <CountrySelect value={form.country} onChange={onCountry} />
           </Field>
-        </Grid>
+        </FieldRow>
       )}
-      <Grid className="mt-5">
-        <Field label={t("business.name", "Business name")} required className="col-span-2">
+      <div className="mt-5 flex flex-col gap-4">
+        <Field label={t("business.name", "Business name")} required>
           <Input {...text("name")} autoFocus placeholder="Acme Studio" />
         </Field>
-        <Field label={t("common.email", "Email")}>
-          <Input type="email" {...text("email")} />
-        </Field>
-        <Field label={t("common.phone", "Phone")}>
-          <Input {...text("phone")} />
-        </Field>
-        <Field label={t("address.line1", "Address")} className="col-span-2">
+        <FieldRow>
+          <Field label={t("common.email", "Email")}>
+            <Input type="email" {...text("email")} />
+          </Field>
+          <Field label={t("common.phone", "Phone")}>
+            <Input {...text("phone")} />
+          </Field>
+        </FieldRow>
+        <Field label={t("address.line1", "Address")}>
           <Input {...text("address_line1")} />
         </Field>
-        <Field label={t("address.city", "City")}>
-          <Input {...text("city")} />
-        </Field>
-        <div className="grid grid-cols-2 items-end gap-3">
+        {/* Four tracks: the city takes half the width, as the fields above it do. */}
+        <FieldRow className="grid-cols-4">
+          <Field label={t("address.city", "City")} className="col-span-2">
+            <Input {...text("city")} />
+          </Field>
           <Field label={t("address.region", "State / Region")}>
             <Input {...text("region")} />
           </Field>
           <Field label={t("address.postal", "Postal code")}>
             <Input {...text("postal_code")} />
           </Field>
-        </div>
-        <Field
-          label={form.tax_id_label || t("business.tax_id", "Tax ID")}
-          hint={t("business.tax_id_hint", "Optional — VAT, GST, ABN, EIN…")}
-        >
-          <Input {...text("tax_id")} />
-        </Field>
-        <div className="grid grid-cols-2 items-end gap-3">
+        </FieldRow>
+        {/* Half a row cuts the chosen currency and format: the selects take the room. */}
+        <FieldRow className="grid-cols-[minmax(0,2fr)_minmax(0,3fr)_minmax(0,3fr)] gap-x-3">
+          <Field
+            label={form.tax_id_label || t("business.tax_id", "Tax ID")}
+            hint={t("business.tax_id_hint", "Optional — VAT, GST, ABN, EIN…")}
+          >
+            <Input {...text("tax_id")} />
+          </Field>
           <Field label={t("common.currency", "Currency")}>
             <CurrencySelect value={form.currency} onChange={(code) => onChange("currency", code)} />
           </Field>
@@ -98,18 +96,17 @@ export function DetailsStep({
               ))}
             </Select>
           </Field>
-        </div>
+        </FieldRow>
         <Field
           label={t("business.payment_details", "Payment details")}
           hint={t(
             "business.payment_details_hint",
             "Bank details or payment instructions printed on invoices.",
           )}
-          className="col-span-2"
         >
           <Textarea rows={2} {...text("payment_details")} />
         </Field>
-      </Grid>
+      </div>
       <div className="mt-6 flex items-center justify-between">
         <Button variant="ghost" onClick={onLeave}>
           {addMode ? t("common.cancel", "Cancel") : t("common.back", "Back")}
