@@ -1,18 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { DICTIONARIES, LANGUAGES, detectLanguage, i18n, switchLanguage } from "./index";
-import type { Dictionary } from "./dictionary";
-
-function flatten(dictionary: Dictionary): Map<string, string> {
-  const texts = new Map<string, string>();
-  for (const [group, entries] of Object.entries(dictionary))
-    for (const [key, value] of Object.entries(entries)) {
-      if (typeof value === "string") texts.set(`${group}.${key}`, value);
-      else
-        for (const [inner, text] of Object.entries(value))
-          texts.set(`${group}.${key}.${inner}`, text);
-    }
-  return texts;
-}
+import { dictionaryTexts } from "./dictionary";
 
 const placeholders = (text: string) =>
   [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((match) => match[1]).sort();
@@ -20,7 +8,7 @@ const placeholders = (text: string) =>
 const tokens = (text: string) =>
   [...text.matchAll(/(?<!\{)\{[\w#]+\}(?!\})/g)].map((m) => m[0]).sort();
 
-const english = flatten(DICTIONARIES.en);
+const english = dictionaryTexts(DICTIONARIES.en);
 
 describe("the dictionaries", () => {
   // The catalogue's 623 keys and the kit's own two accessible labels, `common.close` and
@@ -33,7 +21,7 @@ describe("the dictionaries", () => {
   it.each(LANGUAGES.map((language) => language.code))(
     "%s has the English keys, placeholders and tokens, and no empty text",
     (code) => {
-      const texts = flatten(DICTIONARIES[code]);
+      const texts = dictionaryTexts(DICTIONARIES[code]);
       expect([...texts.keys()].sort()).toEqual([...english.keys()].sort());
       for (const [key, text] of texts) {
         const source = english.get(key)!;
@@ -71,7 +59,7 @@ describe("the confirmations", () => {
   it.each(cases)(
     "in $code, for $what, offer two answers that cannot be taken for each other",
     ({ code, confirm, cancel }) => {
-      const texts = flatten(DICTIONARIES[code]);
+      const texts = dictionaryTexts(DICTIONARIES[code]);
       const yes = texts.get(confirm)!.toLowerCase();
       const no = texts.get(cancel)!.toLowerCase();
       expect(yes.startsWith(no) || no.startsWith(yes), `${yes} / ${no}`).toBe(false);
@@ -82,7 +70,7 @@ describe("the confirmations", () => {
 describe("the French texts", () => {
   // A plain space there lets the line break before the mark; none at all is English typography.
   it("hold a narrow no-break space before ? : ; ! and %, and inside guillemets", () => {
-    const wrong = [...flatten(DICTIONARIES.fr)].filter(
+    const wrong = [...dictionaryTexts(DICTIONARIES.fr)].filter(
       ([, text]) =>
         /[^\u202f(][?;!%»]|«[^\u202f]|[ \u00a0]:/.test(text) || /[^\s\u202f]:\s/.test(text),
     );

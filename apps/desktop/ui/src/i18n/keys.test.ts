@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { dictionaryTexts } from "./dictionary";
 import { en } from "./en";
 
 // Every source of the page except the tests, which may probe keys that do not exist.
@@ -8,14 +9,7 @@ const SOURCES = import.meta.glob<string>(["../**/*.{ts,tsx}", "!../**/*.test.{ts
   eager: true,
 });
 
-const ENGLISH = new Map<string, string>();
-for (const [group, entries] of Object.entries(en))
-  for (const [key, value] of Object.entries(entries)) {
-    if (typeof value === "string") ENGLISH.set(`${group}.${key}`, value);
-    else
-      for (const [inner, text] of Object.entries(value))
-        ENGLISH.set(`${group}.${key}.${inner}`, text);
-  }
+const ENGLISH = dictionaryTexts(en);
 const GROUPS = new Set(Object.keys(en));
 
 // A double-quoted literal, as the page writes its keys and English texts.
