@@ -290,6 +290,27 @@ def a_second_business_is_added_and_switched_to():
                     "active after switching")
 
 
+def a_long_business_name_is_cut_not_widening():
+    name = "Hartley, Hartley & Grimshaw Chartered Accountants and Business Advisers of Leeds"
+    with harness.program() as app:
+        page_ready(app)
+        create_business_directly(app, name)
+        open_dashboard(app, name)
+        sizes = app.driver.execute_script(
+            "const aside = document.querySelector('aside');"
+            "const shown = aside.querySelector('[data-testid=business-switcher] .truncate');"
+            "return [aside.getBoundingClientRect().width, shown.scrollWidth > shown.clientWidth]")
+        check_equal(sizes, [232, True], "sidebar width and a cut name in the trigger")
+        open_switcher(app)
+        menu = app.driver.execute_script(
+            "const item = document.querySelector('[role=menuitem]');"
+            "const label = item.querySelector('.truncate');"
+            "return [document.querySelector('[role=menu]').getBoundingClientRect().width,"
+            " label.scrollWidth > label.clientWidth, item.title]")
+        check(menu[0] <= 288, f"the switcher's menu widened to {menu[0]} px")
+        check_equal(menu[1:], [True, name], "a cut name in the menu, whole in its tooltip")
+
+
 # The tax ID, currency and number-format fields share one row of the details step.
 DETAILS_ROW = """
 const [taxLabel, currency, locale] = arguments;
@@ -353,6 +374,7 @@ CASES = [
     interface_language_follows_the_choice,
     a_second_business_is_added_and_switched_to,
     onboarding_details_line_up_in_every_language,
+    a_long_business_name_is_cut_not_widening,
 ]
 
 
