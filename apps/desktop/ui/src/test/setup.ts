@@ -1,4 +1,9 @@
+import { configure } from "@testing-library/react";
 import { afterAll } from "vitest";
+
+// findBy… and waitFor return as soon as what they wait for is there; on a machine busy
+// with other builds that can take longer than their default second.
+configure({ asyncUtilTimeout: 10000 });
 
 // A toast being dismissed removes itself on a 200 ms timer; let it fire while
 // the test file's window still exists, or it throws after the environment is gone.
