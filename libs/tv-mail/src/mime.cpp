@@ -135,6 +135,18 @@ bool skip_quoted(std::string_view text, std::size_t& i) {
     return false;
 }
 
+// Printable ASCII in double quotes, an inner quote or backslash escaped.
+std::string quoted_string(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 bool is_attr_char(unsigned char c) {
     static constexpr std::string_view kAllowed = "!#$&+-.^_`|~";
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -211,28 +223,13 @@ std::string unstructured(std::string_view text) {
 std::string phrase(std::string_view name) {
     if (!is_plain_text(name))
         return encoded_words(name);
-    if (is_atom_text(name))
-        return std::string(name);
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    return is_atom_text(name) ? std::string(name) : quoted_string(name);
 }
 
 std::string attachment_disposition(std::string_view file_name) {
     constexpr std::string_view kPrefix = "Content-Disposition: attachment; ";
     if (is_plain_text(file_name)) {
-        std::string quoted = "filename=\"";
-        for (char c : file_name) {
-            if (c == '"' || c == '\\')
-                quoted += '\\';
-            quoted += c;
-        }
-        quoted += '"';
+        const std::string quoted = "filename=" + quoted_string(file_name);
         if (kPrefix.size() + quoted.size() <= kLineLimit)
             return "attachment; " + quoted;
     }
