@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -308,12 +310,16 @@ namespace {
 // bounded in time, cover a reader that is just finishing.
 constexpr auto RESTORE_BUSY_BUDGET = std::chrono::seconds(5);
 
+DbError not_a_backup() {
+    return DbError::message("This file is not a Tallyvane backup");
+}
+
 std::expected<Connection, DbError> open_backup_file(const std::filesystem::path& path) {
     std::error_code ec;
     // Read-only opening cannot create a missing file, which the ordinary mode
     // would have opened as an empty database: it is no backup either way.
     if (!std::filesystem::exists(path, ec)) {
-        return std::unexpected(DbError::message("This file is not a Tallyvane backup"));
+        return std::unexpected(not_a_backup());
     }
     return Connection::open_read_only(path);
 }
@@ -327,7 +333,39 @@ std::expected<void, DbError> check_backup_file(const std::filesystem::path& path
     const std::int64_t tables = TV_TRY(query_row(
         file, "SELECT count(*) FROM sqlite_master WHERE name='businesses'", {}, first_int64));
     if (tables == 0)
-        return std::unexpected(DbError::message("This file is not a Tallyvane backup"));
+        return std::unexpected(not_a_backup());
+    return {};
+}
+
+std::expected<std::vector<std::string>, DbError> table_names(Connection& conn) {
+    std::vector<std::string> names;
+    auto stmt = TV_TRY(conn.prepare("SELECT name FROM sqlite_master WHERE type='table'"));
+    while (TV_TRY(stmt.step()))
+        names.push_back(TV_TRY(stmt.read_text(0)));
+    return names;
+}
+
+// The tables a database of the current schema holds, taken from the schema itself.
+std::expected<std::vector<std::string>, DbError> schema_tables() {
+    Connection scratch = TV_TRY(Connection::open(":memory:"));
+    TV_TRY(migrate(scratch));
+    return table_names(scratch);
+}
+
+// A file that passed the checks may still be some other program's database
+// with a table of that name: brought to the current schema, it must hold every
+// table of it before it may replace the live data.
+std::expected<void, DbError> require_full_schema(const std::filesystem::path& path) {
+    static const auto required = schema_tables();
+    if (!required)
+        return std::unexpected(required.error());
+    Connection file = TV_TRY(Connection::open(path.string()));
+    if (!migrate(file))
+        return std::unexpected(not_a_backup());
+    const std::vector<std::string> present = TV_TRY(table_names(file));
+    for (const auto& table : *required)
+        if (std::find(present.begin(), present.end(), table) == present.end())
+            return std::unexpected(not_a_backup());
     return {};
 }
 
@@ -362,10 +400,16 @@ std::expected<void, DbError> copy_database(Connection& source, Connection& live)
 std::expected<void, DbError> restore_from_file(const SharedConnection& db,
                                                const std::filesystem::path& path) {
     TV_TRY(check_backup_file(path));
+    TV_TRY(require_full_schema(path));
     auto live = db.lock();
     Connection source = TV_TRY(open_backup_file(path));
     TV_TRY(copy_database(source, *live));
     return migrate(*live);
+}
+
+std::expected<void, DbError> vacuum_into(Connection& conn, const std::filesystem::path& path) {
+    TV_TRY(execute(conn, "VACUUM INTO ?1", {path.string()}));
+    return {};
 }
 
 }  // namespace tv_db

@@ -170,7 +170,30 @@ TEST_F(RestoreTest, RefusesACorruptDatabase) {
     expect_refused(path, "Backup file failed integrity check");
 }
 
-TEST_F(RestoreTest, UnversionedBackupIsCopiedThenFailsToMigrate) {
+// A database that only looks like ours, or whose schema step would fail, never
+// reaches the live data: the copy is checked against the whole schema first.
+TEST_F(RestoreTest, RefusesForeignDatabasesBeforeTouchingTheLiveOne) {
+    const std::string businesses_only =
+        "CREATE TABLE businesses(id INTEGER PRIMARY KEY, name TEXT);"
+        "INSERT INTO businesses (name) VALUES ('Foreign');";
+    struct Case {
+        const char* name;
+        std::string sql;
+    };
+    const Case cases[] = {
+        {"version0.db", businesses_only},
+        {"version5.db", businesses_only + "PRAGMA user_version = 5;"},
+        {"newer.db", businesses_only + "CREATE TABLE customers(id INTEGER PRIMARY KEY);"
+                                       "PRAGMA user_version = 1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(make_db(c.name, c.sql), "This file is not a Tallyvane backup");
+        EXPECT_FALSE(live->lock()->in_transaction());
+    }
+}
+
+TEST_F(RestoreTest, UnversionedBackupOfOurSchemaIsRefusedAndLiveDataKept) {
     const auto path = make_db("unversioned.db", "");
     {
         auto conn = Connection::open(path.string());
@@ -179,10 +202,7 @@ TEST_F(RestoreTest, UnversionedBackupIsCopiedThenFailsToMigrate) {
                                         "PRAGMA user_version = 0;")
                         .has_value());
     }
-    auto restored = restore_from_file(*live, path);
-    ASSERT_FALSE(restored.has_value());
-    EXPECT_EQ(restored.error().text(), "database error: table app_meta already exists");
-    EXPECT_EQ(live_business_names(), "Old");
+    expect_refused(path, "This file is not a Tallyvane backup");
     EXPECT_FALSE(live->lock()->in_transaction());
 }
 

@@ -20,9 +20,15 @@ inline constexpr int SCHEMA_VERSION = 1;
 [[nodiscard]] std::expected<void, DbError> migrate(Connection& conn);
 
 // Checks the database file at `path`, copies it over the live database and
-// migrates the result. The checks run before the live lock is taken; the copy
-// and the migration hold it.
+// migrates the result. The file itself is brought to the current schema and
+// must then hold every table of it, so pass a private copy. The checks run
+// before the live lock is taken; the copy and the migration hold it.
 [[nodiscard]] std::expected<void, DbError> restore_from_file(const SharedConnection& db,
                                                              const std::filesystem::path& path);
+
+// Writes a complete, compacted copy of the database to `path`, which must not
+// exist or be an empty file. The caller holds the connection.
+[[nodiscard]] std::expected<void, DbError> vacuum_into(Connection& conn,
+                                                       const std::filesystem::path& path);
 
 }  // namespace tv_db
