@@ -28,6 +28,8 @@ class AppError {
     };
     struct File {
         std::error_code error;
+        // A detail of our own instead of the system's text ("Invalid checksum").
+        std::string text;
     };
     struct Message {
         std::string text;
@@ -40,12 +42,14 @@ class AppError {
     AppError(tv_db::DbError error) : value_(Db{std::move(error)}) {}
     AppError(Pdf pdf) : value_(std::move(pdf)) {}
     AppError(Mail mail) : value_(std::move(mail)) {}
-    AppError(File file) : value_(file) {}
+    AppError(File file) : value_(std::move(file)) {}
     AppError(Message message) : value_(std::move(message)) {}
     // An I/O failure passed on by a handler.
-    AppError(std::error_code error) : value_(File{error}) {}
+    AppError(std::error_code error) : value_(File{error, {}}) {}
 
     [[nodiscard]] static AppError message(std::string text) { return Message{std::move(text)}; }
+    // A file failure described by our own text: "File error: {text}".
+    [[nodiscard]] static AppError file(std::string text) { return File{{}, std::move(text)}; }
 
     [[nodiscard]] const Variant& value() const { return value_; }
 

@@ -56,8 +56,11 @@ class CommandTest : public ::testing::Test {
     // A folder outside the data folder for files the user picks.
     fs::path outside() const { return root_; }
 
+    // The host the commands are called through.
+    virtual std::shared_ptr<AppHandle> host() { return app_; }
+
     commands::Reply call(const std::string& name, json args) {
-        auto result = dispatch_and_wait(name, std::move(args), app_);
+        auto result = dispatch_and_wait(name, std::move(args), host());
         EXPECT_TRUE(result.handled) << name;
         return result.reply;
     }

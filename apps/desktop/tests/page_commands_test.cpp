@@ -18,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Called by the page before the back end serves them.
-// open_url: the help links; served once the desktop commands land.
-const std::set<std::string> kNotYetServed = {"open_url"};
+const std::set<std::string> kNotYetServed = {};
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path);

@@ -20,15 +20,22 @@ std::expected<void, AppError> refuse_password_key(std::string_view key) {
 
 }  // namespace
 
+std::expected<void, tv_db::DbError> upsert_setting_text(tv_db::Connection& conn,
+                                                        std::int64_t business_id,
+                                                        std::string_view key,
+                                                        std::string_view json_text) {
+    TV_TRY(tv_db::execute(conn,
+                          "INSERT INTO settings (business_id, key, value) VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (business_id, key) DO UPDATE SET value = excluded.value",
+                          {business_id, key, json_text}));
+    return {};
+}
+
 std::expected<void, tv_db::DbError> upsert_setting(tv_db::Connection& conn,
                                                    std::int64_t business_id, std::string_view key,
                                                    const nlohmann::json& value) {
     const std::string text = TV_TRY(json_text(value));
-    TV_TRY(tv_db::execute(conn,
-                          "INSERT INTO settings (business_id, key, value) VALUES (?1, ?2, ?3) "
-                          "ON CONFLICT (business_id, key) DO UPDATE SET value = excluded.value",
-                          {business_id, key, text}));
-    return {};
+    return upsert_setting_text(conn, business_id, key, text);
 }
 
 std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,

@@ -27,6 +27,13 @@ namespace commands::core {
                                                                  std::string_view key,
                                                                  const nlohmann::json& value);
 
+// The same with the value's JSON text as given, for a record that keeps its
+// members in declared order.
+[[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting_text(tv_db::Connection& conn,
+                                                                      std::int64_t business_id,
+                                                                      std::string_view key,
+                                                                      std::string_view json_text);
+
 // SMTP passwords belong in the desktop's secret store, never in settings:
 // keys that start with "smtp_password" are neither written nor shown.
 [[nodiscard]] bool is_password_key(std::string_view key);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_app/app_error.hpp"
+#include "tv_app/commands/system/zip_archive.hpp"
+#include "tv_app/state.hpp"
+
+namespace commands::system {
+
+// One archive of a folder, as the settings screen lists it.
+struct BackupFileEntry {
+    std::string name;
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+};
+
+// A file by its device and inode, which a rename or another spelling of its
+// path does not change.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+[[nodiscard]] std::optional<FileId> file_id(const std::filesystem::path& path);
+
+// Archives that pruning must leave in place.
+struct PruneGuard {
+    // The archive just written: it counts towards `keep` and is never deleted,
+    // even when a clock set back makes it sort oldest.
+    std::optional<FileId> written;
+    // A file that must survive without counting (the archive being restored).
+    std::optional<FileId> spared;
+};
+
+// One backup, restore or automatic backup at a time in this process.
+[[nodiscard]] std::unique_lock<std::mutex> lock_backups();
+
+// The system's temporary folder: TMPDIR when set, else /tmp.
+[[nodiscard]] std::filesystem::path system_temp_dir();
+
+// The database snapshot, the manifest and every file under files/, written
+// under a hidden name and renamed to "Tallyvane-backup-{time}.zip" in `folder`
+// once complete, so a failed backup never leaves an archive that looks whole.
+[[nodiscard]] std::expected<std::filesystem::path, AppError> write_backup_archive(
+    state::AppState& state, const std::filesystem::path& folder);
+
+// Adds every file under `dir` with its path relative to `base` as its name.
+// Links to folders are followed once; a folder met again is skipped.
+[[nodiscard]] std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer,
+                                                           const std::filesystem::path& base,
+                                                           const std::filesystem::path& dir,
+                                                           const EntryOptions& options);
+
+// Entries named "Tallyvane-backup-*.zip", newest first; never fails.
+[[nodiscard]] std::vector<BackupFileEntry> list_backup_files(const std::filesystem::path& folder);
+[[nodiscard]] nlohmann::json to_json(const BackupFileEntry& entry);
+
+// Deletes the archives beyond the newest `keep` (at least one). Only regular
+// files named exactly like an archive count or are deleted; nothing is
+// reported.
+void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
+                   const PruneGuard& guard = {});
+
+// The commands.
+[[nodiscard]] nlohmann::json get_backup_config(state::AppState& state);
+[[nodiscard]] std::expected<std::string, AppError> backup_now(state::AppState& state,
+                                                              std::optional<std::string> folder);
+
+}  // namespace commands::system

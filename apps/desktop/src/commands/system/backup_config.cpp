@@ -1,0 +1,117 @@
+#include "tv_app/commands/system/backup_config.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tv_app/commands/core/settings.hpp"
+#include "tv_core/json_reader.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/settings.hpp"
+
+namespace commands::system {
+
+namespace {
+
+namespace json = tv_core::json;
+
+constexpr std::uint64_t kMaxKeep = 365;
+
+// The exact text the reader's refusals name, so the dispatcher's message reads
+// "expected struct BackupConfig".
+const json::RecordReader<BackupConfig>& reader() {
+    static const json::RecordReader<BackupConfig> r(
+        "struct BackupConfig", {
+                                   json::field("enabled", &BackupConfig::enabled),
+                                   json::field("folder", &BackupConfig::folder),
+                                   json::field("frequency", &BackupConfig::frequency),
+                                   json::field("keep", &BackupConfig::keep),
+                                   json::field("last_run_at", &BackupConfig::last_run_at),
+                                   json::field("last_path", &BackupConfig::last_path),
+                                   json::field("last_error", &BackupConfig::last_error),
+                               });
+    return r;
+}
+
+BackupConfig from_stored(const std::expected<std::optional<nlohmann::json>, tv_db::DbError>& read) {
+    if (!read || !*read || !(*read)->is_object())
+        return {};
+    return BackupConfig::from_value(**read).value_or(BackupConfig{});
+}
+
+bool is_existing_folder(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+}  // namespace
+
+std::expected<BackupConfig, tv_core::CoreError> BackupConfig::from_value(
+    const nlohmann::json& value) {
+    // Only an object is a record here; the reader's positional form is not.
+    if (!value.is_object())
+        return std::unexpected(json::invalid_type(value, "struct BackupConfig"));
+    return reader().read(value);
+}
+
+nlohmann::ordered_json BackupConfig::to_json() const {
+    auto text_or_null = [](const std::optional<std::string>& t) {
+        return t ? nlohmann::ordered_json(*t) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["enabled"] = enabled;
+    out["folder"] = folder;
+    out["frequency"] = frequency;
+    out["keep"] = keep;
+    out["last_run_at"] = text_or_null(last_run_at);
+    out["last_path"] = text_or_null(last_path);
+    out["last_error"] = text_or_null(last_error);
+    return out;
+}
+
+BackupConfig load_backup_config(tv_db::Connection& conn) {
+    return from_stored(tv_db::get_setting(conn, 0, kBackupSettingKey));
+}
+
+BackupConfig load_backup_config(const tv_db::SharedConnection& db) {
+    auto conn = db.lock();
+    return load_backup_config(*conn);
+}
+
+std::expected<void, tv_db::DbError> store_backup_config(tv_db::Connection& conn,
+                                                        const BackupConfig& config) {
+    // Paths that are not UTF-8 were made readable when recorded; replacing
+    // again only guards the writer.
+    const std::string text =
+        config.to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return core::upsert_setting_text(conn, 0, kBackupSettingKey, text);
+}
+
+std::expected<void, tv_db::DbError> store_backup_config(const tv_db::SharedConnection& db,
+                                                        const BackupConfig& config) {
+    auto conn = db.lock();
+    return store_backup_config(*conn, config);
+}
+
+std::expected<void, tv_db::DbError> update_backup_config(
+    const tv_db::SharedConnection& db, const std::function<void(BackupConfig&)>& change) {
+    auto conn = db.lock();
+    BackupConfig config = load_backup_config(*conn);
+    change(config);
+    return store_backup_config(*conn, config);
+}
+
+std::expected<void, AppError> save_backup_config(state::AppState& state, BackupConfig config) {
+    if (config.enabled && !is_existing_folder(config.folder))
+        return std::unexpected(
+            AppError::message("Choose a folder that exists for scheduled backups"));
+    config.keep = std::clamp<std::uint64_t>(config.keep, 1, kMaxKeep);
+    TV_TRY(update_backup_config(state.db, [&config](BackupConfig& stored) {
+        config.last_run_at = stored.last_run_at;
+        config.last_path = stored.last_path;
+        config.last_error = stored.last_error;
+        stored = config;
+    }));
+    return {};
+}
+
+}  // namespace commands::system

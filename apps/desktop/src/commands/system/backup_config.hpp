@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_app/app_error.hpp"
+#include "tv_app/state.hpp"
+#include "tv_core/error.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/shared_connection.hpp"
+
+namespace commands::system {
+
+// The installation's backup settings and the outcome of the last automatic
+// backup, stored as the application-wide setting "backup".
+struct BackupConfig {
+    bool enabled = false;
+    std::string folder;
+    std::string frequency = "daily";
+    std::uint64_t keep = 14;
+    // Written by the scheduler only; the interface never sets them.
+    std::optional<std::string> last_run_at;
+    std::optional<std::string> last_path;
+    std::optional<std::string> last_error;
+
+    // The stored value or a command argument; a value that breaks any rule is
+    // refused whole.
+    [[nodiscard]] static std::expected<BackupConfig, tv_core::CoreError> from_value(
+        const nlohmann::json& value);
+    // The stored form: fields in declared order, absent texts as null.
+    [[nodiscard]] nlohmann::ordered_json to_json() const;
+
+    friend bool operator==(const BackupConfig&, const BackupConfig&) = default;
+};
+
+inline constexpr std::string_view kBackupSettingKey = "backup";
+
+// The stored record, or the default one when there is none or it cannot be read.
+[[nodiscard]] BackupConfig load_backup_config(const tv_db::SharedConnection& db);
+[[nodiscard]] BackupConfig load_backup_config(tv_db::Connection& conn);
+
+[[nodiscard]] std::expected<void, tv_db::DbError> store_backup_config(
+    const tv_db::SharedConnection& db, const BackupConfig& config);
+[[nodiscard]] std::expected<void, tv_db::DbError> store_backup_config(tv_db::Connection& conn,
+                                                                      const BackupConfig& config);
+
+// Reads the stored record, lets `change` edit it and stores it, all in one hold
+// of the connection's lock, so two writers never lose each other's change.
+[[nodiscard]] std::expected<void, tv_db::DbError> update_backup_config(
+    const tv_db::SharedConnection& db, const std::function<void(BackupConfig&)>& change);
+
+// The command: the user's settings, with the scheduler's fields kept as stored.
+[[nodiscard]] std::expected<void, AppError> save_backup_config(state::AppState& state,
+                                                               BackupConfig config);
+
+}  // namespace commands::system

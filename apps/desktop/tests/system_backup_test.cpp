@@ -1,0 +1,361 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "system_fixture.hpp"
+#include "tv_app/commands/system/archive.hpp"
+#include "tv_app/commands/system/backup_config.hpp"
+#include "tv_core/timestamp.hpp"
+
+namespace system_test {
+namespace {
+
+using commands::system::BackupConfig;
+
+constexpr const char* kDefaultStored =
+    R"({"enabled":false,"folder":"","frequency":"daily","keep":14,"last_run_at":null,"last_path":null,"last_error":null})";
+
+class BackupConfigTest : public SystemTest {};
+
+TEST_F(BackupConfigTest, StoredValuesReadWholeOrAsTheDefault) {
+    struct Case {
+        const char* stored;
+        BackupConfig expected;
+    };
+    BackupConfig partial;
+    partial.enabled = true;
+    partial.folder = "/b";
+    partial.last_error = "boom";
+    const Case cases[] = {
+        {nullptr, BackupConfig{}},
+        {"not json", BackupConfig{}},
+        {"[true, \"/b\"]", BackupConfig{}},
+        {R"({"enabled":true,"folder":"/b","keep":-3})", BackupConfig{}},
+        {R"({"enabled":true,"folder":"/b","keep":2.5})", BackupConfig{}},
+        {R"({"enabled":"yes","folder":"/b"})", BackupConfig{}},
+        {R"({"enabled":true,"folder":"/b","last_error":"boom","Keep":1})", partial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no row");
+        exec("DELETE FROM settings");
+        if (c.stored)
+            store_backup_setting(c.stored);
+        EXPECT_EQ(commands::system::load_backup_config(state_->db), c.expected);
+    }
+}
+
+TEST_F(BackupConfigTest, DefaultRecordIsStoredInDeclaredOrder) {
+    ASSERT_TRUE(commands::system::store_backup_config(state_->db, BackupConfig{}));
+    EXPECT_EQ(stored_backup_setting(), kDefaultStored);
+}
+
+TEST_F(BackupConfigTest, SavingClampsKeepAndKeepsTheSchedulersFields) {
+    store_backup_setting(
+        R"({"enabled":false,"folder":"","frequency":"daily","keep":14,"last_run_at":"2026-03-07T09:00:00+00:00","last_path":"/old.zip","last_error":null})");
+    const std::pair<std::uint64_t, std::uint64_t> keeps[] = {
+        {0, 1}, {1, 1}, {365, 365}, {1000, 365}};
+    for (auto [given, stored] : keeps) {
+        ok("save_backup_config", {{"config",
+                                   {{"enabled", true},
+                                    {"folder", outside().string()},
+                                    {"frequency", "monthly"},
+                                    {"keep", given},
+                                    {"last_run_at", nullptr},
+                                    {"last_path", "/elsewhere.zip"},
+                                    {"last_error", "made up"}}}});
+        EXPECT_EQ(
+            stored_backup_setting(),
+            R"({"enabled":true,"folder":")" + outside().string() +
+                R"(","frequency":"monthly","keep":)" + std::to_string(stored) +
+                R"(,"last_run_at":"2026-03-07T09:00:00+00:00","last_path":"/old.zip","last_error":null})");
+    }
+}
+
+TEST_F(BackupConfigTest, EnabledNeedsAnExistingFolder) {
+    write_file(outside() / "plain.txt", "x");
+    fs::create_directories(outside() / "real");
+    fs::create_symlink(outside() / "real", outside() / "link");
+    struct Case {
+        json config;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{{"enabled", true}, {"folder", ""}}, false},
+        {{{"enabled", true}}, false},
+        {{{"enabled", true}, {"folder", (outside() / "missing").string()}}, false},
+        {{{"enabled", true}, {"folder", (outside() / "plain.txt").string()}}, false},
+        {{{"enabled", true}, {"folder", (outside() / "link").string()}}, true},
+        {{{"enabled", false}, {"folder", ""}}, true},
+        {{{"enabled", false}, {"folder", (outside() / "missing").string()}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config.dump());
+        exec("DELETE FROM settings");
+        auto reply = call("save_backup_config", {{"config", c.config}});
+        EXPECT_EQ(reply.ok, c.accepted) << reply.text;
+        if (!c.accepted) {
+            EXPECT_EQ(reply.text, "Choose a folder that exists for scheduled backups");
+            EXPECT_EQ(stored_backup_setting(), "");
+        }
+    }
+}
+
+TEST_F(BackupConfigTest, ArgumentBreakingTheRulesIsRefusedByTheReader) {
+    for (const json& config : {json(5), json{{"keep", -1}}, json{{"folder", 3}}}) {
+        const std::string text = refused("save_backup_config", {{"config", config}});
+        EXPECT_TRUE(text.starts_with("invalid args `config` for command `save_backup_config`: "))
+            << text;
+    }
+    EXPECT_NE(refused("save_backup_config", {{"config", 5}}).find("struct BackupConfig"),
+              std::string::npos);
+}
+
+TEST_F(BackupConfigTest, GetBackupConfigGivesSettingsAndArchivesInByteOrder) {
+    EXPECT_EQ(
+        call("get_backup_config", json::object()).text,
+        R"({"backups":[],"config":{"enabled":false,"folder":"","frequency":"daily","keep":14,"last_error":null,"last_path":null,"last_run_at":null}})");
+
+    store_backup_setting(R"({"enabled":false,"folder":")" + (outside() / "none").string() + "\"}");
+    EXPECT_EQ(ok("get_backup_config")["backups"], json::array());
+
+    fs::create_directories(backups_dir());
+    write_file(backups_dir() / "Tallyvane-backup-2026-01-02_080000.zip", "abc");
+    store_backup_setting(R"({"folder":")" + backups_dir().string() + "\"}");
+    EXPECT_EQ(ok("get_backup_config")["backups"],
+              json::parse(R"([{"name":"Tallyvane-backup-2026-01-02_080000.zip","path":")" +
+                          (backups_dir() / "Tallyvane-backup-2026-01-02_080000.zip").string() +
+                          R"(","size":3}])"));
+}
+
+class BackupArchiveTest : public SystemTest {
+  protected:
+    fs::path backup_into(const fs::path& folder) {
+        return ok("backup_now", {{"folder", folder.string()}}).get<std::string>();
+    }
+};
+
+TEST_F(BackupArchiveTest, ArchiveHoldsManifestDatabaseAndFilesInTheFixedEntryForm) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    add_business("Acme");
+    fs::create_directories(files_dir() / "receipts" / "2026");
+    fs::create_directories(files_dir() / "empty");
+    write_file(files_dir() / "receipts" / "2026" / "r1.pdf", "%PDF receipt");
+    write_file(files_dir() / "logo-1.png", std::string(100000, 'p'));
+    chmod((files_dir() / "logo-1.png").c_str(), 0600);
+
+    const fs::path archive = backup_into(backups_dir());
+    EXPECT_EQ(archive.parent_path(), backups_dir());
+    const std::string name = archive.filename().string();
+    EXPECT_TRUE(name.starts_with("Tallyvane-backup-") && name.ends_with(".zip") &&
+                name.size() == 38)
+        << name;
+
+    const json listing = zip_listing(archive);
+    EXPECT_TRUE(listing["bad"].is_null());
+    std::vector<std::string> names;
+    for (const auto& e : listing["entries"]) {
+        names.push_back(e["name"]);
+        EXPECT_EQ(e["date_time"], json::parse("[1980,1,1,0,0,0]")) << e["name"];
+        EXPECT_EQ(e["method"], 8) << e["name"];
+        EXPECT_EQ(e["mode"], 0100644) << e["name"];
+        EXPECT_EQ(e["system"], 3) << e["name"];
+        EXPECT_FALSE(e["zip64"].get<bool>()) << e["name"];
+    }
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "manifest.json");
+    EXPECT_EQ(names[1], "tallyvane.db");
+    std::sort(names.begin() + 2, names.end());
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"files/logo-1.png", "files/receipts/2026/r1.pdf"}));
+    EXPECT_EQ(zip_member(archive, "files/receipts/2026/r1.pdf"), "%PDF receipt");
+
+    const json manifest = json::parse(listing["manifest"].get<std::string>());
+    const std::string text = listing["manifest"];
+    EXPECT_TRUE(text.starts_with(R"({"app":"Tallyvane","created_at":")")) << text;
+    EXPECT_TRUE(text.ends_with(R"(+00:00","version":"1.0.1"})")) << text;
+    EXPECT_TRUE(tv_core::timestamp::parse(manifest["created_at"].get<std::string>()));
+
+    // The database entry is a complete database of the live data.
+    const fs::path copy = outside() / "copy.db";
+    write_file(copy, zip_member(archive, "tallyvane.db"));
+    EXPECT_EQ(python("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
+                     "'select name from businesses').fetchone()[0])",
+                     {copy.string()}),
+              "Acme\n");
+
+    // Nothing is left behind in the temporary folder, and nothing but the archive in the folder.
+    EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+    EXPECT_EQ(names_in(backups_dir()), std::vector<std::string>{name});
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(BackupArchiveTest, DataFolderWithoutFilesGivesTwoEntries) {
+    fs::remove_all(files_dir());
+    const json listing = zip_listing(backup_into(backups_dir()));
+    ASSERT_EQ(listing["entries"].size(), 2u);
+}
+
+TEST_F(BackupArchiveTest, LinksToParentFoldersDoNotMakeTheWalkEndless) {
+    fs::create_directories(files_dir() / "logos");
+    write_file(files_dir() / "logos" / "a.png", "a");
+    fs::create_symlink(files_dir(), files_dir() / "logos" / "loop");
+    const json listing = zip_listing(backup_into(backups_dir()));
+    std::vector<std::string> names;
+    for (const auto& e : listing["entries"])
+        names.push_back(e["name"]);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "files/logos/a.png"), 1);
+}
+
+TEST_F(BackupArchiveTest, WithoutAnyFolderNothingIsWritten) {
+    EXPECT_EQ(refused("backup_now", {{"folder", ""}}), "Choose a folder for the backup");
+    EXPECT_EQ(refused("backup_now", {{"folder", nullptr}}), "Choose a folder for the backup");
+    EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+}
+
+TEST_F(BackupArchiveTest, UsesTheSettingsFolderWhenNoneIsGiven) {
+    store_backup_setting(R"({"folder":")" + backups_dir().string() + "\"}");
+    const fs::path archive = ok("backup_now").get<std::string>();
+    EXPECT_EQ(archive.parent_path(), backups_dir());
+}
+
+TEST_F(BackupArchiveTest, FailuresLeaveNoArchiveNoPartialAndNoSnapshot) {
+    write_file(outside() / "plain", "x");
+    fs::create_directories(files_dir());
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        fs::path folder;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"folder under a file", [] {}, outside() / "plain" / "sub", "File error: Not a directory"},
+        {"dangling link in files",
+         [&] { fs::create_symlink(outside() / "gone", files_dir() / "dangling"); }, backups_dir(),
+         "File error: No such file or directory"},
+        {"file past the entry limit",
+         [&] {
+             fs::remove(files_dir() / "dangling");
+             // Sparse: the size is refused before a byte is read.
+             write_file(files_dir() / "huge.bin", "");
+             ASSERT_EQ(truncate((files_dir() / "huge.bin").c_str(), 0x100000000LL), 0);
+         },
+         backups_dir(), "File error: Large file option has not been set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        EXPECT_EQ(refused("backup_now", {{"folder", c.folder.string()}}), c.text);
+        EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+        EXPECT_EQ(names_in(backups_dir()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BackupArchiveTest, APlantedSnapshotLinkIsRemovedNotFollowed) {
+    // The snapshot's name is predictable: plant a link under every name the
+    // next seconds could give.
+    const fs::path victim = outside() / "victim.txt";
+    write_file(victim, "keep me");
+    const auto start = tv_core::timestamp::now();
+    for (int s = 0; s < 5; ++s) {
+        const std::string stamp =
+            tv_core::timestamp::local_file_stamp(start + std::chrono::seconds(s));
+        fs::create_symlink(victim, tmp_dir() / ("tallyvane-snapshot-" + stamp + ".db"));
+    }
+    backup_into(backups_dir());
+    EXPECT_EQ(read_file(victim), "keep me");
+    EXPECT_EQ(names_in(tmp_dir()).size(), 4u);
+}
+
+TEST_F(BackupArchiveTest, ListsOnlyArchiveNamesNewestFirstAndPrunesOnlyRealArchives) {
+    fs::create_directories(backups_dir() / "Tallyvane-backup-2020-01-01_000000.zip");
+    for (const char* name :
+         {"Tallyvane-backup-2026-01-02_080000.zip", "Tallyvane-backup-2025-12-31_235959.zip",
+          "notes.txt", "tallyvane-backup-2026-02-01_000000.zip", "Tallyvane-backup-notes.zip"})
+        write_file(backups_dir() / name, name);
+    write_file(outside() / "elsewhere.zip", "precious");
+    fs::create_symlink(outside() / "elsewhere.zip",
+                       backups_dir() / "Tallyvane-backup-2019-01-01_000000.zip");
+
+    std::vector<std::string> listed;
+    for (const auto& e : commands::system::list_backup_files(backups_dir()))
+        listed.push_back(e.name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Tallyvane-backup-notes.zip",
+                                                "Tallyvane-backup-2026-01-02_080000.zip",
+                                                "Tallyvane-backup-2025-12-31_235959.zip",
+                                                "Tallyvane-backup-2020-01-01_000000.zip",
+                                                "Tallyvane-backup-2019-01-01_000000.zip"}));
+
+    commands::system::prune_backups(backups_dir(), 5);
+    EXPECT_EQ(names_in(backups_dir()).size(), 7u);
+    commands::system::prune_backups(backups_dir(), 1);
+    const auto left = names_in(backups_dir());
+    EXPECT_EQ(std::count(left.begin(), left.end(), "Tallyvane-backup-2025-12-31_235959.zip"), 0);
+    EXPECT_EQ(left.size(), 6u);
+    EXPECT_EQ(read_file(outside() / "elsewhere.zip"), "precious");
+    EXPECT_TRUE(fs::is_directory(backups_dir() / "Tallyvane-backup-2020-01-01_000000.zip"));
+    // keep 0 still keeps the newest.
+    commands::system::prune_backups(backups_dir(), 0);
+    EXPECT_TRUE(fs::exists(backups_dir() / "Tallyvane-backup-2026-01-02_080000.zip"));
+}
+
+TEST_F(BackupArchiveTest, ManualBackupPrunesOnlyTheEnabledScheduledFolder) {
+    fs::create_directories(backups_dir());
+    for (const char* name :
+         {"Tallyvane-backup-2026-01-01_000000.zip", "Tallyvane-backup-2026-01-02_000000.zip",
+          "Tallyvane-backup-2026-01-03_000000.zip", "Tallyvane-backup-2026-01-04_000000.zip"})
+        write_file(backups_dir() / name, "old");
+    store_backup_setting(R"({"enabled":false,"keep":3,"folder":")" + backups_dir().string() +
+                         "\"}");
+    backup_into(backups_dir());
+    EXPECT_EQ(names_in(backups_dir()).size(), 5u);
+
+    std::vector<std::string> before = names_in(backups_dir());
+
+    store_backup_setting(R"({"enabled":true,"keep":3,"folder":")" + backups_dir().string() + "\"}");
+    const fs::path newest = backup_into(backups_dir());
+    // The three newest stay; the first backup is one of them unless both fell in one second.
+    before.push_back(newest.filename().string());
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
+    EXPECT_EQ(names_in(backups_dir()), std::vector<std::string>(before.end() - 3, before.end()));
+}
+
+TEST_F(BackupArchiveTest, TheArchiveJustWrittenSurvivesAClockSetBack) {
+    fs::create_directories(backups_dir());
+    for (const char* name :
+         {"Tallyvane-backup-2999-01-01_000000.zip", "Tallyvane-backup-2999-01-02_000000.zip"})
+        write_file(backups_dir() / name, "future");
+    store_backup_setting(R"({"enabled":true,"keep":2,"folder":")" + backups_dir().string() + "\"}");
+    const fs::path written = backup_into(backups_dir());
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_EQ(names_in(backups_dir()).size(), 2u);
+}
+
+TEST_F(BackupArchiveTest, OverlappingBackupsIntoOneFolderEachFinishWhole) {
+    // The dispatcher runs one command at a time; the scheduler and the command
+    // meet here, so they are called side by side directly.
+    add_business("Acme");
+    std::vector<std::future<std::expected<std::string, AppError>>> running;
+    for (int i = 0; i < 4; ++i)
+        running.push_back(std::async(std::launch::async, [this] {
+            return commands::system::backup_now(*state_, backups_dir().string());
+        }));
+    for (auto& r : running) {
+        auto archive = r.get();
+        ASSERT_TRUE(archive) << archive.error().display();
+        if (fs::exists(*archive)) {
+            EXPECT_TRUE(zip_listing(*archive)["bad"].is_null());
+        }
+    }
+    for (const auto& name : names_in(backups_dir()))
+        EXPECT_TRUE(name.starts_with("Tallyvane-backup-")) << name;
+    EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace system_test
