@@ -1,0 +1,74 @@
+#include "tv_app/scheduler/backup_step.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "tv_app/commands/system/archive.hpp"
+#include "tv_db/text.hpp"
+
+namespace scheduler {
+
+namespace {
+
+using commands::system::BackupConfig;
+
+void report_failure(const std::string& text) {
+    std::fprintf(stderr, "backup job failed: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+bool backup_is_due(const BackupConfig& config, tv_core::timestamp::Instant now) {
+    if (!config.last_run_at)
+        return true;
+    const auto last = tv_core::timestamp::parse(*config.last_run_at);
+    if (!last || *last > now)
+        return true;
+    const auto threshold = config.frequency == "weekly" ? kWeeklyBackupAfter : kDailyBackupAfter;
+    return now - *last >= threshold;
+}
+
+void backup_if_due(AppHandle& app, const Clock& now) {
+    // The scheduler starts only once the state is registered.
+    const std::shared_ptr<state::AppState> state = app.app_state();
+    if (!state)
+        return;
+    const BackupConfig config = commands::system::load_backup_config(state->db);
+    if (!config.enabled || config.folder.empty() || !backup_is_due(config, now()))
+        return;
+
+    std::optional<std::string> archive_path;
+    std::optional<std::string> failure;
+    {
+        auto serialised = commands::system::lock_backups();
+        auto written = commands::system::write_backup_archive(*state, config.folder);
+        if (written) {
+            archive_path = tv_db::utf8_lossy(written->string());
+            commands::system::prune_backups(
+                config.folder, config.keep,
+                commands::system::PruneGuard{commands::system::file_id(*written), std::nullopt});
+        } else {
+            failure = written.error().display();
+        }
+    }
+    const std::string finished = tv_core::timestamp::format_local(now());
+
+    auto stored = commands::system::update_backup_config(state->db, [&](BackupConfig& current) {
+        current.last_run_at = finished;
+        if (archive_path) {
+            current.last_path = archive_path;
+            current.last_error.reset();
+        } else {
+            current.last_error = failure;
+        }
+    });
+    if (!stored) {
+        report_failure(stored.error().text());
+        return;
+    }
+    app.emit("backup-completed", nullptr);
+}
+
+}  // namespace scheduler
