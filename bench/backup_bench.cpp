@@ -1,0 +1,110 @@
+// Backup and restore of the large business: time per run, the archive's size
+// and the process's peak memory, reported as counters.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "data/large_business.hpp"
+#include "tv_app/commands/system/archive.hpp"
+#include "tv_app/commands/system/restore.hpp"
+#include "tv_app/state.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Workspace {
+    fs::path root;
+    std::shared_ptr<state::AppState> state;
+};
+
+// A data folder around a copy of the large business, with a few logos and
+// receipts, made once per process.
+Workspace& workspace() {
+    static Workspace w = [] {
+        auto source = tv_bench::ensure_large_business();
+        if (!source) {
+            std::fprintf(stderr, "generating the benchmark database failed: %s\n",
+                         source.error().text().c_str());
+            std::exit(1);
+        }
+        Workspace made;
+        made.root = source->parent_path() / fmt::format("backup-{}", getpid());
+        fs::create_directories(made.root / "data" / "files" / "receipts");
+        for (int i = 0; i < 200; ++i)
+            std::ofstream(made.root / "data" / "files" / "receipts" / fmt::format("r{}.pdf", i))
+                << std::string(50 * 1024, static_cast<char>('a' + i % 26));
+        auto db = tv_bench::open_copy(*source, made.root / "data" / "tallyvane.db");
+        if (!db) {
+            std::fprintf(stderr, "opening the benchmark database failed: %s\n",
+                         db.error().text().c_str());
+            std::exit(1);
+        }
+        made.state =
+            std::make_shared<state::AppState>(state::AppState{made.root / "data", std::move(*db)});
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(workspace().root, ec);
+        });
+        return made;
+    }();
+    return w;
+}
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_BackupLargeBusiness(benchmark::State& state) {
+    Workspace& w = workspace();
+    const fs::path folder = w.root / "backups";
+    std::uintmax_t size = 0;
+    for (auto _ : state) {
+        auto archive = commands::system::write_backup_archive(*w.state, folder);
+        if (!archive) {
+            state.SkipWithError(archive.error().display().c_str());
+            return;
+        }
+        size = fs::file_size(*archive);
+        state.PauseTiming();
+        fs::remove(*archive);
+        state.ResumeTiming();
+    }
+    state.counters["archive_MiB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+    state.counters["database_MiB"] =
+        static_cast<double>(fs::file_size(w.root / "data" / "tallyvane.db")) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_BackupLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreLargeBusiness(benchmark::State& state) {
+    Workspace& w = workspace();
+    auto archive = commands::system::write_backup_archive(*w.state, w.root / "source");
+    if (!archive) {
+        state.SkipWithError(archive.error().display().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto safety = commands::system::restore_from_archive(*w.state, *archive);
+        if (!safety) {
+            state.SkipWithError(safety.error().display().c_str());
+            return;
+        }
+    }
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_RestoreLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
