@@ -12,6 +12,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev libicu-dev
   libcurl4-openssl-dev ca-certificates libsecret-1-dev libzip-dev libsodium-dev libidn2-dev
   python3-aiosmtpd gnome-keyring dbus-daemon libglib2.0-bin openssl
+  libarchive-dev minisign
   libbrotli-dev brotli
   nodejs npm
   xvfb xauth webkit2gtk-driver python3-selenium dbus-x11 at-spi2-core

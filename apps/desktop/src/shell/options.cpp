@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tv_shell/updater.hpp"
+
 namespace shell {
 
 Options read_options(int argc, char** argv) {
@@ -15,6 +17,8 @@ Options read_options(int argc, char** argv) {
     if (options.automation) {
         if (const char* script = std::getenv(kDialogScriptVariable))
             options.dialog_script = script;
+        if (const char* updater = std::getenv(updater::kTestUpdaterVariable))
+            options.test_updater = updater;
     }
     return options;
 }

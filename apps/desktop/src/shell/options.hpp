@@ -11,6 +11,8 @@ struct Options {
     bool automation = false;
     // With automation only: the dialogs' scripted answers (a JSON list).
     std::optional<std::string> dialog_script;
+    // With automation only: the update endpoint and key of a test's own server.
+    std::optional<std::string> test_updater;
     // The command line as started, for a restart.
     std::vector<std::string> argv;
 };

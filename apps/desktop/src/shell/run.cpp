@@ -88,7 +88,12 @@ void run(int argc, char** argv) {
         [&window] { return window ? window->window() : nullptr; }, std::move(script));
     auto opener = std::make_unique<shell::OpenerService>();
     auto process = std::make_unique<shell::ProcessService>(options.argv);
-    auto updater = std::make_unique<shell::UpdaterService>(context.updater);
+    auto update_settings = options.test_updater
+                               ? shell::updater::test_settings_from(*options.test_updater)
+                               : shell::updater::settings_from(context.updater);
+    if (!update_settings)
+        stop("error while running Tallyvane: " + update_settings.error());
+    auto updater = std::make_unique<shell::UpdaterService>(std::move(*update_settings));
 
     shell::EventService* events = nullptr;
     auto host = std::make_shared<shell::ShellHost>(

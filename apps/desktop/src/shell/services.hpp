@@ -3,7 +3,9 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tv_app/app_handle.hpp"
 #include "tv_shell/dialog_options.hpp"
 #include "tv_shell/service.hpp"
+#include "tv_shell/updater.hpp"
 
 namespace shell {
 
@@ -85,17 +88,22 @@ class ProcessService final : public Service {
     std::vector<std::string> argv_;
 };
 
-// The signed self-update. Registered in its place; it serves nothing yet.
+// The signed self-update: checks, downloads and installs off the main thread
+// and answers on it.
 class UpdaterService final : public Service {
   public:
-    explicit UpdaterService(nlohmann::ordered_json settings) : settings_(std::move(settings)) {}
+    explicit UpdaterService(updater::Settings settings) : settings_(std::move(settings)) {}
     [[nodiscard]] std::string_view name() const override { return "updater"; }
-    [[nodiscard]] bool serve(std::string_view, const nlohmann::json&, Respond) override {
-        return false;
-    }
+    [[nodiscard]] bool serve(std::string_view command, const nlohmann::json& args,
+                             Respond respond) override;
 
   private:
-    nlohmann::ordered_json settings_;
+    updater::Settings settings_;
+    std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
+    // Pending updates by the resource id the page was given.
+    std::shared_ptr<std::map<std::int64_t, updater::Release>> pending_ =
+        std::make_shared<std::map<std::int64_t, updater::Release>>();
+    std::int64_t next_rid_ = 1;
 };
 
 // Test-only, present with --automation alone: makes the back end emit an event

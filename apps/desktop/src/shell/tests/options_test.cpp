@@ -3,12 +3,16 @@
 #include <cstdlib>
 
 #include "tv_shell/options.hpp"
+#include "tv_shell/updater.hpp"
 
 namespace {
 
-// The scripted dialogs are a test hook: they must never answer for a person.
-TEST(Options, ScriptedDialogsNeedAutomation) {
+// The scripted dialogs and the test update server are test hooks: they must
+// never act for a person.
+TEST(Options, TestHooksNeedAutomation) {
     setenv(shell::kDialogScriptVariable, R"(["/tmp/x.csv"])", 1);
+    setenv(shell::updater::kTestUpdaterVariable,
+           R"({"endpoint":"http://127.0.0.1:1/","pubkey":"K"})", 1);
     const struct {
         std::vector<const char*> argv;
         bool automation;
@@ -25,9 +29,11 @@ TEST(Options, ScriptedDialogsNeedAutomation) {
         const auto options = shell::read_options(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(options.automation, c.automation) << c.argv.back();
         EXPECT_EQ(options.dialog_script.has_value(), c.automation) << c.argv.back();
+        EXPECT_EQ(options.test_updater.has_value(), c.automation) << c.argv.back();
         EXPECT_EQ(options.argv.size(), c.argv.size());
     }
     unsetenv(shell::kDialogScriptVariable);
+    unsetenv(shell::updater::kTestUpdaterVariable);
 }
 
 TEST(Options, RestartStartsTheImageThatIsInstalledNow) {

@@ -1,0 +1,391 @@
+#include "tv_shell/updater.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace shell::updater;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command << ": " << out;
+    return out;
+}
+
+std::string base64_file(const fs::path& path) {
+    std::string text = run("base64 -w0 '" + path.string() + "'");
+    return text;
+}
+
+// A folder of its own with two minisign key pairs made by Debian's minisign.
+class UpdaterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tv-updater-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        for (const char* key : {"ours", "other"})
+            run("minisign -G -W -p '" + (dir_ / key).string() + ".pub' -s '" +
+                (dir_ / key).string() + ".sec'");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string pubkey(const char* key = "ours") {
+        return base64_file(dir_ / (std::string(key) + ".pub"));
+    }
+
+    // Base64 of the signature file of `file`, as a manifest carries it.
+    std::string sign(const fs::path& file, const char* key = "ours", bool legacy = false) {
+        const fs::path sig = file.string() + ".minisig";
+        fs::remove(sig);
+        run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" +
+            (dir_ / (std::string(key) + ".sec")).string() + "' -m '" + file.string() +
+            "' -t 'a release'");
+        return base64_file(sig);
+    }
+
+    static std::span<const std::uint8_t> bytes(const std::string& s) {
+        return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+    }
+
+    fs::path dir_;
+};
+
+TEST(UpdaterVersions, FollowSemanticVersionOrder) {
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"1.0.1", "1.0.1", 0},
+        {"1.0.2", "1.0.1", 1},
+        {"1.0.10", "1.0.9", 1},
+        {"2.0.0", "1.99.99", 1},
+        {"v1.1.0", "1.0.1", 1},
+        {"1.0.1-beta", "1.0.1", -1},
+        {"1.0.1-alpha", "1.0.1-beta", -1},
+        {"1.0.1-2", "1.0.1-10", -1},
+        {"1.0.1-a.1", "1.0.1-a", 1},
+        {"1.0.1+build.5", "1.0.1", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+    for (const char* bad : {"1.0", "1.0.x", "", "1.0.1-", "latest"})
+        EXPECT_EQ(compare_versions(bad, "1.0.0"), std::nullopt) << bad;
+}
+
+TEST(UpdaterManifest, FindsThePackageOfThisBuildOrSaysWhatIsMissing) {
+    const json appimage = {{"url", "https://x/app.tar.gz"}, {"signature", "S1"}};
+    const json plain = {{"url", "https://x/plain"}, {"signature", "S2"}};
+    const struct {
+        const char* name;
+        json manifest;
+        std::string outcome;
+    } cases[] = {
+        {"both keys",
+         {{"version", "1.1.0"},
+          {"platforms", {{"linux-x86_64-appimage", appimage}, {"linux-x86_64", plain}}}},
+         "https://x/app.tar.gz S1"},
+        {"fallback key",
+         {{"version", "1.1.0"}, {"platforms", {{"linux-x86_64", plain}}}},
+         "https://x/plain S2"},
+        {"top level",
+         {{"version", "1.1.0"}, {"url", "https://x/top"}, {"signature", "S3"}},
+         "https://x/top S3"},
+        {"same version", {{"version", "1.0.1"}, {"url", "u"}, {"signature", "s"}}, "none"},
+        {"older version", {{"version", "0.9.0"}}, "none"},
+        {"no key",
+         {{"version", "1.1.0"}, {"platforms", {{"darwin-aarch64", plain}}}},
+         "None of the fallback platforms `[\"linux-x86_64-appimage\", \"linux-x86_64\"]` were "
+         "found in the response `platforms` object"},
+        {"no url",
+         {{"version", "1.1.0"}, {"signature", "s"}},
+         "the `url` field was not set on the updater response"},
+        {"no signature",
+         {{"version", "1.1.0"}, {"url", "u"}},
+         "the `signature` field was not set on the updater response"},
+        {"bad date",
+         {{"version", "1.1.0"}, {"pub_date", "yesterday"}},
+         "invalid value for `pub_date`: yesterday"},
+        {"no version", {{"url", "u"}}, "Could not fetch a valid release JSON from the remote"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = read_manifest(c.manifest, "1.0.1");
+        const std::string outcome = !read    ? read.error()
+                                    : !*read ? std::string("none")
+                                             : (*read)->url + " " + (*read)->signature;
+        EXPECT_EQ(outcome, c.outcome);
+    }
+    const auto found = read_manifest({{"version", "1.2.0"},
+                                      {"notes", "Faster"},
+                                      {"pub_date", "2026-03-07T09:00:00Z"},
+                                      {"url", "u"},
+                                      {"signature", "s"}},
+                                     "1.0.1");
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ(
+        update_object(**found, 7),
+        json::parse(
+            R"({"rid":7,"version":"1.2.0","currentVersion":"1.0.1","date":"2026-03-07T09:00:00Z","body":"Faster","rawJson":{"version":"1.2.0","notes":"Faster","pub_date":"2026-03-07T09:00:00Z","url":"u","signature":"s"}})"));
+}
+
+TEST_F(UpdaterTest, SignaturesVerifyOnlyWithTheirOwnKeyAndUnchangedBytes) {
+    const fs::path package = dir_ / "package.bin";
+    const std::string data =
+        "\x7f"
+        "ELF new image";
+    write_file(package, data);
+    const std::string good = sign(package);
+    const std::string legacy = sign(package, "ours", true);
+    const std::string other = sign(package, "other");
+    std::string changed = data;
+    changed.back() ^= 1;
+    const struct {
+        const char* name;
+        std::string key;
+        std::string signature;
+        std::string data;
+        std::string outcome;
+    } cases[] = {
+        {"prehashed", pubkey(), good, data, "ok"},
+        {"legacy", pubkey(), legacy, data, "ok"},
+        {"other key", pubkey(), other, data,
+         "The signature was created with a different key than the one provided"},
+        {"changed byte", pubkey(), good, changed, "The signature verification failed"},
+        {"bad base64", pubkey(), "not base64!", data, "Invalid encoding in minisign data"},
+        {"bad key", "bm90IGEga2V5", good, data, "Invalid encoding in minisign data"},
+    };
+    for (const auto& c : cases) {
+        const auto verified = verify_signature(c.key, c.signature, bytes(c.data));
+        EXPECT_EQ(verified ? std::string("ok") : verified.error(), c.outcome) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, TakesTheImageOrTheAppImageEntryOfATarball) {
+    write_file(dir_ / "Tallyvane.AppImage",
+               "\x7f"
+               "ELF packed image");
+    write_file(dir_ / "README", "read me");
+    run("cd '" + dir_.string() +
+        "' && tar czf with.tar.gz README Tallyvane.AppImage && tar czf without.tar.gz README");
+    // An entry named like a path: only its bytes are taken.
+    run("cd '" + dir_.string() +
+        "' && tar czf pathy.tar.gz --transform 's,^,../../evil/,' Tallyvane.AppImage");
+    const struct {
+        const char* name;
+        std::string download;
+        std::string outcome;
+    } cases[] = {
+        {"image",
+         "\x7f"
+         "ELF raw image",
+         "\x7f"
+         "ELF raw image"},
+        {"tarball", read_file(dir_ / "with.tar.gz"),
+         "\x7f"
+         "ELF packed image"},
+        {"path entry", read_file(dir_ / "pathy.tar.gz"),
+         "\x7f"
+         "ELF packed image"},
+        {"tarball without image", read_file(dir_ / "without.tar.gz"),
+         "binary for the current target not found in the archive"},
+        {"neither", "PK\x03\x04 zip", "invalid updater binary format"},
+    };
+    for (const auto& c : cases) {
+        const auto image = appimage_from_download(c.download);
+        EXPECT_EQ(image ? *image : image.error(), c.outcome) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(dir_.parent_path().parent_path() / "evil"));
+}
+
+TEST_F(UpdaterTest, InstallReplacesTheImageInOneStepKeepingItsMode) {
+    const fs::path image = dir_ / "Tallyvane.AppImage";
+    write_file(image, "old image");
+    ASSERT_EQ(chmod(image.c_str(), 0751), 0);
+    ASSERT_TRUE(install_appimage(image, "new image"));
+    EXPECT_EQ(read_file(image), "new image");
+    EXPECT_EQ(fs::status(image).permissions(), static_cast<fs::perms>(0751));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".Tallyvane.AppImage.update-"))
+            << e.path();
+
+    const std::pair<const char*, bool> running[] = {{nullptr, false},
+                                                    {"", false},
+                                                    {"/nonexistent/Tallyvane.AppImage", false},
+                                                    {"/tmp", false},
+                                                    {image.c_str(), true}};
+    for (const auto& [value, found] : running)
+        EXPECT_EQ(running_appimage(value).has_value(), found) << (value ? value : "unset");
+    EXPECT_EQ(running_appimage(nullptr).error(),
+              "This copy of Tallyvane was not started from an AppImage and cannot update itself");
+}
+
+// A real HTTP server on the loopback address, serving one folder; "/none"
+// answers 204 and "/away" redirects to plain http.
+class LocalServer {
+  public:
+    explicit LocalServer(const fs::path& root) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl("/usr/bin/python3", "python3", "-c", kScript, root.c_str(), nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* lines = fdopen(out[0], "r");
+        char line[64] = {};
+        EXPECT_NE(fgets(line, sizeof line, lines), nullptr);
+        fclose(lines);
+        port_ = std::atoi(line);
+    }
+    ~LocalServer() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    static constexpr const char* kScript = R"py(
+import http.server, os, sys
+root = sys.argv[1]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=root, **k)
+    def log_message(self, *a):
+        pass
+    def do_GET(self):
+        if self.path == "/none":
+            self.send_response(204); self.end_headers(); return
+        if self.path == "/away":
+            self.send_response(302); self.send_header("Location", "http://example.invalid/x"); self.end_headers(); return
+        with open(os.path.join(root, "requests.log"), "a") as log:
+            log.write(self.path + "\n")
+        super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)py";
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
+    const fs::path site = dir_ / "site";
+    fs::create_directories(site);
+    const LocalServer server(site);
+    write_file(site / "good.AppImage",
+               "\x7f"
+               "ELF version 1.1.0");
+    write_file(site / "other.AppImage",
+               "\x7f"
+               "ELF other key");
+    const std::string good_sig = sign(site / "good.AppImage");
+    const std::string other_sig = sign(site / "other.AppImage", "other");
+    write_file(
+        site / "latest.json",
+        json{{"version", "1.1.0"},
+             {"platforms",
+              {{"linux-x86_64", {{"url", server.url("/good.AppImage")}, {"signature", good_sig}}}}}}
+            .dump());
+    write_file(site / "same.json", json{{"version", "1.0.1"}}.dump());
+    write_file(site / "broken.json", "{not json");
+
+    auto settings_for = [&](std::vector<std::string> endpoints) {
+        return Settings{std::move(endpoints), pubkey(), true};
+    };
+    auto outcome = [&](const Settings& s) {
+        const auto found = check(s, "1.0.1", http_fetch(s));
+        return !found ? found.error() : !*found ? std::string("none") : (*found)->version;
+    };
+    const std::string no_release = "Could not fetch a valid release JSON from the remote";
+    EXPECT_EQ(outcome(settings_for({server.url("/latest.json")})), "1.1.0");
+    EXPECT_EQ(outcome(settings_for({server.url("/none")})), "none");
+    EXPECT_EQ(outcome(settings_for({server.url("/same.json")})), "none");
+    EXPECT_EQ(outcome(settings_for({server.url("/missing.json")})), no_release);
+    EXPECT_EQ(outcome(settings_for({server.url("/broken.json")})), no_release);
+    EXPECT_EQ(outcome(settings_for({server.url("/missing.json"), server.url("/latest.json")})),
+              "1.1.0");
+    // Redirects and addresses other than the loopback's never go out over plain http.
+    EXPECT_EQ(outcome(settings_for({server.url("/away")})), no_release);
+    EXPECT_EQ(outcome(settings_for({"http://localhost:1/latest.json"})), no_release);
+    EXPECT_EQ(outcome(Settings{{server.url("/latest.json")}, pubkey(), false}), no_release);
+
+    const Settings settings = settings_for({server.url("/latest.json")});
+    const fs::path image = dir_ / "Tallyvane.AppImage";
+    write_file(image,
+               "\x7f"
+               "ELF version 1.0.1");
+    auto release = check(settings, "1.0.1", http_fetch(settings));
+    ASSERT_TRUE(release && *release);
+
+    // Not an AppImage: refused before anything is downloaded.
+    fs::remove(site / "requests.log");
+    EXPECT_EQ(download_and_install(**release, settings, http_fetch(settings), nullptr).error(),
+              "This copy of Tallyvane was not started from an AppImage and cannot update itself");
+    EXPECT_FALSE(fs::exists(site / "requests.log"));
+
+    Release other = **release;
+    other.url = server.url("/other.AppImage");
+    other.signature = other_sig;
+    EXPECT_EQ(download_and_install(other, settings, http_fetch(settings), image.c_str()).error(),
+              "The signature was created with a different key than the one provided");
+    EXPECT_EQ(read_file(image),
+              "\x7f"
+              "ELF version 1.0.1");
+
+    ASSERT_TRUE(download_and_install(**release, settings, http_fetch(settings), image.c_str()));
+    EXPECT_EQ(read_file(image),
+              "\x7f"
+              "ELF version 1.1.0");
+}
+
+TEST(UpdaterSettings, TestSettingsNeedEndpointAndKey) {
+    const auto good =
+        test_settings_from(R"({"endpoint":"http://127.0.0.1:9/latest.json","pubkey":"K"})");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->endpoints, std::vector<std::string>{"http://127.0.0.1:9/latest.json"});
+    EXPECT_TRUE(good->allow_loopback_http);
+    EXPECT_FALSE(test_settings_from(R"({"endpoint":"x"})"));
+    const auto builtin = settings_from(
+        nlohmann::ordered_json{{"endpoints", {"https://a/latest.json"}}, {"pubkey", "K"}});
+    ASSERT_TRUE(builtin);
+    EXPECT_FALSE(builtin->allow_loopback_http);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+#include "tv_shell/updater.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "tv_certs/root_certificates.hpp"
+#include "tv_core/timestamp.hpp"
+
+namespace shell::updater {
+
+namespace {
+
+constexpr std::string_view kNoRelease = "Could not fetch a valid release JSON from the remote";
+constexpr std::string_view kBadEncoding = "Invalid encoding in minisign data";
+constexpr std::string_view kVerificationFailed = "The signature verification failed";
+constexpr std::string_view kOtherKey =
+    "The signature was created with a different key than the one provided";
+
+bool is_allowed_url(const std::string& url, bool loopback_http) {
+    if (url.starts_with("https://"))
+        return true;
+    return loopback_http &&
+           (url.starts_with("http://127.0.0.1:") || url.starts_with("http://127.0.0.1/"));
+}
+
+// --- versions ---
+
+struct Version {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::vector<std::string> pre;
+};
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::uint64_t> number(std::string_view s) {
+    if (!all_digits(s) || s.size() > 18)
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s)
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    return v;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = s.find(sep, start);
+        parts.push_back(s.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::optional<Version> parse_version(std::string_view text) {
+    if (text.starts_with('v'))
+        text.remove_prefix(1);
+    if (const auto plus = text.find('+'); plus != std::string_view::npos)
+        text = text.substr(0, plus);
+    std::string_view pre;
+    if (const auto dash = text.find('-'); dash != std::string_view::npos) {
+        pre = text.substr(dash + 1);
+        text = text.substr(0, dash);
+        if (pre.empty())
+            return std::nullopt;
+    }
+    const auto core = split(text, '.');
+    if (core.size() != 3)
+        return std::nullopt;
+    Version v;
+    const auto major = number(core[0]), minor = number(core[1]), patch = number(core[2]);
+    if (!major || !minor || !patch)
+        return std::nullopt;
+    v.major = *major;
+    v.minor = *minor;
+    v.patch = *patch;
+    if (!pre.empty())
+        for (auto id : split(pre, '.')) {
+            if (id.empty())
+                return std::nullopt;
+            v.pre.emplace_back(id);
+        }
+    return v;
+}
+
+int compare_identifiers(const std::string& a, const std::string& b) {
+    const bool an = all_digits(a), bn = all_digits(b);
+    if (an && bn) {
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    }
+    if (an != bn)
+        return an ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+// --- minisign ---
+
+std::optional<std::string> decode_base64(std::string_view text) {
+    if (sodium_init() < 0)
+        return std::nullopt;
+    std::string out(text.size(), '\0');
+    std::size_t len = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), "\r\n", &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != text.data() + text.size())
+        return std::nullopt;
+    out.resize(len);
+    return out;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    for (auto line : split(text, '\n')) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
+struct PublicKey {
+    std::string key_id;
+    std::string key;
+};
+
+struct Signature {
+    bool prehashed = false;
+    std::string key_id;
+    std::string signature;
+    std::string trusted_comment;
+    std::string global_signature;
+};
+
+std::optional<PublicKey> read_public_key(std::string_view base64_file) {
+    const auto file = decode_base64(base64_file);
+    if (!file)
+        return std::nullopt;
+    const auto lines = lines_of(*file);
+    if (lines.size() != 2 || !lines[0].starts_with("untrusted comment:"))
+        return std::nullopt;
+    const auto bin = decode_base64(lines[1]);
+    if (!bin || bin->size() != 2 + 8 + crypto_sign_PUBLICKEYBYTES || bin->substr(0, 2) != "Ed")
+        return std::nullopt;
+    return PublicKey{bin->substr(2, 8), bin->substr(10)};
+}
+
+std::optional<Signature> read_signature(std::string_view base64_file) {
+    const auto file = decode_base64(base64_file);
+    if (!file)
+        return std::nullopt;
+    const auto lines = lines_of(*file);
+    constexpr std::string_view trusted = "trusted comment: ";
+    if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") ||
+        !lines[2].starts_with(trusted))
+        return std::nullopt;
+    const auto bin = decode_base64(lines[1]);
+    const auto global = decode_base64(lines[3]);
+    if (!bin || bin->size() != 2 + 8 + crypto_sign_BYTES || !global ||
+        global->size() != crypto_sign_BYTES)
+        return std::nullopt;
+    const std::string alg = bin->substr(0, 2);
+    if (alg != "Ed" && alg != "ED")
+        return std::nullopt;
+    return Signature{alg == "ED", bin->substr(2, 8), bin->substr(10),
+                     lines[2].substr(trusted.size()), *global};
+}
+
+bool ed25519_ok(std::string_view signature, std::string_view message, std::string_view key) {
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                       reinterpret_cast<const unsigned char*>(message.data()),
+                                       message.size(),
+                                       reinterpret_cast<const unsigned char*>(key.data())) == 0;
+}
+
+// --- HTTP ---
+
+std::once_flag curl_ready;
+
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+std::expected<Response, std::string> curl_get(const std::string& url, const char* accept,
+                                              bool loopback_http) {
+    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!is_allowed_url(url, loopback_http))
+        return std::unexpected(
+            fmt::format("Refusing to download over anything but https: {}", url));
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        return std::unexpected(std::string("Could not start a download"));
+    const auto roots = tv_certs::trusted_roots();
+    curl_blob ca{const_cast<char*>(roots->data()), roots->size(), CURL_BLOB_NOCOPY};
+    const std::string accept_header = std::string("Accept: ") + accept;
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+        curl_slist_append(nullptr, accept_header.c_str()), curl_slist_free_all);
+    const char* protocols = loopback_http ? "http,https" : "https";
+    Response response;
+    char error[CURL_ERROR_SIZE] = {};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "tallyvane-updater");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK)
+        return std::unexpected(std::string(*error ? error : curl_easy_strerror(rc)));
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+// --- packages ---
+
+bool starts_with_bytes(std::string_view data, std::string_view magic) {
+    return data.substr(0, magic.size()) == magic;
+}
+
+std::expected<std::string, std::string> appimage_in_tarball(const std::string& bytes) {
+    std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return std::unexpected(std::string("invalid updater binary format"));
+    archive_entry* entry = nullptr;
+    while (true) {
+        const int next = archive_read_next_header(reader.get(), &entry);
+        if (next == ARCHIVE_EOF)
+            return std::unexpected(
+                std::string("binary for the current target not found in the archive"));
+        if (next != ARCHIVE_OK && next != ARCHIVE_WARN)
+            return std::unexpected(std::string("invalid updater binary format"));
+        const char* name = archive_entry_pathname(entry);
+        if (archive_entry_filetype(entry) != AE_IFREG || !name ||
+            std::filesystem::path(name).extension() != ".AppImage")
+            continue;
+        std::string image;
+        char piece[64 * 1024];
+        while (true) {
+            const la_ssize_t got = archive_read_data(reader.get(), piece, sizeof piece);
+            if (got < 0)
+                return std::unexpected(std::string("invalid updater binary format"));
+            if (got == 0)
+                return image;
+            image.append(piece, static_cast<std::size_t>(got));
+        }
+    }
+}
+
+std::string install_error(int code) {
+    return fmt::format("Could not install the update: {}", std::strerror(code));
+}
+
+}  // namespace
+
+std::expected<Settings, std::string> settings_from(const nlohmann::ordered_json& json) {
+    Settings settings;
+    if (!json.is_object() || !json.contains("endpoints") || !json["endpoints"].is_array() ||
+        !json.contains("pubkey") || !json["pubkey"].is_string())
+        return std::unexpected(std::string("the updater settings need endpoints and a pubkey"));
+    for (const auto& e : json["endpoints"]) {
+        if (!e.is_string())
+            return std::unexpected(std::string("an updater endpoint is not a text"));
+        settings.endpoints.push_back(e.get<std::string>());
+    }
+    settings.pubkey = json["pubkey"].get<std::string>();
+    return settings;
+}
+
+std::expected<Settings, std::string> test_settings_from(std::string_view text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object() || !json.contains("endpoint") || !json["endpoint"].is_string() ||
+        !json.contains("pubkey") || !json["pubkey"].is_string())
+        return std::unexpected(
+            fmt::format("{} must be {{\"endpoint\": URL, \"pubkey\": KEY}}", kTestUpdaterVariable));
+    return Settings{{json["endpoint"].get<std::string>()}, json["pubkey"].get<std::string>(), true};
+}
+
+std::optional<int> compare_versions(std::string_view a, std::string_view b) {
+    const auto x = parse_version(a), y = parse_version(b);
+    if (!x || !y)
+        return std::nullopt;
+    for (auto [p, q] : {std::pair{x->major, y->major}, {x->minor, y->minor}, {x->patch, y->patch}})
+        if (p != q)
+            return p < q ? -1 : 1;
+    if (x->pre.empty() || y->pre.empty())
+        return x->pre.empty() == y->pre.empty() ? 0 : (x->pre.empty() ? 1 : -1);
+    for (std::size_t i = 0; i < std::min(x->pre.size(), y->pre.size()); ++i)
+        if (const int c = compare_identifiers(x->pre[i], y->pre[i]); c != 0)
+            return c;
+    if (x->pre.size() == y->pre.size())
+        return 0;
+    return x->pre.size() < y->pre.size() ? -1 : 1;
+}
+
+std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann::json& manifest,
+                                                                 std::string_view current) {
+    auto text = [&](const nlohmann::json& object, const char* key) -> std::optional<std::string> {
+        auto it = object.find(key);
+        if (it == object.end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    if (!manifest.is_object())
+        return std::unexpected(std::string(kNoRelease));
+    const auto version = text(manifest, "version");
+    if (!version || !compare_versions(*version, "0.0.0"))
+        return std::unexpected(std::string(kNoRelease));
+    const auto date = text(manifest, "pub_date");
+    if (manifest.contains("pub_date") && !manifest["pub_date"].is_null() &&
+        (!date || !tv_core::timestamp::parse(*date)))
+        return std::unexpected(fmt::format("invalid value for `pub_date`: {}",
+                                           date ? *date : manifest["pub_date"].dump()));
+    const auto newer = compare_versions(*version, current);
+    if (!newer || *newer <= 0)
+        return std::optional<Release>{};
+
+    Release release{*version, std::string(current), date, text(manifest, "notes"), manifest, {},
+                    {}};
+    const nlohmann::json* package = &manifest;
+    if (auto platforms = manifest.find("platforms");
+        platforms != manifest.end() && platforms->is_object()) {
+        package = nullptr;
+        for (auto target : kTargets)
+            if (auto found = platforms->find(std::string(target)); found != platforms->end()) {
+                package = &*found;
+                break;
+            }
+        if (!package || !package->is_object())
+            return std::unexpected(std::string(
+                "None of the fallback platforms `[\"linux-x86_64-appimage\", \"linux-x86_64\"]` "
+                "were found in the response `platforms` object"));
+    }
+    const auto url = text(*package, "url");
+    if (!url)
+        return std::unexpected(std::string("the `url` field was not set on the updater response"));
+    const auto signature = text(*package, "signature");
+    if (!signature)
+        return std::unexpected(
+            std::string("the `signature` field was not set on the updater response"));
+    release.url = *url;
+    release.signature = *signature;
+    return std::optional<Release>(std::move(release));
+}
+
+Fetch http_fetch(const Settings& settings) {
+    const bool loopback = settings.allow_loopback_http;
+    return [loopback](const std::string& url, const char* accept) {
+        return curl_get(url, accept, loopback);
+    };
+}
+
+std::expected<std::optional<Release>, std::string> check(const Settings& settings,
+                                                         std::string_view current,
+                                                         const Fetch& fetch) {
+    for (const auto& endpoint : settings.endpoints) {
+        if (!is_allowed_url(endpoint, settings.allow_loopback_http))
+            continue;
+        const auto response = fetch(endpoint, "application/json");
+        if (!response || response->status < 200 || response->status > 299)
+            continue;
+        if (response->status == 204)
+            return std::optional<Release>{};
+        const auto manifest = nlohmann::json::parse(response->body, nullptr, false);
+        if (manifest.is_discarded())
+            continue;
+        return read_manifest(manifest, current);
+    }
+    return std::unexpected(std::string(kNoRelease));
+}
+
+Outcome verify_signature(std::string_view pubkey, std::string_view signature,
+                         std::span<const std::uint8_t> data) {
+    const auto key = read_public_key(pubkey);
+    const auto sig = read_signature(signature);
+    if (!key || !sig)
+        return std::unexpected(std::string(kBadEncoding));
+    if (key->key_id != sig->key_id)
+        return std::unexpected(std::string(kOtherKey));
+    std::string_view message(reinterpret_cast<const char*>(data.data()), data.size());
+    std::string hash;
+    if (sig->prehashed) {
+        hash.resize(crypto_generichash_BYTES_MAX);
+        crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(), data.data(),
+                           data.size(), nullptr, 0);
+        message = hash;
+    }
+    if (!ed25519_ok(sig->signature, message, key->key) ||
+        !ed25519_ok(sig->global_signature, sig->signature + sig->trusted_comment, key->key))
+        return std::unexpected(std::string(kVerificationFailed));
+    return {};
+}
+
+std::expected<std::string, std::string> appimage_from_download(std::string bytes) {
+    if (starts_with_bytes(bytes, "\x1f\x8b"))
+        return appimage_in_tarball(bytes);
+    if (starts_with_bytes(bytes,
+                          "\x7f"
+                          "ELF"))
+        return bytes;
+    return std::unexpected(std::string("invalid updater binary format"));
+}
+
+std::expected<std::filesystem::path, std::string> running_appimage(const char* appimage) {
+    struct stat st {};
+    if (!appimage || !*appimage || ::stat(appimage, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::unexpected(std::string(
+            "This copy of Tallyvane was not started from an AppImage and cannot update itself"));
+    return std::filesystem::path(appimage);
+}
+
+Outcome install_appimage(const std::filesystem::path& image, std::string_view bytes) {
+    static std::mutex installing;
+    std::lock_guard lock(installing);
+    struct stat st {};
+    if (::stat(image.c_str(), &st) != 0)
+        return std::unexpected(install_error(errno));
+    std::string temp =
+        (image.parent_path() / ("." + image.filename().string() + ".update-XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return std::unexpected(install_error(errno));
+    auto written = [&]() -> Outcome {
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::unexpected(install_error(errno));
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fsync(fd) != 0)
+            return std::unexpected(install_error(errno));
+        return {};
+    }();
+    ::close(fd);
+    if (written && ::rename(temp.c_str(), image.c_str()) != 0)
+        written = std::unexpected(install_error(errno));
+    if (!written) {
+        ::unlink(temp.c_str());
+        return written;
+    }
+    if (const int dir = ::open(image.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+Outcome download_and_install(const Release& release, const Settings& settings, const Fetch& fetch,
+                             const char* appimage) {
+    const auto image = running_appimage(appimage);
+    if (!image)
+        return std::unexpected(image.error());
+    const auto response = fetch(release.url, "application/octet-stream");
+    if (!response)
+        return std::unexpected(response.error());
+    if (response->status < 200 || response->status > 299)
+        return std::unexpected(
+            fmt::format("Download request failed with status: {}", response->status));
+    const auto& body = response->body;
+    if (auto verified = verify_signature(
+            settings.pubkey, release.signature,
+            std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+        !verified)
+        return verified;
+    auto new_image = appimage_from_download(body);
+    if (!new_image)
+        return std::unexpected(new_image.error());
+    return install_appimage(*image, *new_image);
+}
+
+nlohmann::json update_object(const Release& release, std::int64_t rid) {
+    auto optional = [](const std::optional<std::string>& t) {
+        return t ? nlohmann::json(*t) : nlohmann::json(nullptr);
+    };
+    return {{"rid", rid},
+            {"version", release.version},
+            {"currentVersion", release.current_version},
+            {"date", optional(release.date)},
+            {"body", optional(release.body)},
+            {"rawJson", release.raw_json}};
+}
+
+}  // namespace shell::updater

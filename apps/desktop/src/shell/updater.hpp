@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// The signed self-update without the window: the release manifest, the
+// package's minisign signature and the replacement of the running AppImage.
+// Every failure is the text the page shows unchanged.
+namespace shell::updater {
+
+using Outcome = std::expected<void, std::string>;
+
+// Platform keys in the order they are tried; this build is an AppImage.
+inline constexpr std::string_view kTargets[] = {"linux-x86_64-appimage", "linux-x86_64"};
+
+struct Settings {
+    std::vector<std::string> endpoints;
+    // Base64 of the minisign public key file.
+    std::string pubkey;
+    // Test runs only: plain http to 127.0.0.1 is allowed too.
+    bool allow_loopback_http = false;
+};
+
+// The built-in settings ({"endpoints": [...], "pubkey": "..."}).
+[[nodiscard]] std::expected<Settings, std::string> settings_from(
+    const nlohmann::ordered_json& json);
+
+// With --automation only: {"endpoint": URL, "pubkey": KEY} from this variable
+// replaces the built-in endpoint and key, so no test reaches the real server.
+inline constexpr const char* kTestUpdaterVariable = "TALLYVANE_TEST_UPDATER";
+[[nodiscard]] std::expected<Settings, std::string> test_settings_from(std::string_view text);
+
+// Semantic-version order; none for text that is not a version ("v" allowed before it).
+[[nodiscard]] std::optional<int> compare_versions(std::string_view a, std::string_view b);
+
+// A release newer than the running version.
+struct Release {
+    std::string version;
+    std::string current_version;
+    std::optional<std::string> date;
+    std::optional<std::string> body;
+    nlohmann::json raw_json;
+    std::string url;
+    std::string signature;
+};
+
+// Reads a manifest: none when its version is not newer than `current`.
+[[nodiscard]] std::expected<std::optional<Release>, std::string> read_manifest(
+    const nlohmann::json& manifest, std::string_view current);
+
+// One HTTP answer.
+struct Response {
+    long status = 0;
+    std::string body;
+};
+using Fetch =
+    std::function<std::expected<Response, std::string>(const std::string& url, const char* accept)>;
+
+// libcurl with the embedded root certificates; redirects stay on https (and,
+// in test runs, loopback http).
+[[nodiscard]] Fetch http_fetch(const Settings& settings);
+
+// Asks each endpoint in turn: 204 means no update, another success is the
+// manifest; none usable is "Could not fetch a valid release JSON from the remote".
+[[nodiscard]] std::expected<std::optional<Release>, std::string> check(const Settings& settings,
+                                                                       std::string_view current,
+                                                                       const Fetch& fetch);
+
+// Verifies `data` against a minisign signature (base64 of the signature file)
+// with the public key (base64 of the key file): Ed25519 over the data ("Ed")
+// or over its BLAKE2b-512 hash ("ED"), and the trusted comment's signature.
+[[nodiscard]] Outcome verify_signature(std::string_view pubkey, std::string_view signature,
+                                       std::span<const std::uint8_t> data);
+
+// The new image: the download itself, or the ".AppImage" entry of a gzip
+// tar archive (only its bytes are used, never its name).
+[[nodiscard]] std::expected<std::string, std::string> appimage_from_download(std::string bytes);
+
+// $APPIMAGE when it names a regular file.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> running_appimage(
+    const char* appimage);
+
+// Writes the new image beside the old one with its mode, syncs it and renames
+// it over the old one in one step. One install at a time.
+[[nodiscard]] Outcome install_appimage(const std::filesystem::path& image, std::string_view bytes);
+
+// Fetch, verify, unpack and install.
+[[nodiscard]] Outcome download_and_install(const Release& release, const Settings& settings,
+                                           const Fetch& fetch, const char* appimage);
+
+// What the page gets for a found update.
+[[nodiscard]] nlohmann::json update_object(const Release& release, std::int64_t rid);
+
+}  // namespace shell::updater
