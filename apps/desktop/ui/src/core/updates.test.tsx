@@ -125,6 +125,11 @@ describe("Check now", () => {
     fireEvent.click(screen.getByRole("button", { name: "Install & restart" }));
     expect(await screen.findByText("The signature verification failed")).toBeTruthy();
     expect(bridge.callsOf("plugin:process|restart")).toHaveLength(0);
+    // The clicked toast lingers while it animates out; wait until it is gone so the
+    // second offer's button is the only one.
+    await waitFor(() =>
+      expect(screen.queryByRole("button", { name: "Install & restart" })).toBeNull(),
+    );
 
     installFails = false;
     await act(() => checkForUpdates(true));
