@@ -62,8 +62,7 @@ const std::shared_ptr<AppHandle>& host() {
             for (const char* suffix : {"", "-wal", "-shm"})
                 std::remove((work_copy().string() + suffix).c_str());
         });
-        auto state = std::make_shared<state::AppState>(
-            state::AppState{work_copy().parent_path(), std::move(*db)});
+        auto state = std::make_shared<state::AppState>(work_copy().parent_path(), std::move(*db));
         return std::make_shared<BenchHandle>(std::move(state));
     }();
     return handle;

@@ -70,8 +70,7 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     if (!opened)
         return std::unexpected("Could not open database: " + opened.error().text());
 
-    return std::make_shared<state::AppState>(
-        state::AppState{data_dir, tv_db::SharedConnection(std::move(*opened))});
+    return std::make_shared<state::AppState>(data_dir, tv_db::SharedConnection(std::move(*opened)));
 }
 
 std::expected<void, std::string> setup_app(const SetupHost& host) {

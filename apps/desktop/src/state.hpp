@@ -1,10 +1,39 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "tv_db/shared_connection.hpp"
 
 namespace state {
+
+// SMTP passwords that the secret store did not take, by business id, for this
+// process only: never written to the database, a file or a log. Its own mutex
+// is held only for one lookup or update, never together with the connection's.
+class TransientPasswords {
+  public:
+    [[nodiscard]] std::optional<std::string> find(std::int64_t business_id) const {
+        std::lock_guard lock(mutex_);
+        auto it = passwords_.find(business_id);
+        return it == passwords_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void put(std::int64_t business_id, std::string password) {
+        std::lock_guard lock(mutex_);
+        passwords_[business_id] = std::move(password);
+    }
+    void erase(std::int64_t business_id) {
+        std::lock_guard lock(mutex_);
+        passwords_.erase(business_id);
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::int64_t, std::string> passwords_;
+};
 
 // What every command shares: registered once at start-up and never replaced.
 struct AppState {
@@ -12,6 +41,7 @@ struct AppState {
     std::filesystem::path data_dir;
     // The one connection of the process; every use holds its lock.
     tv_db::SharedConnection db;
+    TransientPasswords transient_smtp_passwords{};
 };
 
 }  // namespace state
