@@ -1,6 +1,7 @@
 // Runs program commands through the real start-up and dispatcher, without a
 // window: one command from the command line, or one request per input line.
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "tv_app/commands/dispatch.hpp"
 #include "tv_app/lib.hpp"
 #include "tv_app/state.hpp"
+#include "tv_certs/root_certificates.hpp"
 
 namespace {
 
@@ -130,6 +132,12 @@ int main(int argc, char** argv) {
         args = json::parse(*args_text, nullptr, false);
         if (args.is_discarded())
             return usage_error("the arguments are not valid JSON");
+    }
+
+    // tv-cmd exists for tests and scripts: it always trusts the tests' authority when named.
+    if (const char* authority = std::getenv(tv_certs::kTestAuthorityVariable)) {
+        if (auto added = tv_certs::add_test_authority_file(authority); !added)
+            return usage_error(added.error());
     }
 
     auto app = std::make_shared<CmdHandle>();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tv_certs/root_certificates.hpp"
 #include "tv_shell/updater.hpp"
 
 namespace shell {
@@ -19,6 +20,8 @@ Options read_options(int argc, char** argv) {
             options.dialog_script = script;
         if (const char* updater = std::getenv(updater::kTestUpdaterVariable))
             options.test_updater = updater;
+        if (const char* authority = std::getenv(tv_certs::kTestAuthorityVariable))
+            options.test_authority = authority;
     }
     return options;
 }

@@ -13,6 +13,9 @@ struct Options {
     std::optional<std::string> dialog_script;
     // With automation only: the update endpoint and key of a test's own server.
     std::optional<std::string> test_updater;
+    // With automation only: the file of the tests' own certificate authority,
+    // trusted beside the built-in roots (tv_certs::kTestAuthorityVariable).
+    std::optional<std::string> test_authority;
     // The command line as started, for a restart.
     std::vector<std::string> argv;
 };

@@ -12,6 +12,7 @@
 
 #include "tv_app/commands/dispatch.hpp"
 #include "tv_app/lib.hpp"
+#include "tv_certs/root_certificates.hpp"
 #include "tv_config/app_context.hpp"
 #include "tv_shell/host.hpp"
 #include "tv_shell/main_thread.hpp"
@@ -71,6 +72,10 @@ void run(int argc, char** argv) {
         if (!parsed)
             stop("error while running Tallyvane: " + parsed.error());
         script = std::move(*parsed);
+    }
+    if (options.test_authority) {
+        if (auto added = tv_certs::add_test_authority_file(*options.test_authority); !added)
+            stop("error while running Tallyvane: " + added.error());
     }
 
     const config::AppContext context = build_context_on_big_stack();

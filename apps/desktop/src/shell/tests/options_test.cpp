@@ -2,17 +2,20 @@
 
 #include <cstdlib>
 
+#include "tv_certs/root_certificates.hpp"
 #include "tv_shell/options.hpp"
 #include "tv_shell/updater.hpp"
 
 namespace {
 
-// The scripted dialogs and the test update server are test hooks: they must
-// never act for a person.
+// The scripted dialogs, the test update server and the tests' authority are
+// test hooks: they must never act for a person or decide whom a person's
+// connections trust.
 TEST(Options, TestHooksNeedAutomation) {
     setenv(shell::kDialogScriptVariable, R"(["/tmp/x.csv"])", 1);
     setenv(shell::updater::kTestUpdaterVariable,
            R"({"endpoint":"http://127.0.0.1:1/","pubkey":"K"})", 1);
+    setenv(tv_certs::kTestAuthorityVariable, "/tmp/ca.pem", 1);
     const struct {
         std::vector<const char*> argv;
         bool automation;
@@ -30,10 +33,12 @@ TEST(Options, TestHooksNeedAutomation) {
         EXPECT_EQ(options.automation, c.automation) << c.argv.back();
         EXPECT_EQ(options.dialog_script.has_value(), c.automation) << c.argv.back();
         EXPECT_EQ(options.test_updater.has_value(), c.automation) << c.argv.back();
+        EXPECT_EQ(options.test_authority.has_value(), c.automation) << c.argv.back();
         EXPECT_EQ(options.argv.size(), c.argv.size());
     }
     unsetenv(shell::kDialogScriptVariable);
     unsetenv(shell::updater::kTestUpdaterVariable);
+    unsetenv(tv_certs::kTestAuthorityVariable);
 }
 
 TEST(Options, RestartStartsTheImageThatIsInstalledNow) {
