@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "tv_db/error.hpp"
+#include "tv_mail/error.hpp"
 
 // The one error type of every command handler. Its display text is all the
 // page ever sees of a failure, and what background work stores when it records
@@ -42,6 +43,11 @@ class AppError {
     AppError(tv_db::DbError error) : value_(Db{std::move(error)}) {}
     AppError(Pdf pdf) : value_(std::move(pdf)) {}
     AppError(Mail mail) : value_(std::move(mail)) {}
+    // An e-mail failure keeps its kind: a sending failure or a message.
+    AppError(const tv_mail::MailError& error)
+        : value_(Mail{
+              error.kind() == tv_mail::MailError::Kind::Send ? MailKind::Sending : MailKind::Other,
+              error.text()}) {}
     AppError(File file) : value_(std::move(file)) {}
     AppError(Message message) : value_(std::move(message)) {}
     // An I/O failure passed on by a handler.
