@@ -3,8 +3,6 @@
 // The local SMTP server of the tests (smtp_server.py under /usr/bin/python3)
 // and the certificates its TLS modes use, made once per test process.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <mutex>
 #include <optional>
