@@ -48,8 +48,7 @@ Workspace& workspace() {
                          db.error().text().c_str());
             std::exit(1);
         }
-        made.state =
-            std::make_shared<state::AppState>(state::AppState{made.root / "data", std::move(*db)});
+        made.state = std::make_shared<state::AppState>(made.root / "data", std::move(*db));
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(workspace().root, ec);
