@@ -190,6 +190,32 @@ describe("formatDate", () => {
   it("takes another date style when asked", () => {
     expect(formatDate("2026-03-05", "long")).toBe("March 5, 2026");
   });
+
+  it("keeps the day in a zone far from UTC", () => {
+    vi.stubEnv("TZ", "Pacific/Kiritimati");
+    expect(formatDate("2026-03-05")).toBe("Mar 5, 2026");
+    vi.stubEnv("TZ", "Pacific/Pago_Pago");
+    expect(formatDate("2026-03-05")).toBe("Mar 5, 2026");
+    vi.unstubAllEnvs();
+  });
+
+  it("builds one formatter per locale and style, however many dates a list shows", () => {
+    const Original = Intl.DateTimeFormat;
+    let made = 0;
+    Intl.DateTimeFormat = function (...args: ConstructorParameters<typeof Original>) {
+      made++;
+      return new Original(...args);
+    } as unknown as typeof Original;
+    try {
+      setFormatLocale("fr-FR");
+      for (let day = 1; day <= 28; day++) formatDate(`2026-02-${String(day).padStart(2, "0")}`);
+      formatDate("2026-02-01", "long");
+      formatDate("2026-02-02", "long");
+    } finally {
+      Intl.DateTimeFormat = Original;
+    }
+    expect(made).toBe(2);
+  });
 });
 
 describe("formatTimestamp", () => {

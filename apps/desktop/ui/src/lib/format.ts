@@ -4,6 +4,18 @@ const exponents = new Map<string, number>();
 let locale = "en-US";
 const moneyFormatters = new Map<string, Intl.NumberFormat>();
 const numberFormatters = new Map<string, Intl.NumberFormat>();
+// Building a date formatter costs far more than using one: a list formats thousands of dates.
+const dateFormatters = new Map<string, Intl.DateTimeFormat>();
+
+function dateFormatter(key: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const full = `${locale}|${key}`;
+  let formatter = dateFormatters.get(full);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, options);
+    dateFormatters.set(full, formatter);
+  }
+  return formatter;
+}
 
 export function registerCurrencyExponents(currencies: { code: string; exponent: number }[]) {
   for (const currency of currencies) exponents.set(currency.code.toUpperCase(), currency.exponent);
@@ -136,10 +148,11 @@ export function formatDate(text: string | null | undefined, style: DateStyle = "
   if (!text) return "";
   const [year, month, day] = text.slice(0, 10).split("-").map(Number);
   if (!Number.isFinite(year) || year === 0) return text;
-  const date = new Date(2000, 0, 1, 12);
-  date.setFullYear(year, (month ?? 1) - 1, day ?? 1);
+  // A calendar date has no zone: built and shown in UTC, no zone can move its day.
+  const date = new Date(Date.UTC(2000, 0, 1, 12));
+  date.setUTCFullYear(year, (month ?? 1) - 1, day ?? 1);
   if (Number.isNaN(date.getTime())) return text;
-  return new Intl.DateTimeFormat(locale, { dateStyle: style }).format(date);
+  return dateFormatter(style, { dateStyle: style, timeZone: "UTC" }).format(date);
 }
 
 // Database rows carry UTC without a zone ("2026-03-05 23:30:00"); texts with a "T" carry their own.
@@ -148,5 +161,10 @@ export function formatTimestamp(text: string | null | undefined): string {
   const iso = text.includes("T") ? text : text.replace(" ", "T") + "Z";
   const time = new Date(iso);
   if (Number.isNaN(time.getTime())) return text;
-  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(time);
+  // A formatter keeps the zone it was made in; keyed by the offset, a change of the
+  // computer's zone is followed.
+  return dateFormatter(`time|${time.getTimezoneOffset()}`, {
+    dateStyle: "medium",
+    timeStyle: "short",
+  }).format(time);
 }
