@@ -99,10 +99,10 @@ export function AppProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     const stops: Promise<(() => Promise<void>) | null>[] = [
       listenEvent("data-changed", () => {
-        invalidateAllQueries();
+        void invalidateAllQueries();
         void reload();
       }).catch(() => null),
-      listenEvent("backup-completed", () => invalidateAllQueries()).catch(() => null),
+      listenEvent("backup-completed", () => void invalidateAllQueries()).catch(() => null),
     ];
     return () => {
       for (const stop of stops) void stop.then((unlisten) => unlisten?.().catch(() => {}));

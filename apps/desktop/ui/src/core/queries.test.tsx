@@ -115,7 +115,14 @@ describe("invalidateAllQueries", () => {
     queryClient.setQueryData(commandKey("list_taxes"), "cached");
     mount(<Reader name="list_items" />);
     await screen.findByText("list_items: v1");
-    act(() => invalidateAllQueries());
+    let settled = false;
+    await act(async () => {
+      const done = invalidateAllQueries().then(() => (settled = true));
+      // It settles only once the screen's read has come back.
+      expect(settled).toBe(false);
+      await done;
+    });
+    expect(queryClient.getQueryData(commandKey("list_items"))).toBe("v2");
     expect(await screen.findByText("list_items: v2")).toBeTruthy();
     expect(bridge.callsOf("list_taxes")).toHaveLength(0);
     await waitFor(() =>

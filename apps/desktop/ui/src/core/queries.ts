@@ -25,7 +25,8 @@ export function useCommandQuery<T = unknown>(
   });
 }
 
-// The page's one rule after a write: every result is stale, what is on screen is fetched again.
-export function invalidateAllQueries(): void {
-  void queryClient.invalidateQueries();
+// The page's one rule after a write: every result is stale, what is on screen is fetched
+// again. It settles once those reads have come back, for a caller that must see them.
+export function invalidateAllQueries(): Promise<void> {
+  return queryClient.invalidateQueries();
 }
