@@ -97,6 +97,10 @@ describe("the route table", () => {
     expect(key("#/documents/4")).not.toBe(key("#/documents/5"));
     expect(key("#/documents/4")).toBe(key("#/documents/4/"));
     expect(key("#/customers?new=1")).toBe(key("#/customers"));
+    // One list screen for the three kinds: moving between them keeps its search and dates.
+    expect(key("#/invoices")).toBe(key("#/quotes"));
+    expect(key("#/quotes")).toBe(key("#/credit-notes"));
+    expect(key("#/invoices")).not.toBe(key("#/customers"));
     expect(key("#/settings?tab=email")).toBe(key("#/settings?tab=taxes"));
   });
 });

@@ -16,6 +16,8 @@ export interface RouteRow {
   screen: (props: RouteScreenProps) => ReactNode;
   // What, when it changes, builds the screen anew with its form state thrown away.
   rebuildOn?: "query" | "id";
+  // Rows that show one screen share it: moving between them keeps the screen's state.
+  sharedScreen?: string;
 }
 
 // Until its screen is built, a route shows the label of the sidebar entry it belongs to.
@@ -24,9 +26,9 @@ const coming = (entry: string) => (props: RouteScreenProps) => (
 );
 
 export const ROUTES: RouteRow[] = [
-  { pattern: "/invoices", screen: coming("/invoices") },
-  { pattern: "/quotes", screen: coming("/quotes") },
-  { pattern: "/credit-notes", screen: coming("/credit-notes") },
+  { pattern: "/invoices", screen: coming("/invoices"), sharedScreen: "documents" },
+  { pattern: "/quotes", screen: coming("/quotes"), sharedScreen: "documents" },
+  { pattern: "/credit-notes", screen: coming("/credit-notes"), sharedScreen: "documents" },
   { pattern: "/documents/new", screen: coming("/invoices"), rebuildOn: "query" },
   { pattern: "/documents/:id/edit", screen: coming("/invoices"), rebuildOn: "id" },
   { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },
@@ -71,7 +73,7 @@ export function chooseRoute(route: Route): ChosenRoute {
         : row.rebuildOn === "id"
           ? (params.id ?? "")
           : "";
-    return { row, id, key: `${index}:${rebuild}` };
+    return { row, id, key: `${row.sharedScreen ?? index}:${rebuild}` };
   }
   return { row: DASHBOARD, id: NaN, key: "dashboard" };
 }
