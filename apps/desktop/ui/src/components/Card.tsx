@@ -23,3 +23,18 @@ export function Card({ title, actions, padded = true, className, children, ...re
     </section>
   );
 }
+
+// The bar across the top of an unpadded card that holds a list's search and filters.
+export function CardBar({ className, children, ...rest }: HTMLAttributes<HTMLDivElement>) {
+  return (
+    <div
+      className={mergeClasses(
+        "flex flex-wrap items-center gap-3 border-b border-app px-4 py-3",
+        className,
+      )}
+      {...rest}
+    >
+      {children}
+    </div>
+  );
+}

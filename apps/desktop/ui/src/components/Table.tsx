@@ -10,9 +10,15 @@ type Align = "left" | "right" | "center";
 
 const ALIGN = { left: "text-left", right: "text-right tabular", center: "text-center" } as const;
 
-export function Table({ className, children, ...rest }: TableHTMLAttributes<HTMLTableElement>) {
+export interface TableProps extends TableHTMLAttributes<HTMLTableElement> {
+  // Classes of the box that scrolls the table, such as a height limit that keeps a
+  // sticky header row in view.
+  containerClassName?: string;
+}
+
+export function Table({ className, containerClassName, children, ...rest }: TableProps) {
   return (
-    <div className="w-full overflow-x-auto">
+    <div className={mergeClasses("w-full overflow-x-auto", containerClassName)}>
       <table className={mergeClasses("w-full border-collapse text-[13px]", className)} {...rest}>
         {children}
       </table>
