@@ -5,79 +5,20 @@
     test_frame.py CASE       runs one case; exit status 0 when it passed
 """
 import sys
-import time
 
 from selenium.webdriver.common.by import By
 
 import harness
-from harness import check, check_equal, eventually, eventually_equal, stays
-
-
-def ok(app, command, args=None):
-    status, value = app.invoke(command, args)
-    check(status == "ok", f"{command} failed: {value}")
-    return value
-
-
-def page_ready(app):
-    app.wait_for("return document.querySelector('#root').children.length > 0 "
-                 "&& !document.querySelector('[role=status]')")
-
-
-def wait_for_text(app, text, timeout=15):
-    app.wait_for(f"return document.body.innerText.includes({text!r})", timeout)
-
-
-def location_hash(app):
-    return app.driver.execute_script("return location.hash")
-
-
-def click_button(app, text):
-    """Clicks the enabled button whose visible text holds `text`, once there is one."""
-    button = eventually(lambda: app.driver.execute_script(
-        "return [...document.querySelectorAll('button')]"
-        ".find((button) => button.innerText.includes(arguments[0]) && !button.disabled) || null",
-        text), lambda found: found is not None, f"no enabled button {text!r}")
-    button.click()
-
-
-def choose(app, label_text, value):
-    """Picks an option of the select under the field label `label_text`, as a user would."""
-    changed = app.driver.execute_script(
-        """
-        const [labelText, value] = arguments;
-        const label = [...document.querySelectorAll("label")]
-          .find((element) => element.innerText.startsWith(labelText));
-        const select = label && label.control;
-        if (!select) return false;
-        select.value = value;
-        select.dispatchEvent(new Event("change", {bubbles: true}));
-        return select.value === value;
-        """,
-        label_text,
-        value,
-    )
-    check(changed, f"no option {value!r} under {label_text!r}")
-
-
-def labelled(app, label_text):
-    """The control that the field label starting with `label_text` names, once there is one."""
-    return eventually(lambda: app.driver.execute_script(
-        "const label = [...document.querySelectorAll('label')]"
-        ".find((element) => element.innerText.startsWith(arguments[0]));"
-        "return (label && label.control) || null", label_text),
-        lambda found: found is not None, f"no field {label_text!r}")
-
-
-def type_into(app, label_text, text):
-    field = labelled(app, label_text)
-    field.clear()
-    field.send_keys(text)
+from harness import (check, check_equal, choose, click_button, click_menu_item,
+                     create_business_directly, eventually, eventually_equal, location_hash, ok,
+                     open_dashboard, page_ready, reload_settings, screenshot, stays, type_into,
+                     wait_for_text)
 
 
 def sidebar_texts(app):
     return app.driver.execute_script(
         "return [...document.querySelectorAll('aside nav a')].map((link) => link.innerText.trim())")
+
 
 
 def switcher_name(app):
@@ -86,56 +27,10 @@ def switcher_name(app):
         "return switcher && switcher.innerText.trim()")
 
 
+
 def check_switcher(app, expected, what):
     eventually_equal(lambda: switcher_name(app), expected, what)
 
-
-def screenshot(app, name):
-    # A screenshot taken soon after start or after a change can show an older frame:
-    # keep taking them until two in a row agree.
-    previous = None
-    for _ in range(8):
-        time.sleep(1)
-        shot = app.driver.get_screenshot_as_png()
-        if shot == previous:
-            break
-        previous = shot
-    path = harness.artifacts_dir() / name
-    path.write_bytes(previous)
-    check(path.stat().st_size > 2000, f"the screenshot {name} is empty")
-    print(f"screenshot: {path}")
-
-
-def reload_settings(app, **settings):
-    """Stores application-wide settings and lets the page pick them up as after a back-end change."""
-    for key, value in settings.items():
-        ok(app, "set_app_setting", {"key": key, "value": value})
-    ok(app, "plugin:automation|emit", {"event": "data-changed", "payload": "recurring"})
-
-
-def open_dashboard(app, name):
-    """After the business `name` was created behind the page's back, leaves onboarding for the frame."""
-    reload_settings(app)
-    # Until the page has fetched the new business, the onboarding rule sends it back
-    # to onboarding, and a frame drawn from the old data can show for a moment: keep
-    # asking for the dashboard until the frame shows that business.
-    eventually(lambda: app.driver.execute_script(
-        "const switcher = document.querySelector('aside [data-testid=business-switcher]');"
-        "if (switcher && switcher.innerText.trim() === arguments[0]) return true;"
-        "if (location.hash !== '#/') location.hash = '#/';"
-        "return false;", name), bool, f"the frame with {name!r} after leaving onboarding")
-
-
-def create_business_directly(app, name, country="US"):
-    ref = ok(app, "reference_data")
-    preset = next(p for p in ref["presets"] if p["code"] == country)
-    business_id = ok(app, "create_business", {
-        "input": {"name": name, "country": country, "currency": preset["currency"],
-                  "locale": preset["locale"], "tax_id_label": preset["tax_id_label"]},
-        "apply_preset": True,
-    })
-    ok(app, "set_app_setting", {"key": "active_business_id", "value": business_id})
-    return business_id
 
 
 def fresh_start_onboards_the_first_business():
@@ -239,14 +134,6 @@ def open_switcher(app):
     app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
     return app.driver.execute_script(
         "return [...document.querySelectorAll('[role=menuitem]')].map((item) => item.innerText.trim())")
-
-
-def click_menu_item(app, text):
-    item = app.driver.execute_script(
-        "return [...document.querySelectorAll('[role=menuitem]')]"
-        ".find((item) => item.innerText.trim() === arguments[0]) || null", text)
-    check(item is not None, f"no menu item {text!r}")
-    item.click()
 
 
 def a_second_business_is_added_and_switched_to():
