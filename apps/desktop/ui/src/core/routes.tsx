@@ -2,6 +2,8 @@ import type { ReactNode } from "react";
 import type { TFunction } from "i18next";
 import { navLabel } from "../frame/nav";
 import { ComingScreen } from "../screens/ComingScreen";
+import { CustomerDetail } from "../screens/customers/CustomerDetail";
+import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { matchRoute, type Route } from "./router";
 
 export interface RouteScreenProps {
@@ -32,8 +34,8 @@ export const ROUTES: RouteRow[] = [
   { pattern: "/documents/new", screen: coming("/invoices"), rebuildOn: "query" },
   { pattern: "/documents/:id/edit", screen: coming("/invoices"), rebuildOn: "id" },
   { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },
-  { pattern: "/customers", screen: coming("/customers") },
-  { pattern: "/customers/:id", screen: coming("/customers"), rebuildOn: "id" },
+  { pattern: "/customers", screen: () => <CustomersScreen /> },
+  { pattern: "/customers/:id", screen: ({ id }) => <CustomerDetail id={id} />, rebuildOn: "id" },
   { pattern: "/items", screen: coming("/items") },
   { pattern: "/payments", screen: coming("/payments") },
   { pattern: "/recurring", screen: coming("/recurring") },

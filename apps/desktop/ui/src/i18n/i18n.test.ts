@@ -11,10 +11,11 @@ const tokens = (text: string) =>
 const english = dictionaryTexts(DICTIONARIES.en);
 
 describe("the dictionaries", () => {
-  // The catalogue's 623 keys and the kit's own two accessible labels, `common.close` and
-  // `common.loading`.
-  it("hold the catalogue: 625 keys in 37 groups", () => {
-    expect(english.size).toBe(625);
+  // The catalogue's 623 keys, the accessible labels of icon-only controls (`common.close`,
+  // `common.loading`, `common.more`) and a label before its value (`common.label_value`),
+  // which French writes with a narrow no-break space before the colon.
+  it("hold the catalogue: 627 keys in 37 groups", () => {
+    expect(english.size).toBe(627);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

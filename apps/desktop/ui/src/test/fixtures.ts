@@ -166,3 +166,41 @@ export function business(id: number, name: string, extra: Partial<Business> = {}
 export function boot(businesses: Business[], app_settings: Record<string, unknown> = {}): Boot {
   return { version: "1.0.1", businesses, app_settings, data_dir: "/data", platform: "linux" };
 }
+
+// A customer row as list_customers gives it.
+export function customerRow(id: number, name: string, extra: Record<string, unknown> = {}) {
+  return {
+    id,
+    business_id: 1,
+    name,
+    company: null,
+    email: null,
+    cc_emails: null,
+    phone: null,
+    website: null,
+    tax_id: null,
+    billing_line1: null,
+    billing_line2: null,
+    billing_city: null,
+    billing_region: null,
+    billing_postal_code: null,
+    billing_country: null,
+    shipping_line1: null,
+    shipping_line2: null,
+    shipping_city: null,
+    shipping_region: null,
+    shipping_postal_code: null,
+    shipping_country: null,
+    currency: "USD",
+    language: "en",
+    payment_terms_days: null,
+    tax_exempt: 0,
+    notes: null,
+    created_at: "2026-01-01 00:00:00",
+    updated_at: "2026-01-01 00:00:00",
+    archived_at: null,
+    balance: 0,
+    invoice_count: 0,
+    ...extra,
+  };
+}

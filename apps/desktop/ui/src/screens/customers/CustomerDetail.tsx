@@ -1,0 +1,278 @@
+import { Archive, ArchiveRestore, MoreHorizontal, Pencil, Trash2 } from "lucide-react";
+import { useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { BackLink } from "../../components/BackLink";
+import { Badge } from "../../components/Badge";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
+import { ConfirmDialog } from "../../components/ConfirmDialog";
+import { DropdownMenu, MenuItem, MenuSeparator } from "../../components/DropdownMenu";
+import { kindLabel } from "../../components/kindLabel";
+import { LoadingBlock } from "../../components/LoadingBlock";
+import { PageHeader } from "../../components/PageHeader";
+import { StatCard } from "../../components/StatCard";
+import { StatusBadge } from "../../components/StatusBadge";
+import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
+import { useApp } from "../../core/AppProvider";
+import { invokeCommand } from "../../core/bridge";
+import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import { navigate } from "../../core/router";
+import { formatDate, formatMoney } from "../../lib/format";
+import { billingAddressLines, type CustomerDetailRow } from "./customer";
+import { CustomerForm } from "./CustomerForm";
+
+function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
+  return (
+    <div>
+      <dt className="text-xs text-muted">{label}</dt>
+      <dd className="selectable mt-0.5 text-[13px] break-words whitespace-pre-line">{children}</dd>
+    </div>
+  );
+}
+
+export function CustomerDetail({ id }: { id: number }) {
+  const { t } = useTranslation();
+  const { businessId, onError } = useApp();
+  const [formOpen, setFormOpen] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const query = useCommandQuery<CustomerDetailRow>("get_customer", {
+    business_id: businessId,
+    id,
+  });
+  const customer = query.data;
+  if (!customer) return <LoadingBlock />;
+
+  const archived = customer.archived_at !== null && customer.archived_at !== "";
+  const money = (amount: number) => formatMoney(amount, customer.currency);
+  const address = billingAddressLines(customer);
+
+  const setArchived = async () => {
+    try {
+      await invokeCommand("archive_customer", { business_id: businessId, id, archived: !archived });
+      void invalidateAllQueries();
+    } catch (error) {
+      onError(error);
+    }
+  };
+
+  const remove = async () => {
+    try {
+      await invokeCommand("delete_customer", { business_id: businessId, id });
+      void invalidateAllQueries();
+      navigate("/customers", { replace: true });
+    } catch (error) {
+      setConfirmOpen(false);
+      onError(error);
+    }
+  };
+
+  return (
+    <>
+      <PageHeader
+        back={<BackLink label={t("nav.customers", "Customers")} fallback="/customers" />}
+        title={
+          <span className="flex min-w-0 items-center gap-2">
+            <span className="truncate">{customer.name}</span>
+            {archived && <Badge>{t("common.archived", "Archived")}</Badge>}
+          </span>
+        }
+        subtitle={
+          customer.company && customer.company !== customer.name ? customer.company : customer.email
+        }
+        actions={
+          <>
+            <Button onClick={() => navigate(`/statements?customer=${id}`)}>
+              {t("statements.generate", "Statement")}
+            </Button>
+            <Button onClick={() => navigate(`/documents/new?kind=quote&customer=${id}`)}>
+              {t("dashboard.new_quote", "New quote")}
+            </Button>
+            <Button
+              variant="primary"
+              onClick={() => navigate(`/documents/new?kind=invoice&customer=${id}`)}
+            >
+              {t("dashboard.new_invoice", "New invoice")}
+            </Button>
+            <DropdownMenu
+              trigger={
+                <Button size="icon" aria-label={t("common.more", "More actions")}>
+                  <MoreHorizontal aria-hidden className="size-4" />
+                </Button>
+              }
+            >
+              <MenuItem
+                label={t("common.edit", "Edit")}
+                icon={<Pencil aria-hidden />}
+                onSelect={() => setFormOpen(true)}
+              />
+              <MenuItem
+                label={archived ? t("common.unarchive", "Restore") : t("common.archive", "Archive")}
+                icon={archived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />}
+                onSelect={() => void setArchived()}
+              />
+              <MenuSeparator />
+              <MenuItem
+                danger
+                label={t("common.delete", "Delete")}
+                icon={<Trash2 aria-hidden />}
+                onSelect={() => setConfirmOpen(true)}
+              />
+            </DropdownMenu>
+          </>
+        }
+      />
+      <div className="mb-4 grid grid-cols-3 gap-4">
+        <StatCard
+          label={t("customers.balance", "Balance")}
+          value={money(customer.balance)}
+          tone={customer.balance > 0 ? "red" : undefined}
+        />
+        <StatCard
+          label={t("customers.total_invoiced", "Total invoiced")}
+          value={money(customer.total_invoiced)}
+        />
+        <StatCard
+          label={t("customers.total_paid", "Total paid")}
+          value={money(customer.total_paid)}
+          tone="green"
+        />
+      </div>
+      <div className="mb-4 grid grid-cols-3 items-start gap-4">
+        <Card
+          title={t("customers.tab_details", "Details")}
+          actions={
+            <Button
+              variant="ghost"
+              size="icon"
+              className="size-7"
+              aria-label={t("common.edit", "Edit")}
+              title={t("common.edit", "Edit")}
+              onClick={() => setFormOpen(true)}
+            >
+              <Pencil aria-hidden className="size-3.5" />
+            </Button>
+          }
+        >
+          <dl className="flex flex-col gap-3">
+            {customer.email && <Entry label={t("common.email", "Email")}>{customer.email}</Entry>}
+            {customer.phone && <Entry label={t("common.phone", "Phone")}>{customer.phone}</Entry>}
+            {address.length > 0 && (
+              <Entry label={t("customers.billing_address", "Billing address")}>
+                {address.join("\n")}
+              </Entry>
+            )}
+            {customer.tax_id && (
+              <Entry label={t("customers.tax_id", "Customer tax ID")}>{customer.tax_id}</Entry>
+            )}
+            <Entry
+              label={`${t("common.currency", "Currency")} · ${t("customers.language", "Document language")}`}
+            >
+              {customer.currency} · {(customer.language ?? "").toUpperCase()}
+            </Entry>
+            {customer.payment_terms_days !== null && (
+              <Entry label={t("customers.terms", "Payment terms (days)")}>
+                {customer.payment_terms_days}
+              </Entry>
+            )}
+            {(customer.tax_exempt === 1 || customer.tax_exempt === true) && (
+              <div>
+                <Badge color="amber">{t("customers.exempt_badge", "Tax exempt")}</Badge>
+              </div>
+            )}
+            {customer.notes && <Entry label={t("common.notes", "Notes")}>{customer.notes}</Entry>}
+          </dl>
+        </Card>
+        <Card className="col-span-2" padded={false} title={t("customers.documents", "Documents")}>
+          {customer.documents.length === 0 ? (
+            <p className="p-4 text-[13px] text-muted">
+              {t("customers.no_documents", "No invoices or quotes yet.")}
+            </p>
+          ) : (
+            <Table>
+              <thead>
+                <tr>
+                  <TableHeadCell>{t("common.number", "Number")}</TableHeadCell>
+                  <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
+                  <TableHeadCell align="right">{t("common.total", "Total")}</TableHeadCell>
+                  <TableHeadCell align="right">{t("common.balance", "Balance")}</TableHeadCell>
+                  <TableHeadCell align="right">{t("common.status", "Status")}</TableHeadCell>
+                </tr>
+              </thead>
+              <tbody>
+                {customer.documents.map((document) => (
+                  <TableRow key={document.id} onClick={() => navigate(`/documents/${document.id}`)}>
+                    <TableCell>
+                      <div className="font-medium">{document.number}</div>
+                      <div className="text-xs text-muted">{kindLabel(t, document.kind)}</div>
+                    </TableCell>
+                    <TableCell>{formatDate(document.issue_date)}</TableCell>
+                    <TableCell align="right">
+                      {formatMoney(document.total, document.currency)}
+                    </TableCell>
+                    <TableCell align="right">
+                      {document.kind === "quote"
+                        ? "—"
+                        : formatMoney(document.balance, document.currency)}
+                    </TableCell>
+                    <TableCell align="right">
+                      <StatusBadge status={document.display_status} />
+                    </TableCell>
+                  </TableRow>
+                ))}
+              </tbody>
+            </Table>
+          )}
+        </Card>
+      </div>
+      {customer.payments.length > 0 && (
+        <Card padded={false} title={t("nav.payments", "Payments")}>
+          <Table>
+            <tbody>
+              {customer.payments.map((payment) => (
+                <TableRow
+                  key={payment.id}
+                  onClick={() => navigate(`/documents/${payment.document_id}`)}
+                >
+                  <TableCell>{formatDate(payment.date)}</TableCell>
+                  <TableCell className="text-muted">{payment.invoice_number}</TableCell>
+                  <TableCell className="text-muted">
+                    {[
+                      payment.method ? t(`method.${payment.method}`, payment.method) : "",
+                      payment.reference ?? "",
+                    ]
+                      .filter((part) => part !== "")
+                      .join(" ")}
+                  </TableCell>
+                  <TableCell align="right" className="font-medium">
+                    {formatMoney(payment.amount, payment.currency)}
+                  </TableCell>
+                </TableRow>
+              ))}
+            </tbody>
+          </Table>
+        </Card>
+      )}
+      <CustomerForm
+        open={formOpen}
+        onOpenChange={(open) => {
+          setFormOpen(open);
+          if (!open) void invalidateAllQueries();
+        }}
+        customer={customer}
+      />
+      <ConfirmDialog
+        open={confirmOpen}
+        onOpenChange={setConfirmOpen}
+        danger
+        title={t("customers.delete_title", "Delete this customer?")}
+        description={t(
+          "customers.delete_desc",
+          "This can't be undone. Customers with documents can only be archived.",
+        )}
+        confirmLabel={t("common.delete", "Delete")}
+        cancelLabel={t("common.cancel", "Cancel")}
+        onConfirm={() => void remove()}
+      />
+    </>
+  );
+}

@@ -1,0 +1,261 @@
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { useState } from "react";
+import { afterEach, describe, expect, it } from "vitest";
+import { REF } from "../../test/fixtures";
+import { renderScreen, resetScreen } from "../../test/screen";
+import { CustomerImportDialog, previewSummary } from "./CustomerImportDialog";
+import {
+  autoMapColumns,
+  fileName,
+  IMPORT_FIELDS,
+  importColumnAliases,
+  normaliseImportRow,
+  parseCsv,
+  type PreviewRow,
+} from "./importRows";
+
+afterEach(resetScreen);
+
+describe("importColumnAliases", () => {
+  it("names 14 fields with 100 aliases, none of them twice", () => {
+    const aliases = Object.values(importColumnAliases).flat();
+    expect(IMPORT_FIELDS).toHaveLength(14);
+    expect(aliases).toHaveLength(100);
+    expect(new Set(aliases).size).toBe(100);
+    for (const alias of aliases) expect(alias).toBe(alias.trim().toLowerCase());
+  });
+});
+
+describe("autoMapColumns", () => {
+  it.each([
+    [
+      ["Nombre", "Correo", "Ciudad", "País"],
+      { name: "Nombre", email: "Correo", billing_city: "Ciudad", billing_country: "País" },
+    ],
+    // The header's own text, blanks included, is what the mapping keeps.
+    [
+      [" E-Mail ", "Kunde", "PLZ"],
+      { email: " E-Mail ", name: "Kunde", billing_postal_code: "PLZ" },
+    ],
+    // The first fitting header in file order wins; unknown headers map to nothing.
+    [["Client", "Name", "Favourite colour"], { name: "Client" }],
+    [["Name", "Name_1"], { name: "Name" }],
+    [[], {}],
+  ])("maps %j", (headers, mapping) => {
+    expect(autoMapColumns(headers)).toEqual(mapping);
+  });
+});
+
+describe("normaliseImportRow", () => {
+  const mapping = {
+    name: "N",
+    company: "C",
+    email: "E",
+    currency: "Cur",
+    billing_country: "Land",
+  };
+  it.each([
+    [
+      { N: "  Ada  ", E: " ada@x.io " },
+      { name: "Ada", email: "ada@x.io" },
+    ],
+    [
+      { N: "", C: "Acme Ltd" },
+      { name: "Acme Ltd", company: "Acme Ltd" },
+    ],
+    [{ C: "Acme Ltd" }, { name: "Acme Ltd", company: "Acme Ltd" }],
+    [
+      { N: "", C: "" },
+      { name: "", company: "" },
+    ],
+    [{ N: "A", Cur: "eur" }, { currency: "EUR" }],
+    [{ N: "A", Cur: "Euro" }, { currency: "EUR" }],
+    [{ N: "A", Cur: "" }, { currency: "" }],
+    [{ N: "A", Land: "de" }, { billing_country: "DE" }],
+    [{ N: "A", Land: "DE" }, { billing_country: "DE" }],
+    [{ N: "A", Land: "Germany" }, { billing_country: "DE" }],
+    [{ N: "A", Land: "germany" }, { billing_country: "DE" }],
+    [{ N: "A", Land: "Deutschland" }, { billing_country: "Deutschland" }],
+    [{ N: "A", Land: "other" }, { billing_country: "OTHER" }],
+  ])("reads %j", (row, expected) => {
+    expect(normaliseImportRow(row, mapping, REF)).toMatchObject(expected);
+  });
+
+  it("drops a currency the program does not know and leaves unmapped fields out", () => {
+    const record = normaliseImportRow({ N: "A", Cur: "XYZ", Phone: "1" }, mapping, REF);
+    expect(record).toEqual({ name: "A", company: "", email: "", billing_country: "" });
+    expect(normaliseImportRow({ N: "A" }, { name: "N", phone: "" }, REF)).toEqual({ name: "A" });
+  });
+});
+
+describe("parseCsv", () => {
+  it.each([
+    ["a semicolon file", "Nombre;Correo\r\nAna;ana@x.es\r\n", ["Nombre", "Correo"], 1],
+    ["a tab file with a byte order mark", "\ufeffName\tEmail\nAda\ta@x\n", ["Name", "Email"], 1],
+    ["blank lines skipped", "Name,City\n\nAda,Leeds\n  \n,\nBo,Hull\n", ["Name", "City"], 2],
+    ["only a header", "Name,Email\n", ["Name", "Email"], 0],
+  ])("reads %s", (_, text, headers, count) => {
+    const parsed = parseCsv(text);
+    expect(parsed.headers).toEqual(headers);
+    expect(parsed.rows).toHaveLength(count);
+  });
+
+  it("numbers a repeated header and keeps quoted line breaks in one value", () => {
+    const parsed = parseCsv('Name,Name,Notes\nAda,Second,"two\nlines"\nBo\n');
+    expect(parsed.headers).toEqual(["Name", "Name_1", "Notes"]);
+    expect(parsed.rows[0]).toMatchObject({ Name: "Ada", Name_1: "Second", Notes: "two\nlines" });
+    expect(parsed.rows[1].Notes).toBeUndefined();
+  });
+
+  it.each([
+    ["/home/me/list.csv", "list.csv"],
+    ["C:\\Users\\me\\list.csv", "list.csv"],
+    ["list.csv", "list.csv"],
+  ])("names %s %s", (path, name) => {
+    expect(fileName(path)).toBe(name);
+  });
+});
+
+describe("previewSummary", () => {
+  it("counts each status in the order it first occurs", () => {
+    const rows = ["duplicate", "new", "invalid", "new", "duplicate"].map(
+      (status, row): PreviewRow => ({
+        row,
+        status: status as PreviewRow["status"],
+        message: null,
+        existing_id: null,
+      }),
+    );
+    expect(previewSummary(rows)).toEqual([
+      ["duplicate", 2],
+      ["new", 2],
+      ["invalid", 1],
+    ]);
+  });
+});
+
+function Harness() {
+  const [open, setOpen] = useState(true);
+  return (
+    <>
+      <button onClick={() => setOpen(true)}>reopen</button>
+      <CustomerImportDialog open={open} onOpenChange={setOpen} />
+    </>
+  );
+}
+
+function startImport(files: Record<string, string>, preview?: (rows: unknown[]) => PreviewRow[]) {
+  const answers = Object.keys(files);
+  return renderScreen(<Harness />, {
+    "plugin:dialog|open": () => answers.shift() ?? null,
+    read_text_file: (args) => {
+      const text = files[args.path as string];
+      if (text === undefined) throw "File error: No such file or directory";
+      return text;
+    },
+    import_customers_preview: (args) =>
+      preview
+        ? preview(args.rows as unknown[])
+        : (args.rows as unknown[]).map((_, row) => ({
+            row,
+            status: "new",
+            message: null,
+            existing_id: null,
+          })),
+    import_customers_commit: (args) => ({ imported: (args.rows as unknown[]).length, skipped: 0 }),
+  });
+}
+
+const primary = () =>
+  within(screen.getByRole("dialog")).queryByRole("button", { name: /^(Preview|Import) / });
+
+describe("CustomerImportDialog", () => {
+  it("offers no primary button before a file, nor for a header without rows", async () => {
+    startImport({ "/tmp/empty.csv": "Name,Email\r\n" });
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    expect(await screen.findByText("empty.csv · 0 rows")).toBeTruthy();
+    expect(screen.getByText("Match your columns")).toBeTruthy();
+    expect(primary()).toBeNull();
+  });
+
+  it("enables the preview only while a name or company is mapped", async () => {
+    startImport({ "/tmp/list.csv": "Firma;Stadt\nAcme;Berlin\n" });
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    await screen.findByText("list.csv · 1 rows");
+    expect(primary()).toHaveProperty("disabled", false);
+    fireEvent.change(screen.getByRole("combobox", { name: "Company" }), { target: { value: "" } });
+    expect(primary()).toHaveProperty("disabled", true);
+    fireEvent.change(screen.getByRole("combobox", { name: "Name" }), {
+      target: { value: "Stadt" },
+    });
+    expect(primary()).toHaveProperty("disabled", false);
+  });
+
+  it("numbers preview rows from 2, shows why a row is invalid and imports the new ones", async () => {
+    const bridge = startImport(
+      { "/data/in.csv": "Name,Email,City\nAda,ada@x.io,Leeds\n\nBo,bad mail,Hull\nCy,,York\n" },
+      (rows) =>
+        rows.map((_, row) => ({
+          row,
+          status: row === 1 ? "invalid" : "new",
+          message: row === 1 ? "Invalid email address: bad mail" : "Should not show",
+          existing_id: null,
+        })),
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Preview 3 rows" }));
+    const table = await screen.findByRole("table");
+    const cells = within(table)
+      .getAllByRole("row")
+      .slice(1)
+      .map((row) => row.textContent);
+    expect(cells).toEqual([
+      "2Adaada@x.ioLeedsWill be added",
+      "3Bobad mailHullInvalid — skippedInvalid email address: bad mail",
+      "4CyYorkWill be added",
+    ]);
+    expect(screen.getByTestId("import-summary").textContent).toBe(
+      "Will be added: 2Invalid — skipped: 1",
+    );
+    expect(bridge.callsOf("import_customers_preview")[0].rows).toEqual([
+      { name: "Ada", email: "ada@x.io", billing_city: "Leeds" },
+      { name: "Bo", email: "bad mail", billing_city: "Hull" },
+      { name: "Cy", email: "", billing_city: "York" },
+    ]);
+    fireEvent.click(screen.getByRole("button", { name: "Import 2 customers" }));
+    expect(await screen.findByText("Imported 3 customers (0 skipped)")).toBeTruthy();
+    expect(bridge.callsOf("import_customers_commit")[0].rows).toEqual(
+      bridge.callsOf("import_customers_preview")[0].rows,
+    );
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("disables the import when no row is new, and goes back to the mapping for another file", async () => {
+    startImport({ "/a.csv": "Name\nAda\n", "/b.csv": "Nome\nBia\nCaio\n" }, (rows) =>
+      rows.map((_, row) => ({ row, status: "duplicate", message: null, existing_id: 4 })),
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Preview 1 rows" }));
+    expect(await screen.findByRole("button", { name: "Import 0 customers" })).toHaveProperty(
+      "disabled",
+      true,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Choose another file" }));
+    expect(await screen.findByRole("button", { name: "Preview 2 rows" })).toBeTruthy();
+    expect(screen.getByText("Match your columns")).toBeTruthy();
+  });
+
+  it("keeps what it had when a file cannot be read, and starts empty when opened again", async () => {
+    startImport({ "/a.csv": "Name\nAda\n", "/gone.csv": undefined as unknown as string });
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    await screen.findByText("a.csv · 1 rows");
+    fireEvent.click(screen.getByRole("button", { name: "Choose another file" }));
+    expect(await screen.findByText("File error: No such file or directory")).toBeTruthy();
+    expect(screen.getByText("a.csv · 1 rows")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(screen.getByText("reopen"));
+    expect(await screen.findByRole("button", { name: "Choose CSV file" })).toBeTruthy();
+    expect(screen.queryByText(/rows$/)).toBeNull();
+  });
+});

@@ -1,0 +1,255 @@
+import { Upload } from "lucide-react";
+import { useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { Badge } from "../../components/Badge";
+import { Button } from "../../components/Button";
+import { Field } from "../../components/Field";
+import { Modal } from "../../components/Modal";
+import { Select } from "../../components/Select";
+import { Table, TableCell, TableHeadCell } from "../../components/Table";
+import { useApp } from "../../core/AppProvider";
+import { invokeCommand } from "../../core/bridge";
+import { openDialog } from "../../core/dialogs";
+import { invalidateAllQueries } from "../../core/queries";
+import {
+  autoMapColumns,
+  fileName,
+  IMPORT_FIELDS,
+  IMPORT_STATUS_BADGES,
+  normaliseImportRow,
+  parseCsv,
+  type ColumnMapping,
+  type ImportStatus,
+  type ParsedRow,
+  type PreviewRow,
+} from "./importRows";
+
+export interface CustomerImportDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+}
+
+interface FileState {
+  name: string;
+  headers: string[];
+  rows: ParsedRow[];
+}
+
+const NO_FILE: FileState = { name: "", headers: [], rows: [] };
+
+// Counts per status, in the order each status first occurs.
+export function previewSummary(preview: readonly PreviewRow[]): [ImportStatus, number][] {
+  const counts = new Map<ImportStatus, number>();
+  for (const row of preview) counts.set(row.status, (counts.get(row.status) ?? 0) + 1);
+  return [...counts];
+}
+
+export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialogProps) {
+  const { t } = useTranslation();
+  const { ref, businessId, onError } = useApp();
+  const [file, setFile] = useState<FileState>(NO_FILE);
+  const [mapping, setMapping] = useState<ColumnMapping>({});
+  const [preview, setPreview] = useState<PreviewRow[] | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  // Every opening starts without a file.
+  const [wasOpen, setWasOpen] = useState(open);
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (open) {
+      setFile(NO_FILE);
+      setMapping({});
+      setPreview(null);
+    }
+  }
+
+  const rows = useMemo(
+    () => file.rows.map((row) => normaliseImportRow(row, mapping, ref)),
+    [file.rows, mapping, ref],
+  );
+
+  const choose = async () => {
+    try {
+      const path = await openDialog({ filters: [{ name: "CSV", extensions: ["csv", "txt"] }] });
+      if (path === null) return;
+      const text = await invokeCommand<string>("read_text_file", { path });
+      const parsed = parseCsv(text);
+      setFile({ name: fileName(path), headers: parsed.headers, rows: parsed.rows });
+      setMapping(autoMapColumns(parsed.headers));
+      setPreview(null);
+    } catch (error) {
+      onError(error);
+    }
+  };
+
+  const runPreview = async () => {
+    setBusy(true);
+    try {
+      setPreview(
+        await invokeCommand<PreviewRow[]>("import_customers_preview", {
+          business_id: businessId,
+          rows,
+        }),
+      );
+    } catch (error) {
+      onError(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const commit = async () => {
+    setBusy(true);
+    try {
+      const result = await invokeCommand<{ imported: number; skipped: number }>(
+        "import_customers_commit",
+        { business_id: businessId, rows },
+      );
+      toast.success(
+        t("import.done", "Imported {{n}} customers ({{s}} skipped)", {
+          n: result.imported,
+          s: result.skipped,
+        }),
+      );
+      void invalidateAllQueries();
+      onOpenChange(false);
+    } catch (error) {
+      onError(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const newCount = preview?.filter((row) => row.status === "new").length ?? 0;
+  const canPreview = Boolean(mapping.name || mapping.company);
+  const hasRows = file.rows.length > 0;
+  const primary = !hasRows ? null : preview === null ? (
+    <Button
+      variant="primary"
+      loading={busy}
+      disabled={!canPreview}
+      onClick={() => void runPreview()}
+    >
+      {t("import.preview", "Preview {{n}} rows", { n: file.rows.length })}
+    </Button>
+  ) : (
+    <Button
+      variant="primary"
+      loading={busy}
+      disabled={newCount === 0}
+      onClick={() => void commit()}
+    >
+      {t("import.commit", "Import {{n}} customers", { n: newCount })}
+    </Button>
+  );
+
+  return (
+    <Modal
+      open={open}
+      onOpenChange={onOpenChange}
+      size="xl"
+      title={t("import.title", "Import customers from CSV")}
+      description={t(
+        "import.desc",
+        "Export your customer list from your old app or spreadsheet as CSV. You'll see every row before anything is saved, and existing customers are left as they are.",
+      )}
+      footer={
+        <>
+          <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
+          {primary}
+        </>
+      }
+    >
+      <div className="flex flex-wrap items-center gap-3">
+        <Button onClick={() => void choose()}>
+          <Upload aria-hidden className="size-4" />
+          {file.name === ""
+            ? t("import.choose", "Choose CSV file")
+            : t("import.choose_other", "Choose another file")}
+        </Button>
+        {file.name !== "" && (
+          <span className="text-xs text-muted">
+            {file.name} · {t("import.rows", "{{n}} rows", { n: file.rows.length })}
+          </span>
+        )}
+      </div>
+      {file.headers.length > 0 && preview === null && (
+        <>
+          <h3 className="mt-5 mb-3 text-[13px] font-bold">
+            {t("import.map", "Match your columns")}
+          </h3>
+          <div className="grid grid-cols-3 gap-x-4 gap-y-3">
+            {IMPORT_FIELDS.map((field) => (
+              <Field key={field} label={t(`import.field.${field}`, field.replace(/_/g, " "))}>
+                <Select
+                  value={mapping[field] ?? ""}
+                  onChange={(event) =>
+                    setMapping((current) => ({ ...current, [field]: event.target.value }))
+                  }
+                >
+                  <option value="">{t("import.skip", "— don't import —")}</option>
+                  {file.headers.map((header) => (
+                    <option key={header} value={header}>
+                      {header}
+                    </option>
+                  ))}
+                </Select>
+              </Field>
+            ))}
+          </div>
+        </>
+      )}
+      {preview !== null && (
+        <>
+          <div className="mt-5 mb-3 flex flex-wrap gap-2" data-testid="import-summary">
+            {previewSummary(preview).map(([status, count]) => {
+              const badge = IMPORT_STATUS_BADGES[status];
+              return (
+                <Badge key={status} color={badge.color}>
+                  {t("common.label_value", "{{label}}: {{value}}", {
+                    label: t(badge.key, badge.label),
+                    value: count,
+                  })}
+                </Badge>
+              );
+            })}
+          </div>
+          <Table containerClassName="max-h-[50vh] overflow-y-auto rounded-lg border border-app">
+            <thead className="surface sticky top-0">
+              <tr>
+                <TableHeadCell>#</TableHeadCell>
+                <TableHeadCell>{t("customers.name", "Name")}</TableHeadCell>
+                <TableHeadCell>{t("common.email", "Email")}</TableHeadCell>
+                <TableHeadCell>{t("address.city", "City")}</TableHeadCell>
+                <TableHeadCell>{t("common.status", "Status")}</TableHeadCell>
+              </tr>
+            </thead>
+            <tbody>
+              {preview.map((entry) => {
+                const row = rows[entry.row] ?? {};
+                const badge = IMPORT_STATUS_BADGES[entry.status];
+                return (
+                  <tr key={entry.row}>
+                    <TableCell className="text-muted">{entry.row + 2}</TableCell>
+                    <TableCell>{row.name}</TableCell>
+                    <TableCell>{row.email}</TableCell>
+                    <TableCell>{row.billing_city}</TableCell>
+                    <TableCell>
+                      {badge && <Badge color={badge.color}>{t(badge.key, badge.label)}</Badge>}
+                      {entry.status === "invalid" && entry.message && (
+                        <div className="mt-1 text-xs text-red-600 dark:text-red-400">
+                          {entry.message}
+                        </div>
+                      )}
+                    </TableCell>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </Table>
+        </>
+      )}
+    </Modal>
+  );
+}

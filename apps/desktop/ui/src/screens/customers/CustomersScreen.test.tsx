@@ -1,0 +1,226 @@
+import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { customerRow } from "../../test/fixtures";
+import { renderScreen, resetScreen } from "../../test/screen";
+import { CustomerDetail } from "./CustomerDetail";
+import { CustomersScreen } from "./CustomersScreen";
+
+afterEach(resetScreen);
+
+const HEADER =
+  "name,company,email,phone,website,tax_id,billing_line1,billing_line2,billing_city," +
+  "billing_region,billing_postal_code,billing_country,currency,language,payment_terms_days,notes";
+
+function exportWith(
+  customers: Record<string, unknown>[],
+  answers: { save?: unknown; list?: () => unknown; write?: () => unknown } = {},
+) {
+  const bridge = renderScreen(<CustomersScreen />, {
+    list_customers: answers.list ?? (() => customers),
+    "plugin:dialog|save": () => ("save" in answers ? answers.save : "/home/me/customers.csv"),
+    write_text_file: answers.write ?? (() => null),
+  });
+  return bridge;
+}
+
+async function pressExport() {
+  fireEvent.click(await screen.findByRole("button", { name: "Export" }));
+}
+
+describe("the customers CSV", () => {
+  it("holds the 16 columns of every active customer, values as stored", async () => {
+    const bridge = exportWith([
+      customerRow(1, 'Ada "The Countess"', {
+        company: "Analytical, Ltd",
+        billing_country: "GB",
+        currency: "GBP",
+        payment_terms_days: 14,
+        notes: "line one\nline two",
+        shipping_line1: "not exported",
+        tax_exempt: 1,
+      }),
+    ]);
+    await pressExport();
+    await screen.findByText("Exported");
+    expect(bridge.callsOf("plugin:dialog|save")).toEqual([
+      {
+        options: { defaultPath: "customers.csv", filters: [{ name: "CSV", extensions: ["csv"] }] },
+      },
+    ]);
+    // The export reads all active customers, whatever the list shows.
+    expect(bridge.callsOf("list_customers").at(-1)).toEqual({
+      business_id: 1,
+      search: "",
+      archived: false,
+    });
+    const [write] = bridge.callsOf("write_text_file");
+    expect(write.path).toBe("/home/me/customers.csv");
+    expect(write.contents).toBe(
+      HEADER +
+        "\r\n" +
+        '"Ada ""The Countess""","Analytical, Ltd",,,,,,,,,,GB,GBP,en,14,"line one\nline two"\r\n',
+    );
+  });
+
+  it("is the header line alone without customers", async () => {
+    const bridge = exportWith([]);
+    await pressExport();
+    await screen.findByText("Exported");
+    expect(bridge.callsOf("write_text_file")[0].contents).toBe(HEADER + "\r\n");
+  });
+
+  it.each([
+    ["a cancelled dialog", { save: null }, null],
+    [
+      "a failing list",
+      {
+        list: () => {
+          throw "database error: disk I/O error";
+        },
+      },
+      "database error: disk I/O error",
+    ],
+    [
+      "a failing write",
+      {
+        write: () => {
+          throw "File error: Permission denied";
+        },
+      },
+      "File error: Permission denied",
+    ],
+  ])("writes nothing and says nothing of success after %s", async (_, answers, error) => {
+    const bridge = exportWith([customerRow(1, "Ada")], answers);
+    await pressExport();
+    if (error) expect(await screen.findByText(error)).toBeTruthy();
+    else await waitFor(() => expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(screen.queryByText("Exported")).toBeNull();
+  });
+});
+
+describe("the customer list", () => {
+  it.each([
+    ["", "active", "No customers yet", true],
+    ["", "archived", "No archived customers", false],
+    ["zz", "active", "No matches", false],
+    ["zz", "archived", "No matches", false],
+  ])("with the search %j on %s says %j", async (search, shown, title, description) => {
+    renderScreen(<CustomersScreen />, { list_customers: () => [] });
+    if (shown === "archived")
+      fireEvent.click(await screen.findByRole("button", { name: "Archived" }));
+    if (search)
+      fireEvent.change(await screen.findByPlaceholderText("Search name, company, email…"), {
+        target: { value: search },
+      });
+    expect(await screen.findByText(title)).toBeTruthy();
+    expect(!!screen.queryByText("Add your first customer or import them from a CSV file.")).toBe(
+      description,
+    );
+  });
+
+  it("asks again for every search text and switch, and shows the rows it gets", async () => {
+    const bridge = renderScreen(<CustomersScreen />, {
+      list_customers: (args) =>
+        args.archived
+          ? [customerRow(3, "Old Co", { archived_at: "2026-01-02 00:00:00" })]
+          : [
+              customerRow(1, "Ada", { company: "Ada", balance: -500, currency: "EUR" }),
+              customerRow(2, "Bea", { company: "Bea GmbH", balance: 12345, invoice_count: 3 }),
+            ],
+    });
+    expect(await screen.findByText("Bea GmbH")).toBeTruthy();
+    // A company equal to the name shows no second line.
+    expect(screen.getAllByText("Ada")).toHaveLength(1);
+    expect(screen.getByText("$123.45").className).toContain("font-medium");
+    expect(screen.getByText("-€5.00").className).toContain("text-muted");
+    fireEvent.change(screen.getByPlaceholderText("Search name, company, email…"), {
+      target: { value: "555" },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Archived" }));
+    expect(await screen.findByText("Old Co")).toBeTruthy();
+    expect(bridge.callsOf("list_customers")).toEqual([
+      { business_id: 1, search: "", archived: false },
+      { business_id: 1, search: "555", archived: false },
+      { business_id: 1, search: "555", archived: true },
+    ]);
+  });
+
+  it("opens the new-customer form at once for ?new=1, and leaves the query when cancelled", async () => {
+    renderScreen(<CustomersScreen />, { list_customers: () => [] }, { hash: "#/customers?new=1" });
+    expect(await screen.findByRole("dialog", { name: "New customer" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(window.location.hash).toBe("#/customers?new=1");
+  });
+});
+
+describe("the customer detail", () => {
+  const detail = (extra: Record<string, unknown> = {}) => ({
+    ...customerRow(5, "Ada", {
+      company: "Ada",
+      email: "ada@example.com",
+      billing_line1: "1 Main St",
+      billing_city: "Leeds",
+      billing_postal_code: "LS1",
+      billing_country: "GB",
+      currency: "GBP",
+      language: "en",
+      balance: -200,
+    }),
+    total_invoiced: 1000,
+    total_paid: 1200,
+    documents: [
+      {
+        id: 9,
+        kind: "quote",
+        number: "Q-1",
+        issue_date: "2026-03-05",
+        currency: "GBP",
+        total: 1000,
+        balance: 0,
+        display_status: "accepted",
+      },
+    ],
+    payments: [],
+    ...extra,
+  });
+
+  it("shows the figures, the address lines and a dash as a quote's balance", async () => {
+    renderScreen(<CustomerDetail id={5} />, { get_customer: () => detail() });
+    expect(await screen.findByRole("heading", { level: 1, name: "Ada" })).toBeTruthy();
+    // The company equals the name: the e-mail is the subtitle.
+    expect(screen.getAllByText("ada@example.com")).toHaveLength(2);
+    expect(screen.getByText(/1 Main St\s+Leeds, LS1\s+GB/)).toBeTruthy();
+    expect(screen.getByText("GBP · EN")).toBeTruthy();
+    expect(screen.getByText("-£2.00").className).not.toContain("text-red");
+    expect(screen.getByText("—")).toBeTruthy();
+    expect(screen.getByText("Accepted")).toBeTruthy();
+    expect(screen.queryByText("Payments")).toBeNull();
+  });
+
+  it("keeps the detail and shows why when a delete is refused", async () => {
+    window.location.hash = "#/customers/5";
+    const bridge = renderScreen(
+      <CustomerDetail id={5} />,
+      {
+        get_customer: () => detail(),
+        delete_customer: () => {
+          throw "This customer has documents. Archive them instead.";
+        },
+      },
+      { hash: "#/customers/5" },
+    );
+    const more = await screen.findByRole("button", { name: "More actions" });
+    fireEvent.pointerDown(more, { button: 0, pointerType: "mouse" });
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Delete" }));
+    const confirm = await screen.findByRole("dialog", { name: "Delete this customer?" });
+    fireEvent.click(confirm.querySelector("button.bg-red-600")!);
+    expect(
+      await screen.findByText("This customer has documents. Archive them instead."),
+    ).toBeTruthy();
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(window.location.hash).toBe("#/customers/5");
+    expect(bridge.callsOf("delete_customer")).toEqual([{ business_id: 1, id: 5 }]);
+  });
+});

@@ -1,0 +1,166 @@
+import type { Business } from "../../core/types";
+
+// A customer row as list_customers and get_customer give it, as far as the screens read it.
+export interface Customer {
+  id: number;
+  name: string;
+  company: string | null;
+  email: string | null;
+  cc_emails: string | null;
+  phone: string | null;
+  website: string | null;
+  tax_id: string | null;
+  notes: string | null;
+  billing_line1: string | null;
+  billing_line2: string | null;
+  billing_city: string | null;
+  billing_region: string | null;
+  billing_postal_code: string | null;
+  billing_country: string | null;
+  shipping_line1: string | null;
+  shipping_line2: string | null;
+  shipping_city: string | null;
+  shipping_region: string | null;
+  shipping_postal_code: string | null;
+  shipping_country: string | null;
+  currency: string;
+  language: string;
+  payment_terms_days: number | null;
+  tax_exempt: number | boolean;
+  archived_at: string | null;
+  balance: number;
+  invoice_count?: number;
+  [member: string]: unknown;
+}
+
+export interface CustomerDocument {
+  id: number;
+  kind: string;
+  number: string | null;
+  issue_date: string;
+  currency: string;
+  total: number;
+  balance: number;
+  display_status: string;
+}
+
+export interface CustomerPayment {
+  id: number;
+  document_id: number;
+  date: string;
+  invoice_number: string | null;
+  method: string | null;
+  reference: string | null;
+  amount: number;
+  currency: string;
+}
+
+export interface CustomerDetailRow extends Customer {
+  total_invoiced: number;
+  total_paid: number;
+  documents: CustomerDocument[];
+  payments: CustomerPayment[];
+}
+
+const ADDRESS_PARTS = ["line1", "line2", "city", "region", "postal_code", "country"] as const;
+export type AddressPart = (typeof ADDRESS_PARTS)[number];
+export type AddressPrefix = "billing" | "shipping";
+
+export const BLANK_CUSTOMER = {
+  name: "",
+  company: "",
+  email: "",
+  cc_emails: "",
+  phone: "",
+  website: "",
+  tax_id: "",
+  billing_line1: "",
+  billing_line2: "",
+  billing_city: "",
+  billing_region: "",
+  billing_postal_code: "",
+  billing_country: "",
+  shipping_line1: "",
+  shipping_line2: "",
+  shipping_city: "",
+  shipping_region: "",
+  shipping_postal_code: "",
+  shipping_country: "",
+  currency: "",
+  language: "en",
+  // Null: the business's own terms apply. While typed, the field's text.
+  payment_terms_days: null as number | string | null,
+  notes: "",
+  tax_exempt: false,
+};
+
+// The form's values: the blank members, and an edited row's other members carried along.
+export type CustomerValues = typeof BLANK_CUSTOMER & Record<string, unknown>;
+
+export interface FormStart {
+  values: CustomerValues;
+  sameAsBilling: boolean;
+}
+
+// What the form shows when it opens: the row to edit, or a new customer in the
+// business's currency, country and language.
+export function openingValues(customer: Customer | null, business: Business | null): FormStart {
+  const values: Record<string, unknown> = customer
+    ? {
+        ...BLANK_CUSTOMER,
+        ...customer,
+        tax_exempt: customer.tax_exempt === 1 || customer.tax_exempt === true,
+      }
+    : {
+        ...BLANK_CUSTOMER,
+        currency: business?.currency || "USD",
+        billing_country: business?.country ?? "",
+        language: business?.locale ? business.locale.slice(0, 2) : "en",
+      };
+  for (const [member, value] of Object.entries(values))
+    if (value === null && member !== "payment_terms_days") values[member] = "";
+  return { values: values as CustomerValues, sameAsBilling: !values.shipping_line1 };
+}
+
+// The CustomerInput that Save sends: every member of the form, the shipping address
+// cleared when it is the billing one, the terms as a number or null.
+export function customerInput(values: CustomerValues, sameAsBilling: boolean): CustomerValues {
+  const input: CustomerValues = { ...values };
+  if (sameAsBilling) for (const part of ADDRESS_PARTS) input[`shipping_${part}`] = "";
+  const terms = values.payment_terms_days;
+  input.payment_terms_days = terms === null || terms === "" ? null : Number(terms);
+  return input;
+}
+
+// Up to four lines: the street lines, the city line, the country as stored.
+export function billingAddressLines(customer: Customer): string[] {
+  const cityLine = [customer.billing_city, customer.billing_region, customer.billing_postal_code]
+    .filter((part) => part)
+    .join(", ");
+  return [customer.billing_line1, customer.billing_line2, cityLine, customer.billing_country]
+    .map((line) => line ?? "")
+    .filter((line) => line !== "");
+}
+
+export const CUSTOMER_EXPORT_COLUMNS = [
+  "name",
+  "company",
+  "email",
+  "phone",
+  "website",
+  "tax_id",
+  "billing_line1",
+  "billing_line2",
+  "billing_city",
+  "billing_region",
+  "billing_postal_code",
+  "billing_country",
+  "currency",
+  "language",
+  "payment_terms_days",
+  "notes",
+] as const;
+
+export function addressMember(prefix: AddressPrefix, part: AddressPart) {
+  return `${prefix}_${part}` as const;
+}
