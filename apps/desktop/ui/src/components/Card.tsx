@@ -14,7 +14,7 @@ export function Card({ title, actions, padded = true, className, children, ...re
       {...rest}
     >
       {(title !== undefined || actions !== undefined) && (
-        <header className="flex items-center justify-between gap-3 border-b border-app px-4 py-3">
+        <header className="flex min-h-12 items-center justify-between gap-3 border-b border-app px-4 py-2">
           <h2 className="text-[13px] font-bold">{title}</h2>
           {actions && <div className="flex items-center gap-2">{actions}</div>}
         </header>

@@ -37,7 +37,7 @@ export function SegmentedControl<V extends string>({
             aria-pressed={chosen}
             onClick={() => onChange(option.value)}
             className={mergeClasses(
-              "h-7 rounded-md px-2.5 text-xs font-medium whitespace-nowrap select-none",
+              "h-7 rounded-md px-2 text-xs font-medium whitespace-nowrap select-none",
               "focus-visible:ring-2 focus-visible:ring-brand-500/40 focus-visible:outline-none",
               chosen
                 ? "surface text-[var(--text)] shadow-xs"
