@@ -4,6 +4,7 @@ import { navLabel } from "../frame/nav";
 import { ComingScreen } from "../screens/ComingScreen";
 import { CustomerDetail } from "../screens/customers/CustomerDetail";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
+import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { matchRoute, type Route } from "./router";
 
 export interface RouteScreenProps {
@@ -36,7 +37,7 @@ export const ROUTES: RouteRow[] = [
   { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },
   { pattern: "/customers", screen: () => <CustomersScreen /> },
   { pattern: "/customers/:id", screen: ({ id }) => <CustomerDetail id={id} />, rebuildOn: "id" },
-  { pattern: "/items", screen: coming("/items") },
+  { pattern: "/items", screen: () => <ItemsScreen /> },
   { pattern: "/payments", screen: coming("/payments") },
   { pattern: "/recurring", screen: coming("/recurring") },
   { pattern: "/recurring/new", screen: coming("/recurring") },

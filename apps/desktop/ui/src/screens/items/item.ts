@@ -1,0 +1,92 @@
+import { currencyExponent, formatNumber } from "../../lib/format";
+
+// An item row as list_items gives it.
+export interface Item {
+  id: number;
+  name: string;
+  description: string | null;
+  sku: string | null;
+  unit: string | null;
+  unit_price: string;
+  tax_ids: string[] | null;
+  archived_at: string | null;
+  [member: string]: unknown;
+}
+
+export interface TaxRate {
+  id: number;
+  name: string;
+  rate: string;
+  is_default: number;
+  archived_at?: string | null;
+}
+
+export interface ItemValues extends Record<string, unknown> {
+  name: string;
+  description: string;
+  sku: string;
+  unit: string;
+  unit_price: string;
+  tax_ids: string[];
+}
+
+// What the form shows when it opens: the row to edit, or a new item with the default
+// rates of the tax list as it stands at that moment.
+export function itemOpeningValues(item: Item | null, taxes: readonly TaxRate[] | undefined) {
+  if (item)
+    return {
+      ...item,
+      description: item.description ?? "",
+      sku: item.sku ?? "",
+      unit: item.unit ?? "",
+      tax_ids: item.tax_ids ?? [],
+    } as ItemValues;
+  return {
+    name: "",
+    description: "",
+    sku: "",
+    unit: "",
+    unit_price: "",
+    tax_ids: (taxes ?? []).filter((tax) => tax.is_default).map((tax) => String(tax.id)),
+  } satisfies ItemValues;
+}
+
+// The ItemInput Save sends: an empty price is a price of 0.
+export function itemInput(values: ItemValues): ItemValues {
+  return { ...values, unit_price: values.unit_price === "" ? "0" : values.unit_price };
+}
+
+// Catalog prices have no currency of their own: shown in the business's, in the web
+// view's own locale, with up to four decimals and at least the currency's usual ones.
+const priceFormatters = new Map<string, Intl.NumberFormat | null>();
+
+function priceFormatter(currency: string): Intl.NumberFormat | null {
+  const decimals = currencyExponent(currency);
+  const key = `${currency}|${decimals}`;
+  if (!priceFormatters.has(key)) {
+    try {
+      priceFormatters.set(
+        key,
+        new Intl.NumberFormat(undefined, {
+          style: "currency",
+          currency,
+          minimumFractionDigits: decimals,
+          maximumFractionDigits: Math.max(decimals, 4),
+        }),
+      );
+    } catch {
+      priceFormatters.set(key, null);
+    }
+  }
+  return priceFormatters.get(key) ?? null;
+}
+
+export function formatItemPrice(price: string, currency: string): string {
+  const formatter = priceFormatter(currency);
+  return formatter ? formatter.format(Number(price)) : formatNumber(price);
+}
+
+// A rate's name by its id written as text; archived rates count, an unknown id has none.
+export function taxName(taxes: readonly TaxRate[] | undefined, id: string): string {
+  return taxes?.find((tax) => String(tax.id) === id)?.name ?? "";
+}
