@@ -62,9 +62,8 @@ describe("the route table", () => {
   it.each([
     ["/", "nav.dashboard"],
     ["/nowhere", "nav.dashboard"],
-    ["/invoices", "nav.invoices"],
     ["/invoices/", "nav.dashboard"],
-    ["/credit-notes", "nav.credit_notes"],
+    ["/payments", "nav.payments"],
     ["/recurring/new", "nav.recurring"],
     ["/settings", "nav.settings"],
   ])("gives %s the screen of %s", (path, key) => {

@@ -4,6 +4,7 @@ import { navLabel } from "../frame/nav";
 import { ComingScreen } from "../screens/ComingScreen";
 import { CustomerDetail } from "../screens/customers/CustomerDetail";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
+import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
 import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -29,9 +30,21 @@ const coming = (entry: string) => (props: RouteScreenProps) => (
 );
 
 export const ROUTES: RouteRow[] = [
-  { pattern: "/invoices", screen: coming("/invoices"), sharedScreen: "documents" },
-  { pattern: "/quotes", screen: coming("/quotes"), sharedScreen: "documents" },
-  { pattern: "/credit-notes", screen: coming("/credit-notes"), sharedScreen: "documents" },
+  {
+    pattern: "/invoices",
+    screen: () => <DocumentListScreen kind="invoice" />,
+    sharedScreen: "documents",
+  },
+  {
+    pattern: "/quotes",
+    screen: () => <DocumentListScreen kind="quote" />,
+    sharedScreen: "documents",
+  },
+  {
+    pattern: "/credit-notes",
+    screen: () => <DocumentListScreen kind="credit_note" />,
+    sharedScreen: "documents",
+  },
   { pattern: "/documents/new", screen: coming("/invoices"), rebuildOn: "query" },
   { pattern: "/documents/:id/edit", screen: coming("/invoices"), rebuildOn: "id" },
   { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },

@@ -1,0 +1,271 @@
+import { Download, FileText, Plus } from "lucide-react";
+import { memo, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
+import { Button } from "../../components/Button";
+import { Card, CardBar } from "../../components/Card";
+import { EmptyState } from "../../components/EmptyState";
+import { Input } from "../../components/Input";
+import { LoadingBlock } from "../../components/LoadingBlock";
+import { PageHeader } from "../../components/PageHeader";
+import { SearchInput } from "../../components/SearchInput";
+import { SegmentedControl } from "../../components/SegmentedControl";
+import { StatusBadge, useStatusLabel } from "../../components/StatusBadge";
+import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
+import { useApp } from "../../core/AppProvider";
+import { exportCsv, namedColumns } from "../../core/exportCsv";
+import { useCommandQuery } from "../../core/queries";
+import { navigate } from "../../core/router";
+import { LAST_DOC_KIND_KEY } from "../../frame/nav";
+import { formatDate, formatMoney } from "../../lib/format";
+import { mergeClasses } from "../../lib/mergeClasses";
+import {
+  DOCUMENT_EXPORT_COLUMNS,
+  documentExportRows,
+  documentTotals,
+  STATUS_FILTERS,
+  type DocumentKind,
+  type DocumentRow,
+} from "./documentList";
+
+// What each kind's list says and shows.
+function kindView(t: TFunction, kind: DocumentKind) {
+  if (kind === "quote")
+    return {
+      title: t("nav.quotes", "Quotes"),
+      subtitle: t("quotes.subtitle", "Price the job first. Convert to an invoice in one click."),
+      newLabel: t("quotes.new", "New quote"),
+      fourth: t("documents.valid_until", "Valid until"),
+      balance: null,
+    };
+  if (kind === "credit_note")
+    return {
+      title: t("nav.credit_notes", "Credit notes"),
+      subtitle: t("credit_notes.subtitle", "Correct or refund issued invoices."),
+      newLabel: t("credit_notes.new", "New credit note"),
+      fourth: t("common.reference", "Reference"),
+      balance: t("credit_notes.remaining", "Remaining"),
+    };
+  return {
+    title: t("nav.invoices", "Invoices"),
+    subtitle: t("invoices.subtitle", "Bills you've sent and what's still owed."),
+    newLabel: t("invoices.new", "New invoice"),
+    fourth: t("documents.due", "Due"),
+    balance: t("common.balance", "Balance"),
+  };
+}
+
+function fourthCell(kind: DocumentKind, row: DocumentRow): string {
+  if (kind === "credit_note") return row.reference ?? "";
+  return formatDate(kind === "quote" ? row.valid_until : row.due_date);
+}
+
+interface DocumentTableProps {
+  kind: DocumentKind;
+  rows: DocumentRow[];
+  fourth: string;
+  balance: string | null;
+}
+
+// Kept apart from the filters, so typing in them does not draw every row again.
+const DocumentTable = memo(function DocumentTable({
+  kind,
+  rows,
+  fourth,
+  balance,
+}: DocumentTableProps) {
+  const { t } = useTranslation();
+  return (
+    <Table>
+      <thead>
+        <tr>
+          <TableHeadCell>{t("common.number", "Number")}</TableHeadCell>
+          <TableHeadCell>{t("common.customer", "Customer")}</TableHeadCell>
+          <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
+          <TableHeadCell>{fourth}</TableHeadCell>
+          <TableHeadCell align="right">{t("common.total", "Total")}</TableHeadCell>
+          {balance !== null && <TableHeadCell align="right">{balance}</TableHeadCell>}
+          <TableHeadCell align="right">{t("common.status", "Status")}</TableHeadCell>
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map((row) => (
+          <TableRow key={row.id} onClick={() => navigate(`/documents/${row.id}`)}>
+            <TableCell className="font-medium">{row.number}</TableCell>
+            <TableCell>
+              <div>{row.customer_name}</div>
+              {row.customer_company && row.customer_company !== row.customer_name && (
+                <div className="text-xs text-muted">{row.customer_company}</div>
+              )}
+            </TableCell>
+            <TableCell className="text-muted">{formatDate(row.issue_date)}</TableCell>
+            <TableCell
+              className={
+                row.display_status === "overdue" ? "text-red-600 dark:text-red-400" : "text-muted"
+              }
+            >
+              {fourthCell(kind, row)}
+            </TableCell>
+            <TableCell align="right">{formatMoney(row.total, row.currency)}</TableCell>
+            {balance !== null && (
+              <TableCell
+                align="right"
+                className={mergeClasses(row.balance > 0 ? "font-medium" : "text-muted")}
+              >
+                {formatMoney(row.balance, row.currency)}
+              </TableCell>
+            )}
+            <TableCell align="right">
+              <StatusBadge status={row.display_status} />
+            </TableCell>
+          </TableRow>
+        ))}
+      </tbody>
+    </Table>
+  );
+});
+
+export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
+  const { t } = useTranslation();
+  const statusLabel = useStatusLabel();
+  const { businessId } = useApp();
+  const [search, setSearch] = useState("");
+  const [status, setStatus] = useState("");
+  const [from, setFrom] = useState("");
+  const [to, setTo] = useState("");
+
+  // One screen serves the three lists: the search and dates stay, the status starts over.
+  const [shownKind, setShownKind] = useState(kind);
+  if (kind !== shownKind) {
+    setShownKind(kind);
+    setStatus("");
+  }
+  useEffect(() => {
+    try {
+      window.sessionStorage.setItem(LAST_DOC_KIND_KEY, kind);
+    } catch {
+      // Without session storage the sidebar highlights invoices; nothing is lost.
+    }
+  }, [kind]);
+
+  const list = useCommandQuery<DocumentRow[]>("list_documents", {
+    business_id: businessId,
+    filter: {
+      kind,
+      search,
+      status: status || null,
+      from: from || null,
+      to: to || null,
+    },
+  });
+  const rows = list.data ?? [];
+  const view = kindView(t, kind);
+  const newButton = (
+    <Button variant="primary" onClick={() => navigate(`/documents/new?kind=${kind}`)}>
+      <Plus aria-hidden className="size-4" />
+      {view.newLabel}
+    </Button>
+  );
+  const filtered = search !== "" || status !== "";
+  const labelled = (label: string, value: string) =>
+    t("common.label_value", "{{label}}: {{value}}", { label, value });
+
+  return (
+    <>
+      <PageHeader
+        title={view.title}
+        subtitle={view.subtitle}
+        actions={
+          <>
+            <Button
+              disabled={rows.length === 0}
+              onClick={() =>
+                void exportCsv({
+                  name: `${kind}s`,
+                  columns: namedColumns(DOCUMENT_EXPORT_COLUMNS),
+                  rows: documentExportRows(rows),
+                })
+              }
+            >
+              <Download aria-hidden className="size-4" />
+              {t("common.export", "Export")}
+            </Button>
+            {newButton}
+          </>
+        }
+      />
+      <Card padded={false}>
+        <CardBar>
+          <SegmentedControl
+            value={status}
+            onChange={setStatus}
+            options={STATUS_FILTERS[kind].map((filter) => ({
+              value: filter.value,
+              label: "key" in filter ? t(filter.key, filter.label) : statusLabel(filter.value),
+            }))}
+          />
+          <div className="ml-auto flex items-center gap-2">
+            <Input
+              type="date"
+              className="w-36"
+              value={from}
+              onChange={(event) => setFrom(event.target.value)}
+              title={t("common.from", "From")}
+              aria-label={t("common.from", "From")}
+            />
+            <span aria-hidden className="text-muted">
+              –
+            </span>
+            <Input
+              type="date"
+              className="w-36"
+              value={to}
+              onChange={(event) => setTo(event.target.value)}
+              title={t("common.to", "To")}
+              aria-label={t("common.to", "To")}
+            />
+            <SearchInput
+              className="w-56"
+              value={search}
+              onChange={setSearch}
+              placeholder={t("documents.search", "Search number, customer…")}
+            />
+          </div>
+        </CardBar>
+        {list.isLoading ? (
+          <LoadingBlock />
+        ) : rows.length === 0 ? (
+          <EmptyState
+            icon={<FileText aria-hidden className="size-6" />}
+            title={
+              filtered || from !== "" || to !== ""
+                ? t("common.no_results", "No matches")
+                : t("documents.empty", "Nothing here yet")
+            }
+            action={filtered ? undefined : newButton}
+          />
+        ) : (
+          <>
+            <DocumentTable kind={kind} rows={rows} fourth={view.fourth} balance={view.balance} />
+            <div
+              data-testid="list-totals"
+              className="tabular flex flex-wrap justify-end gap-x-6 gap-y-1 px-4 py-3 text-xs font-medium"
+            >
+              {documentTotals(rows).map((sum) => (
+                <span key={sum.currency}>
+                  {labelled(t("common.total", "Total"), formatMoney(sum.total, sum.currency))}
+                  {kind !== "quote" &&
+                    " · " +
+                      labelled(
+                        t("common.balance", "Balance"),
+                        formatMoney(sum.balance, sum.currency),
+                      )}
+                </span>
+              ))}
+            </div>
+          </>
+        )}
+      </Card>
+    </>
+  );
+}
