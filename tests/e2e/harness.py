@@ -335,10 +335,13 @@ def choose(app, label_text, value):
 
 
 def labelled(app, label_text):
-    """The control that the field label starting with `label_text` names, once there is one."""
+    """The control that the field label `label_text` names, once there is one: the label
+    reading exactly so (a required field's " *" aside), else the first that starts so."""
     return eventually(lambda: app.driver.execute_script(
-        "const label = [...document.querySelectorAll('label')]"
-        ".find((element) => element.innerText.startsWith(arguments[0]));"
+        "const labels = [...document.querySelectorAll('label')];"
+        "const text = (element) => element.innerText.replace(/ \\*$/, '').trim();"
+        "const label = labels.find((element) => text(element) === arguments[0])"
+        " || labels.find((element) => element.innerText.startsWith(arguments[0]));"
         "return (label && label.control) || null", label_text),
         lambda found: found is not None, f"no field {label_text!r}")
 
@@ -429,12 +432,15 @@ def table_rows(app, scope="#main-scroll"):
 
 
 def click_row(app, text, scope="#main-scroll"):
-    """Clicks the first table row under `scope` whose text holds `text`, once there is one."""
-    row = eventually(lambda: app.driver.execute_script(
-        "return [...document.querySelectorAll(arguments[0] + ' tbody tr')]"
-        ".find((row) => row.innerText.includes(arguments[1])) || null", scope, text),
+    """Clicks the first table row under `scope` whose text holds `text`, once there is one.
+
+    WebDriver clicks a row's first cell: it counts a row itself as not interactable."""
+    cell = eventually(lambda: app.driver.execute_script(
+        "const row = [...document.querySelectorAll(arguments[0] + ' tbody tr')]"
+        ".find((row) => row.innerText.includes(arguments[1]));"
+        "return row ? row.cells[0] : null", scope, text),
         lambda found: found is not None, f"no row with {text!r}")
-    row.click()
+    cell.click()
 
 
 def run_cases(case_list, argv, usage):

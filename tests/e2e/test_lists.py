@@ -1,0 +1,347 @@
+#!/usr/bin/python3
+"""End-to-end tests of the customer, item and document-list screens in the real window.
+
+    test_lists.py --list     names every case
+    test_lists.py CASE       runs one case; exit status 0 when it passed
+"""
+import datetime
+import json
+import pathlib
+import shutil
+import sys
+import tempfile
+
+import harness
+from harness import (check, check_equal, click_button, click_menu_item, click_row,
+                     create_business_directly, eventually, go, labelled, location_hash, ok,
+                     open_dashboard, page_ready, reload_settings, screenshots, table_rows, type_into,
+                     wait_for_text)
+
+
+def dialog_open(app):
+    return app.driver.execute_script("return !!document.querySelector('[role=dialog]')")
+
+
+def wait_dialog_closed(app):
+    app.wait_for("return !document.querySelector('[role=dialog]')")
+
+
+def open_more_menu(app):
+    app.driver.execute_script(
+        "document.querySelector('button[aria-label=\"More actions\"]').scrollIntoView()")
+    button = eventually(lambda: app.driver.execute_script(
+        "return document.querySelector('button[aria-label=\"More actions\"]')"),
+        lambda found: found is not None, "no More actions button")
+    button.click()
+    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
+
+
+def dialog_button(app, text):
+    """Clicks the enabled button of the open dialog whose text is `text`."""
+    button = eventually(lambda: app.driver.execute_script(
+        "const dialog = document.querySelector('[role=dialog]');"
+        "return dialog && [...dialog.querySelectorAll('button')]"
+        ".find((b) => b.innerText.trim() === arguments[0] && !b.disabled) || null", text),
+        lambda found: found is not None, f"no enabled dialog button {text!r}")
+    button.click()
+
+
+def heading(app):
+    return app.driver.execute_script(
+        "const h = document.querySelector('#main-scroll h1'); return h && h.innerText.trim()")
+
+
+def invoice_input(customer_id, **extra):
+    line = {"name": "Consulting", "quantity": "1", "unit_price": "100", "tax_ids": []}
+    return {"kind": "invoice", "customer_id": customer_id, "issue_date": "2026-03-02",
+            "currency": "USD", "lines": [line], **extra}
+
+
+IMPORT_FILE = (
+    "Nombre;Correo;Ciudad;País\r\n"
+    "José Núñez;jose@ejemplo.es;Málaga;España\r\n"
+    "Brígida Ortiz;brigida@ejemplo.es;Córdoba;ES\r\n"
+    "Keeper;keeper@example.com;Leeds;GB\r\n"
+    "Sin Correo;correo malo;Sevilla;es\r\n"
+    "Çelik Ltd;;Ankara;Turquía\r\n"
+)
+
+
+def customers_are_kept_exported_and_imported():
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-lists-"))
+    export_path = work / "mine.csv"
+    import_path = work / "clientes.csv"
+    # The dialogs answer in the order the road opens them: the export's save, the import's open.
+    answers = [str(export_path), str(import_path)]
+    try:
+        with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
+            page_ready(app)
+            business_id = create_business_directly(app, "Harbour Books")
+            open_dashboard(app, "Harbour Books")
+
+            go(app, "/customers?new=1")
+            app.wait_for("return !!document.querySelector('[role=dialog]')")
+            type_into(app, "Name", "Ada Lovelace")
+            type_into(app, "Email", "ada@example.com")
+            dialog_button(app, "Save")
+            wait_for_text(app, "Customer added")
+            wait_dialog_closed(app)
+            eventually(lambda: table_rows(app), lambda rows: rows and rows[0][0] == "Ada Lovelace",
+                       "the new customer in the list")
+
+            click_row(app, "Ada Lovelace")
+            app.wait_for("return location.hash.startsWith('#/customers/')")
+            eventually(lambda: heading(app), lambda text: text == "Ada Lovelace", "detail title")
+            open_more_menu(app)
+            click_menu_item(app, "Edit")
+            type_into(app, "Phone", "+44 113 496 0000")
+            dialog_button(app, "Save")
+            wait_for_text(app, "Customer saved")
+            wait_for_text(app, "+44 113 496 0000")
+            screenshots(app, "customer-detail")
+
+            open_more_menu(app)
+            click_menu_item(app, "Archive")
+            eventually(lambda: heading(app), lambda text: "Archived" in text, "archived badge")
+            open_more_menu(app)
+            click_menu_item(app, "Restore")
+            eventually(lambda: heading(app), lambda text: text == "Ada Lovelace", "badge gone")
+
+            open_more_menu(app)
+            click_menu_item(app, "Delete")
+            wait_for_text(app, "Delete this customer?")
+            entries = app.driver.execute_script("return history.length")
+            dialog_button(app, "Delete")
+            app.wait_for("return location.hash === '#/customers'")
+            check_equal(app.driver.execute_script("return history.length"), entries,
+                        "history entries after the delete")
+            wait_for_text(app, "No customers yet")
+
+            # A customer with a document can only be archived.
+            keeper = ok(app, "save_customer", {"business_id": business_id, "id": None, "input": {
+                "name": "Keeper & Co", "email": "keeper@example.com", "billing_city": "York"}})
+            ok(app, "save_document", {"business_id": business_id, "id": None,
+                                      "input": invoice_input(keeper)})
+            # Written behind the page's back: let it hear so, as after any back-end change.
+            reload_settings(app)
+            go(app, f"/customers/{keeper}")
+            eventually(lambda: heading(app), lambda text: text == "Keeper & Co", "keeper's detail")
+            open_more_menu(app)
+            click_menu_item(app, "Delete")
+            dialog_button(app, "Delete")
+            wait_for_text(app, "This customer has documents. Archive them instead.")
+            wait_dialog_closed(app)
+            check_equal(location_hash(app), f"#/customers/{keeper}", "route after a refused delete")
+
+            go(app, "/customers")
+            eventually(lambda: table_rows(app), lambda rows: len(rows) == 1, "one customer listed")
+            click_button(app, "Export")
+            wait_for_text(app, "Exported")
+            written = eventually(lambda: export_path.read_bytes() if export_path.exists() else b"",
+                                 bool, "the exported file")
+            lines = written.decode("utf-8").split("\r\n")
+            check_equal(lines[0].split(",")[:3], ["name", "company", "email"], "export header")
+            check_equal(len(lines[0].split(",")), 16, "export columns")
+            check_equal(lines[1].split(",")[:3], ["Keeper & Co", "", "keeper@example.com"],
+                        "exported row")
+            check_equal(lines[2:], [""], "nothing after the one customer")
+
+            import_path.write_bytes(IMPORT_FILE.encode("latin-1"))
+            click_button(app, "Import CSV")
+            dialog_button(app, "Choose CSV file")
+            wait_for_text(app, "clientes.csv · 5 rows")
+            mapped = app.driver.execute_script(
+                "return [...document.querySelectorAll('[role=dialog] select')].map((s) => s.value)")
+            check_equal([value for value in mapped if value], ["Nombre", "Correo", "Ciudad", "País"],
+                        "columns matched by their Spanish names")
+            dialog_button(app, "Preview 5 rows")
+            summary = eventually(lambda: app.driver.execute_script(
+                "const s = document.querySelector('[data-testid=import-summary]');"
+                "return s ? s.innerText : ''"), bool, "the preview's summary")
+            check_equal(summary.strip().split("\n"),
+                        ["Will be added: 3", "Already exists — skipped: 1", "Invalid — skipped: 1"],
+                        "preview summary")
+            preview = table_rows(app, "[role=dialog]")
+            check_equal([row[0] for row in preview], ["2", "3", "4", "5", "6"], "row numbers")
+            check_equal(preview[0][1:3], ["José Núñez", "jose@ejemplo.es"], "a Latin-1 row")
+            check("Invalid email address: correo malo" in preview[3][4], f"invalid row: {preview[3]}")
+            screenshots(app, "customer-import")
+            dialog_button(app, "Import 3 customers")
+            wait_for_text(app, "Imported 3 customers (2 skipped)")
+            wait_dialog_closed(app)
+            names = eventually(lambda: [row[0] for row in table_rows(app)],
+                               lambda seen: len(seen) == 4, "the list after the import")
+            # The back end orders by name ignoring ASCII case only: Ç comes after the letters.
+            check_equal(names, ["Brígida Ortiz", "José Núñez", "Keeper & Co", "Çelik Ltd"],
+                        "customers after the import")
+            stored = ok(app, "list_customers", {"business_id": business_id, "search": "jose"})
+            check_equal((stored[0]["billing_country"], stored[0]["billing_city"]), ("España", "Málaga"),
+                        "an imported customer's country stays as written when no preset names it")
+            screenshots(app, "customers")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def items_are_created_archived_and_shown_again():
+    with harness.program() as app:
+        page_ready(app)
+        create_business_directly(app, "Harbour Books")
+        open_dashboard(app, "Harbour Books")
+        go(app, "/items")
+        wait_for_text(app, "No saved items")
+        click_button(app, "New item")
+        type_into(app, "Name", "Website hosting")
+        type_into(app, "Description", "Monthly, with backups")
+        price = labelled(app, "Unit price (USD)")
+        price.clear()
+        price.send_keys("12.5")
+        type_into(app, "Unit", "month")
+        check_equal(price.get_attribute("value"), "12.50", "the price once the focus left it")
+        ticked = app.driver.execute_script(
+            "return [...document.querySelectorAll('[role=dialog] input[type=checkbox]')]"
+            ".map((box) => [box.parentElement.innerText.trim(), box.checked])")
+        check_equal(ticked, [["Sales Tax", True]], "the business's default rate ticked")
+        dialog_button(app, "Save")
+        wait_for_text(app, "Item saved")
+        wait_dialog_closed(app)
+        rows = eventually(lambda: table_rows(app), bool, "the new item listed")
+        check_equal(rows[0][:3], ["Website hosting\nMonthly, with backups", "month", "Sales Tax"],
+                    "the item's row")
+        # Catalog prices follow the web view's own locale, not the business's.
+        check("12.50" in rows[0][3] and "$" in rows[0][3], f"the item's price: {rows[0][3]!r}")
+        screenshots(app, "items")
+
+        archive = app.driver.find_element("css selector", "#main-scroll tbody button[title=Archive]")
+        archive.click()
+        wait_for_text(app, "No saved items")
+        labelled(app, "Show archived").click()
+        eventually(lambda: app.driver.execute_script(
+            "const row = document.querySelector('#main-scroll tbody tr');"
+            "return row ? getComputedStyle(row).opacity : null"), lambda value: value == "0.5",
+            "the archived item at half opacity")
+        app.driver.find_element("css selector", "#main-scroll tbody button[title=Restore]").click()
+        eventually(lambda: app.driver.execute_script(
+            "const row = document.querySelector('#main-scroll tbody tr');"
+            "return row ? getComputedStyle(row).opacity : null"), lambda value: value == "1",
+            "the restored item in full")
+
+
+def set_field(app, selector, value):
+    """Sets an input's value the way the page hears it: React listens to input events."""
+    app.driver.execute_script(
+        "const field = document.querySelector(arguments[0]);"
+        "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
+        ".call(field, arguments[1]);"
+        "field.dispatchEvent(new Event('input', {bubbles: true}));", selector, value)
+
+
+def set_date(app, label, value):
+    set_field(app, f"#main-scroll input[aria-label={label!r}]", value)
+
+
+def totals_line(app):
+    return app.driver.execute_script(
+        "const footer = document.querySelector('[data-testid=list-totals]');"
+        "return footer ? footer.innerText.replace(/\\s+/g, ' ').trim() : null")
+
+
+def document_lists_filter_total_and_export():
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-lists-"))
+    export_path = work / "invoices.csv"
+    today = datetime.date.today()
+
+    def day(offset):
+        return (today + datetime.timedelta(days=offset)).isoformat()
+
+    try:
+        with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps([str(export_path)])}) as app:
+            page_ready(app)
+            business_id = create_business_directly(app, "Harbour Books")
+            customer = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                                 "input": {"name": "Ada Lovelace",
+                                                           "company": "Analytical Engines"}})
+            other = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                              "input": {"name": "Bruno Kraus", "currency": "EUR"}})
+
+            def invoice(who, currency, price, issued, due, status="sent"):
+                line = {"name": "Work", "quantity": "1", "unit_price": price, "tax_ids": []}
+                return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+                    "kind": "invoice", "customer_id": who, "currency": currency, "status": status,
+                    "issue_date": issued, "due_date": due, "lines": [line]}})
+
+            paid_part = invoice(customer, "USD", "400", day(-40), day(-10))
+            ok(app, "add_payment", {"business_id": business_id, "document_id": paid_part,
+                                    "input": {"date": day(-5), "amount": 15000, "method": "card"}})
+            invoice(customer, "USD", "250", day(-3), day(27))
+            invoice(other, "EUR", "1000", day(-2), day(28))
+            invoice(other, "EUR", "80", day(-1), day(29), status="draft")
+            voided = invoice(customer, "USD", "999", day(-20), day(10))
+            ok(app, "set_document_status", {"business_id": business_id, "id": voided,
+                                            "status": "void"})
+            ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+                "kind": "quote", "customer_id": customer, "currency": "USD", "status": "sent",
+                "issue_date": day(-1), "valid_until": day(29),
+                "lines": [{"name": "Work", "quantity": "2", "unit_price": "50", "tax_ids": []}]}})
+            open_dashboard(app, "Harbour Books")
+
+            go(app, "/invoices")
+            rows = eventually(lambda: table_rows(app), lambda seen: len(seen) == 5, "five invoices")
+            check_equal([row[6] for row in rows], ["Draft", "Sent", "Sent", "Void", "Overdue"],
+                        "statuses, newest first")
+            check_equal(rows[4][1], "Ada Lovelace\nAnalytical Engines", "customer with company")
+            # Drafts and void invoices count for nothing; each currency has its own sums.
+            check_equal(totals_line(app),
+                        "Total: €1,000.00 · Balance: €1,000.00 "
+                        "Total: $650.00 · Balance: $500.00", "footer")
+            screenshots(app, "invoices")
+
+            click_button(app, "Unpaid")
+            eventually(lambda: [row[6] for row in table_rows(app)],
+                       lambda seen: seen == ["Sent", "Sent", "Overdue"], "unpaid invoices")
+            type_into_search = app.driver.find_element(
+                "css selector", "#main-scroll input[type=search]")
+            type_into_search.send_keys("Kraus")
+            eventually(lambda: [row[1] for row in table_rows(app)],
+                       lambda seen: seen == ["Bruno Kraus"], "the search by customer name")
+            click_button(app, "All")
+            set_date(app, "From", day(-3))
+            set_date(app, "To", day(-1))
+            eventually(lambda: [row[6] for row in table_rows(app)],
+                       lambda seen: seen == ["Draft", "Sent"], "Kraus's invoices in the dates")
+
+            click_button(app, "Export")
+            wait_for_text(app, "Exported")
+            written = eventually(lambda: export_path.read_bytes() if export_path.exists() else b"",
+                                 bool, "the exported file")
+            check_equal(written.decode("utf-8").split("\r\n"), [
+                "number,issue_date,due_date,customer_name,reference,currency,tax,total,paid,"
+                "balance,status",
+                f"{rows[0][0]},{day(-1)},{day(29)},Bruno Kraus,,EUR,0.00,80.00,0.00,80.00,draft",
+                f"{rows[1][0]},{day(-2)},{day(28)},Bruno Kraus,,EUR,0.00,1000.00,0.00,1000.00,sent",
+                "",
+            ], "the exported rows on screen")
+
+            app.driver.find_element("css selector", "aside a[href='#/quotes']").click()
+            eventually(lambda: heading(app), lambda text: text == "Quotes", "the quote list")
+            kept = app.driver.execute_script(
+                "return [...document.querySelectorAll('#main-scroll input')]"
+                ".map((field) => field.value)")
+            check_equal(kept, [day(-3), day(-1), "Kraus"], "search and dates kept")
+            wait_for_text(app, "No matches")
+            set_field(app, "#main-scroll input[type=search]", "")
+            quotes = eventually(lambda: table_rows(app), lambda seen: len(seen) == 1, "the quote")
+            check_equal(quotes[0][4:], ["$100.00", "Sent"], "the quote's total and status")
+            check_equal(totals_line(app), "Total: $100.00", "a quote footer without balances")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CASES = [
+    customers_are_kept_exported_and_imported,
+    items_are_created_archived_and_shown_again,
+    document_lists_filter_total_and_export,
+]
+
+
+if __name__ == "__main__":
+    sys.exit(harness.run_cases(CASES, sys.argv[1:], __doc__))
