@@ -11,8 +11,8 @@ from selenium.webdriver.common.by import By
 import harness
 from harness import (check, check_equal, choose, click_button, click_menu_item,
                      create_business_directly, eventually, eventually_equal, location_hash, ok,
-                     open_dashboard, page_ready, reload_settings, screenshot, stays, type_into,
-                     wait_for_text)
+                     open_dashboard, page_ready, reload_settings, screenshot, screenshots, stays,
+                     type_into, wait_for_text)
 
 
 def sidebar_texts(app):
@@ -247,12 +247,7 @@ def onboarding_details_line_up_in_every_language():
                       f"{language}: {field['text']!r} needs {field['needed']:.0f} px, "
                       f"its select leaves {field['room']:.0f}")
             if language in ("fr", "de"):
-                screenshot(app, f"onboarding-details-{language}-light.png")
-                reload_settings(app, appearance="dark")
-                app.wait_for("return document.documentElement.classList.contains('dark')")
-                screenshot(app, f"onboarding-details-{language}-dark.png")
-                reload_settings(app, appearance="light")
-                app.wait_for("return !document.documentElement.classList.contains('dark')")
+                screenshots(app, f"onboarding-details-{language}")
 
 
 CASES = [

@@ -1,5 +1,6 @@
 import type { HTMLAttributes, ReactNode } from "react";
 import { mergeClasses } from "../lib/mergeClasses";
+import { LoadingBlock } from "./LoadingBlock";
 
 export interface CardProps extends Omit<HTMLAttributes<HTMLElement>, "title"> {
   title?: ReactNode;
@@ -36,5 +37,23 @@ export function CardBar({ className, children, ...rest }: HTMLAttributes<HTMLDiv
     >
       {children}
     </div>
+  );
+}
+
+export interface ListCardProps extends Omit<CardProps, "title" | "actions" | "padded"> {
+  // The search and filters above the list.
+  bar: ReactNode;
+  loading: boolean;
+  // Shown in place of the list unless false or absent: what to say when there are no rows.
+  empty?: ReactNode;
+}
+
+// A list's card: its bar, then the loading block, the empty state or the list itself.
+export function ListCard({ bar, loading, empty, children, ...rest }: ListCardProps) {
+  return (
+    <Card padded={false} {...rest}>
+      <CardBar className="justify-between">{bar}</CardBar>
+      {loading ? <LoadingBlock /> : empty || children}
+    </Card>
   );
 }

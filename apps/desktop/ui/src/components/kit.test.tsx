@@ -11,11 +11,12 @@ import { renderInApp } from "../test/render";
 import { AmountInput } from "./AmountInput";
 import { Badge } from "./Badge";
 import { Button } from "./Button";
-import { Card } from "./Card";
+import { Card, ListCard } from "./Card";
 import { Checkbox } from "./Checkbox";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { CountrySelect } from "./CountrySelect";
 import { EmptyState } from "./EmptyState";
+import { IconButton } from "./IconButton";
 import { Field, type FieldProps } from "./Field";
 import { Input } from "./Input";
 import { kindLabel } from "./kindLabel";
@@ -23,6 +24,7 @@ import { LoadingBlock } from "./LoadingBlock";
 import { Modal } from "./Modal";
 import { PageHeader } from "./PageHeader";
 import { SearchInput } from "./SearchInput";
+import { SegmentedControl } from "./SegmentedControl";
 import { Select } from "./Select";
 import { Spinner } from "./Spinner";
 import { StatCard } from "./StatCard";
@@ -423,5 +425,48 @@ describe("CountrySelect", () => {
     renderInApp(<Harness start="XK" allowEmpty />);
     await screen.findByRole("combobox");
     expect(options().slice(0, 3)).toEqual([":—", "XK:XK", "BR:Brazil"]);
+  });
+});
+
+describe("SegmentedControl", () => {
+  it("marks the chosen button and gives the value of the one pressed", () => {
+    const chosen = vi.fn();
+    render(
+      <SegmentedControl
+        value="b"
+        onChange={chosen}
+        options={[
+          { value: "a", label: "Active" },
+          { value: "b", label: "Archived" },
+        ]}
+      />,
+    );
+    const pressed = screen.getAllByRole("button").map((b) => b.getAttribute("aria-pressed"));
+    expect(pressed).toEqual(["false", "true"]);
+    fireEvent.click(screen.getByRole("button", { name: "Active" }));
+    expect(chosen).toHaveBeenCalledWith("a");
+  });
+});
+
+describe("IconButton and ListCard", () => {
+  it("name an icon button by its label, as its tooltip too", () => {
+    render(<IconButton label="Archive" icon={<svg />} />);
+    expect(screen.getByRole("button", { name: "Archive" }).title).toBe("Archive");
+  });
+
+  it.each([
+    [true, "the empty state", "status"],
+    [false, "the empty state", "empty"],
+    [false, false, "rows"],
+  ])("show, loading %s with empty %j, the %s", (loading, empty, shown) => {
+    render(
+      <ListCard bar={<input aria-label="search" />} loading={loading} empty={empty && <p>empty</p>}>
+        <p>rows</p>
+      </ListCard>,
+    );
+    expect(screen.getByRole("textbox", { name: "search" })).toBeTruthy();
+    if (shown === "status") expect(screen.getByRole("status")).toBeTruthy();
+    else expect(screen.getByText(shown)).toBeTruthy();
+    expect(document.querySelectorAll("p")).toHaveLength(shown === "status" ? 0 : 1);
   });
 });

@@ -7,6 +7,7 @@ import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { DropdownMenu, MenuItem, MenuSeparator } from "../../components/DropdownMenu";
+import { IconButton } from "../../components/IconButton";
 import { kindLabel } from "../../components/kindLabel";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
@@ -141,16 +142,11 @@ export function CustomerDetail({ id }: { id: number }) {
         <Card
           title={t("customers.tab_details", "Details")}
           actions={
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-7"
-              aria-label={t("common.edit", "Edit")}
-              title={t("common.edit", "Edit")}
+            <IconButton
+              label={t("common.edit", "Edit")}
+              icon={<Pencil aria-hidden />}
               onClick={() => setFormOpen(true)}
-            >
-              <Pencil aria-hidden className="size-3.5" />
-            </Button>
+            />
           }
         >
           <dl className="flex flex-col gap-3">

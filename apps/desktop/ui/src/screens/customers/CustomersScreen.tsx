@@ -2,9 +2,9 @@ import { Download, Pencil, Plus, Upload, Users } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
-import { Card, CardBar } from "../../components/Card";
+import { ListCard } from "../../components/Card";
 import { EmptyState } from "../../components/EmptyState";
-import { LoadingBlock } from "../../components/LoadingBlock";
+import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { SegmentedControl } from "../../components/SegmentedControl";
@@ -88,88 +88,86 @@ export function CustomersScreen() {
           </>
         }
       />
-      <Card padded={false}>
-        <CardBar className="justify-between">
-          <SearchInput
-            value={search}
-            onChange={setSearch}
-            placeholder={t("customers.search", "Search name, company, email…")}
-          />
-          <SegmentedControl
-            value={shown}
-            onChange={setShown}
-            options={[
-              { value: "active", label: t("common.active", "Active") },
-              { value: "archived", label: t("common.archived", "Archived") },
-            ]}
-          />
-        </CardBar>
-        {list.isLoading ? (
-          <LoadingBlock />
-        ) : rows.length === 0 ? (
-          <EmptyState
-            icon={<Users aria-hidden className="size-6" />}
-            title={emptyTitle}
-            description={
-              search === "" && shown === "active"
-                ? t(
-                    "customers.empty_desc",
-                    "Add your first customer or import them from a CSV file.",
-                  )
-                : undefined
-            }
-          />
-        ) : (
-          <Table>
-            <thead>
-              <tr>
-                <TableHeadCell>{t("customers.name", "Name")}</TableHeadCell>
-                <TableHeadCell>{t("common.email", "Email")}</TableHeadCell>
-                <TableHeadCell>{t("common.phone", "Phone")}</TableHeadCell>
-                <TableHeadCell align="right">{t("customers.invoices", "Invoices")}</TableHeadCell>
-                <TableHeadCell align="right">{t("customers.balance", "Balance")}</TableHeadCell>
-                <TableHeadCell />
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((customer) => (
-                <TableRow key={customer.id} onClick={() => navigate(`/customers/${customer.id}`)}>
-                  <TableCell>
-                    <div className="font-medium">{customer.name}</div>
-                    {customer.company && customer.company !== customer.name && (
-                      <div className="text-xs text-muted">{customer.company}</div>
-                    )}
-                  </TableCell>
-                  <TableCell className="text-muted">{customer.email}</TableCell>
-                  <TableCell className="text-muted">{customer.phone}</TableCell>
-                  <TableCell align="right">{customer.invoice_count}</TableCell>
-                  <TableCell
-                    align="right"
-                    className={mergeClasses(customer.balance > 0 ? "font-medium" : "text-muted")}
-                  >
-                    {formatMoney(customer.balance, customer.currency)}
-                  </TableCell>
-                  <TableCell align="right" className="w-12 py-1">
-                    <Button
-                      variant="ghost"
-                      size="icon"
-                      className="size-7"
-                      aria-label={t("common.edit", "Edit")}
-                      title={t("common.edit", "Edit")}
-                      onClick={(event) => {
-                        event.stopPropagation();
-                        openForm(customer);
-                      }}
-                    >
-                      <Pencil aria-hidden className="size-3.5" />
-                    </Button>
-                  </TableCell>
-                </TableRow>
-              ))}
-            </tbody>
-          </Table>
-        )}
-      </Card>
+      <ListCard
+        loading={list.isLoading}
+        empty={
+          rows.length === 0 && (
+            <EmptyState
+              icon={<Users aria-hidden className="size-6" />}
+              title={emptyTitle}
+              description={
+                search === "" && shown === "active"
+                  ? t(
+                      "customers.empty_desc",
+                      "Add your first customer or import them from a CSV file.",
+                    )
+                  : undefined
+              }
+            />
+          )
+        }
+        bar={
+          <>
+            <SearchInput
+              value={search}
+              onChange={setSearch}
+              placeholder={t("customers.search", "Search name, company, email…")}
+            />
+            <SegmentedControl
+              value={shown}
+              onChange={setShown}
+              options={[
+                { value: "active", label: t("common.active", "Active") },
+                { value: "archived", label: t("common.archived", "Archived") },
+              ]}
+            />
+          </>
+        }
+      >
+        <Table>
+          <thead>
+            <tr>
+              <TableHeadCell>{t("customers.name", "Name")}</TableHeadCell>
+              <TableHeadCell>{t("common.email", "Email")}</TableHeadCell>
+              <TableHeadCell>{t("common.phone", "Phone")}</TableHeadCell>
+              <TableHeadCell align="right">{t("customers.invoices", "Invoices")}</TableHeadCell>
+              <TableHeadCell align="right">{t("customers.balance", "Balance")}</TableHeadCell>
+              <TableHeadCell />
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((customer) => (
+              <TableRow key={customer.id} onClick={() => navigate(`/customers/${customer.id}`)}>
+                <TableCell>
+                  <div className="font-medium">{customer.name}</div>
+                  {customer.company && customer.company !== customer.name && (
+                    <div className="text-xs text-muted">{customer.company}</div>
+                  )}
+                </TableCell>
+                <TableCell className="text-muted">{customer.email}</TableCell>
+                <TableCell className="text-muted">{customer.phone}</TableCell>
+                <TableCell align="right">{customer.invoice_count}</TableCell>
+                <TableCell
+                  align="right"
+                  className={mergeClasses(customer.balance > 0 ? "font-medium" : "text-muted")}
+                >
+                  {formatMoney(customer.balance, customer.currency)}
+                </TableCell>
+                <TableCell align="right" className="w-12 py-1">
+                  <IconButton
+                    label={t("common.edit", "Edit")}
+                    icon={<Pencil aria-hidden />}
+                    onClick={(event) => {
+                      event.stopPropagation();
+                      openForm(customer);
+                    }}
+                  />
+                </TableCell>
+              </TableRow>
+            ))}
+          </tbody>
+        </Table>
+      </ListCard>
       <CustomerForm open={formOpen} onOpenChange={setFormOpen} customer={editing} />
       <CustomerImportDialog open={importOpen} onOpenChange={setImportOpen} />
     </>

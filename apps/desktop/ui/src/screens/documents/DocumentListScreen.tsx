@@ -3,10 +3,9 @@ import { memo, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "../../components/Button";
-import { Card, CardBar } from "../../components/Card";
+import { ListCard } from "../../components/Card";
 import { EmptyState } from "../../components/EmptyState";
 import { Input } from "../../components/Input";
-import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { SegmentedControl } from "../../components/SegmentedControl";
@@ -167,6 +166,16 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
     </Button>
   );
   const filtered = search !== "" || status !== "";
+  const dateField = (label: string, value: string, onChange: (date: string) => void) => (
+    <Input
+      type="date"
+      className="w-36"
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+      title={label}
+      aria-label={label}
+    />
+  );
   const labelled = (label: string, value: string) =>
     t("common.label_value", "{{label}}: {{value}}", { label, value });
 
@@ -194,78 +203,62 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
           </>
         }
       />
-      <Card padded={false}>
-        <CardBar>
-          <SegmentedControl
-            value={status}
-            onChange={setStatus}
-            options={STATUS_FILTERS[kind].map((filter) => ({
-              value: filter.value,
-              label: "key" in filter ? t(filter.key, filter.label) : statusLabel(filter.value),
-            }))}
-          />
-          <div className="ml-auto flex items-center gap-2">
-            <Input
-              type="date"
-              className="w-36"
-              value={from}
-              onChange={(event) => setFrom(event.target.value)}
-              title={t("common.from", "From")}
-              aria-label={t("common.from", "From")}
+      <ListCard
+        loading={list.isLoading}
+        empty={
+          rows.length === 0 && (
+            <EmptyState
+              icon={<FileText aria-hidden className="size-6" />}
+              title={
+                filtered || from !== "" || to !== ""
+                  ? t("common.no_results", "No matches")
+                  : t("documents.empty", "Nothing here yet")
+              }
+              action={filtered ? undefined : newButton}
             />
-            <span aria-hidden className="text-muted">
-              –
-            </span>
-            <Input
-              type="date"
-              className="w-36"
-              value={to}
-              onChange={(event) => setTo(event.target.value)}
-              title={t("common.to", "To")}
-              aria-label={t("common.to", "To")}
-            />
-            <SearchInput
-              className="w-56"
-              value={search}
-              onChange={setSearch}
-              placeholder={t("documents.search", "Search number, customer…")}
-            />
-          </div>
-        </CardBar>
-        {list.isLoading ? (
-          <LoadingBlock />
-        ) : rows.length === 0 ? (
-          <EmptyState
-            icon={<FileText aria-hidden className="size-6" />}
-            title={
-              filtered || from !== "" || to !== ""
-                ? t("common.no_results", "No matches")
-                : t("documents.empty", "Nothing here yet")
-            }
-            action={filtered ? undefined : newButton}
-          />
-        ) : (
+          )
+        }
+        bar={
           <>
-            <DocumentTable kind={kind} rows={rows} fourth={view.fourth} balance={view.balance} />
-            <div
-              data-testid="list-totals"
-              className="tabular flex flex-wrap justify-end gap-x-6 gap-y-1 px-4 py-3 text-xs font-medium"
-            >
-              {documentTotals(rows).map((sum) => (
-                <span key={sum.currency}>
-                  {labelled(t("common.total", "Total"), formatMoney(sum.total, sum.currency))}
-                  {kind !== "quote" &&
-                    " · " +
-                      labelled(
-                        t("common.balance", "Balance"),
-                        formatMoney(sum.balance, sum.currency),
-                      )}
-                </span>
-              ))}
+            <SegmentedControl
+              value={status}
+              onChange={setStatus}
+              options={STATUS_FILTERS[kind].map((filter) => ({
+                value: filter.value,
+                label: "key" in filter ? t(filter.key, filter.label) : statusLabel(filter.value),
+              }))}
+            />
+            <div className="ml-auto flex items-center gap-2">
+              {dateField(t("common.from", "From"), from, setFrom)}
+              <span aria-hidden className="text-muted">
+                –
+              </span>
+              {dateField(t("common.to", "To"), to, setTo)}
+              <SearchInput
+                className="w-56"
+                value={search}
+                onChange={setSearch}
+                placeholder={t("documents.search", "Search number, customer…")}
+              />
             </div>
           </>
-        )}
-      </Card>
+        }
+      >
+        <DocumentTable kind={kind} rows={rows} fourth={view.fourth} balance={view.balance} />
+        <div
+          data-testid="list-totals"
+          className="tabular flex flex-wrap justify-end gap-x-6 gap-y-1 px-4 py-3 text-xs font-medium"
+        >
+          {documentTotals(rows).map((sum) => (
+            <span key={sum.currency}>
+              {labelled(t("common.total", "Total"), formatMoney(sum.total, sum.currency))}
+              {kind !== "quote" &&
+                " · " +
+                  labelled(t("common.balance", "Balance"), formatMoney(sum.balance, sum.currency))}
+            </span>
+          ))}
+        </div>
+      </ListCard>
     </>
   );
 }

@@ -3,10 +3,10 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
-import { Card, CardBar } from "../../components/Card";
+import { ListCard } from "../../components/Card";
 import { Checkbox } from "../../components/Checkbox";
 import { EmptyState } from "../../components/EmptyState";
-import { LoadingBlock } from "../../components/LoadingBlock";
+import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
@@ -68,101 +68,93 @@ export function ItemsScreen() {
           </Button>
         }
       />
-      <Card padded={false}>
-        <CardBar className="justify-between">
-          <SearchInput
-            value={search}
-            onChange={setSearch}
-            placeholder={t("items.search", "Search items…")}
-          />
-          <Checkbox
-            checked={showArchived}
-            onChange={setShowArchived}
-            label={t("common.show_archived", "Show archived")}
-          />
-        </CardBar>
-        {list.isLoading ? (
-          <LoadingBlock />
-        ) : rows.length === 0 ? (
-          <EmptyState
-            icon={<Package aria-hidden className="size-6" />}
-            title={t("items.empty", "No saved items")}
-            description={t(
-              "items.empty_desc",
-              "Items you save here can be added to invoices and quotes in one click.",
-            )}
-          />
-        ) : (
-          <Table>
-            <thead>
-              <tr>
-                <TableHeadCell>{t("items.name", "Name")}</TableHeadCell>
-                <TableHeadCell>{t("items.unit", "Unit")}</TableHeadCell>
-                <TableHeadCell>{t("common.taxes", "Taxes")}</TableHeadCell>
-                <TableHeadCell align="right">{t("items.price_short", "Price")}</TableHeadCell>
-                <TableHeadCell />
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((item) => {
-                const archived = Boolean(item.archived_at);
-                const action = archived
-                  ? t("common.unarchive", "Restore")
-                  : t("common.archive", "Archive");
-                return (
-                  <TableRow
-                    key={item.id}
-                    onClick={() => openForm(item)}
-                    className={mergeClasses(archived && "opacity-50")}
-                  >
-                    <TableCell>
-                      <div>
-                        <span className="font-medium">{item.name}</span>
-                        {item.sku && <span className="text-xs text-muted"> · {item.sku}</span>}
-                      </div>
-                      {item.description && (
-                        <div className="max-w-md truncate text-xs text-muted">
-                          {item.description}
-                        </div>
-                      )}
-                    </TableCell>
-                    <TableCell className="text-muted">{item.unit}</TableCell>
-                    <TableCell>
-                      <div className="flex flex-wrap gap-1">
-                        {(item.tax_ids ?? []).map((id) => (
-                          <Badge key={id}>{taxName(taxes.data, id)}</Badge>
-                        ))}
-                      </div>
-                    </TableCell>
-                    <TableCell align="right" className="font-medium">
-                      {formatItemPrice(item.unit_price, currency)}
-                    </TableCell>
-                    <TableCell align="right" className="w-12 py-1">
-                      <Button
-                        variant="ghost"
-                        size="icon"
-                        className="size-7"
-                        aria-label={action}
-                        title={action}
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          void setArchived(item);
-                        }}
-                      >
-                        {archived ? (
-                          <ArchiveRestore aria-hidden className="size-3.5" />
-                        ) : (
-                          <Archive aria-hidden className="size-3.5" />
-                        )}
-                      </Button>
-                    </TableCell>
-                  </TableRow>
-                );
-              })}
-            </tbody>
-          </Table>
-        )}
-      </Card>
+      <ListCard
+        loading={list.isLoading}
+        empty={
+          rows.length === 0 && (
+            <EmptyState
+              icon={<Package aria-hidden className="size-6" />}
+              title={t("items.empty", "No saved items")}
+              description={t(
+                "items.empty_desc",
+                "Items you save here can be added to invoices and quotes in one click.",
+              )}
+            />
+          )
+        }
+        bar={
+          <>
+            <SearchInput
+              value={search}
+              onChange={setSearch}
+              placeholder={t("items.search", "Search items…")}
+            />
+            <Checkbox
+              checked={showArchived}
+              onChange={setShowArchived}
+              label={t("common.show_archived", "Show archived")}
+            />
+          </>
+        }
+      >
+        <Table>
+          <thead>
+            <tr>
+              <TableHeadCell>{t("items.name", "Name")}</TableHeadCell>
+              <TableHeadCell>{t("items.unit", "Unit")}</TableHeadCell>
+              <TableHeadCell>{t("common.taxes", "Taxes")}</TableHeadCell>
+              <TableHeadCell align="right">{t("items.price_short", "Price")}</TableHeadCell>
+              <TableHeadCell />
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((item) => {
+              const archived = Boolean(item.archived_at);
+              const action = archived
+                ? t("common.unarchive", "Restore")
+                : t("common.archive", "Archive");
+              return (
+                <TableRow
+                  key={item.id}
+                  onClick={() => openForm(item)}
+                  className={mergeClasses(archived && "opacity-50")}
+                >
+                  <TableCell>
+                    <div>
+                      <span className="font-medium">{item.name}</span>
+                      {item.sku && <span className="text-xs text-muted"> · {item.sku}</span>}
+                    </div>
+                    {item.description && (
+                      <div className="max-w-md truncate text-xs text-muted">{item.description}</div>
+                    )}
+                  </TableCell>
+                  <TableCell className="text-muted">{item.unit}</TableCell>
+                  <TableCell>
+                    <div className="flex flex-wrap gap-1">
+                      {(item.tax_ids ?? []).map((id) => (
+                        <Badge key={id}>{taxName(taxes.data, id)}</Badge>
+                      ))}
+                    </div>
+                  </TableCell>
+                  <TableCell align="right" className="font-medium">
+                    {formatItemPrice(item.unit_price, currency)}
+                  </TableCell>
+                  <TableCell align="right" className="w-12 py-1">
+                    <IconButton
+                      label={action}
+                      icon={archived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />}
+                      onClick={(event) => {
+                        event.stopPropagation();
+                        void setArchived(item);
+                      }}
+                    />
+                  </TableCell>
+                </TableRow>
+              );
+            })}
+          </tbody>
+        </Table>
+      </ListCard>
       <ItemForm open={formOpen} onOpenChange={setFormOpen} item={editing} />
     </>
   );
