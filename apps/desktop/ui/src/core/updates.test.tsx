@@ -132,6 +132,11 @@ describe("Check now", () => {
     );
 
     installFails = false;
+    // The clicked offer leaves with an animation; a second offer found before then
+    // could be the old one's button, whose click does nothing.
+    await waitFor(() =>
+      expect(screen.queryByRole("button", { name: "Install & restart" })).toBeNull(),
+    );
     await act(() => checkForUpdates(true));
     fireEvent.click(await screen.findByRole("button", { name: "Install & restart" }));
     await waitFor(() => expect(bridge.callsOf("plugin:process|restart")).toHaveLength(1));
