@@ -336,10 +336,48 @@ def document_lists_filter_total_and_export():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def lists_read_in_german():
+    """The lists and a customer's detail in German, whose words run longest, light and dark."""
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Werkstatt Süd", country="DE")
+        customer = ok(app, "save_customer", {"business_id": business_id, "id": None, "input": {
+            "name": "Brigitte Wagenknecht", "company": "Wagenknecht Maschinenbau GmbH",
+            "email": "b.wagenknecht@example.de", "billing_city": "Göttingen",
+            "billing_country": "DE", "currency": "EUR"}})
+        ok(app, "save_item", {"business_id": business_id, "id": None, "input": {
+            "name": "Wartungspauschale", "description": "Vierteljährlich, inklusive Anfahrt",
+            "unit": "Stunde", "unit_price": "89.50", "tax_ids": []}})
+        sent = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": customer, "currency": "EUR", "status": "sent",
+            "issue_date": "2026-03-02", "due_date": "2026-04-01",
+            "lines": [{"name": "Wartung", "quantity": "3", "unit_price": "89.50", "tax_ids": []}]}})
+        ok(app, "add_payment", {"business_id": business_id, "document_id": sent,
+                                "input": {"date": "2026-03-10", "amount": 10000, "method": "bank_transfer"}})
+        ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": customer, "currency": "EUR", "status": "draft",
+            "issue_date": "2026-03-05", "lines": [
+                {"name": "Ersatzteile", "quantity": "1", "unit_price": "1240", "tax_ids": []}]}})
+        reload_settings(app, ui_language="de")
+        open_dashboard(app, "Werkstatt Süd")
+        for path, title, name in [
+            ("/customers", "Kunden", "customers-de"),
+            (f"/customers/{customer}", "Brigitte Wagenknecht", "customer-detail-de"),
+            ("/items", "Produkte & Leistungen", "items-de"),
+            ("/invoices", "Rechnungen", "invoices-de"),
+        ]:
+            go(app, path)
+            eventually(lambda: heading(app), lambda text, title=title: text == title,
+                       f"the heading of {path}")
+            eventually(lambda: table_rows(app), bool, f"the rows of {path}")
+            screenshots(app, name)
+
+
 CASES = [
     customers_are_kept_exported_and_imported,
     items_are_created_archived_and_shown_again,
     document_lists_filter_total_and_export,
+    lists_read_in_german,
 ]
 
 
