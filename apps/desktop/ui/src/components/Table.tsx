@@ -59,7 +59,9 @@ export function TableCell({ align = "left", className, children, ...rest }: Tabl
   return (
     <td
       className={mergeClasses(
-        "border-b border-app px-3 py-2.5 align-middle",
+        // The last row draws no line of its own: under it is the edge of the card (whose
+        // rounded corners a full-width line would cut square) or a footer with its own.
+        "border-b border-app px-3 py-2.5 align-middle [tr:last-child>&]:border-b-0",
         ALIGN[align],
         className,
       )}

@@ -247,7 +247,7 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
         <DocumentTable kind={kind} rows={rows} fourth={view.fourth} balance={view.balance} />
         <div
           data-testid="list-totals"
-          className="tabular flex flex-wrap justify-end gap-x-6 gap-y-1 px-4 py-3 text-xs font-medium"
+          className="tabular flex flex-wrap justify-end gap-x-6 gap-y-1 border-t border-app px-4 py-3 text-xs font-medium"
         >
           {documentTotals(rows).map((sum) => (
             <span key={sum.currency}>
