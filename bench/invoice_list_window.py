@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""The invoice list of the large generated business in the real window.
+
+Measures, in the page itself: the first paint of the list (5,000 rows, every one a row
+of one table), a search keystroke until the new table is painted, and the frames
+longer than 16.7 ms while the list scrolls. Started by `make bench` through the
+launcher the build writes into build/bench/; needs Xvfb and WebKitWebDriver as the
+end-to-end tests do.
+"""
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+
+import harness  # noqa: E402
+from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
+
+SAMPLES = 3
+SCROLL_FRAMES = 600
+
+# Resolves with the milliseconds from the hash change to the list drawn: the rows are in
+# the document, then two animation frames have passed (the first runs before the paint
+# that shows them, the second after it).
+FIRST_PAINT = """
+const done = arguments[arguments.length - 1];
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const rows = () => document.querySelectorAll('#main-scroll tbody tr').length;
+const start = performance.now();
+location.hash = '#/invoices';
+(async () => {
+  while (rows() === 0) await frame();
+  const inDocument = performance.now() - start;
+  await frame();
+  await frame();
+  done({total: performance.now() - start, inDocument, rows: rows()});
+})();
+"""
+
+# One keystroke into the search box, as React hears it, until the new rows are painted.
+KEYSTROKE = """
+const [text, done] = arguments;
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const field = document.querySelector('#main-scroll input[type=search]');
+const table = () => document.querySelector('#main-scroll tbody');
+const count = () => document.querySelectorAll('#main-scroll tbody tr').length;
+const before = table();
+const rowsBefore = count();
+const start = performance.now();
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
+field.dispatchEvent(new Event('input', {bubbles: true}));
+(async () => {
+  // A filter not asked before shows the loading block, then a new table; one already
+  // in the cache redraws the same table with other rows.
+  while (!table() || (table() === before && count() === rowsBefore)) await frame();
+  const inDocument = performance.now() - start;
+  await frame();
+  await frame();
+  done({total: performance.now() - start, inDocument,
+        rows: document.querySelectorAll('#main-scroll tbody tr').length});
+})();
+"""
+
+# Scrolls the main area by a step each frame and gives every frame's length.
+SCROLL = """
+const [frames, step, done] = arguments;
+const main = document.getElementById('main-scroll');
+main.scrollTop = 0;
+const lengths = [];
+let last = null;
+const tick = (now) => {
+  if (last !== null) lengths.push(now - last);
+  last = now;
+  if (lengths.length >= frames || main.scrollTop + main.clientHeight >= main.scrollHeight) {
+    done({lengths, height: main.scrollHeight});
+    return;
+  }
+  main.scrollTop += step;
+  requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
+"""
+
+# The command alone, through the bridge, with the list's own filter.
+COMMAND = """
+const [filter, done] = arguments;
+const start = performance.now();
+window.__TALLYVANE__.invoke('list_documents', {business_id: 1, filter}).then((rows) => {
+  const reply = performance.now() - start;
+  done({reply, rows: rows.length, bytes: JSON.stringify(rows).length});
+});
+"""
+
+LIST_FILTER = {"kind": "invoice", "search": "", "status": None, "from": None, "to": None}
+
+
+def large_business():
+    tool = os.environ["TV_BENCH_DATA_PATH"]
+    return pathlib.Path(subprocess.check_output([tool], text=True).strip())
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def line(what, values, unit="ms"):
+    shown = ", ".join(f"{value:.0f}" for value in values)
+    print(f"  {what:<44} median {median(values):7.0f} {unit}   ({shown})")
+
+
+def main():
+    # Drawing 5,000 rows can take longer than the end-to-end tests' request timeout.
+    RemoteConnection.set_timeout(300)
+    source = large_business()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-bench-"))
+    data_dir = work / "data"
+    data_dir.mkdir()
+    shutil.copyfile(source, data_dir / "tallyvane.db")
+    results = {"first": [], "first_dom": [], "key": [], "key_dom": [], "command": []}
+    try:
+        with harness.program({"TALLYVANE_DATA_DIR": str(data_dir)}) as app:
+            app.driver.set_script_timeout(180)
+            harness.page_ready(app)
+            app.wait_for("return !!document.querySelector('aside')", timeout=60)
+            for _ in range(SAMPLES):
+                reply = app.driver.execute_async_script(COMMAND, LIST_FILTER)
+                results["command"].append(reply["reply"])
+            for sample in range(SAMPLES):
+                # A fresh page each time: nothing cached, as when the list is first opened.
+                app.driver.execute_script("location.hash = '#/'; location.reload()")
+                harness.page_ready(app)
+                app.wait_for("return !!document.querySelector('aside')", timeout=60)
+                first = app.driver.execute_async_script(FIRST_PAINT)
+                results["first"].append(first["total"])
+                results["first_dom"].append(first["inDocument"])
+                key = app.driver.execute_async_script(KEYSTROKE, "1")
+                results["key"].append(key["total"])
+                results["key_dom"].append(key["inDocument"])
+                if sample == 0:
+                    rows, searched = first["rows"], key["rows"]
+                    app.driver.execute_async_script(KEYSTROKE, "")
+                    scroll = app.driver.execute_async_script(SCROLL, SCROLL_FRAMES, 120)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    lengths = scroll["lengths"]
+    slow = [length for length in lengths if length > 16.7]
+    print(f"invoice list of the large business: {rows} rows ({reply['bytes'] / 1e6:.1f} MB of JSON)")
+    line("list_documents through the bridge", results["command"])
+    line("first paint: rows in the document", results["first_dom"])
+    line("first paint: rows painted", results["first"])
+    line(f"keystroke \"1\" ({searched} rows): new rows in the document", results["key_dom"])
+    line(f"keystroke \"1\" ({searched} rows): painted", results["key"])
+    print(f"  scrolling {len(lengths)} frames over {scroll['height']} px: {len(slow)} over 16.7 ms, "
+          f"median {median(lengths):.1f} ms, p95 {sorted(lengths)[int(len(lengths) * 0.95)]:.1f} ms, "
+          f"longest {max(lengths):.1f} ms")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
