@@ -17,6 +17,7 @@
 #include "tv_app/lib.hpp"
 #include "tv_app/state.hpp"
 #include "tv_certs/root_certificates.hpp"
+#include "tv_core/json_text.hpp"
 
 namespace {
 
@@ -63,22 +64,20 @@ commands::Reply run(const std::shared_ptr<CmdHandle>& app, std::string name, jso
 }
 
 // Error texts may carry bytes from the input; they are written, never refused.
-std::string json_text(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 std::string request_line(const std::shared_ptr<CmdHandle>& app, const std::string& line) {
     json request = json::parse(line, nullptr, false);
     if (request.is_discarded() || !request.is_object())
-        return json_text({{"err", "invalid request: expected one JSON object per line"}});
+        return tv_core::json::to_text_replacing(
+            json{{"err", "invalid request: expected one JSON object per line"}});
     auto cmd = request.find("cmd");
     if (cmd == request.end() || !cmd->is_string())
-        return json_text({{"err", "invalid request: `cmd` must be a command name"}});
+        return tv_core::json::to_text_replacing(
+            json{{"err", "invalid request: `cmd` must be a command name"}});
     auto args = request.find("args");
     auto reply = run(app, cmd->get<std::string>(), args == request.end() ? json::object() : *args);
     if (reply.ok)
         return "{\"ok\":" + reply.text + "}";
-    return json_text({{"err", reply.text}});
+    return tv_core::json::to_text_replacing(json{{"err", reply.text}});
 }
 
 int serve_lines(const std::shared_ptr<CmdHandle>& app) {
@@ -153,6 +152,7 @@ int main(int argc, char** argv) {
         return serve_lines(app);
 
     auto reply = run(app, *command, std::move(args));
-    std::cout << (reply.ok ? reply.text : json_text(reply.text)) << '\n';
+    std::cout << (reply.ok ? reply.text : tv_core::json::to_text_replacing(json(reply.text)))
+              << '\n';
     return reply.ok ? 0 : 1;
 }

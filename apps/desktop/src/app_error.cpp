@@ -16,7 +16,7 @@ std::string AppError::display() const {
                 return v.kind == MailKind::Sending ? "Could not send email: " + v.message
                                                    : v.message;
             } else if constexpr (std::is_same_v<V, File>) {
-                return "File error: " + (v.text.empty() ? v.error.message() : v.text);
+                return "File error: " + v.detail;
             } else {
                 return v.text;
             }

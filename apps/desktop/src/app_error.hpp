@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "tv_core/error.hpp"
 #include "tv_db/error.hpp"
 #include "tv_mail/error.hpp"
 
@@ -27,10 +28,10 @@ class AppError {
         MailKind kind;
         std::string message;
     };
+    // "File error: {detail}": the system's message for a failed file operation,
+    // or a check's own words about the file.
     struct File {
-        std::error_code error;
-        // A detail of our own instead of the system's text ("Invalid checksum").
-        std::string text;
+        std::string detail;
     };
     struct Message {
         std::string text;
@@ -51,11 +52,13 @@ class AppError {
     AppError(File file) : value_(std::move(file)) {}
     AppError(Message message) : value_(std::move(message)) {}
     // An I/O failure passed on by a handler.
-    AppError(std::error_code error) : value_(File{error, {}}) {}
+    AppError(std::error_code error) : value_(File{error.message()}) {}
+    // A tv-core failure, converted as storage converts it (tv_db::DbError).
+    AppError(const tv_core::CoreError& error) : AppError(tv_db::DbError(error)) {}
 
     [[nodiscard]] static AppError message(std::string text) { return Message{std::move(text)}; }
     // A file failure described by our own text: "File error: {text}".
-    [[nodiscard]] static AppError file(std::string text) { return File{{}, std::move(text)}; }
+    [[nodiscard]] static AppError file(std::string text) { return File{std::move(text)}; }
 
     [[nodiscard]] const Variant& value() const { return value_; }
 

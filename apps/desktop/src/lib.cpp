@@ -57,7 +57,7 @@ std::expected<std::filesystem::path, std::string> resolve_data_dir(const EnvLook
 std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     const std::filesystem::path& data_dir) {
     std::error_code ec;
-    std::filesystem::create_directories(data_dir / "files", ec);
+    std::filesystem::create_directories(data_dir / state::FILES_DIR, ec);
     if (ec)
         return std::unexpected(ec.message());
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tv_db/shared_connection.hpp"
 
@@ -34,6 +35,9 @@ class TransientPasswords {
     mutable std::mutex mutex_;
     std::map<std::int64_t, std::string> passwords_;
 };
+
+// The folder of the data folder that keeps the copied logos and receipts.
+inline constexpr std::string_view FILES_DIR = "files";
 
 // What every command shares: registered once at start-up and never replaced.
 struct AppState {

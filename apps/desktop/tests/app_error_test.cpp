@@ -33,6 +33,15 @@ TEST(AppError, DisplayTextNamesTheFailedStepBeforeTheDetail) {
         EXPECT_EQ(c.error.display(), c.text);
 }
 
+TEST(AppError, FileErrorsAndCoreFailuresHaveOneSpellingEach) {
+    EXPECT_EQ(AppError(AppError::File{"logos/x.png is not in the receipts folder"}).display(),
+              "File error: logos/x.png is not in the receipts folder");
+    EXPECT_EQ(AppError(tv_core::amount_too_large()).display(), "Amount is too large");
+    EXPECT_EQ(
+        AppError(tv_core::CoreError{tv_core::CoreErrorKind::invalid_text, "bad byte"}).display(),
+        "data error: bad byte");
+}
+
 TEST(AppError, ErrorReplyIsTheDisplayTextAsAJsonString) {
     auto reply = commands::error_reply(AppError::message("Choose a folder for the backup"));
     ASSERT_TRUE(reply.is_string());

@@ -12,23 +12,8 @@ namespace {
 using Amount = std::expected<std::int64_t, CoreError>;
 using Value = std::expected<Decimal, CoreError>;
 
-CoreError too_large() {
-    return {CoreErrorKind::overflow, "Amount is too large"};
-}
-
-Amount add(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return std::unexpected(too_large());
-    return r;
-}
-
-Amount sub(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_sub_overflow(a, b, &r))
-        return std::unexpected(too_large());
-    return r;
-}
+using money::add;
+using money::sub;
 
 // minor(x): x rounded to dp decimals, in minor units; an overflow instead of 0 when it does not
 // fit.
@@ -278,7 +263,7 @@ std::expected<DocumentTotals, CoreError> compute_totals(const CalcInput& input) 
     auto totals = compute(input);
     // Callers show one text for every figure that does not fit.
     if (!totals && totals.error().kind == CoreErrorKind::overflow)
-        return std::unexpected(too_large());
+        return std::unexpected(amount_too_large());
     return totals;
 }
 

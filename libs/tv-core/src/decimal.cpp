@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decimal_text.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_core {
 
@@ -215,8 +216,8 @@ Aligned align(const Decimal& x, const Decimal& y) {
     const int scale = static_cast<int>(std::max(x.scale(), y.scale()));
     Aligned r{U256::from(x.mantissa()), U256::from(y.mantissa()), scale};
     // 96 bits times at most 10^28 always fits in 256 bits.
-    (void)r.a.mul_pow10(static_cast<unsigned>(scale) - x.scale());
-    (void)r.b.mul_pow10(static_cast<unsigned>(scale) - y.scale());
+    ignore_result(r.a.mul_pow10(static_cast<unsigned>(scale) - x.scale()));
+    ignore_result(r.b.mul_pow10(static_cast<unsigned>(scale) - y.scale()));
     return r;
 }
 

@@ -92,10 +92,24 @@ std::uint32_t currency_decimals(std::string_view code) {
     return c ? c->exponent : 2;
 }
 
+std::expected<std::int64_t, CoreError> add(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return std::unexpected(amount_too_large());
+    return r;
+}
+
+std::expected<std::int64_t, CoreError> sub(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return std::unexpected(amount_too_large());
+    return r;
+}
+
 std::expected<std::int64_t, CoreError> to_minor_units_checked(const Decimal& value,
                                                               std::uint32_t dp) {
     const Decimal rounded = value.round_dp(dp);
-    CoreError too_large{CoreErrorKind::overflow, "Amount is too large"};
+    const CoreError too_large = amount_too_large();
     // After rounding the scale is at most dp; scale the mantissa up to exactly dp decimals.
     UInt128 m = rounded.mantissa();
     for (std::uint32_t s = rounded.scale(); s < dp && m != 0; ++s) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "json_members.hpp"
+#include "tv_core/json_members.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
@@ -11,6 +11,9 @@
 #include "tv_db/transaction.hpp"
 
 namespace tv_db::documents {
+
+using tv_core::json::integer_member;
+using tv_core::json::text_member;
 
 namespace {
 

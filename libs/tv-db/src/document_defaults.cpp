@@ -1,8 +1,8 @@
 #include "tv_db/document_defaults.hpp"
 
-#include "json_members.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/document_input.hpp"
+#include "tv_core/json_members.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
@@ -11,17 +11,16 @@
 
 namespace tv_db::documents {
 
+using tv_core::json::integer_member;
+using tv_core::json::member_or_null;
+using tv_core::json::text_member;
+
 namespace {
 
 // Today plus n days; today itself when that leaves the calendar's range.
 std::string days_from_today(const tv_core::Date& today, std::int64_t days) {
     auto date = today.add_days(days);
     return (date ? *date : today).to_string();
-}
-
-nlohmann::json member_or_null(const nlohmann::json& row, const char* key) {
-    const auto it = row.find(key);
-    return it != row.end() ? *it : nlohmann::json(nullptr);
 }
 
 std::optional<tv_core::Discount> stored_discount(const nlohmann::json& row) {

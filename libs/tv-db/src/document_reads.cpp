@@ -2,13 +2,16 @@
 
 #include <limits>
 
-#include "json_members.hpp"
 #include "tv_core/date.hpp"
+#include "tv_core/json_members.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/customers.hpp"
 #include "tv_db/text.hpp"
 
 namespace tv_db::documents {
+
+using tv_core::json::integer_member;
+using tv_core::json::text_member;
 
 namespace {
 

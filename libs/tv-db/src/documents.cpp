@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "tv_core/json_text.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"
@@ -47,15 +48,6 @@ std::pair<std::optional<std::string>, std::optional<std::string>> discount_colum
 
 std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& text) {
     return clean_optional(text);
-}
-
-template <class Json>
-std::expected<std::string, DbError> dump(const Json& value) {
-    try {
-        return value.dump();
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(DbError::data(e.what()));
-    }
 }
 
 // The business's rates that any line names, in the order of the rates, each once.
@@ -129,11 +121,6 @@ Params common_values(const DocumentInput& input, const std::string& issue_date,
             totals.tax_total,
             totals.total,
             input.credit_for_id};
-}
-
-Params concat(Params head, const Params& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
 }
 
 // An absent number (NULL ?3) keeps the stored one.
@@ -311,26 +298,19 @@ std::expected<std::string, DbError> taxes_json(const std::vector<TaxRate>& taxes
         entry["compound"] = tax.compound;
         out.push_back(std::move(entry));
     }
-    return dump(out);
+    return TV_TRY(tv_core::json::to_text(out));
 }
 
 std::expected<std::string, DbError> breakdown_json(
     const std::vector<tv_core::calc::TaxBreakdownEntry>& breakdown) {
-    return dump(tv_core::calc::to_json(breakdown));
+    return TV_TRY(tv_core::json::to_text(tv_core::calc::to_json(breakdown)));
 }
 
 std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                           std::optional<std::int64_t> document_id,
                                           const DocumentInput& input) {
     const auto calc = TV_TRY(tax_context(conn, business_id, input));
-    auto computed = tv_core::calc::compute_totals(calc);
-    if (!computed) {
-        if (computed.error().kind == tv_core::CoreErrorKind::overflow) {
-            return std::unexpected(DbError::message("Amount is too large"));
-        }
-        return std::unexpected(DbError::message(computed.error().message));
-    }
-    const tv_core::calc::DocumentTotals& totals = *computed;
+    const tv_core::calc::DocumentTotals totals = TV_TRY(tv_core::calc::compute_totals(calc));
 
     const std::string issue_date(trim(input.issue_date));
     const auto date = tv_core::Date::parse(issue_date);

@@ -18,6 +18,20 @@ DbError DbError::message(std::string message) {
     return {Kind::Message, std::move(message)};
 }
 
+DbError::DbError(const tv_core::CoreError& error) : kind_(Kind::Message), detail_(error.message) {
+    switch (error.kind) {
+        case tv_core::CoreErrorKind::overflow:
+            // Whichever figure overflowed, the user sees one text.
+            detail_ = tv_core::amount_too_large().message;
+            break;
+        case tv_core::CoreErrorKind::invalid_text:
+            kind_ = Kind::Data;
+            break;
+        default:
+            break;
+    }
+}
+
 std::string DbError::text() const {
     switch (kind_) {
         case Kind::Database:

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/json_text.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
@@ -10,8 +11,8 @@
 namespace tv_db {
 
 std::string tax_ids_json(const std::vector<std::string>& tax_ids) {
-    // The replace handler keeps a stray byte from throwing; ids arrive as valid UTF-8.
-    return nlohmann::json(tax_ids).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Replacing keeps a stray byte from failing the save; ids arrive as valid UTF-8.
+    return tv_core::json::to_text_replacing(nlohmann::json(tax_ids));
 }
 
 std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,

@@ -1,5 +1,6 @@
 #include "tv_db/payments.hpp"
 
+#include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 
 namespace tv_db {
@@ -39,13 +40,8 @@ std::expected<PaymentCheck, DbError> check_payment(Connection& conn, std::int64_
         conn,
         "SELECT COALESCE(SUM(amount),0) FROM payments WHERE document_id=?1 AND id != IFNULL(?2,-1)",
         {document_id, payment_id}, first_int64));
-    std::int64_t settled = 0;
-    std::int64_t balance = 0;
-    if (__builtin_add_overflow(doc.credited_total, others, &settled) ||
-        __builtin_sub_overflow(doc.total, settled, &balance)) {
-        return std::unexpected(DbError::message("Amount is too large"));
-    }
-    return PaymentCheck{balance, doc.number};
+    const std::int64_t settled = TV_TRY(tv_core::money::add(doc.credited_total, others));
+    return PaymentCheck{TV_TRY(tv_core::money::sub(doc.total, settled)), doc.number};
 }
 
 std::expected<JsonRows, DbError> query_payments(const SharedConnection& db,

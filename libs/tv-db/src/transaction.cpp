@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "tv_core/try.hpp"
+
 namespace tv_db {
 
 void rollback_if_open(Connection& conn) {
     if (conn.in_transaction()) {
-        (void)conn.execute_batch("ROLLBACK");
+        // The caller returns the error that made it roll back, not this one.
+        tv_core::ignore_result(conn.execute_batch("ROLLBACK"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tv_app/commands/command.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/json_reader.hpp"
+#include "tv_core/json_text.hpp"
 
 namespace commands {
 
@@ -141,21 +142,20 @@ Arg<std::reference_wrapper<const nlohmann::json>> record_value(const Invocation&
 
 namespace {
 template <typename Json>
-Reply dump_reply(const Json& result) {
-    try {
-        return Reply{true, result.dump()};
-    } catch (const json::exception& e) {
-        return Reply{false, e.what()};
-    }
+Reply text_reply(const Json& result) {
+    auto text = tv_core::json::to_text(result);
+    if (!text)
+        return Reply{false, std::move(text).error().message};
+    return Reply{true, std::move(*text)};
 }
 }  // namespace
 
 Reply result_reply(const nlohmann::json& result) {
-    return dump_reply(result);
+    return text_reply(result);
 }
 
 Reply result_reply(const nlohmann::ordered_json& result) {
-    return dump_reply(result);
+    return text_reply(result);
 }
 
 }  // namespace commands

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/json_text.hpp"
 #include "tv_shell/services.hpp"
 
 namespace shell {
@@ -49,8 +50,7 @@ void EventService::emit(std::string_view event, const std::string& payload_json)
             continue;
         const std::string message = fmt::format(
             R"({{"event":{},"id":{},"payload":{}}})",
-            nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-            listener.id, payload_json);
+            tv_core::json::to_text_replacing(nlohmann::json(event)), listener.id, payload_json);
         deliver_(listener.handler, message);
     }
 }

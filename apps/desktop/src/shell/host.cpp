@@ -1,5 +1,6 @@
 #include "tv_shell/host.hpp"
 
+#include "tv_core/json_text.hpp"
 #include "tv_shell/main_thread.hpp"
 
 namespace shell {
@@ -17,7 +18,7 @@ std::shared_ptr<state::AppState> ShellHost::app_state() const {
 void ShellHost::emit(std::string_view event, const nlohmann::json& payload) {
     // Replace rather than throw on text that is not UTF-8: an event must never
     // take the sender down.
-    std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = tv_core::json::to_text_replacing(payload);
     post_to_main([deliver = deliver_, event = std::string(event), text = std::move(text)] {
         deliver(event, text);
     });

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_app/commands/dispatch.hpp"
+#include "tv_core/json_text.hpp"
 
 namespace shell {
 
@@ -26,7 +27,7 @@ class Service {
 // A file name on Linux may be any bytes, not only UTF-8; such a name reaches
 // the page with U+FFFD in place of the bad bytes instead of ending the program.
 [[nodiscard]] inline commands::Reply ok_reply(const nlohmann::json& value) {
-    return {true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    return {true, tv_core::json::to_text_replacing(value)};
 }
 [[nodiscard]] inline commands::Reply error_reply(std::string text) {
     return {false, std::move(text)};

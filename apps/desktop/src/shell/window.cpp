@@ -6,6 +6,7 @@
 
 #include <libsoup/soup.h>
 
+#include "tv_core/json_text.hpp"
 #include "tv_identity/identity.hpp"
 #include "tv_shell/bridge_script.hpp"
 #include "tv_shell/main_thread.hpp"
@@ -237,10 +238,8 @@ void MainWindow::load() {
 
 void MainWindow::deliver(long long handler, const std::string& event_json) {
     // Both values enter the script as JSON literals, so no payload can become code.
-    const std::string script =
-        "window.__TALLYVANE_DELIVER__(" + std::to_string(handler) + "," +
-        nlohmann::json(event_json).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-        ");";
+    const std::string script = "window.__TALLYVANE_DELIVER__(" + std::to_string(handler) + "," +
+                               tv_core::json::to_text_replacing(nlohmann::json(event_json)) + ");";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }

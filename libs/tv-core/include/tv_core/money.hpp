@@ -38,6 +38,11 @@ std::int64_t to_minor_units(const Decimal& value, std::uint32_t dp);
 [[nodiscard]] std::expected<std::int64_t, CoreError> to_minor_units_checked(const Decimal& value,
                                                                             std::uint32_t dp);
 
+// a + b and a - b in minor units; a result outside the signed 64-bit range is
+// amount_too_large() rather than a wrapped figure.
+[[nodiscard]] std::expected<std::int64_t, CoreError> add(std::int64_t a, std::int64_t b);
+[[nodiscard]] std::expected<std::int64_t, CoreError> sub(std::int64_t a, std::int64_t b);
+
 // Decimal text: the plain form (optional sign, digits with at most one point, underscores after a
 // first digit; "19.90" keeps scale 2), else scientific notation when the text holds e or E
 // ("1.5e3" is 1500, "2E-2" is 0.02; the scale is the mantissa's scale minus the exponent, at

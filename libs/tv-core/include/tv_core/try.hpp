@@ -13,3 +13,12 @@
             return std::unexpected(std::move(tv_try_result_).error()); \
         std::move(tv_try_result_).value();                             \
     })
+
+namespace tv_core {
+
+// Drops a result on purpose, where going on is right whether it succeeded or
+// not. The one way to ignore one: the call says why in a comment beside it.
+template <class Result>
+constexpr void ignore_result(const Result&) noexcept {}
+
+}  // namespace tv_core

@@ -49,6 +49,13 @@ class Value {
 
 using Params = std::vector<Value>;
 
+// The parameters of `head` followed by those of `tail`, for statements that
+// bind a shared run of values after some of their own.
+[[nodiscard]] inline Params concat(Params head, const Params& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 // A prepared statement. Move-only; finalised when destroyed.
 class Statement {
   public:

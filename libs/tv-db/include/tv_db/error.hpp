@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "tv_core/error.hpp"
+
 namespace tv_db {
 
 // The one error of the storage library. Its text is what the user sees, so the
@@ -20,6 +22,11 @@ class DbError {
     [[nodiscard]] static DbError data(std::string message);
     [[nodiscard]] static DbError not_found();
     [[nodiscard]] static DbError message(std::string message);
+
+    // The one conversion of a tv-core failure, so TV_TRY passes it on: every
+    // overflow is the message "Amount is too large", text that cannot be written
+    // as JSON the data form, anything else the message form with the core's text.
+    DbError(const tv_core::CoreError& error);
 
     [[nodiscard]] Kind kind() const { return kind_; }
     // The detail without the form's prefix (empty for not found).

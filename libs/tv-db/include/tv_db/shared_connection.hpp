@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "tv_db/connection.hpp"
 
@@ -11,9 +14,9 @@ namespace tv_db {
 // counting (what AppState.db holds). The connection is opened without SQLite's
 // own mutex, so every use must go through lock().
 //
-// Storage operations come in two forms: those that take a SharedConnection
-// lock it themselves for their whole run; those that take a Connection& run
-// under the caller's lock, inside the caller's transaction where there is one.
+// Every store function takes the locked Connection& first and runs under its
+// caller's lock, inside the caller's transaction where there is one. A caller
+// that does not hold the lock goes through run(), which holds it for the call.
 class SharedConnection {
   public:
     explicit SharedConnection(Connection conn);
@@ -32,6 +35,14 @@ class SharedConnection {
 
     // Blocks until this thread holds the connection; released with the guard.
     [[nodiscard]] Guard lock() const;
+
+    // Runs a store function under the lock, released before the result is
+    // handed back:  TV_TRY(state.db.run(tv_db::get_business, business_id));
+    template <class Fn, class... Args>
+    auto run(Fn&& fn, Args&&... args) const -> std::invoke_result_t<Fn, Connection&, Args...> {
+        Guard conn = lock();
+        return std::invoke(std::forward<Fn>(fn), *conn, std::forward<Args>(args)...);
+    }
 
   private:
     struct Inner {

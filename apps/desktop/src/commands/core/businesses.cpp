@@ -10,9 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "tv_app/commands/core/json_text.hpp"
+#include "tv_app/commands/core/files.hpp"
 #include "tv_app/commands/core/settings.hpp"
 #include "tv_app/commands/presets.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/businesses.hpp"
@@ -48,7 +49,7 @@ struct CleanedBusiness {
 std::expected<CleanedBusiness, AppError> cleaned(const tv_core::BusinessInput& input) {
     return CleanedBusiness{
         TV_TRY(checked_name(input)),
-        TV_TRY(json_text(nlohmann::json(input.extra_ids))),
+        TV_TRY(tv_core::json::to_text(nlohmann::json(input.extra_ids))),
         tv_db::upper_case(input.currency),
     };
 }
@@ -86,15 +87,6 @@ std::expected<void, tv_db::DbError> claim_active_business(tv_db::Connection& con
     if (!active || !had_active_business)
         TV_TRY(upsert_setting(conn, 0, kActiveBusiness, nlohmann::json(business_id)));
     return {};
-}
-
-// The lower-cased text after the last '.' of the file name; "png" without one
-// or when it is not UTF-8.
-std::string logo_extension(const std::string& source_path) {
-    const std::string ext = std::filesystem::path(source_path).extension().string();
-    if (ext.empty() || !tv_db::is_valid_utf8(ext))
-        return "png";
-    return tv_db::fold_case(std::string_view(ext).substr(1));
 }
 
 // The columns whose value create and update work out differently.
@@ -136,11 +128,6 @@ tv_db::Params business_values(const CleanedBusiness& business, const tv_core::Bu
             clean_optional(input.default_notes),
             clean_optional(input.default_terms),
             clean_optional(input.default_footer)};
-}
-
-tv_db::Params concat(tv_db::Params head, const tv_db::Params& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
 }
 
 std::int64_t unix_seconds_now() {
@@ -229,12 +216,12 @@ std::expected<void, AppError> update_business(state::AppState& state, std::int64
         "price_mode = COALESCE(?21, price_mode), tax_rounding = COALESCE(?22, tax_rounding), "
         "logo_path = ?23, payment_details = ?24, default_notes = ?25, default_terms = ?26, "
         "default_footer = ?27 WHERE id = ?1",
-        concat({business_id},
-               business_values(
-                   business, input,
-                   {clean_optional(input.tax_id_label), clean_optional(input.date_format),
-                    input.payment_terms_days, input.quote_validity_days,
-                    clean_optional(input.price_mode), clean_optional(input.tax_rounding)}))));
+        tv_db::concat({business_id},
+                      business_values(business, input,
+                                      {clean_optional(input.tax_id_label),
+                                       clean_optional(input.date_format), input.payment_terms_days,
+                                       input.quote_validity_days, clean_optional(input.price_mode),
+                                       clean_optional(input.tax_rounding)}))));
     return {};
 }
 
@@ -251,7 +238,8 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
         TV_TRY(tv_db::set_logo_path(state.db, business_id, std::nullopt));
         return std::nullopt;
     }
-    const std::string ext = logo_extension(*source_path);
+    // A file without a readable extension counts as a PNG.
+    const std::string ext = file_extension(*source_path).value_or("png");
     if (std::ranges::find(kLogoTypes, ext) == std::end(kLogoTypes))
         return std::unexpected(
             AppError::message("Logo must be a PNG, JPG, SVG, WebP or GIF image"));
@@ -261,16 +249,8 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
     if (static_cast<std::uintmax_t>(info.st_size) > MAX_LOGO_BYTES)
         return std::unexpected(AppError::message("Logo must be smaller than 5 MB"));
 
-    const std::filesystem::path files = state.data_dir / "files";
-    std::error_code ec;
-    std::filesystem::create_directories(files / "logos", ec);
-    if (ec)
-        return std::unexpected(AppError(ec));
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
-    std::filesystem::copy_file(*source_path, files / rel,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        return std::unexpected(AppError(ec));
+    TV_TRY(copy_into_files(state.data_dir, *source_path, rel, WhenTaken::replace));
     TV_TRY(tv_db::set_logo_path(state.db, business_id, rel));
     return rel;
 }

@@ -84,12 +84,6 @@ std::expected<void, std::error_code> write_whole_file(const std::filesystem::pat
     return fd.close();
 }
 
-// The lower-cased text after the last '.' of the file name; none without one.
-std::string lower_extension(const std::filesystem::path& path) {
-    const std::string ext = path.extension().string();
-    return ext.empty() ? std::string() : tv_db::fold_case(std::string_view(ext).substr(1));
-}
-
 std::string_view mime_type(std::string_view ext) {
     struct Row {
         std::string_view ext;
@@ -144,6 +138,32 @@ std::string latin1_to_utf8(std::string_view bytes) {
 
 }  // namespace
 
+std::optional<std::string> file_extension(const std::filesystem::path& path) {
+    // A leading '.' (".profile") starts a name, not an extension: extension() is empty then.
+    const std::string ext = path.extension().string();
+    if (ext.empty() || !tv_db::is_valid_utf8(ext))
+        return std::nullopt;
+    return tv_db::fold_case(std::string_view(ext).substr(1));
+}
+
+std::expected<void, std::error_code> copy_into_files(const std::filesystem::path& data_dir,
+                                                     const std::filesystem::path& source,
+                                                     const std::string& rel, WhenTaken when_taken) {
+    const std::filesystem::path target = data_dir / state::FILES_DIR / rel;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec)
+        return std::unexpected(ec);
+    std::filesystem::copy_file(source, target,
+                               when_taken == WhenTaken::replace
+                                   ? std::filesystem::copy_options::overwrite_existing
+                                   : std::filesystem::copy_options::none,
+                               ec);
+    if (ec)
+        return std::unexpected(ec);
+    return {};
+}
+
 std::optional<std::filesystem::path> data_file_path(const std::filesystem::path& data_dir,
                                                     std::string_view rel_path) {
     if (rel_path.empty() || rel_path.find("..") != std::string_view::npos)
@@ -151,7 +171,7 @@ std::optional<std::filesystem::path> data_file_path(const std::filesystem::path&
     const std::filesystem::path rel(rel_path);
     if (rel.has_root_path())
         return std::nullopt;
-    std::filesystem::path full = data_dir / "files" / rel;
+    std::filesystem::path full = data_dir / state::FILES_DIR / rel;
     struct stat info {};
     if (::stat(full.c_str(), &info) != 0)
         return std::nullopt;
@@ -164,7 +184,8 @@ std::expected<std::optional<std::string>, AppError> read_file_data_url(state::Ap
     if (!path)
         return std::nullopt;
     const std::string bytes = TV_TRY(read_whole_file(*path));
-    return "data:" + std::string(mime_type(lower_extension(*path))) + ";base64," + base64(bytes);
+    const std::string ext = file_extension(*path).value_or("");
+    return "data:" + std::string(mime_type(ext)) + ";base64," + base64(bytes);
 }
 
 std::expected<void, AppError> write_text_file(std::string path, std::string contents) {

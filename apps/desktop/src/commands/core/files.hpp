@@ -19,6 +19,20 @@ namespace commands::core {
 [[nodiscard]] std::optional<std::filesystem::path> data_file_path(
     const std::filesystem::path& data_dir, std::string_view rel_path);
 
+// The lower-cased text after the last '.' of the file name; none when the name
+// has no '.' but a leading one, or when that text is not UTF-8.
+[[nodiscard]] std::optional<std::string> file_extension(const std::filesystem::path& path);
+
+// What copying into files/ does with a file already under the name.
+enum class WhenTaken { replace, refuse };
+
+// Copies a file the user chose to files/{rel} under the data folder, creating
+// the folders on the way (logos and receipts alike). With WhenTaken::refuse a
+// file already there stays and the copy fails with std::errc::file_exists.
+[[nodiscard]] std::expected<void, std::error_code> copy_into_files(
+    const std::filesystem::path& data_dir, const std::filesystem::path& source,
+    const std::string& rel, WhenTaken when_taken);
+
 // The whole file's bytes.
 [[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(
     const std::filesystem::path& path);

@@ -1,7 +1,7 @@
 #include "tv_app/commands/core/settings.hpp"
 
-#include "tv_app/commands/core/json_text.hpp"
 #include "tv_core/date.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
@@ -34,7 +34,7 @@ std::expected<void, tv_db::DbError> upsert_setting_text(tv_db::Connection& conn,
 std::expected<void, tv_db::DbError> upsert_setting(tv_db::Connection& conn,
                                                    std::int64_t business_id, std::string_view key,
                                                    const nlohmann::json& value) {
-    const std::string text = TV_TRY(json_text(value));
+    const std::string text = TV_TRY(tv_core::json::to_text(value));
     return upsert_setting_text(conn, business_id, key, text);
 }
 

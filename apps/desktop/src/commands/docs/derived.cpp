@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/json_members.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/credits.hpp"
 #include "tv_db/document_defaults.hpp"
@@ -14,21 +15,8 @@
 
 namespace commands::docs {
 
-namespace {
-
-std::string text_of(const nlohmann::json& document, const char* key) {
-    auto it = document.find(key);
-    return it != document.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::int64_t> id_of(const nlohmann::json& document, const char* key) {
-    auto it = document.find(key);
-    if (it == document.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<std::int64_t>();
-}
-
-}  // namespace
+using tv_core::json::integer_member;
+using tv_core::json::text_member;
 
 std::expected<std::int64_t, AppError> duplicate_document(state::AppState& state,
                                                          std::int64_t business_id,
@@ -43,9 +31,9 @@ std::expected<std::int64_t, AppError> convert_quote(state::AppState& state,
     auto conn = state.db.lock();
     auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
     const nlohmann::json quote = TV_TRY(tv_db::documents::load(*conn, business_id, id));
-    if (text_of(quote, "kind") != "quote")
+    if (text_member(quote, "kind") != "quote")
         return std::unexpected(AppError::message("Only quotes can be converted"));
-    if (auto invoice = id_of(quote, "converted_to_id")) {
+    if (auto invoice = integer_member(quote, "converted_to_id")) {
         TV_TRY(tx.commit());
         return *invoice;
     }
@@ -54,7 +42,7 @@ std::expected<std::int64_t, AppError> convert_quote(state::AppState& state,
     TV_TRY(tv_db::execute(*conn,
                           "UPDATE documents SET converted_from_id=?2, reference=IFNULL(reference, "
                           "?3) WHERE id=?1",
-                          {invoice, id, text_of(quote, "number")}));
+                          {invoice, id, text_member(quote, "number").value_or("")}));
     TV_TRY(tv_db::execute(*conn,
                           "UPDATE documents SET status='converted', converted_to_id=?2, "
                           "updated_at=datetime('now') WHERE id=?1",
@@ -71,12 +59,12 @@ std::expected<std::int64_t, AppError> create_credit_note(state::AppState& state,
     auto conn = state.db.lock();
     auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
     const nlohmann::json invoice = TV_TRY(tv_db::documents::load(*conn, business_id, invoice_id));
-    if (text_of(invoice, "kind") != "invoice")
+    if (text_member(invoice, "kind") != "invoice")
         return std::unexpected(AppError::message("Credit notes are created from invoices"));
     const std::int64_t credit_note =
         TV_TRY(tv_db::documents::to_input(*conn, business_id, invoice, "credit_note"));
     TV_TRY(tv_db::execute(*conn, "UPDATE documents SET credit_for_id=?2, reference=?3 WHERE id=?1",
-                          {credit_note, invoice_id, text_of(invoice, "number")}));
+                          {credit_note, invoice_id, text_member(invoice, "number").value_or("")}));
     TV_TRY(tx.commit());
     return credit_note;
 }

@@ -8,6 +8,7 @@
 
 #include "tv_app/commands/docs/settlement.hpp"
 #include "tv_core/date.hpp"
+#include "tv_core/one_of.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_defaults.hpp"
 #include "tv_db/document_reads.hpp"
@@ -24,14 +25,6 @@ constexpr std::array<std::string_view, 3> KINDS = {"invoice", "quote", "credit_n
 // `converted` is left to convert_quote, which also links the invoice.
 constexpr std::array<std::string_view, 5> SETTABLE_STATUSES = {"draft", "sent", "void", "accepted",
                                                                "declined"};
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& words, std::string_view text) {
-    for (std::string_view word : words)
-        if (word == text)
-            return true;
-    return false;
-}
 
 bool is_date(std::string_view text) {
     return tv_core::Date::parse(tv_db::trim(text)).has_value();
@@ -82,22 +75,17 @@ std::expected<nlohmann::json, AppError> document_defaults(state::AppState& state
 std::expected<tv_core::calc::DocumentTotals, AppError> calc_document(state::AppState& state,
                                                                      std::int64_t business_id,
                                                                      tv_core::DocumentInput input) {
-    auto calc = [&] {
+    const tv_core::calc::CalcInput calc = TV_TRY([&] {
         auto conn = state.db.lock();
         return tv_db::documents::tax_context(*conn, business_id, input);
-    }();
-    if (!calc)
-        return std::unexpected(std::move(calc).error());
+    }());
     // An overflow of any figure is refused ("Amount is too large") rather
     // than shown as a wrong total.
-    auto totals = tv_core::calc::compute_totals(*calc);
-    if (!totals)
-        return std::unexpected(AppError::message(std::move(totals).error().message));
-    return std::move(*totals);
+    return TV_TRY(tv_core::calc::compute_totals(calc));
 }
 
 std::expected<void, AppError> check_document(const tv_core::DocumentInput& input) {
-    if (!one_of(KINDS, input.kind))
+    if (!tv_core::one_of(KINDS, input.kind))
         return std::unexpected(AppError::message("Unknown document type"));
     if (input.customer_id <= 0)
         return std::unexpected(AppError::message("Choose a customer"));
@@ -125,7 +113,7 @@ std::expected<std::int64_t, AppError> save_document(state::AppState& state,
 
 std::expected<void, AppError> set_document_status(state::AppState& state, std::int64_t business_id,
                                                   std::int64_t id, std::string status) {
-    if (!one_of(SETTABLE_STATUSES, status))
+    if (!tv_core::one_of(SETTABLE_STATUSES, status))
         return std::unexpected(AppError::message("Invalid status"));
     auto conn = state.db.lock();
     auto tx = TV_TRY(tv_db::Transaction::begin(*conn));

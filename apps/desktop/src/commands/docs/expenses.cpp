@@ -30,21 +30,17 @@ std::int64_t now_millis() {
 std::expected<std::string, AppError> copy_receipt(const fs::path& data_dir,
                                                   std::int64_t business_id,
                                                   const std::string& source) {
-    const fs::path files = data_dir / "files";
-    std::error_code ec;
-    fs::create_directories(files / RECEIPTS_DIR, ec);
-    if (ec)
-        return std::unexpected(AppError(ec));
     const std::string extension = receipt_extension(source);
     std::int64_t millis = now_millis();
     for (int tries = 0; tries < MAX_RECEIPT_NAME_TRIES; ++tries, ++millis) {
         std::string rel = fmt::format("receipts/{}-{}.{}", business_id, millis, extension);
         // Never over another receipt: two saves in one millisecond would
         // otherwise leave both expenses pointing at the second file.
-        if (fs::copy_file(source, files / rel, fs::copy_options::none, ec))
+        auto copied = core::copy_into_files(data_dir, source, rel, core::WhenTaken::refuse);
+        if (copied)
             return rel;
-        if (ec != std::errc::file_exists)
-            return std::unexpected(AppError(ec));
+        if (copied.error() != std::errc::file_exists)
+            return std::unexpected(AppError(copied.error()));
     }
     return std::unexpected(AppError(std::make_error_code(std::errc::file_exists)));
 }
@@ -63,16 +59,7 @@ std::expected<void, AppError> check_expense(const ExpenseInput& input) {
 }  // namespace
 
 std::string receipt_extension(const fs::path& source) {
-    const std::string name = source.filename().string();
-    if (name.empty() || name == "." || name == "..")
-        return "bin";
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return "bin";
-    const std::string extension = name.substr(dot + 1);
-    if (!tv_db::is_valid_utf8(extension))
-        return "bin";
-    return tv_db::fold_case(extension);
+    return core::file_extension(source).value_or("bin");
 }
 
 bool is_receipt_path(std::string_view rel_path) {
@@ -122,8 +109,8 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
         // delete_expense removes the stored file: a path sent in must not
         // name a logo, another folder or anything outside files/.
         if (!is_receipt_path(*receipt))
-            return std::unexpected(AppError::message(
-                fmt::format("File error: {} is not in the receipts folder", *receipt)));
+            return std::unexpected(
+                AppError::File{fmt::format("{} is not in the receipts folder", *receipt)});
         // One spelling per file ("receipts//a" is "receipts/a"), so that
         // delete_expense sees every other expense that shares it.
         receipt = fs::path(*receipt).lexically_normal().generic_string();
@@ -187,8 +174,10 @@ std::expected<void, AppError> delete_expense(state::AppState& state, std::int64_
     }
     if (receipt) {
         if (auto path = core::data_file_path(state.data_dir, *receipt)) {
-            std::error_code ignored;
-            fs::remove(*path, ignored);
+            std::error_code ec;
+            fs::remove(*path, ec);
+            // The expense is gone; a receipt file that stays behind harms nothing.
+            tv_core::ignore_result(ec);
         }
     }
     return {};
