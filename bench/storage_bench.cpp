@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -82,7 +83,7 @@ void BM_DocumentList(benchmark::State& state) {
     std::size_t rows = 0;
     database();
     for (auto _ : state) {
-        auto list = tv_db::documents::list(database(), LARGE_BUSINESS_ID, c.filter);
+        auto list = database().run(tv_db::documents::list, LARGE_BUSINESS_ID, c.filter);
         if (!list) {
             state.SkipWithError(list.error().text().c_str());
             break;
@@ -115,19 +116,13 @@ BENCHMARK(BM_DocumentLoad)->Unit(benchmark::kMicrosecond);
 
 // The customer list with balances, as the customer screen asks for it.
 void BM_CustomersWithBalances(benchmark::State& state) {
-    const std::string sql = fmt::format(
-        "SELECT c.*, {} AS balance, (SELECT COUNT(*) FROM documents d WHERE d.customer_id=c.id "
-        "AND d.kind='invoice') AS invoice_count FROM customers c WHERE c.business_id=?1 AND "
-        "c.archived_at IS NULL AND (c.name LIKE ?2 OR IFNULL(c.company,'') LIKE ?2 OR "
-        "IFNULL(c.email,'') LIKE ?2 OR IFNULL(c.phone,'') LIKE ?2) ORDER BY c.name COLLATE NOCASE",
-        tv_db::customers::CUSTOMER_BALANCE_SQL);
-    const std::string pattern = state.range(0) == 0 ? "%%" : "%smith%";
+    const std::optional<std::string> search =
+        state.range(0) == 0 ? std::nullopt : std::optional<std::string>("smith");
     state.SetLabel(state.range(0) == 0 ? "all" : "search");
     std::size_t rows = 0;
     database();
     for (auto _ : state) {
-        auto conn = database().lock();
-        auto list = tv_db::query_json(*conn, sql, {LARGE_BUSINESS_ID, pattern});
+        auto list = database().run(tv_db::customers::list, LARGE_BUSINESS_ID, search, false);
         if (!list) {
             state.SkipWithError(list.error().text().c_str());
             break;

@@ -74,12 +74,12 @@ struct Catalog {
 
 std::expected<Catalog, DbError> add_catalog(const tv_db::SharedConnection& db, Random& rng,
                                             int items) {
-    const auto vat =
-        TV_TRY(tv_db::insert_tax_rate(db, LARGE_BUSINESS_ID, {"VAT", "20", false, true}));
-    const auto reduced =
-        TV_TRY(tv_db::insert_tax_rate(db, LARGE_BUSINESS_ID, {"Reduced VAT", "5.5"}));
-    const auto levy =
-        TV_TRY(tv_db::insert_tax_rate(db, LARGE_BUSINESS_ID, {"Eco levy", "2", true}));
+    const auto vat = TV_TRY(db.run(tv_db::insert_tax_rate, LARGE_BUSINESS_ID,
+                                   tv_db::TaxInput{"VAT", "20", false, true}, std::nullopt));
+    const auto reduced = TV_TRY(db.run(tv_db::insert_tax_rate, LARGE_BUSINESS_ID,
+                                       tv_db::TaxInput{"Reduced VAT", "5.5"}, std::nullopt));
+    const auto levy = TV_TRY(db.run(tv_db::insert_tax_rate, LARGE_BUSINESS_ID,
+                                    tv_db::TaxInput{"Eco levy", "2", true}, std::nullopt));
     Catalog catalog;
     for (int i = 0; i < items; ++i) {
         tv_db::ItemInput item;
@@ -90,7 +90,7 @@ std::expected<Catalog, DbError> add_catalog(const tv_db::SharedConnection& db, R
         item.tax_ids = taxes < 7   ? std::vector{std::to_string(vat)}
                        : taxes < 9 ? std::vector{std::to_string(reduced)}
                                    : std::vector{std::to_string(vat), std::to_string(levy)};
-        TV_TRY(tv_db::upsert_item(db, LARGE_BUSINESS_ID, std::nullopt, item));
+        TV_TRY(db.run(tv_db::upsert_item, LARGE_BUSINESS_ID, std::nullopt, item));
         catalog.names.push_back(item.name);
         catalog.prices.push_back(item.unit_price);
         catalog.tax_ids.push_back(item.tax_ids);
@@ -121,7 +121,7 @@ std::expected<void, DbError> add_customers(const tv_db::SharedConnection& db, Ra
             c.payment_terms_days = 14;
         records.push_back(std::move(c));
     }
-    const auto result = TV_TRY(tv_db::customers::import(db, LARGE_BUSINESS_ID, records));
+    const auto result = TV_TRY(db.run(tv_db::customers::import, LARGE_BUSINESS_ID, records));
     if (result.imported != count) {
         return std::unexpected(DbError::message(
             fmt::format("generated customers clash: {} of {} imported", result.imported, count)));
@@ -204,8 +204,8 @@ std::expected<void, DbError> apply_credits(const tv_db::SharedConnection& db,
                 {p.credit_note, p.invoice}, tv_db::first_int64));
         }
         if (amount > 0) {
-            TV_TRY(tv_db::documents::apply_credit_note(db, LARGE_BUSINESS_ID, p.credit_note,
-                                                       p.invoice, amount));
+            TV_TRY(db.run(tv_db::documents::apply_credit_note, LARGE_BUSINESS_ID, p.credit_note,
+                          p.invoice, amount));
         }
     }
     pairs.clear();

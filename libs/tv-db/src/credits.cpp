@@ -22,26 +22,20 @@ std::expected<nlohmann::json, DbError> read_kind(Connection& conn, const char* s
     return display_status(TV_TRY(query_one_json(conn, sql, {id, business_id})));
 }
 
-std::expected<void, DbError> refresh_totals(Connection& conn, std::int64_t document_id) {
-    TV_TRY(execute(conn, REFRESH_TOTALS_SQL, {document_id}));
-    return {};
-}
-
 }  // namespace
 
-std::expected<void, DbError> apply_credit_note(const SharedConnection& db, std::int64_t business_id,
+std::expected<void, DbError> apply_credit_note(Connection& conn, std::int64_t business_id,
                                                std::int64_t credit_note_id, std::int64_t invoice_id,
                                                std::int64_t amount) {
     if (amount < 1)
         return std::unexpected(DbError::message("Amount must be greater than zero"));
-    auto conn = db.lock();
-    auto tx = TV_TRY(Transaction::begin(*conn));
+    auto tx = TV_TRY(Transaction::begin(conn));
     const nlohmann::json credit_note = TV_TRY(read_kind(
-        *conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='credit_note'",
+        conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='credit_note'",
         credit_note_id, business_id));
-    const nlohmann::json invoice = TV_TRY(read_kind(
-        *conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='invoice'",
-        invoice_id, business_id));
+    const nlohmann::json invoice = TV_TRY(
+        read_kind(conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='invoice'",
+                  invoice_id, business_id));
 
     const std::string status = text_member(credit_note, "status").value_or("");
     if (status == "draft" || status == "void") {
@@ -60,32 +54,54 @@ std::expected<void, DbError> apply_credit_note(const SharedConnection& db, std::
     if (amount > integer_member(invoice, "balance").value_or(0)) {
         return std::unexpected(DbError::message("Amount exceeds the invoice balance"));
     }
-    TV_TRY(execute(*conn,
+    TV_TRY(execute(conn,
                    "INSERT INTO credit_applications (credit_note_id, invoice_id, amount, date) "
                    "VALUES (?1,?2,?3,date('now','localtime'))",
                    {credit_note_id, invoice_id, amount}));
-    TV_TRY(refresh_totals(*conn, credit_note_id));
-    TV_TRY(refresh_totals(*conn, invoice_id));
-    TV_TRY(log_activity(*conn, business_id, "invoice", invoice_id, "credit_applied",
+    TV_TRY(refresh_totals(conn, credit_note_id));
+    TV_TRY(refresh_totals(conn, invoice_id));
+    TV_TRY(log_activity(conn, business_id, "invoice", invoice_id, "credit_applied",
                         std::to_string(amount)));
     TV_TRY(tx.commit());
     return {};
 }
 
-std::expected<void, DbError> delete_credit_application(const SharedConnection& db,
+std::expected<void, DbError> delete_credit_application(Connection& conn,
                                                        std::int64_t application_id) {
-    auto conn = db.lock();
-    auto tx = TV_TRY(Transaction::begin(*conn));
+    auto tx = TV_TRY(Transaction::begin(conn));
     const auto [credit_note_id, invoice_id] = TV_TRY(query_row(
-        *conn, "SELECT credit_note_id, invoice_id FROM credit_applications WHERE id=?1",
+        conn, "SELECT credit_note_id, invoice_id FROM credit_applications WHERE id=?1",
         {application_id},
         [](const Statement& s) -> std::expected<std::pair<std::int64_t, std::int64_t>, DbError> {
             return std::pair{TV_TRY(s.read_int64(0)), TV_TRY(s.read_int64(1))};
         }));
-    TV_TRY(execute(*conn, "DELETE FROM credit_applications WHERE id=?1", {application_id}));
-    TV_TRY(refresh_totals(*conn, credit_note_id));
-    TV_TRY(refresh_totals(*conn, invoice_id));
+    TV_TRY(execute(conn, "DELETE FROM credit_applications WHERE id=?1", {application_id}));
+    TV_TRY(refresh_totals(conn, credit_note_id));
+    TV_TRY(refresh_totals(conn, invoice_id));
     TV_TRY(tx.commit());
+    return {};
+}
+
+std::expected<std::vector<std::int64_t>, DbError> credit_counterparts(Connection& conn,
+                                                                      std::int64_t document_id) {
+    auto stmt = TV_TRY(conn.cached(
+        "SELECT CASE WHEN credit_note_id=?1 THEN invoice_id ELSE credit_note_id END "
+        "FROM credit_applications WHERE credit_note_id=?1 OR invoice_id=?1 ORDER BY id"));
+    TV_TRY(stmt->bind({document_id}));
+    std::vector<std::int64_t> ids;
+    while (TV_TRY(stmt->step()))
+        ids.push_back(TV_TRY(stmt->read_int64(0)));
+    return ids;
+}
+
+std::expected<void, DbError> remove_credit_applications(Connection& conn,
+                                                        std::int64_t document_id) {
+    const std::vector<std::int64_t> others = TV_TRY(credit_counterparts(conn, document_id));
+    TV_TRY(execute(conn, "DELETE FROM credit_applications WHERE invoice_id=?1 OR credit_note_id=?1",
+                   {document_id}));
+    for (std::int64_t other : others)
+        TV_TRY(refresh_totals(conn, other));
+    TV_TRY(refresh_totals(conn, document_id));
     return {};
 }
 

@@ -48,8 +48,7 @@ Params stored_values(Params values, const CustomerInput& in, const std::string& 
                             in.payment_terms_days,
                             in.tax_exempt,
                             clean_optional(in.notes)};
-    values.insert(values.end(), columns.begin(), columns.end());
-    return values;
+    return concat(std::move(values), columns);
 }
 
 std::optional<std::string> email_key(const CustomerInput& in) {
@@ -115,30 +114,22 @@ std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t busine
     return query_one_json(conn, sql, {customer_id, business_id});
 }
 
-std::expected<nlohmann::json, DbError> get(const SharedConnection& db, std::int64_t business_id,
-                                           std::int64_t customer_id) {
-    auto conn = db.lock();
-    return get(*conn, business_id, customer_id);
-}
-
-std::expected<std::int64_t, DbError> create(const SharedConnection& db, std::int64_t business_id,
+std::expected<std::int64_t, DbError> create(Connection& conn, std::int64_t business_id,
                                             const CustomerInput& input) {
     TV_TRY(validate(input));
-    auto conn = db.lock();
-    auto tx = TV_TRY(Transaction::begin(*conn));
-    const std::string currency = TV_TRY(business_currency(*conn, business_id));
-    const std::int64_t id = TV_TRY(insert(*conn, business_id, input, currency));
-    TV_TRY(log_activity(*conn, business_id, "customer", id, "created", input.name));
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const std::string currency = TV_TRY(business_currency(conn, business_id));
+    const std::int64_t id = TV_TRY(insert(conn, business_id, input, currency));
+    TV_TRY(log_activity(conn, business_id, "customer", id, "created", input.name));
     TV_TRY(tx.commit());
     return id;
 }
 
-std::expected<void, DbError> update(const SharedConnection& db, std::int64_t business_id,
+std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
                                     std::int64_t customer_id, const CustomerInput& input) {
     TV_TRY(validate(input));
-    auto conn = db.lock();
-    const std::string currency = TV_TRY(business_currency(*conn, business_id));
-    TV_TRY(execute(*conn,
+    const std::string currency = TV_TRY(business_currency(conn, business_id));
+    TV_TRY(execute(conn,
                    "UPDATE customers SET name=?3, company=?4, email=?5, cc_emails=?6, phone=?7, "
                    "website=?8, tax_id=?9, billing_line1=?10, billing_line2=?11, "
                    "billing_city=?12, billing_region=?13, billing_postal_code=?14, "
@@ -152,14 +143,12 @@ std::expected<void, DbError> update(const SharedConnection& db, std::int64_t bus
 }
 
 std::expected<std::vector<ImportPreviewRow>, DbError> preview_import(
-    const SharedConnection& db, std::int64_t business_id,
-    const std::vector<CustomerInput>& records) {
-    auto conn = db.lock();
+    Connection& conn, std::int64_t business_id, const std::vector<CustomerInput>& records) {
     // The first stored customer per key, in the order the query yields them.
     std::unordered_map<std::string, std::int64_t> by_email;
     std::unordered_map<std::string, std::int64_t> by_name_without_email;
     {
-        auto stmt = TV_TRY(conn->cached(
+        auto stmt = TV_TRY(conn.cached(
             "SELECT id, LOWER(IFNULL(email,'')), LOWER(name) FROM customers WHERE business_id=?1"));
         TV_TRY(stmt->bind({business_id}));
         while (TV_TRY(stmt->step())) {
@@ -202,9 +191,9 @@ std::expected<std::vector<ImportPreviewRow>, DbError> preview_import(
     return rows;
 }
 
-std::expected<ImportResult, DbError> import(const SharedConnection& db, std::int64_t business_id,
+std::expected<ImportResult, DbError> import(Connection& conn, std::int64_t business_id,
                                             const std::vector<CustomerInput>& records) {
-    const auto preview = TV_TRY(preview_import(db, business_id, records));
+    const auto preview = TV_TRY(preview_import(conn, business_id, records));
     std::vector<const CustomerInput*> fresh;
     for (const ImportPreviewRow& row : preview) {
         if (row.status == "new")
@@ -213,16 +202,52 @@ std::expected<ImportResult, DbError> import(const SharedConnection& db, std::int
     const ImportResult result{static_cast<std::int64_t>(fresh.size()),
                               static_cast<std::int64_t>(records.size() - fresh.size())};
 
-    auto conn = db.lock();
-    auto tx = TV_TRY(Transaction::begin(*conn));
-    const std::string currency = TV_TRY(business_currency(*conn, business_id));
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const std::string currency = TV_TRY(business_currency(conn, business_id));
     for (const CustomerInput* record : fresh) {
-        TV_TRY(insert(*conn, business_id, *record, currency));
+        TV_TRY(insert(conn, business_id, *record, currency));
     }
-    TV_TRY(log_activity(*conn, business_id, "customer", 0, "imported",
+    TV_TRY(log_activity(conn, business_id, "customer", 0, "imported",
                         fmt::format("{} imported, {} skipped", result.imported, result.skipped)));
     TV_TRY(tx.commit());
     return result;
+}
+
+std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                      const std::optional<std::string>& search, bool archived) {
+    static const std::string sql = fmt::format(
+        "SELECT c.*, {} AS balance, "
+        "(SELECT COUNT(*) FROM documents d WHERE d.customer_id = c.id AND d.kind = 'invoice') "
+        "AS invoice_count "
+        "FROM customers c WHERE c.business_id = ?1 AND "
+        "(CASE WHEN ?3 THEN c.archived_at IS NOT NULL ELSE c.archived_at IS NULL END) AND "
+        "(IFNULL(c.name, '') LIKE ?2 OR IFNULL(c.company, '') LIKE ?2 OR "
+        "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2) "
+        "ORDER BY c.name COLLATE NOCASE, c.id",
+        CUSTOMER_BALANCE_SQL);
+    return query_json(conn, sql, {business_id, like_pattern(search), archived});
+}
+
+std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,
+                                          std::int64_t customer_id, bool archived) {
+    TV_TRY(execute(conn,
+                   "UPDATE customers SET archived_at = CASE WHEN ?3 THEN datetime('now') "
+                   "END, updated_at = datetime('now') WHERE id = ?1 AND business_id = ?2",
+                   {customer_id, business_id, archived}));
+    return {};
+}
+
+std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
+                                    std::int64_t customer_id) {
+    // Every document counts, void ones and those of any business included.
+    const std::int64_t documents = TV_TRY(query_row(
+        conn, "SELECT COUNT(*) FROM documents WHERE customer_id = ?1", {customer_id}, first_int64));
+    if (documents > 0)
+        return std::unexpected(
+            DbError::message("This customer has documents. Archive them instead."));
+    TV_TRY(execute(conn, "DELETE FROM customers WHERE id = ?1 AND business_id = ?2",
+                   {customer_id, business_id}));
+    return {};
 }
 
 }  // namespace tv_db::customers

@@ -1,12 +1,16 @@
 #include "tv_db/document_defaults.hpp"
 
+#include <fmt/format.h>
+
 #include "tv_core/date.hpp"
 #include "tv_core/document_input.hpp"
 #include "tv_core/json_members.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/businesses.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
 #include "tv_db/rows.hpp"
+#include "tv_db/settings.hpp"
 #include "tv_db/transaction.hpp"
 
 namespace tv_db::documents {
@@ -82,65 +86,77 @@ tv_core::DocumentInput derived_input(const nlohmann::json& doc, std::string_view
 
 }  // namespace
 
-std::expected<nlohmann::json, DbError> defaults(const SharedConnection& db,
-                                                std::int64_t business_id, std::string_view kind,
-                                                std::optional<std::int64_t> customer_id) {
+namespace {
+
+// What a new document's defaults are taken from.
+struct Sources {
     nlohmann::json business;
-    std::optional<nlohmann::json> customer;
+    nlohmann::json customer = nlohmann::json::object();  // empty without a customer
+    bool has_customer = false;
     std::optional<std::int64_t> default_tax;
     std::optional<std::string> notes_setting;
-    const tv_core::Date today = tv_core::today();
-    {
-        auto conn = db.lock();
-        business = TV_TRY(
-            query_one_json_by_id(*conn, "SELECT * FROM businesses WHERE id=?1", business_id));
-        if (customer_id) {
-            // Looked up by id alone; a missing or unreadable customer is no customer.
-            if (auto row = query_one_json_by_id(*conn, "SELECT * FROM customers WHERE id=?1",
-                                                *customer_id)) {
-                customer = std::move(*row);
-            }
-        }
-        default_tax = TV_TRY(query_optional_row(
-            *conn,
-            "SELECT id FROM tax_rates WHERE business_id=?1 AND is_default=1 AND archived_at IS "
-            "NULL",
-            {business_id}, first_int64));
-        auto setting = query_optional_row(
-            *conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
-            {business_id, "defaults." + std::string(kind) + ".notes"}, first_text);
-        if (setting && *setting) {
-            auto value = nlohmann::json::parse(**setting, nullptr, false);
-            if (value.is_string())
-                notes_setting = value.get<std::string>();
+};
+
+std::expected<Sources, DbError> read_sources(Connection& conn, std::int64_t business_id,
+                                             std::string_view kind,
+                                             std::optional<std::int64_t> customer_id) {
+    Sources sources;
+    sources.business = TV_TRY(get_business(conn, business_id));
+    if (customer_id) {
+        // Looked up by id alone; a missing or unreadable customer is no customer.
+        if (auto row =
+                query_one_json_by_id(conn, "SELECT * FROM customers WHERE id=?1", *customer_id)) {
+            sources.customer = std::move(*row);
+            sources.has_customer = true;
         }
     }
+    sources.default_tax = TV_TRY(query_optional_row(
+        conn,
+        "SELECT id FROM tax_rates WHERE business_id=?1 AND is_default=1 AND archived_at IS NULL",
+        {business_id}, first_int64));
+    // An unreadable notes setting is no setting.
+    const auto setting = get_setting(conn, business_id, fmt::format("defaults.{}.notes", kind));
+    if (setting && *setting && (*setting)->is_string())
+        sources.notes_setting = (*setting)->get<std::string>();
+    return sources;
+}
 
-    const nlohmann::json no_customer = nlohmann::json::object();
-    const nlohmann::json& c = customer ? *customer : no_customer;
+// The issue date is today; an invoice is due after the customer's terms (else
+// the business's), a quote is valid for the business's validity days.
+void add_dates(nlohmann::json& out, const Sources& sources, std::string_view kind,
+               const tv_core::Date& today) {
     const std::int64_t terms =
-        integer_member(c, "payment_terms_days")
-            .value_or(integer_member(business, "payment_terms_days").value_or(30));
-    const std::int64_t validity = integer_member(business, "quote_validity_days").value_or(30);
-
-    nlohmann::json out = nlohmann::json::object();
+        integer_member(sources.customer, "payment_terms_days")
+            .value_or(integer_member(sources.business, "payment_terms_days").value_or(30));
+    const std::int64_t validity =
+        integer_member(sources.business, "quote_validity_days").value_or(30);
     out["issue_date"] = today.to_string();
     out["due_date"] = kind == "invoice" ? nlohmann::json(days_from_today(today, terms)) : nullptr;
     out["valid_until"] =
         kind == "quote" ? nlohmann::json(days_from_today(today, validity)) : nullptr;
-    if (const auto currency = text_member(c, "currency")) {
+}
+
+// Currency, language and exemption come from the customer where it has them.
+void add_customer_terms(nlohmann::json& out, const Sources& sources) {
+    if (const auto currency = text_member(sources.customer, "currency")) {
         out["currency"] = *currency;
-    } else if (const auto own = text_member(business, "currency")) {
+    } else if (const auto own = text_member(sources.business, "currency")) {
         out["currency"] = *own;
     } else {
         out["currency"] = nullptr;
     }
-    out["language"] = text_member(c, "language").value_or("en");
-    out["tax_exempt"] = customer.has_value() && integer_member(c, "tax_exempt") == 1;
+    out["language"] = text_member(sources.customer, "language").value_or("en");
+    out["tax_exempt"] = sources.has_customer && integer_member(sources.customer, "tax_exempt") == 1;
+}
+
+// The business's modes and texts; the kind's notes setting wins over the
+// business's default notes.
+void add_business_texts(nlohmann::json& out, const Sources& sources) {
+    const nlohmann::json& business = sources.business;
     out["price_mode"] = member_or_null(business, "price_mode");
     out["tax_rounding"] = member_or_null(business, "tax_rounding");
-    if (notes_setting) {
-        out["notes"] = *notes_setting;
+    if (sources.notes_setting) {
+        out["notes"] = *sources.notes_setting;
     } else if (const auto notes = text_member(business, "default_notes")) {
         out["notes"] = *notes;
     } else {
@@ -149,11 +165,22 @@ std::expected<nlohmann::json, DbError> defaults(const SharedConnection& db,
     out["terms"] = member_or_null(business, "default_terms");
     out["footer"] = member_or_null(business, "default_footer");
     out["default_tax_ids"] = nlohmann::json::array();
-    if (default_tax)
-        out["default_tax_ids"].push_back(std::to_string(*default_tax));
+    if (sources.default_tax)
+        out["default_tax_ids"].push_back(std::to_string(*sources.default_tax));
+}
 
-    auto conn = db.lock();
-    out["number"] = TV_TRY(next_number(*conn, business_id, kind, today)).number;
+}  // namespace
+
+std::expected<nlohmann::json, DbError> defaults(Connection& conn, std::int64_t business_id,
+                                                std::string_view kind,
+                                                std::optional<std::int64_t> customer_id) {
+    const tv_core::Date today = tv_core::today();
+    const Sources sources = TV_TRY(read_sources(conn, business_id, kind, customer_id));
+    nlohmann::json out = nlohmann::json::object();
+    add_dates(out, sources, kind, today);
+    add_customer_terms(out, sources);
+    add_business_texts(out, sources);
+    out["number"] = TV_TRY(next_number(conn, business_id, kind, today)).number;
     return out;
 }
 
@@ -179,15 +206,52 @@ std::expected<std::int64_t, DbError> to_input(Connection& conn, std::int64_t bus
     return save(conn, business_id, std::nullopt, input);
 }
 
-std::expected<std::int64_t, DbError> duplicate(const SharedConnection& db, std::int64_t business_id,
+std::expected<std::int64_t, DbError> duplicate(Connection& conn, std::int64_t business_id,
                                                std::int64_t document_id) {
-    auto conn = db.lock();
-    auto tx = TV_TRY(Transaction::begin(*conn));
-    const nlohmann::json document = TV_TRY(load(*conn, business_id, document_id));
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const nlohmann::json document = TV_TRY(load(conn, business_id, document_id));
     const std::string kind = text_member(document, "kind").value_or("invoice");
-    const std::int64_t id = TV_TRY(to_input(*conn, business_id, document, kind));
+    const std::int64_t id = TV_TRY(to_input(conn, business_id, document, kind));
     TV_TRY(tx.commit());
     return id;
+}
+
+std::expected<std::int64_t, DbError> convert_quote(Connection& conn, std::int64_t business_id,
+                                                   std::int64_t quote_id) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const nlohmann::json quote = TV_TRY(load(conn, business_id, quote_id));
+    if (text_member(quote, "kind") != "quote")
+        return std::unexpected(DbError::message("Only quotes can be converted"));
+    if (auto invoice = integer_member(quote, "converted_to_id")) {
+        TV_TRY(tx.commit());
+        return *invoice;
+    }
+    const std::int64_t invoice = TV_TRY(to_input(conn, business_id, quote, "invoice"));
+    TV_TRY(execute(conn,
+                   "UPDATE documents SET converted_from_id=?2, reference=IFNULL(reference, "
+                   "?3) WHERE id=?1",
+                   {invoice, quote_id, text_member(quote, "number").value_or("")}));
+    TV_TRY(execute(conn,
+                   "UPDATE documents SET status='converted', converted_to_id=?2, "
+                   "updated_at=datetime('now') WHERE id=?1",
+                   {quote_id, invoice}));
+    TV_TRY(
+        log_activity(conn, business_id, "quote", quote_id, "converted", std::to_string(invoice)));
+    TV_TRY(tx.commit());
+    return invoice;
+}
+
+std::expected<std::int64_t, DbError> create_credit_note(Connection& conn, std::int64_t business_id,
+                                                        std::int64_t invoice_id) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const nlohmann::json invoice = TV_TRY(load(conn, business_id, invoice_id));
+    if (text_member(invoice, "kind") != "invoice")
+        return std::unexpected(DbError::message("Credit notes are created from invoices"));
+    const std::int64_t credit_note = TV_TRY(to_input(conn, business_id, invoice, "credit_note"));
+    TV_TRY(execute(conn, "UPDATE documents SET credit_for_id=?2, reference=?3 WHERE id=?1",
+                   {credit_note, invoice_id, text_member(invoice, "number").value_or("")}));
+    TV_TRY(tx.commit());
+    return credit_note;
 }
 
 }  // namespace tv_db::documents

@@ -172,7 +172,7 @@ nlohmann::json display_status(nlohmann::json row) {
     return row;
 }
 
-std::expected<JsonRows, DbError> list(const SharedConnection& db, std::int64_t business_id,
+std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                       const ListFilter& filter) {
     ListFilter f = filter;
     f.from = trimmed(filter.from);
@@ -184,16 +184,12 @@ std::expected<JsonRows, DbError> list(const SharedConnection& db, std::int64_t b
     const Params params = {business_id,
                            f.kind,
                            f.customer_id,
-                           "%" + search + "%",
+                           like_pattern(search),
                            f.from,
                            f.to,
                            f.limit.value_or(DEFAULT_LIST_LIMIT)};
-    JsonRows rows;
-    {
-        auto conn = db.lock();
-        // ?7 is always there, so all seven slots exist; unused ones are ignored.
-        rows = TV_TRY(query_json(*conn, sql, params));
-    }
+    // ?7 is always there, so all seven slots exist; unused ones are ignored.
+    JsonRows rows = TV_TRY(query_json(conn, sql, params));
     JsonRows out;
     out.reserve(rows.size());
     for (auto& row : rows) {
@@ -241,12 +237,6 @@ std::expected<nlohmann::json, DbError> load(Connection& conn, std::int64_t busin
                          "ORDER BY at DESC, id DESC LIMIT 50",
                          document_id));
     return display_status(std::move(doc));
-}
-
-std::expected<nlohmann::json, DbError> get(const SharedConnection& db, std::int64_t business_id,
-                                           std::int64_t document_id) {
-    auto conn = db.lock();
-    return load(*conn, business_id, document_id);
 }
 
 }  // namespace tv_db::documents

@@ -13,6 +13,7 @@
 #include "tv_core/try.hpp"
 #include "tv_db/items.hpp"
 #include "tv_db/rows.hpp"
+#include "tv_db/settings.hpp"
 #include "tv_db/text.hpp"
 
 namespace tv_db::documents {
@@ -181,11 +182,6 @@ std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t documen
     return {};
 }
 
-struct StoredHead {
-    std::string kind;
-    std::string status;
-};
-
 }  // namespace
 
 tv_core::Decimal parse_decimal_field(std::string_view text) {
@@ -246,15 +242,10 @@ std::expected<bool, DbError> number_taken(Connection& conn, std::int64_t busines
 std::expected<NextNumber, DbError> next_number(Connection& conn, std::int64_t business_id,
                                                std::string_view kind,
                                                const tv_core::Date& issue_date) {
-    const auto setting = TV_TRY(
-        query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
-                           {business_id, fmt::format("numbering.{}", kind)}, first_text));
+    const auto setting = TV_TRY(get_setting(conn, business_id, fmt::format("numbering.{}", kind)));
     std::string pattern(default_pattern(kind));
-    if (setting) {
-        auto value = nlohmann::json::parse(*setting, nullptr, false);
-        if (value.is_string())
-            pattern = value.get<std::string>();
-    }
+    if (setting && setting->is_string())
+        pattern = setting->get<std::string>();
     std::int64_t counter =
         TV_TRY(query_optional_row(conn,
                                   "SELECT next_value FROM number_sequences WHERE business_id=?1 "
@@ -306,93 +297,150 @@ std::expected<std::string, DbError> breakdown_json(
     return TV_TRY(tv_core::json::to_text(tv_core::calc::to_json(breakdown)));
 }
 
+namespace {
+
+// What a save works out before it writes: the calculation and its totals, the
+// issue date, the rates the lines use, the language, and the number and status
+// as typed (trimmed; none or empty when blank).
+struct Prepared {
+    tv_core::calc::CalcInput calc;
+    tv_core::calc::DocumentTotals totals;
+    std::string issue_date;
+    tv_core::Date date;
+    std::vector<TaxRate> taxes;
+    std::string language;
+    std::optional<std::string> typed_number;
+    std::string typed_status;
+};
+
+std::expected<Prepared, DbError> prepare(Connection& conn, std::int64_t business_id,
+                                         const DocumentInput& input) {
+    tv_core::calc::CalcInput calc = TV_TRY(tax_context(conn, business_id, input));
+    tv_core::calc::DocumentTotals totals = TV_TRY(tv_core::calc::compute_totals(calc));
+    std::string issue_date(trim(input.issue_date));
+    const auto date = tv_core::Date::parse(issue_date);
+    if (!date)
+        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
+    std::vector<TaxRate> taxes = document_taxes(calc);
+    std::string language = resolve_language(conn, input);
+    return Prepared{std::move(calc),
+                    std::move(totals),
+                    std::move(issue_date),
+                    *date,
+                    std::move(taxes),
+                    std::move(language),
+                    trimmed_non_empty(input.number),
+                    trimmed_non_empty(input.status).value_or("")};
+}
+
+// The values of ?5 to ?28, with the JSON texts of the tax list and breakdown.
+std::expected<Params, DbError> stored_values(const DocumentInput& input, const Prepared& doc) {
+    const std::string taxes_text = TV_TRY(taxes_json(doc.taxes));
+    const std::string breakdown_text = TV_TRY(breakdown_json(doc.totals.tax_breakdown));
+    return common_values(input, doc.issue_date, doc.calc, doc.totals, doc.language, taxes_text,
+                         breakdown_text);
+}
+
+std::expected<void, DbError> refuse_number_taken(Connection& conn, std::int64_t business_id,
+                                                 std::string_view kind, const std::string& number,
+                                                 std::optional<std::int64_t> except_id) {
+    if (TV_TRY(number_taken(conn, business_id, kind, number, except_id)))
+        return std::unexpected(DbError::message(fmt::format("Number {} is already used", number)));
+    return {};
+}
+
+// A typed number must be free; without one the kind's next free number is
+// taken. The counter is the one to move the sequence past, when there is one.
+struct ChosenNumber {
+    std::string number;
+    std::optional<std::int64_t> counter;
+};
+
+std::expected<ChosenNumber, DbError> choose_number(Connection& conn, std::int64_t business_id,
+                                                   const DocumentInput& input,
+                                                   const Prepared& doc) {
+    if (!doc.typed_number) {
+        NextNumber next = TV_TRY(next_number(conn, business_id, input.kind, doc.date));
+        return ChosenNumber{std::move(next.number), next.counter};
+    }
+    TV_TRY(refuse_number_taken(conn, business_id, input.kind, *doc.typed_number, std::nullopt));
+    ChosenNumber chosen{*doc.typed_number, std::nullopt};
+    // A pattern with no free number left does not stop a typed, free one.
+    auto next = next_number(conn, business_id, input.kind, doc.date);
+    if (!next && next.error().kind() != DbError::Kind::Message)
+        return std::unexpected(std::move(next).error());
+    if (next && next->number == chosen.number)
+        chosen.counter = next->counter;
+    return chosen;
+}
+
+std::expected<std::int64_t, DbError> insert_new(Connection& conn, std::int64_t business_id,
+                                                const DocumentInput& input, const Prepared& doc) {
+    const ChosenNumber chosen = TV_TRY(choose_number(conn, business_id, input, doc));
+    if (chosen.counter && *chosen.counter > 0)
+        TV_TRY(bump_sequence(conn, business_id, input.kind, *chosen.counter));
+    const std::string status = doc.typed_status.empty() ? std::string("draft") : doc.typed_status;
+    TV_TRY(refuse_status_actions(status, ""));
+    Params values =
+        concat({business_id, input.kind, chosen.number, status}, TV_TRY(stored_values(input, doc)));
+    values.emplace_back(input.recurring_profile_id);
+    TV_TRY(execute(conn, INSERT_SQL, values));
+    const std::int64_t id = conn.last_insert_rowid();
+    TV_TRY(log_activity(conn, business_id, input.kind, id, "created", chosen.number));
+    return id;
+}
+
+struct StoredHead {
+    std::string kind;
+    std::string status;
+};
+
+std::expected<void, DbError> update_existing(Connection& conn, std::int64_t business_id,
+                                             std::int64_t document_id, const DocumentInput& input,
+                                             const Prepared& doc) {
+    const auto stored = TV_TRY(query_optional_row(
+        conn, "SELECT kind, status FROM documents WHERE id=?1 AND business_id=?2",
+        {document_id, business_id}, [](const Statement& s) -> std::expected<StoredHead, DbError> {
+            return StoredHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1))};
+        }));
+    if (!stored)
+        return std::unexpected(DbError::not_found());
+    if (stored->status == "void")
+        return std::unexpected(DbError::message("A void document cannot be edited"));
+    // The kind stays what is stored; an absent number (NULL) keeps the stored one.
+    if (doc.typed_number)
+        TV_TRY(
+            refuse_number_taken(conn, business_id, stored->kind, *doc.typed_number, document_id));
+    const std::string status = doc.typed_status.empty() ? stored->status : doc.typed_status;
+    TV_TRY(refuse_status_actions(status, stored->status));
+    TV_TRY(execute(conn, UPDATE_SQL,
+                   concat({document_id, business_id, doc.typed_number, status},
+                          TV_TRY(stored_values(input, doc)))));
+    TV_TRY(execute(conn, "DELETE FROM document_lines WHERE document_id=?1", {document_id}));
+    TV_TRY(log_activity(conn, business_id, stored->kind, document_id, "updated", ""));
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, DbError> refresh_totals(Connection& conn, std::int64_t document_id) {
+    TV_TRY(execute(conn, REFRESH_TOTALS_SQL, {document_id}));
+    return {};
+}
+
 std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                           std::optional<std::int64_t> document_id,
                                           const DocumentInput& input) {
-    const auto calc = TV_TRY(tax_context(conn, business_id, input));
-    const tv_core::calc::DocumentTotals totals = TV_TRY(tv_core::calc::compute_totals(calc));
-
-    const std::string issue_date(trim(input.issue_date));
-    const auto date = tv_core::Date::parse(issue_date);
-    if (!date) {
-        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
-    }
-    const std::vector<TaxRate> taxes = document_taxes(calc);
-    const std::string language = resolve_language(conn, input);
-    const auto typed_number = trimmed_non_empty(input.number);
-    const std::string typed_status = trimmed_non_empty(input.status).value_or("");
-
+    const Prepared doc = TV_TRY(prepare(conn, business_id, input));
     std::int64_t id = 0;
     if (document_id) {
-        const auto stored = TV_TRY(query_optional_row(
-            conn, "SELECT kind, status FROM documents WHERE id=?1 AND business_id=?2",
-            {*document_id, business_id},
-            [](const Statement& s) -> std::expected<StoredHead, DbError> {
-                return StoredHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1))};
-            }));
-        if (!stored)
-            return std::unexpected(DbError::not_found());
-        if (stored->status == "void") {
-            return std::unexpected(DbError::message("A void document cannot be edited"));
-        }
-        std::optional<std::string> number;
-        if (typed_number) {
-            if (TV_TRY(number_taken(conn, business_id, stored->kind, *typed_number, document_id))) {
-                return std::unexpected(
-                    DbError::message(fmt::format("Number {} is already used", *typed_number)));
-            }
-            number = typed_number;
-        }
-        const std::string status = typed_status.empty() ? stored->status : typed_status;
-        TV_TRY(refuse_status_actions(status, stored->status));
-        const std::string taxes_text = TV_TRY(taxes_json(taxes));
-        const std::string breakdown_text = TV_TRY(breakdown_json(totals.tax_breakdown));
-
-        TV_TRY(execute(conn, UPDATE_SQL,
-                       concat({*document_id, business_id, number, status},
-                              common_values(input, issue_date, calc, totals, language, taxes_text,
-                                            breakdown_text))));
-        TV_TRY(execute(conn, "DELETE FROM document_lines WHERE document_id=?1", {*document_id}));
-        TV_TRY(log_activity(conn, business_id, stored->kind, *document_id, "updated", ""));
+        TV_TRY(update_existing(conn, business_id, *document_id, input, doc));
         id = *document_id;
     } else {
-        std::string number;
-        std::optional<std::int64_t> counter;
-        if (typed_number) {
-            if (TV_TRY(number_taken(conn, business_id, input.kind, *typed_number, std::nullopt))) {
-                return std::unexpected(
-                    DbError::message(fmt::format("Number {} is already used", *typed_number)));
-            }
-            number = *typed_number;
-            // A pattern with no free number left does not stop a typed, free one.
-            auto next = next_number(conn, business_id, input.kind, *date);
-            if (!next && next.error().kind() != DbError::Kind::Message) {
-                return std::unexpected(std::move(next).error());
-            }
-            if (next && next->number == number)
-                counter = next->counter;
-        } else {
-            NextNumber next = TV_TRY(next_number(conn, business_id, input.kind, *date));
-            number = std::move(next.number);
-            counter = next.counter;
-        }
-        if (counter && *counter > 0)
-            TV_TRY(bump_sequence(conn, business_id, input.kind, *counter));
-        const std::string status = typed_status.empty() ? std::string("draft") : typed_status;
-        TV_TRY(refuse_status_actions(status, ""));
-        const std::string taxes_text = TV_TRY(taxes_json(taxes));
-        const std::string breakdown_text = TV_TRY(breakdown_json(totals.tax_breakdown));
-
-        Params values = concat(
-            {business_id, input.kind, number, status},
-            common_values(input, issue_date, calc, totals, language, taxes_text, breakdown_text));
-        values.emplace_back(input.recurring_profile_id);
-        TV_TRY(execute(conn, INSERT_SQL, values));
-        id = conn.last_insert_rowid();
-        TV_TRY(log_activity(conn, business_id, input.kind, id, "created", number));
+        id = TV_TRY(insert_new(conn, business_id, input, doc));
     }
-    TV_TRY(insert_lines(conn, id, input, totals));
-    TV_TRY(execute(conn, REFRESH_TOTALS_SQL, {id}));
+    TV_TRY(insert_lines(conn, id, input, doc.totals));
+    TV_TRY(refresh_totals(conn, id));
     return id;
 }
 

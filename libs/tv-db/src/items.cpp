@@ -15,8 +15,7 @@ std::string tax_ids_json(const std::vector<std::string>& tax_ids) {
     return tv_core::json::to_text_replacing(nlohmann::json(tax_ids));
 }
 
-std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,
-                                                 std::int64_t business_id,
+std::expected<std::int64_t, DbError> upsert_item(Connection& conn, std::int64_t business_id,
                                                  std::optional<std::int64_t> item_id,
                                                  const ItemInput& input) {
     const std::string name(trim(input.name));
@@ -28,15 +27,14 @@ std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,
     const auto sku = clean_optional(input.sku);
     const auto unit = clean_optional(input.unit);
 
-    auto conn = db.lock();
     if (!item_id) {
-        TV_TRY(execute(*conn,
+        TV_TRY(execute(conn,
                        "INSERT INTO items (business_id, name, description, sku, unit, unit_price, "
                        "tax_ids) VALUES (?1,?2,?3,?4,?5,?6,?7)",
                        {business_id, name, description, sku, unit, price, tax_ids}));
-        return conn->last_insert_rowid();
+        return conn.last_insert_rowid();
     }
-    TV_TRY(execute(*conn,
+    TV_TRY(execute(conn,
                    "UPDATE items SET name=?3, description=?4, sku=?5, unit=?6, unit_price=?7, "
                    "tax_ids=?8 WHERE id=?1 AND business_id=?2",
                    {*item_id, business_id, name, description, sku, unit, price, tax_ids}));
@@ -44,3 +42,27 @@ std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,
 }
 
 }  // namespace tv_db
+
+namespace tv_db::items {
+
+std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                      const std::optional<std::string>& search,
+                                      bool include_archived) {
+    return query_json(
+        conn,
+        "SELECT * FROM items WHERE business_id = ?1 AND (?3 OR archived_at IS NULL) AND "
+        "(IFNULL(name, '') LIKE ?2 OR IFNULL(description, '') LIKE ?2 OR IFNULL(sku, '') LIKE ?2) "
+        "ORDER BY name COLLATE NOCASE, id",
+        {business_id, like_pattern(search), include_archived});
+}
+
+std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,
+                                          std::int64_t item_id, bool archived) {
+    TV_TRY(execute(conn,
+                   "UPDATE items SET archived_at = CASE WHEN ?3 THEN datetime('now') END "
+                   "WHERE id = ?1 AND business_id = ?2",
+                   {item_id, business_id, archived}));
+    return {};
+}
+
+}  // namespace tv_db::items

@@ -1,7 +1,12 @@
 #include "tv_db/payments.hpp"
 
+#include <fmt/format.h>
+
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/documents.hpp"
+#include "tv_db/text.hpp"
+#include "tv_db/transaction.hpp"
 
 namespace tv_db {
 
@@ -44,14 +49,12 @@ std::expected<PaymentCheck, DbError> check_payment(Connection& conn, std::int64_
     return PaymentCheck{TV_TRY(tv_core::money::sub(doc.total, settled)), doc.number};
 }
 
-std::expected<JsonRows, DbError> query_payments(const SharedConnection& db,
-                                                std::int64_t business_id,
+std::expected<JsonRows, DbError> query_payments(Connection& conn, std::int64_t business_id,
                                                 const std::optional<std::string>& from,
                                                 const std::optional<std::string>& to,
                                                 std::optional<std::int64_t> customer_id) {
-    auto conn = db.lock();
     return query_json(
-        *conn,
+        conn,
         "SELECT p.*, d.number AS invoice_number, d.currency, c.name AS customer_name, c.id AS "
         "customer_id\n"
         "FROM payments p JOIN documents d ON d.id=p.document_id JOIN customers c ON "
@@ -63,3 +66,80 @@ std::expected<JsonRows, DbError> query_payments(const SharedConnection& db,
 }
 
 }  // namespace tv_db
+
+namespace tv_db::payments {
+
+namespace {
+
+std::expected<void, DbError> check_balance(const PaymentCheck& check, std::int64_t amount) {
+    if (amount > check.balance)
+        return std::unexpected(DbError::message("Payment is more than the balance due"));
+    return {};
+}
+
+std::expected<std::int64_t, DbError> document_of(Connection& conn, std::int64_t business_id,
+                                                 std::int64_t payment_id) {
+    return query_row(conn, "SELECT document_id FROM payments WHERE id=?1 AND business_id=?2",
+                     {payment_id, business_id}, first_int64);
+}
+
+}  // namespace
+
+std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business_id,
+                                         std::int64_t document_id,
+                                         const tv_core::PaymentInput& input) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const PaymentCheck check = TV_TRY(check_payment(conn, business_id, document_id, std::nullopt));
+    TV_TRY(check_balance(check, input.amount));
+    TV_TRY(
+        execute(conn,
+                "INSERT INTO payments (business_id, document_id, date, amount, method, "
+                "reference, notes) VALUES (?1,?2,?3,?4,?5,?6,?7)",
+                {business_id, document_id, input.date, input.amount, clean_optional(input.method),
+                 clean_optional(input.reference), clean_optional(input.notes)}));
+    const std::int64_t id = conn.last_insert_rowid();
+    // Money received on a draft means it went out.
+    TV_TRY(execute(conn,
+                   "UPDATE documents SET status='sent', sent_at=IFNULL(sent_at, "
+                   "datetime('now')) WHERE id=?1 AND status='draft'",
+                   {document_id}));
+    TV_TRY(documents::refresh_totals(conn, document_id));
+    TV_TRY(log_activity(conn, business_id, "invoice", document_id, "payment_recorded",
+                        fmt::format("{}|{}", input.amount, check.number)));
+    TV_TRY(tx.commit());
+    return id;
+}
+
+std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
+                                    std::int64_t payment_id, const tv_core::PaymentInput& input) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const std::int64_t document_id = TV_TRY(document_of(conn, business_id, payment_id));
+    TV_TRY(check_balance(TV_TRY(check_payment(conn, business_id, document_id, payment_id)),
+                         input.amount));
+    TV_TRY(execute(conn,
+                   "UPDATE payments SET date=?2, amount=?3, method=?4, reference=?5, "
+                   "notes=?6 WHERE id=?1",
+                   {payment_id, input.date, input.amount, clean_optional(input.method),
+                    clean_optional(input.reference), clean_optional(input.notes)}));
+    TV_TRY(documents::refresh_totals(conn, document_id));
+    TV_TRY(tx.commit());
+    return {};
+}
+
+std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
+                                    std::int64_t payment_id) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    const std::int64_t document_id = TV_TRY(document_of(conn, business_id, payment_id));
+    TV_TRY(execute(conn, "DELETE FROM payments WHERE id=?1", {payment_id}));
+    TV_TRY(documents::refresh_totals(conn, document_id));
+    TV_TRY(log_activity(conn, business_id, "invoice", document_id, "payment_deleted", ""));
+    TV_TRY(tx.commit());
+    return {};
+}
+
+std::expected<std::int64_t, DbError> count(Connection& conn, std::int64_t document_id) {
+    return query_row(conn, "SELECT COUNT(*) FROM payments WHERE document_id=?1", {document_id},
+                     first_int64);
+}
+
+}  // namespace tv_db::payments

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
 
@@ -19,37 +20,18 @@ std::optional<nlohmann::json> parse_setting(const std::optional<std::string>& te
     return parsed;
 }
 
-std::expected<std::optional<std::string>, DbError> setting_text(Connection& conn,
-                                                                std::int64_t business_id,
-                                                                std::string_view key) {
-    return query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
-                              {business_id, key}, first_text);
-}
-
 }  // namespace
-
-std::expected<std::optional<nlohmann::json>, DbError> get_setting(const SharedConnection& db,
-                                                                  std::int64_t business_id,
-                                                                  std::string_view key) {
-    std::optional<std::string> text;
-    {
-        auto conn = db.lock();
-        text = TV_TRY(setting_text(*conn, business_id, key));
-    }
-    // Parsed after the lock is released.
-    return parse_setting(text);
-}
 
 std::expected<std::optional<nlohmann::json>, DbError> get_setting(Connection& conn,
                                                                   std::int64_t business_id,
                                                                   std::string_view key) {
-    return parse_setting(TV_TRY(setting_text(conn, business_id, key)));
+    return parse_setting(TV_TRY(
+        query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
+                           {business_id, key}, first_text)));
 }
 
-std::expected<nlohmann::json, DbError> all_settings(const SharedConnection& db,
-                                                    std::int64_t business_id) {
-    auto conn = db.lock();
-    auto stmt = TV_TRY(conn->cached("SELECT key, value FROM settings WHERE business_id=?1"));
+std::expected<nlohmann::json, DbError> all_settings(Connection& conn, std::int64_t business_id) {
+    auto stmt = TV_TRY(conn.cached("SELECT key, value FROM settings WHERE business_id=?1"));
     TV_TRY(stmt->bind({business_id}));
     nlohmann::json settings = nlohmann::json::object();
     while (TV_TRY(stmt->step())) {
@@ -61,11 +43,25 @@ std::expected<nlohmann::json, DbError> all_settings(const SharedConnection& db,
     return settings;
 }
 
-std::expected<void, DbError> delete_setting(const SharedConnection& db, std::int64_t business_id,
+std::expected<void, DbError> upsert_setting(Connection& conn, std::int64_t business_id,
+                                            std::string_view key, const nlohmann::json& value) {
+    const std::string text = TV_TRY(tv_core::json::to_text(value));
+    return upsert_setting_text(conn, business_id, key, text);
+}
+
+std::expected<void, DbError> upsert_setting_text(Connection& conn, std::int64_t business_id,
+                                                 std::string_view key, std::string_view json_text) {
+    TV_TRY(execute(conn,
+                   "INSERT INTO settings (business_id, key, value) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT (business_id, key) DO UPDATE SET value = excluded.value",
+                   {business_id, key, json_text}));
+    return {};
+}
+
+std::expected<void, DbError> delete_setting(Connection& conn, std::int64_t business_id,
                                             std::string_view key) {
-    auto conn = db.lock();
     TV_TRY(
-        execute(*conn, "DELETE FROM settings WHERE business_id=?1 AND key=?2", {business_id, key}));
+        execute(conn, "DELETE FROM settings WHERE business_id=?1 AND key=?2", {business_id, key}));
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/text.hpp"
+#include "tv_db/transaction.hpp"
 
 namespace tv_db {
 
@@ -33,10 +34,9 @@ std::expected<void, DbError> clear_defaults(Connection& conn, std::int64_t busin
 
 }  // namespace
 
-std::expected<JsonRows, DbError> list_tax_rates(const SharedConnection& db,
-                                                std::int64_t business_id, bool include_archived) {
-    auto conn = db.lock();
-    return query_json_by_id(*conn,
+std::expected<JsonRows, DbError> list_tax_rates(Connection& conn, std::int64_t business_id,
+                                                bool include_archived) {
+    return query_json_by_id(conn,
                             include_archived
                                 ? "SELECT * FROM tax_rates WHERE business_id=?1 ORDER BY sort, id"
                                 : "SELECT * FROM tax_rates WHERE business_id=?1 AND archived_at IS "
@@ -44,23 +44,23 @@ std::expected<JsonRows, DbError> list_tax_rates(const SharedConnection& db,
                             business_id);
 }
 
-namespace {
-
-std::expected<std::int64_t, DbError> write_new(Connection& conn, std::int64_t business_id,
-                                               const CheckedTax& tax, const TaxInput& input) {
+std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn, std::int64_t business_id,
+                                                     const TaxInput& input,
+                                                     std::optional<std::int64_t> sort) {
+    const CheckedTax tax = TV_TRY(check(input));
     if (input.is_default)
         TV_TRY(clear_defaults(conn, business_id));
     TV_TRY(execute(conn,
                    "INSERT INTO tax_rates (business_id, name, rate, compound, is_default, sort) "
-                   "VALUES (?1,?2,?3,?4,?5,(SELECT COALESCE(MAX(sort),0)+1 FROM tax_rates WHERE "
-                   "business_id=?1))",
-                   {business_id, tax.name, tax.rate, input.compound, input.is_default}));
+                   "VALUES (?1,?2,?3,?4,?5,IFNULL(?6,(SELECT COALESCE(MAX(sort),0)+1 FROM "
+                   "tax_rates WHERE business_id=?1)))",
+                   {business_id, tax.name, tax.rate, input.compound, input.is_default, sort}));
     return conn.last_insert_rowid();
 }
 
-std::expected<void, DbError> write_change(Connection& conn, std::int64_t business_id,
-                                          std::int64_t rate_id, const CheckedTax& tax,
-                                          const TaxInput& input) {
+std::expected<void, DbError> update_tax_rate(Connection& conn, std::int64_t business_id,
+                                             std::int64_t rate_id, const TaxInput& input) {
+    const CheckedTax tax = TV_TRY(check(input));
     if (input.is_default)
         TV_TRY(clear_defaults(conn, business_id));
     TV_TRY(execute(conn,
@@ -70,35 +70,37 @@ std::expected<void, DbError> write_change(Connection& conn, std::int64_t busines
     return {};
 }
 
-}  // namespace
-
-// The clearing of the other defaults and the write run under one lock but in
-// no transaction: a failed write leaves the defaults cleared.
-std::expected<std::int64_t, DbError> insert_tax_rate(const SharedConnection& db,
-                                                     std::int64_t business_id,
-                                                     const TaxInput& input) {
-    const CheckedTax tax = TV_TRY(check(input));
-    auto conn = db.lock();
-    return write_new(*conn, business_id, tax, input);
-}
-
-std::expected<void, DbError> update_tax_rate(const SharedConnection& db, std::int64_t business_id,
-                                             std::int64_t rate_id, const TaxInput& input) {
-    const CheckedTax tax = TV_TRY(check(input));
-    auto conn = db.lock();
-    return write_change(*conn, business_id, rate_id, tax, input);
-}
-
-std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn, std::int64_t business_id,
-                                                     const TaxInput& input) {
-    const CheckedTax tax = TV_TRY(check(input));
-    return write_new(conn, business_id, tax, input);
-}
-
-std::expected<void, DbError> update_tax_rate(Connection& conn, std::int64_t business_id,
-                                             std::int64_t rate_id, const TaxInput& input) {
-    const CheckedTax tax = TV_TRY(check(input));
-    return write_change(conn, business_id, rate_id, tax, input);
-}
-
 }  // namespace tv_db
+
+namespace tv_db::tax_rates {
+
+std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+                                          std::optional<std::int64_t> rate_id,
+                                          const TaxInput& input) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    std::int64_t saved = 0;
+    if (!rate_id) {
+        saved = TV_TRY(insert_tax_rate(conn, business_id, input, std::nullopt));
+    } else {
+        const auto found = TV_TRY(
+            query_optional_row(conn, "SELECT id FROM tax_rates WHERE id = ?1 AND business_id = ?2",
+                               {*rate_id, business_id}, first_int64));
+        if (!found)
+            return std::unexpected(DbError::not_found());
+        TV_TRY(update_tax_rate(conn, business_id, *rate_id, input));
+        saved = *rate_id;
+    }
+    TV_TRY(tx.commit());
+    return saved;
+}
+
+std::expected<void, DbError> archive(Connection& conn, std::int64_t business_id,
+                                     std::int64_t rate_id) {
+    TV_TRY(execute(conn,
+                   "UPDATE tax_rates SET archived_at = datetime('now'), is_default = 0 "
+                   "WHERE id = ?1 AND business_id = ?2",
+                   {rate_id, business_id}));
+    return {};
+}
+
+}  // namespace tv_db::tax_rates

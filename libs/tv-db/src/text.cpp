@@ -153,6 +153,10 @@ std::string_view trim(std::string_view text) {
     return text.substr(start, end - start);
 }
 
+std::string like_pattern(const std::optional<std::string>& search) {
+    return "%" + std::string(trim(search.value_or(""))) + "%";
+}
+
 std::optional<std::string> clean_optional(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;

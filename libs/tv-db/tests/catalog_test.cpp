@@ -34,7 +34,8 @@ class CatalogTest : public ::testing::Test {
 };
 
 TEST_F(CatalogTest, TaxInputIsTrimmedAndStoredAsTyped) {
-    const auto id = expect_ok(insert_tax_rate(db, 1, {"  VAT ", " 7.50 ", true, false}));
+    const auto id = expect_ok(
+        db.run(insert_tax_rate, 1, TaxInput{"  VAT ", " 7.50 ", true, false}, std::nullopt));
     const json row = rate(id);
     EXPECT_EQ(row["name"], "VAT");
     EXPECT_EQ(row["rate"], "7.50");
@@ -62,8 +63,8 @@ TEST_F(CatalogTest, TaxRateMustLieAboveMinusHundredUpToHundred) {
         {" ", "ten", "Tax name is required"},
     };
     for (const Case& c : cases) {
-        auto inserted = insert_tax_rate(db, 1, {c.name, c.rate});
-        auto updated = update_tax_rate(db, 1, 1, {c.name, c.rate});
+        auto inserted = db.run(insert_tax_rate, 1, TaxInput{c.name, c.rate}, std::nullopt);
+        auto updated = db.run(update_tax_rate, 1, 1, TaxInput{c.name, c.rate});
         if (c.error == nullptr) {
             EXPECT_TRUE(inserted.has_value()) << c.rate;
             EXPECT_TRUE(updated.has_value()) << c.rate;
@@ -77,14 +78,17 @@ TEST_F(CatalogTest, TaxRateMustLieAboveMinusHundredUpToHundred) {
 }
 
 TEST_F(CatalogTest, OnlyOneDefaultRatePerBusiness) {
-    const auto first = expect_ok(insert_tax_rate(db, 1, {"A", "10", false, true}));
-    const auto other_business = expect_ok(insert_tax_rate(db, 2, {"X", "10", false, true}));
-    const auto second = expect_ok(insert_tax_rate(db, 1, {"B", "20", false, true}));
+    const auto first =
+        expect_ok(db.run(insert_tax_rate, 1, TaxInput{"A", "10", false, true}, std::nullopt));
+    const auto other_business =
+        expect_ok(db.run(insert_tax_rate, 2, TaxInput{"X", "10", false, true}, std::nullopt));
+    const auto second =
+        expect_ok(db.run(insert_tax_rate, 1, TaxInput{"B", "20", false, true}, std::nullopt));
     EXPECT_EQ(rate(first)["is_default"], 0);
     EXPECT_EQ(rate(second)["is_default"], 1);
     EXPECT_EQ(rate(other_business)["is_default"], 1);
 
-    ASSERT_TRUE(update_tax_rate(db, 1, first, {"A", "10", false, true}).has_value());
+    ASSERT_TRUE(db.run(update_tax_rate, 1, first, TaxInput{"A", "10", false, true}).has_value());
     EXPECT_EQ(rate(first)["is_default"], 1);
     EXPECT_EQ(rate(second)["is_default"], 0);
 }
@@ -98,7 +102,7 @@ TEST_F(CatalogTest, NewRatesGoAfterTheLargestSortArchivedIncluded) {
                                 "UPDATE tax_rates SET archived_at = datetime('now') WHERE id = 11;")
                 .has_value());
     }
-    const auto id = expect_ok(insert_tax_rate(db, 1, {"New", "19"}));
+    const auto id = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"New", "19"}, std::nullopt));
     EXPECT_EQ(rate(id)["sort"], 6);
 
     const auto ids = [](const JsonRows& rows) {
@@ -107,20 +111,22 @@ TEST_F(CatalogTest, NewRatesGoAfterTheLargestSortArchivedIncluded) {
             out.push_back(r["id"]);
         return out;
     };
-    EXPECT_EQ(ids(expect_ok(list_tax_rates(db, 1, false))), (std::vector<std::int64_t>{10, id}));
-    EXPECT_EQ(ids(expect_ok(list_tax_rates(db, 1, true))), (std::vector<std::int64_t>{10, 11, id}));
+    EXPECT_EQ(ids(expect_ok(db.run(list_tax_rates, 1, false))),
+              (std::vector<std::int64_t>{10, id}));
+    EXPECT_EQ(ids(expect_ok(db.run(list_tax_rates, 1, true))),
+              (std::vector<std::int64_t>{10, 11, id}));
 }
 
 TEST_F(CatalogTest, UpdatingARateOfAnotherBusinessChangesNothing) {
-    const auto id = expect_ok(insert_tax_rate(db, 2, {"X", "10"}));
-    ASSERT_TRUE(update_tax_rate(db, 1, id, {"Y", "20"}).has_value());
+    const auto id = expect_ok(db.run(insert_tax_rate, 2, TaxInput{"X", "10"}, std::nullopt));
+    ASSERT_TRUE(db.run(update_tax_rate, 1, id, TaxInput{"Y", "20"}).has_value());
     EXPECT_EQ(rate(id)["name"], "X");
 }
 
 TEST_F(CatalogTest, ItemFieldsAreCleanedUp) {
-    const auto id = expect_ok(
-        upsert_item(db, 1, std::nullopt,
-                    {"  Widget ", "  blue  ", "   ", std::nullopt, "€1,234.50", {"2", "1", "2"}}));
+    const auto id = expect_ok(db.run(
+        upsert_item, 1, std::nullopt,
+        ItemInput{"  Widget ", "  blue  ", "   ", std::nullopt, "€1,234.50", {"2", "1", "2"}}));
     EXPECT_EQ(item(id), json::parse(fmt::format(
                             R"({{"archived_at":null,"business_id":1,"created_at":{},
                                  "description":"blue","id":{},"name":"Widget","sku":null,
@@ -135,23 +141,25 @@ TEST_F(CatalogTest, ItemPriceIsReadLeniently) {
     const std::pair<const char*, const char*> cases[] = {
         {"12.50", "12.50"}, {"$ 19.99 USD", "19.99"}, {"", "0"}, {"abc", "0"}};
     for (const auto& [typed, stored] : cases) {
-        const auto id = expect_ok(upsert_item(db, 1, std::nullopt, {"I", {}, {}, {}, typed, {}}));
+        const auto id =
+            expect_ok(db.run(upsert_item, 1, std::nullopt, ItemInput{"I", {}, {}, {}, typed, {}}));
         EXPECT_EQ(item(id)["unit_price"], stored) << typed;
     }
 }
 
 TEST_F(CatalogTest, ItemNameIsRequired) {
-    auto saved = upsert_item(db, 1, std::nullopt, {" \t", {}, {}, {}, "1", {}});
+    auto saved = db.run(upsert_item, 1, std::nullopt, ItemInput{" \t", {}, {}, {}, "1", {}});
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text(), "Item name is required");
 }
 
 TEST_F(CatalogTest, ItemUpdateKeepsItsBusinessAndReturnsTheGivenId) {
-    const auto id = expect_ok(upsert_item(db, 1, std::nullopt, {"A", {}, {}, {}, "1", {}}));
-    EXPECT_EQ(expect_ok(upsert_item(db, 1, id, {"B", {}, {}, "h", "2", {"3"}})), id);
+    const auto id =
+        expect_ok(db.run(upsert_item, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {}}));
+    EXPECT_EQ(expect_ok(db.run(upsert_item, 1, id, ItemInput{"B", {}, {}, "h", "2", {"3"}})), id);
     EXPECT_EQ(item(id)["name"], "B");
     EXPECT_EQ(item(id)["unit"], "h");
-    EXPECT_EQ(expect_ok(upsert_item(db, 2, id, {"C", {}, {}, {}, "3", {}})), id);
+    EXPECT_EQ(expect_ok(db.run(upsert_item, 2, id, ItemInput{"C", {}, {}, {}, "3", {}})), id);
     EXPECT_EQ(item(id)["name"], "B");
 }
 

@@ -30,7 +30,7 @@ class CreditsTest : public DocumentsTest {
     }
     void expect_refused(std::int64_t note, std::int64_t invoice, std::int64_t amount,
                         const std::string& text) {
-        auto applied = documents::apply_credit_note(db, 1, note, invoice, amount);
+        auto applied = db.run(documents::apply_credit_note, 1, note, invoice, amount);
         ASSERT_FALSE(applied.has_value()) << text;
         EXPECT_EQ(applied.error().text(), text);
         EXPECT_EQ(count("SELECT count(*) FROM credit_applications"), 0);
@@ -39,7 +39,7 @@ class CreditsTest : public DocumentsTest {
 };
 
 TEST_F(CreditsTest, ApplyingUpdatesBothDocumentsAndLogs) {
-    ASSERT_TRUE(documents::apply_credit_note(db, 1, 2, 1, 2500).has_value());
+    ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 1, 2500).has_value());
     EXPECT_EQ(credited(2), 2500);
     EXPECT_EQ(credited(1), 2500);
     EXPECT_EQ(text("SELECT entity || '/' || entity_id || '/' || action || '/' || detail FROM "
@@ -49,11 +49,11 @@ TEST_F(CreditsTest, ApplyingUpdatesBothDocumentsAndLogs) {
 }
 
 TEST_F(CreditsTest, ExactRemainderIsAllowedAndOneMoreIsNot) {
-    ASSERT_TRUE(documents::apply_credit_note(db, 1, 2, 1, 2000).has_value());
-    auto over = documents::apply_credit_note(db, 1, 2, 3, 1001);
+    ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 1, 2000).has_value());
+    auto over = db.run(documents::apply_credit_note, 1, 2, 3, 1001);
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().text(), "Amount exceeds the credit remaining");
-    ASSERT_TRUE(documents::apply_credit_note(db, 1, 2, 3, 1000).has_value());
+    ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 3, 1000).has_value());
     EXPECT_EQ(credited(2), 3000);
     EXPECT_EQ(credited(3), 1000);
 }
@@ -99,19 +99,19 @@ TEST_F(CreditsTest, RefusalsInTheirOrder) {
 }
 
 TEST_F(CreditsTest, DraftInvoiceCanReceiveCredit) {
-    ASSERT_TRUE(documents::apply_credit_note(db, 1, 2, 3, 2000).has_value());
+    ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 3, 2000).has_value());
     EXPECT_EQ(credited(3), 2000);
 }
 
 TEST_F(CreditsTest, RemovingAnApplicationRecomputesBothSides) {
-    ASSERT_TRUE(documents::apply_credit_note(db, 1, 2, 1, 1000).has_value());
-    ASSERT_TRUE(documents::apply_credit_note(db, 1, 2, 1, 500).has_value());
-    ASSERT_TRUE(documents::delete_credit_application(db, 1).has_value());
+    ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 1, 1000).has_value());
+    ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 1, 500).has_value());
+    ASSERT_TRUE(db.run(documents::delete_credit_application, 1).has_value());
     EXPECT_EQ(credited(1), 500);
     EXPECT_EQ(credited(2), 500);
     EXPECT_EQ(count("SELECT count(*) FROM activity_log WHERE action='credit_applied'"), 2);
 
-    auto missing = documents::delete_credit_application(db, 1);
+    auto missing = db.run(documents::delete_credit_application, 1);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), "database error: Query returned no rows");
     EXPECT_EQ(credited(1), 500);
@@ -155,7 +155,7 @@ TEST_F(PaymentsTest, ListNewestFirstWithFilters) {
     const auto ids = [&](std::optional<std::string> from, std::optional<std::string> to,
                          std::optional<std::int64_t> customer) {
         std::vector<std::int64_t> out;
-        for (const json& r : expect_ok(query_payments(db, 1, from, to, customer))) {
+        for (const json& r : expect_ok(db.run(query_payments, 1, from, to, customer))) {
             out.push_back(r["id"]);
         }
         return out;
@@ -166,7 +166,8 @@ TEST_F(PaymentsTest, ListNewestFirstWithFilters) {
     EXPECT_EQ(ids({}, "2024-03-04", {}), (Ids{1}));
     EXPECT_EQ(ids({}, {}, 11), (Ids{2}));
 
-    const json first = expect_ok(query_payments(db, 1, {}, "2024-03-04", {}))[0];
+    const json first =
+        expect_ok(db.run(query_payments, 1, std::nullopt, "2024-03-04", std::nullopt))[0];
     EXPECT_EQ(first["invoice_number"], "INV-1");
     EXPECT_EQ(first["currency"], "EUR");
     EXPECT_EQ(first["customer_name"], "Ann");

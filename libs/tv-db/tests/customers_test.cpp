@@ -49,7 +49,7 @@ TEST_F(CustomersTest, CreateStoresTheCleanedRowAndLogsTheNameAsTyped) {
     in.language = "  ";
     in.payment_terms_days = 14;
     in.tax_exempt = true;
-    const auto id = expect_ok(create(db, 1, in));
+    const auto id = expect_ok(db.run(create, 1, in));
     const json r = row(id);
     EXPECT_EQ(r["name"], "Acme");
     EXPECT_EQ(r["email"], "ann@acme.example");
@@ -72,7 +72,7 @@ TEST_F(CustomersTest, BlankCurrencyTakesTheBusinessCurrency) {
     CustomerInput in = named("A");
     in.currency = "  ";
     in.language = " de ";
-    const auto id = expect_ok(create(db, 1, in));
+    const auto id = expect_ok(db.run(create, 1, in));
     EXPECT_EQ(row(id)["currency"], "EUR");
     EXPECT_EQ(row(id)["language"], "de");
 }
@@ -94,8 +94,8 @@ TEST_F(CustomersTest, ValidationMessages) {
     };
     for (const Case& c : cases) {
         const CustomerInput in = named(c.name, c.email);
-        auto created = create(db, 1, in);
-        auto updated = update(db, 1, 1, in);
+        auto created = db.run(create, 1, in);
+        auto updated = db.run(update, 1, 1, in);
         if (c.error == nullptr) {
             EXPECT_TRUE(created.has_value()) << c.name;
             EXPECT_TRUE(updated.has_value()) << c.name;
@@ -110,10 +110,10 @@ TEST_F(CustomersTest, ValidationMessages) {
 }
 
 TEST_F(CustomersTest, UnknownBusinessFailsAndWritesNothing) {
-    auto created = create(db, 9, named("A"));
+    auto created = db.run(create, 9, named("A"));
     ASSERT_FALSE(created.has_value());
     EXPECT_EQ(created.error().text(), "database error: Query returned no rows");
-    auto updated = update(db, 9, 1, named("A"));
+    auto updated = db.run(update, 9, 1, named("A"));
     ASSERT_FALSE(updated.has_value());
     EXPECT_EQ(updated.error().text(), "database error: Query returned no rows");
     EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);
@@ -125,11 +125,11 @@ TEST_F(CustomersTest, UpdateRewritesEveryColumnButLeavesOtherBusinessesAlone) {
     CustomerInput in = named("Ann");
     in.currency = "gbp";
     in.company = "Ann Co";
-    const auto id = expect_ok(create(db, 1, in));
+    const auto id = expect_ok(db.run(create, 1, in));
     sql("UPDATE customers SET archived_at = '2024-05-01 10:00:00', updated_at = '2000-01-01 "
         "00:00:00'");
 
-    ASSERT_TRUE(update(db, 1, id, named("Ann B")).has_value());
+    ASSERT_TRUE(db.run(update, 1, id, named("Ann B")).has_value());
     const json r = row(id);
     EXPECT_EQ(r["name"], "Ann B");
     EXPECT_TRUE(r["company"].is_null());
@@ -137,7 +137,7 @@ TEST_F(CustomersTest, UpdateRewritesEveryColumnButLeavesOtherBusinessesAlone) {
     EXPECT_EQ(r["archived_at"], "2024-05-01 10:00:00");
     EXPECT_NE(r["updated_at"], "2000-01-01 00:00:00");
 
-    ASSERT_TRUE(update(db, 2, id, named("Intruder")).has_value());
+    ASSERT_TRUE(db.run(update, 2, id, named("Intruder")).has_value());
     EXPECT_EQ(row(id)["name"], "Ann B");
     EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 1);
 }
@@ -156,24 +156,24 @@ TEST_F(CustomersTest, GetAddsBalanceInvoicedAndPaid) {
         " (7, 1, 'invoice', 'I5', 'sent', 6, '2024-01-01', 'EUR', 4000, 0, 0);"
         "INSERT INTO payments (business_id, document_id, date, amount) VALUES"
         " (1, 1, '2024-01-02', 3000), (1, 2, '2024-01-02', 50), (1, 7, '2024-01-02', 1);");
-    const json ann = expect_ok(get(db, 1, 5));
+    const json ann = expect_ok(db.run(get, 1, 5));
     EXPECT_EQ(ann["name"], "Ann");
     EXPECT_EQ(ann["balance"], 6000);
     EXPECT_EQ(ann["total_invoiced"], 12000);
     EXPECT_EQ(ann["total_paid"], 3050);
 
-    const json bob = expect_ok(get(db, 1, 6));
+    const json bob = expect_ok(db.run(get, 1, 6));
     EXPECT_EQ(bob["balance"], 4000);
 
-    auto elsewhere = get(db, 2, 5);
+    auto elsewhere = db.run(get, 2, 5);
     ASSERT_FALSE(elsewhere.has_value());
     EXPECT_EQ(elsewhere.error().text(), "not found");
 }
 
 TEST_F(CustomersTest, GetOfACustomerWithoutDocumentsGivesZeros) {
-    const auto id = expect_ok(create(db, 1, named("New")));
+    const auto id = expect_ok(db.run(create, 1, named("New")));
     sql("UPDATE customers SET archived_at = datetime('now')");
-    const json r = expect_ok(get(db, 1, id));
+    const json r = expect_ok(db.run(get, 1, id));
     EXPECT_EQ(r["balance"], 0);
     EXPECT_EQ(r["total_invoiced"], 0);
     EXPECT_EQ(r["total_paid"], 0);
@@ -231,10 +231,10 @@ TEST_F(CustomersTest, PreviewClassifiesEachRecord) {
         SCOPED_TRACE(c.title);
         sql("DELETE FROM customers; DELETE FROM activity_log;");
         for (const auto& s : c.stored)
-            ASSERT_TRUE(create(db, 1, s).has_value());
+            ASSERT_TRUE(db.run(create, 1, s).has_value());
         if (c.archive_stored)
             sql("UPDATE customers SET archived_at = datetime('now')");
-        const auto rows = expect_ok(preview_import(db, 1, c.records));
+        const auto rows = expect_ok(db.run(preview_import, 1, c.records));
         std::vector<std::string> got;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].row, static_cast<std::int64_t>(i));
@@ -254,12 +254,12 @@ TEST_F(CustomersTest, PreviewRowJsonKeepsItsMemberOrder) {
 }
 
 TEST_F(CustomersTest, ImportInsertsTheNewRecordsInOrder) {
-    ASSERT_TRUE(create(db, 1, named("Old", "old@x.example")).has_value());
+    ASSERT_TRUE(db.run(create, 1, named("Old", "old@x.example")).has_value());
     CustomerInput with_currency = named("Fay");
     with_currency.currency = "chf";
     const std::vector<CustomerInput> records = {named("Ann"), named("Dup", "OLD@x.example"),
                                                 named("Bob"), named("ann"), with_currency};
-    const ImportResult result = expect_ok(import(db, 1, records));
+    const ImportResult result = expect_ok(db.run(import, 1, records));
     EXPECT_EQ(result.imported, 3);
     EXPECT_EQ(result.skipped, 2);
 
@@ -275,7 +275,8 @@ TEST_F(CustomersTest, ImportInsertsTheNewRecordsInOrder) {
 }
 
 TEST_F(CustomersTest, ImportOfNothingNewStillLogs) {
-    const ImportResult result = expect_ok(import(db, 1, {named(" ")}));
+    const ImportResult result =
+        expect_ok(db.run(import, 1, std::vector<CustomerInput>{named(" ")}));
     EXPECT_EQ(result.imported, 0);
     EXPECT_EQ(result.skipped, 1);
     auto conn = db.lock();
@@ -283,7 +284,7 @@ TEST_F(CustomersTest, ImportOfNothingNewStillLogs) {
 }
 
 TEST_F(CustomersTest, FailedImportRollsEverythingBack) {
-    auto failed = import(db, 9, {named("Ann"), named("Bob")});
+    auto failed = db.run(import, 9, std::vector<CustomerInput>{named("Ann"), named("Bob")});
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().text(), "database error: Query returned no rows");
     EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);

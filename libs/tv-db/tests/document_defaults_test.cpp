@@ -17,7 +17,7 @@ using DefaultsTest = DocumentsTest;
 TEST_F(DefaultsTest, NewInvoiceWithoutACustomer) {
     sql("UPDATE businesses SET default_notes = 'Thank you', default_terms = NULL, "
         "default_footer = 'Bank 123' WHERE id = 1");
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", std::nullopt)), json::parse(R"({
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", std::nullopt)), json::parse(R"({
         "currency":"EUR","default_tax_ids":["1"],"due_date":"2024-04-09","footer":"Bank 123",
         "issue_date":"2024-03-10","language":"en","notes":"Thank you","number":"INV-0001",
         "price_mode":"exclusive","tax_exempt":false,"tax_rounding":"per_line","terms":null,
@@ -26,62 +26,62 @@ TEST_F(DefaultsTest, NewInvoiceWithoutACustomer) {
 
 TEST_F(DefaultsTest, CustomerGivesCurrencyLanguageTermsAndExemption) {
     sql("UPDATE customers SET currency = 'CHF', payment_terms_days = 0 WHERE id = 10");
-    const json ann = expect_ok(defaults(db, 1, "invoice", 10));
+    const json ann = expect_ok(db.run(defaults, 1, "invoice", 10));
     EXPECT_EQ(ann["currency"], "CHF");
     EXPECT_EQ(ann["language"], "de");
     EXPECT_EQ(ann["due_date"], "2024-03-10");
     EXPECT_EQ(ann["tax_exempt"], false);
 
-    const json bob = expect_ok(defaults(db, 1, "invoice", 11));
+    const json bob = expect_ok(db.run(defaults, 1, "invoice", 11));
     EXPECT_EQ(bob["due_date"], "2024-03-17");
     EXPECT_EQ(bob["tax_exempt"], true);
 
     // Another business's customer is still used: the lookup is by id alone.
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", 20))["currency"], "USD");
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", 404)),
-              expect_ok(defaults(db, 1, "invoice", std::nullopt)));
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", 20))["currency"], "USD");
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", 404)),
+              expect_ok(db.run(defaults, 1, "invoice", std::nullopt)));
 }
 
 TEST_F(DefaultsTest, KindDecidesDatesNumberAndNotes) {
     sql("UPDATE businesses SET default_notes = 'General' WHERE id = 1;"
         "INSERT INTO settings VALUES (1, 'defaults.quote.notes', '\"Valid for 15 days\"'),"
         " (1, 'defaults.credit_note.notes', '42');");
-    const json quote = expect_ok(defaults(db, 1, "quote", 11));
+    const json quote = expect_ok(db.run(defaults, 1, "quote", 11));
     EXPECT_TRUE(quote["due_date"].is_null());
     EXPECT_EQ(quote["valid_until"], "2024-03-25");
     EXPECT_EQ(quote["number"], "QUO-0001");
     EXPECT_EQ(quote["notes"], "Valid for 15 days");
 
-    const json note = expect_ok(defaults(db, 1, "credit_note", std::nullopt));
+    const json note = expect_ok(db.run(defaults, 1, "credit_note", std::nullopt));
     EXPECT_TRUE(note["due_date"].is_null());
     EXPECT_TRUE(note["valid_until"].is_null());
     EXPECT_EQ(note["number"], "CN-0001");
     EXPECT_EQ(note["notes"], "General");
 
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", std::nullopt))["notes"], "General");
-    EXPECT_EQ(expect_ok(defaults(db, 1, "Invoice", std::nullopt))["due_date"], nullptr);
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", std::nullopt))["notes"], "General");
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "Invoice", std::nullopt))["due_date"], nullptr);
 }
 
 TEST_F(DefaultsTest, NumberPreviewReservesNothing) {
     save_ok(input());
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", std::nullopt))["number"], "INV-0002");
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", std::nullopt))["number"], "INV-0002");
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", std::nullopt))["number"], "INV-0002");
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", std::nullopt))["number"], "INV-0002");
     EXPECT_EQ(next_value(), 2);
 }
 
 TEST_F(DefaultsTest, DefaultRateMustBeActive) {
     sql("UPDATE tax_rates SET archived_at = datetime('now') WHERE id = 1");
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", std::nullopt))["default_tax_ids"],
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", std::nullopt))["default_tax_ids"],
               json::array());
 }
 
 TEST_F(DefaultsTest, FarDatesFallBackToToday) {
     sql("UPDATE businesses SET payment_terms_days = 9000000000000 WHERE id = 1");
-    EXPECT_EQ(expect_ok(defaults(db, 1, "invoice", std::nullopt))["due_date"], "2024-03-10");
+    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", std::nullopt))["due_date"], "2024-03-10");
 }
 
 TEST_F(DefaultsTest, UnknownBusinessIsNotFound) {
-    auto missing = defaults(db, 7, "invoice", std::nullopt);
+    auto missing = db.run(defaults, 7, "invoice", std::nullopt);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), "not found");
 }
@@ -204,12 +204,12 @@ TEST_F(DerivedTest, DuplicateCopiesWithoutLinks) {
     const auto quote = save_ok(input("quote"));
     sql("UPDATE documents SET status = 'converted', converted_to_id = 1 WHERE id = 3");
 
-    const json note_copy = row(expect_ok(duplicate(db, 1, note)));
+    const json note_copy = row(expect_ok(db.run(duplicate, 1, note)));
     EXPECT_EQ(note_copy["kind"], "credit_note");
     EXPECT_EQ(note_copy["number"], "CN-0002");
     EXPECT_TRUE(note_copy["credit_for_id"].is_null());
 
-    const json quote_copy = row(expect_ok(duplicate(db, 1, quote)));
+    const json quote_copy = row(expect_ok(db.run(duplicate, 1, quote)));
     EXPECT_EQ(quote_copy["status"], "draft");
     EXPECT_EQ(quote_copy["number"], "QUO-0002");
     EXPECT_EQ(quote_copy["valid_until"], "2024-03-25");
@@ -219,7 +219,7 @@ TEST_F(DerivedTest, DuplicateCopiesWithoutLinks) {
 
 TEST_F(DerivedTest, DuplicateOfAnotherBusinessDocumentIsNotFound) {
     const auto id = save_ok(input());
-    auto copy = duplicate(db, 2, id);
+    auto copy = db.run(duplicate, 2, id);
     ASSERT_FALSE(copy.has_value());
     EXPECT_EQ(copy.error().text(), "not found");
     EXPECT_FALSE(db.lock()->in_transaction());

@@ -108,7 +108,7 @@ class ListTest : public DocumentsTest {
     }
     std::vector<std::int64_t> ids(const ListFilter& filter, std::int64_t business_id = 1) {
         std::vector<std::int64_t> out;
-        for (const json& r : expect_ok(list(db, business_id, filter)))
+        for (const json& r : expect_ok(db.run(list, business_id, filter)))
             out.push_back(r["id"]);
         return out;
     }
@@ -155,7 +155,7 @@ TEST_F(ListTest, Filters) {
 }
 
 TEST_F(ListTest, RowsCarryTheCustomerAndTheDisplayStatus) {
-    const JsonRows rows = expect_ok(list(db, 1, {.customer_id = 12}));
+    const JsonRows rows = expect_ok(db.run(list, 1, ListFilter{.customer_id = 12}));
     ASSERT_EQ(rows.size(), 1U);
     std::vector<std::string> keys;
     for (const auto& [key, value] : rows[0].items())
@@ -215,7 +215,7 @@ TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {
         auto conn = db.lock();
         ASSERT_TRUE(execute(*conn, REFRESH_TOTALS_SQL, {invoice}).has_value());
     }
-    const json doc = expect_ok(get(db, 1, invoice));
+    const json doc = expect_ok(db.run(load, 1, invoice));
     EXPECT_EQ(doc["number"], "INV-0001");
     EXPECT_EQ(doc["breakdown_json"][0]["tax_id"], "1");
     ASSERT_EQ(doc["lines"].size(), 2U);
@@ -240,14 +240,14 @@ TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {
     EXPECT_EQ(doc["display_status"], "draft");
     EXPECT_EQ(doc["balance"], 2200 - 350 - 100);
 
-    EXPECT_EQ(expect_ok(get(db, 1, quote))["converted_to"]["id"], invoice);
-    EXPECT_EQ(expect_ok(get(db, 1, note))["credit_for"]["number"], "INV-0001");
+    EXPECT_EQ(expect_ok(db.run(load, 1, quote))["converted_to"]["id"], invoice);
+    EXPECT_EQ(expect_ok(db.run(load, 1, note))["credit_for"]["number"], "INV-0001");
 }
 
 TEST_F(LoadTest, MissingLinksAndCustomersReadAsNull) {
     const auto id = save_ok(input("credit_note"));
     sql("PRAGMA foreign_keys = OFF; UPDATE documents SET credit_for_id = 404, customer_id = 999;");
-    const json doc = expect_ok(get(db, 1, id));
+    const json doc = expect_ok(db.run(load, 1, id));
     ASSERT_TRUE(doc.contains("credit_for"));
     EXPECT_TRUE(doc["credit_for"].is_null());
     EXPECT_TRUE(doc["customer"].is_null());
@@ -255,7 +255,7 @@ TEST_F(LoadTest, MissingLinksAndCustomersReadAsNull) {
 
 TEST_F(LoadTest, OtherBusinessesDocumentsAreNotFound) {
     const auto id = save_ok(input());
-    auto other = get(db, 2, id);
+    auto other = db.run(load, 2, id);
     ASSERT_FALSE(other.has_value());
     EXPECT_EQ(other.error().text(), "not found");
 }
@@ -266,7 +266,7 @@ TEST_F(LoadTest, ActivityKeepsTheFiftyNewest) {
         auto conn = db.lock();
         ASSERT_TRUE(log_activity(*conn, 1, "invoice", id, "n" + std::to_string(i), "").has_value());
     }
-    const json activity = expect_ok(get(db, 1, id))["activity"];
+    const json activity = expect_ok(db.run(load, 1, id))["activity"];
     ASSERT_EQ(activity.size(), 50U);
     EXPECT_EQ(activity[0]["action"], "n59");  // same second: the later entry first
     EXPECT_EQ(activity[49]["action"], "n10");

@@ -3,32 +3,76 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/business_input.hpp"
+#include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
-#include "tv_db/shared_connection.hpp"
+#include "tv_db/tax_rates.hpp"
 
-// Reads and archiving of businesses. Creating and changing one is the business
-// commands' own work; each function here locks the shared connection itself.
 namespace tv_db {
 
 // The business row, archived or not; "not found" when there is none.
-[[nodiscard]] std::expected<nlohmann::json, DbError> get_business(const SharedConnection& db,
+[[nodiscard]] std::expected<nlohmann::json, DbError> get_business(Connection& conn,
                                                                   std::int64_t business_id);
 
 // The active businesses in ascending id order.
-[[nodiscard]] std::expected<JsonRows, DbError> list_businesses(const SharedConnection& db);
+[[nodiscard]] std::expected<JsonRows, DbError> list_businesses(Connection& conn);
 
 // Sets archived_at to now (again, when already archived). A missing id is no error.
-[[nodiscard]] std::expected<void, DbError> set_business_archived(const SharedConnection& db,
+[[nodiscard]] std::expected<void, DbError> set_business_archived(Connection& conn,
                                                                  std::int64_t business_id);
 
 // Stores the logo path, or NULL when absent. A missing id is no error.
-[[nodiscard]] std::expected<void, DbError> set_logo_path(const SharedConnection& db,
-                                                         std::int64_t business_id,
+[[nodiscard]] std::expected<void, DbError> set_logo_path(Connection& conn, std::int64_t business_id,
                                                          const std::optional<std::string>& path);
 
 }  // namespace tv_db
+
+// Creating and changing a business.
+namespace tv_db::businesses {
+
+// The columns the business commands work out rather than take from the input
+// as typed (the preset's label, the locale's date format, the defaults of a
+// new business); none binds NULL.
+struct Derived {
+    std::optional<std::string> tax_id_label;
+    std::optional<std::string> date_format;
+    std::optional<std::int64_t> payment_terms_days;
+    std::optional<std::int64_t> quote_validity_days;
+    std::optional<std::string> price_mode;
+    std::optional<std::string> tax_rounding;
+};
+
+// What a new business starts with besides its row.
+struct Starter {
+    // Added in this order through the tax-rate store, `sort` counted from 0.
+    std::span<const TaxInput> taxes;
+    std::span<const std::string_view> expense_categories;
+};
+
+// Creates the business (name trimmed and required, optional texts cleaned,
+// extra_ids as JSON text, currency upper-cased) with its starting tax rates and
+// expense categories, logs it, and makes it the active business when no valid
+// choice is stored or no other business was active; all in one transaction of
+// its own, so a failure leaves nothing behind. Returns the new id.
+[[nodiscard]] std::expected<std::int64_t, DbError> create(Connection& conn,
+                                                          const tv_core::BusinessInput& input,
+                                                          const Derived& derived,
+                                                          const Starter& starter);
+
+// Overwrites the business's columns from the input as create cleans them; the
+// derived columns that are none keep their stored value. A missing id is no error.
+[[nodiscard]] std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
+                                                  const tv_core::BusinessInput& input,
+                                                  const Derived& derived);
+
+// Where the interface keeps the active business (application-wide).
+inline constexpr std::string_view ACTIVE_BUSINESS_KEY = "active_business_id";
+
+}  // namespace tv_db::businesses

@@ -10,7 +10,7 @@
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/shared_connection.hpp"
+#include "tv_db/rows.hpp"
 
 namespace tv_db::customers {
 
@@ -64,31 +64,25 @@ struct ImportResult {
 
 // The customer row with `balance`, `total_invoiced` and `total_paid`;
 // "not found" when the business has no such customer (archived ones count).
-[[nodiscard]] std::expected<nlohmann::json, DbError> get(const SharedConnection& db,
-                                                         std::int64_t business_id,
-                                                         std::int64_t customer_id);
-// The same on a connection the caller has locked.
 [[nodiscard]] std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                                          std::int64_t customer_id);
 
-[[nodiscard]] std::expected<std::int64_t, DbError> create(const SharedConnection& db,
+// Validates, inserts and logs the customer in one transaction of its own.
+[[nodiscard]] std::expected<std::int64_t, DbError> create(Connection& conn,
                                                           std::int64_t business_id,
                                                           const CustomerInput& input);
 // An id that is not the business's changes nothing and is no error.
-[[nodiscard]] std::expected<void, DbError> update(const SharedConnection& db,
-                                                  std::int64_t business_id,
+[[nodiscard]] std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
                                                   std::int64_t customer_id,
                                                   const CustomerInput& input);
 
 // Classifies each record against the stored customers and the records before
 // it; writes nothing.
 [[nodiscard]] std::expected<std::vector<ImportPreviewRow>, DbError> preview_import(
-    const SharedConnection& db, std::int64_t business_id,
-    const std::vector<CustomerInput>& records);
+    Connection& conn, std::int64_t business_id, const std::vector<CustomerInput>& records);
 // Inserts the records the preview finds new, all in one transaction.
 [[nodiscard]] std::expected<ImportResult, DbError> import(
-    const SharedConnection& db, std::int64_t business_id,
-    const std::vector<CustomerInput>& records);
+    Connection& conn, std::int64_t business_id, const std::vector<CustomerInput>& records);
 
 // The checks shared by create, update and import.
 [[nodiscard]] std::expected<void, DbError> validate(const CustomerInput& input);
@@ -100,5 +94,20 @@ struct ImportResult {
                                                           std::int64_t business_id,
                                                           const CustomerInput& input,
                                                           const std::string& default_currency);
+
+// The business's archived or active customers whose name, company, e-mail or
+// phone holds the search text (like_pattern), with `balance` and
+// `invoice_count`, by name (case folded) then id.
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    const std::optional<std::string>& search,
+                                                    bool archived);
+
+// Archives the customer of the business, or restores it.
+[[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,
+                                                        std::int64_t customer_id, bool archived);
+
+// Deletes the customer unless any document names it.
+[[nodiscard]] std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
+                                                  std::int64_t customer_id);
 
 }  // namespace tv_db::customers

@@ -10,7 +10,6 @@
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
-#include "tv_db/shared_connection.hpp"
 
 // Reading documents: the list, the full document and the displayed status.
 namespace tv_db::documents {
@@ -30,8 +29,7 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 
 // The business's documents with their customer, newest issue date first, then
 // highest id; the limit applies before the status filter.
-[[nodiscard]] std::expected<JsonRows, DbError> list(const SharedConnection& db,
-                                                    std::int64_t business_id,
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                                     const ListFilter& filter);
 
 // The row with `display_status`, `balance` and `overdue_days` worked out for
@@ -39,13 +37,10 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 [[nodiscard]] nlohmann::json display_status(nlohmann::json row);
 
 // The whole document with its lines, payments, credits, customer, links and
-// activity; "not found" when the business has no such document.
+// activity; "not found" when the business has no such document. A caller
+// without the lock reads it through state.db.run(load, ...).
 [[nodiscard]] std::expected<nlohmann::json, DbError> load(Connection& conn,
                                                           std::int64_t business_id,
                                                           std::int64_t document_id);
-// load under the shared connection's lock.
-[[nodiscard]] std::expected<nlohmann::json, DbError> get(const SharedConnection& db,
-                                                         std::int64_t business_id,
-                                                         std::int64_t document_id);
 
 }  // namespace tv_db::documents

@@ -22,6 +22,11 @@ namespace tv_db::documents {
 // payments and credit applications; the only writer of those two columns.
 extern const char* const REFRESH_TOTALS_SQL;
 
+// Runs REFRESH_TOTALS_SQL for the document, in the caller's transaction: every
+// change to its payments or credit applications ends with it.
+[[nodiscard]] std::expected<void, DbError> refresh_totals(Connection& conn,
+                                                          std::int64_t document_id);
+
 // How many counters the search for a free number tries before giving up: a
 // pattern whose rendering ignores the counter would otherwise loop for ever.
 inline constexpr int MAX_NUMBER_TRIES = 100'000;

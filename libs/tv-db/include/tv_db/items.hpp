@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/shared_connection.hpp"
+#include "tv_db/rows.hpp"
 
 namespace tv_db {
 
@@ -23,7 +24,7 @@ struct ItemInput {
 
 // Inserts the item without an id, else updates that item of the business
 // (an id of another business changes nothing); returns the item's id.
-[[nodiscard]] std::expected<std::int64_t, DbError> upsert_item(const SharedConnection& db,
+[[nodiscard]] std::expected<std::int64_t, DbError> upsert_item(Connection& conn,
                                                                std::int64_t business_id,
                                                                std::optional<std::int64_t> item_id,
                                                                const ItemInput& input);
@@ -32,3 +33,17 @@ struct ItemInput {
 [[nodiscard]] std::string tax_ids_json(const std::vector<std::string>& tax_ids);
 
 }  // namespace tv_db
+
+namespace tv_db::items {
+
+// The business's items whose name, description or SKU holds the search text
+// (like_pattern), archived ones only when asked, by name (case folded) then id.
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    const std::optional<std::string>& search,
+                                                    bool include_archived);
+
+// Archives the item of the business, or restores it.
+[[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,
+                                                        std::int64_t item_id, bool archived);
+
+}  // namespace tv_db::items

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "tv_core/payment_input.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
-#include "tv_db/shared_connection.hpp"
 
 namespace tv_db {
 
@@ -28,7 +28,32 @@ struct PaymentCheck {
 // The business's payments with invoice number, currency and customer, newest
 // date first, then highest id; absent filters match everything.
 [[nodiscard]] std::expected<JsonRows, DbError> query_payments(
-    const SharedConnection& db, std::int64_t business_id, const std::optional<std::string>& from,
+    Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
     const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
 
 }  // namespace tv_db
+
+// Recording payments. The payment commands check the amount and the date; each
+// operation here runs one transaction of its own and ends with the invoice's
+// totals recomputed.
+namespace tv_db::payments {
+
+// Records the payment against the invoice within its balance; a draft invoice
+// becomes sent. Returns the payment's id.
+[[nodiscard]] std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business_id,
+                                                       std::int64_t document_id,
+                                                       const tv_core::PaymentInput& input);
+
+// Changes the payment, within the balance without its old amount.
+[[nodiscard]] std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
+                                                  std::int64_t payment_id,
+                                                  const tv_core::PaymentInput& input);
+
+[[nodiscard]] std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
+                                                  std::int64_t payment_id);
+
+// How many payments are recorded against the document.
+[[nodiscard]] std::expected<std::int64_t, DbError> count(Connection& conn,
+                                                         std::int64_t document_id);
+
+}  // namespace tv_db::payments

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
+#include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
-#include "tv_db/shared_connection.hpp"
 
 namespace tv_db {
 
@@ -19,29 +20,37 @@ struct TaxInput {
 };
 
 // The business's rates in list order (sort, then id).
-[[nodiscard]] std::expected<JsonRows, DbError> list_tax_rates(const SharedConnection& db,
+[[nodiscard]] std::expected<JsonRows, DbError> list_tax_rates(Connection& conn,
                                                               std::int64_t business_id,
                                                               bool include_archived);
 
-// Adds a rate after every existing one; a default rate takes the flag from the others.
-[[nodiscard]] std::expected<std::int64_t, DbError> insert_tax_rate(const SharedConnection& db,
-                                                                   std::int64_t business_id,
-                                                                   const TaxInput& input);
+// The one way a rate is added: at `sort`, or after every existing rate when
+// none. A default rate takes the flag from the others first; that clearing and
+// the write run in the caller's transaction, or in none (a failed write then
+// leaves the defaults cleared).
+[[nodiscard]] std::expected<std::int64_t, DbError> insert_tax_rate(
+    Connection& conn, std::int64_t business_id, const TaxInput& input,
+    std::optional<std::int64_t> sort);
 
-// Changes name, rate and flags; an id of no rate of the business changes nothing.
-[[nodiscard]] std::expected<void, DbError> update_tax_rate(const SharedConnection& db,
-                                                           std::int64_t business_id,
-                                                           std::int64_t rate_id,
-                                                           const TaxInput& input);
-
-// The same two writes on a connection the caller has locked, so that clearing
-// the other defaults and the write can share the caller's transaction.
-[[nodiscard]] std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn,
-                                                                   std::int64_t business_id,
-                                                                   const TaxInput& input);
+// Changes name, rate and flags, clearing the other defaults as the insert does;
+// an id of no rate of the business changes nothing.
 [[nodiscard]] std::expected<void, DbError> update_tax_rate(Connection& conn,
                                                            std::int64_t business_id,
                                                            std::int64_t rate_id,
                                                            const TaxInput& input);
 
 }  // namespace tv_db
+
+namespace tv_db::tax_rates {
+
+// Adds the rate (no id) or changes that rate of the business ("not found" when
+// it has none), in one transaction of its own; returns the rate's id.
+[[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+                                                        std::optional<std::int64_t> rate_id,
+                                                        const TaxInput& input);
+
+// Archives the rate, which is then never the default.
+[[nodiscard]] std::expected<void, DbError> archive(Connection& conn, std::int64_t business_id,
+                                                   std::int64_t rate_id);
+
+}  // namespace tv_db::tax_rates

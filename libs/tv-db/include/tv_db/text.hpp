@@ -11,6 +11,10 @@ namespace tv_db {
 // The text without Unicode white space at either end.
 [[nodiscard]] std::string_view trim(std::string_view text);
 
+// The LIKE pattern of a list search: the trimmed text between two '%'. A '%'
+// or '_' the user typed acts as a wildcard; it only widens the match.
+[[nodiscard]] std::string like_pattern(const std::optional<std::string>& search);
+
 // An optional text as stored: trimmed, and none when nothing is left.
 [[nodiscard]] std::optional<std::string> clean_optional(const std::optional<std::string>& text);
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
@@ -32,5 +35,25 @@ class Transaction {
 
 // Rolls back an open transaction, ignoring a failure of the rollback itself.
 void rollback_if_open(Connection& conn);
+
+// Runs a store step that works in its caller's transaction (documents::save)
+// in a transaction of its own: committed when the step succeeds, rolled back
+// when it fails. A function object, so it can go through SharedConnection::run:
+//   state.db.run(tv_db::in_transaction, tv_db::documents::save, business_id, id, input)
+inline constexpr struct InTransaction {
+    template <class Step, class... Args>
+    auto operator()(Connection& conn, Step&& step, Args&&... args) const
+        -> std::invoke_result_t<Step, Connection&, Args...> {
+        auto tx = Transaction::begin(conn);
+        if (!tx)
+            return std::unexpected(std::move(tx).error());
+        auto result = std::invoke(std::forward<Step>(step), conn, std::forward<Args>(args)...);
+        if (!result)
+            return result;
+        if (auto committed = tx->commit(); !committed)
+            return std::unexpected(std::move(committed).error());
+        return result;
+    }
+} in_transaction{};
 
 }  // namespace tv_db

@@ -1,10 +1,8 @@
 #include "tv_app/commands/core/settings.hpp"
 
 #include "tv_core/date.hpp"
-#include "tv_core/json_text.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/rows.hpp"
 #include "tv_db/settings.hpp"
 
 namespace commands::core {
@@ -20,29 +18,10 @@ std::expected<void, AppError> refuse_password_key(std::string_view key) {
 
 }  // namespace
 
-std::expected<void, tv_db::DbError> upsert_setting_text(tv_db::Connection& conn,
-                                                        std::int64_t business_id,
-                                                        std::string_view key,
-                                                        std::string_view json_text) {
-    TV_TRY(tv_db::execute(conn,
-                          "INSERT INTO settings (business_id, key, value) VALUES (?1, ?2, ?3) "
-                          "ON CONFLICT (business_id, key) DO UPDATE SET value = excluded.value",
-                          {business_id, key, json_text}));
-    return {};
-}
-
-std::expected<void, tv_db::DbError> upsert_setting(tv_db::Connection& conn,
-                                                   std::int64_t business_id, std::string_view key,
-                                                   const nlohmann::json& value) {
-    const std::string text = TV_TRY(tv_core::json::to_text(value));
-    return upsert_setting_text(conn, business_id, key, text);
-}
-
 std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,
                                                    std::int64_t business_id, std::string_view key,
                                                    const nlohmann::json& value) {
-    auto conn = db.lock();
-    return upsert_setting(*conn, business_id, key, value);
+    return db.run(tv_db::upsert_setting, business_id, key, value);
 }
 
 bool is_password_key(std::string_view key) {
@@ -61,7 +40,7 @@ nlohmann::json without_passwords(nlohmann::json settings) {
 
 std::expected<nlohmann::json, AppError> get_settings(state::AppState& state,
                                                      std::int64_t business_id) {
-    return without_passwords(TV_TRY(tv_db::all_settings(state.db, business_id)));
+    return without_passwords(TV_TRY(state.db.run(tv_db::all_settings, business_id)));
 }
 
 std::expected<void, AppError> set_setting(state::AppState& state, std::int64_t business_id,

@@ -9,30 +9,18 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
-#include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/shared_connection.hpp"
 
 namespace commands::core {
 
-// Writes one setting as compact JSON text, inserting the row or replacing its
-// value. Business 0 holds the application-wide settings.
+// Writes one setting as compact JSON text (tv_db::upsert_setting under the
+// connection's lock), inserting the row or replacing its value. Business 0
+// holds the application-wide settings.
 [[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,
                                                                  std::int64_t business_id,
                                                                  std::string_view key,
                                                                  const nlohmann::json& value);
-// The same on a connection the caller has locked (inside its transaction).
-[[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting(tv_db::Connection& conn,
-                                                                 std::int64_t business_id,
-                                                                 std::string_view key,
-                                                                 const nlohmann::json& value);
-
-// The same with the value's JSON text as given, for a record that keeps its
-// members in declared order.
-[[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting_text(tv_db::Connection& conn,
-                                                                      std::int64_t business_id,
-                                                                      std::string_view key,
-                                                                      std::string_view json_text);
 
 // SMTP passwords belong in the desktop's secret store, never in settings:
 // keys that start with "smtp_password" are neither written nor shown.

@@ -6,7 +6,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 
-// Documents made from other documents, and credit notes applied to invoices.
+// Documents made from other documents.
 namespace commands::docs {
 
 // A new draft of the same kind with the same lines; returns its id.
@@ -22,12 +22,5 @@ namespace commands::docs {
 [[nodiscard]] std::expected<std::int64_t, AppError> create_credit_note(state::AppState& state,
                                                                        std::int64_t business_id,
                                                                        std::int64_t invoice_id);
-[[nodiscard]] std::expected<void, AppError> apply_credit(state::AppState& state,
-                                                         std::int64_t business_id,
-                                                         std::int64_t credit_note_id,
-                                                         std::int64_t invoice_id,
-                                                         std::int64_t amount);
-[[nodiscard]] std::expected<void, AppError> remove_credit_application(state::AppState& state,
-                                                                      std::int64_t id);
 
 }  // namespace commands::docs

@@ -8,7 +8,8 @@
 #include "tv_app/commands/core/files.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/rows.hpp"
+#include "tv_db/expense_categories.hpp"
+#include "tv_db/expenses.hpp"
 #include "tv_db/text.hpp"
 
 namespace commands::docs {
@@ -84,18 +85,7 @@ std::expected<nlohmann::json, AppError> list_expenses(state::AppState& state,
                                                       std::optional<std::string> to,
                                                       std::optional<std::int64_t> category_id,
                                                       std::optional<std::string> search) {
-    const std::string pattern = fmt::format("%{}%", tv_db::trim(search.value_or("")));
-    auto conn = state.db.lock();
-    return TV_TRY(tv_db::query_json(
-        *conn,
-        "SELECT e.*, ec.name AS category_name, c.name AS customer_name FROM expenses e "
-        "LEFT JOIN expense_categories ec ON ec.id=e.category_id "
-        "LEFT JOIN customers c ON c.id=e.customer_id "
-        "WHERE e.business_id=?1 AND (?2 IS NULL OR e.date >= ?2) AND (?3 IS NULL OR e.date <= ?3) "
-        "AND (?4 IS NULL OR e.category_id=?4) AND (IFNULL(e.vendor,'') LIKE ?5 OR "
-        "IFNULL(e.description,'') LIKE ?5 OR IFNULL(e.reference,'') LIKE ?5) "
-        "ORDER BY e.date DESC, e.id DESC",
-        {business_id, from, to, category_id, pattern}));
+    return TV_TRY(state.db.run(tv_db::expenses::list, business_id, from, to, category_id, search));
 }
 
 std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::int64_t business_id,
@@ -116,69 +106,20 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
         receipt = fs::path(*receipt).lexically_normal().generic_string();
     }
     TV_TRY(check_expense(input));
-
-    tv_db::Params values = {business_id,
-                            input.date,
-                            input.category_id,
-                            tv_db::clean_optional(input.vendor),
-                            tv_db::clean_optional(input.description),
-                            input.amount,
-                            input.tax_amount,
-                            tv_db::upper_case(input.currency),
-                            tv_db::clean_optional(input.payment_method),
-                            tv_db::clean_optional(input.reference),
-                            input.customer_id,
-                            receipt,
-                            tv_db::clean_optional(input.notes)};
-    auto conn = state.db.lock();
-    if (id) {
-        values.emplace_back(*id);
-        TV_TRY(tv_db::execute(*conn,
-                              "UPDATE expenses SET date=?2, category_id=?3, vendor=?4, "
-                              "description=?5, amount=?6, tax_amount=?7, currency=?8, "
-                              "payment_method=?9, reference=?10, customer_id=?11, "
-                              "receipt_path=?12, notes=?13 WHERE id=?14 AND business_id=?1",
-                              values));
-        return *id;
-    }
-    TV_TRY(tv_db::execute(*conn,
-                          "INSERT INTO expenses (business_id, date, category_id, vendor, "
-                          "description, amount, tax_amount, currency, payment_method, reference, "
-                          "customer_id, receipt_path, notes) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,"
-                          "?10,?11,?12,?13)",
-                          values));
-    return conn->last_insert_rowid();
+    return TV_TRY(state.db.run(tv_db::expenses::save, business_id, id, input, receipt));
 }
 
 std::expected<void, AppError> delete_expense(state::AppState& state, std::int64_t business_id,
                                              std::int64_t id) {
-    std::optional<std::string> receipt;
-    {
-        auto conn = state.db.lock();
-        auto stored = tv_db::query_optional_row(
-            *conn, "SELECT receipt_path FROM expenses WHERE id=?1 AND business_id=?2",
-            {id, business_id}, [](const tv_db::Statement& s) { return s.read_optional_text(0); });
-        if (stored && *stored)
-            receipt = **stored;
-        TV_TRY(tv_db::execute(*conn, "DELETE FROM expenses WHERE id=?1 AND business_id=?2",
-                              {id, business_id}));
-        // A receipt another expense still names (of any business: files/ is
-        // shared) stays; so does anything outside receipts/.
-        if (receipt) {
-            auto users =
-                tv_db::query_row(*conn, "SELECT COUNT(*) FROM expenses WHERE receipt_path=?1",
-                                 {*receipt}, tv_db::first_int64);
-            if (!users || *users > 0 || !is_receipt_path(*receipt))
-                receipt.reset();
-        }
-    }
-    if (receipt) {
-        if (auto path = core::data_file_path(state.data_dir, *receipt)) {
-            std::error_code ec;
-            fs::remove(*path, ec);
-            // The expense is gone; a receipt file that stays behind harms nothing.
-            tv_core::ignore_result(ec);
-        }
+    const auto unused = TV_TRY(state.db.run(tv_db::expenses::remove, business_id, id));
+    // Only a file inside receipts/ is ever removed.
+    if (!unused || !is_receipt_path(*unused))
+        return {};
+    if (auto path = core::data_file_path(state.data_dir, *unused)) {
+        std::error_code ec;
+        fs::remove(*path, ec);
+        // The expense is gone; a receipt file that stays behind harms nothing.
+        tv_core::ignore_result(ec);
     }
     return {};
 }
@@ -196,37 +137,19 @@ std::expected<void, AppError> open_receipt(state::AppState& state, AppHandle& ap
 
 std::expected<nlohmann::json, AppError> list_expense_categories(state::AppState& state,
                                                                 std::int64_t business_id) {
-    auto conn = state.db.lock();
-    return TV_TRY(tv_db::query_json_by_id(
-        *conn, "SELECT * FROM expense_categories WHERE business_id=?1 ORDER BY name COLLATE NOCASE",
-        business_id));
+    return TV_TRY(state.db.run(tv_db::expense_categories::list, business_id));
 }
 
 std::expected<std::int64_t, AppError> save_expense_category(state::AppState& state,
                                                             std::int64_t business_id,
                                                             std::optional<std::int64_t> id,
                                                             std::string name) {
-    const std::string trimmed(tv_db::trim(name));
-    if (trimmed.empty())
-        return std::unexpected(AppError::message("Category name is required"));
-    auto conn = state.db.lock();
-    if (id) {
-        TV_TRY(tv_db::execute(
-            *conn, "UPDATE expense_categories SET name=?3 WHERE id=?1 AND business_id=?2",
-            {*id, business_id, trimmed}));
-        return *id;
-    }
-    TV_TRY(tv_db::execute(*conn,
-                          "INSERT INTO expense_categories (business_id, name) VALUES (?1,?2)",
-                          {business_id, trimmed}));
-    return conn->last_insert_rowid();
+    return TV_TRY(state.db.run(tv_db::expense_categories::save, business_id, id, name));
 }
 
 std::expected<void, AppError> delete_expense_category(state::AppState& state,
                                                       std::int64_t business_id, std::int64_t id) {
-    auto conn = state.db.lock();
-    TV_TRY(tv_db::execute(*conn, "DELETE FROM expense_categories WHERE id=?1 AND business_id=?2",
-                          {id, business_id}));
+    TV_TRY(state.db.run(tv_db::expense_categories::remove, business_id, id));
     return {};
 }
 

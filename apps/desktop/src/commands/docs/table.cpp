@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_app/commands/docs/credits.hpp"
 #include "tv_app/commands/docs/derived.hpp"
 #include "tv_app/commands/docs/documents.hpp"
 #include "tv_app/commands/docs/expenses.hpp"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/rows.hpp"
+
+// Expenses. The expense commands check the figures and the date and settle the
+// receipt file; these store the row.
+namespace tv_db::expenses {
+
+// An expense as entered; a missing member keeps the default below.
+struct ExpenseInput {
+    std::string date;  // YYYY-MM-DD
+    std::optional<std::int64_t> category_id;
+    std::optional<std::string> vendor;
+    std::optional<std::string> description;
+    std::int64_t amount = 0;      // minor units, tax included
+    std::int64_t tax_amount = 0;  // the part of `amount` that is tax
+    std::string currency;
+    std::optional<std::string> payment_method;
+    std::optional<std::string> reference;
+    std::optional<std::int64_t> customer_id;
+    std::optional<std::string> receipt_path;  // relative to files/
+    std::optional<std::string> notes;
+};
+
+// The business's expenses with `category_name` and `customer_name`, newest
+// date first, then highest id. The dates bound the list as text; the search
+// text (like_pattern) matches vendor, description or reference.
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    const std::optional<std::string>& from,
+                                                    const std::optional<std::string>& to,
+                                                    std::optional<std::int64_t> category_id,
+                                                    const std::optional<std::string>& search);
+
+// Inserts the expense (no id) or changes that expense of the business, its
+// texts cleaned and its currency upper-cased; `receipt` is stored as given
+// (the input's receipt_path is not read). Returns the expense's id.
+[[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+                                                        std::optional<std::int64_t> expense_id,
+                                                        const ExpenseInput& input,
+                                                        const std::optional<std::string>& receipt);
+
+// Deletes the expense of the business and returns its receipt path when no
+// expense of any business names that file any more (files/ is shared), so the
+// caller can remove it; none otherwise, or when the path cannot be read.
+[[nodiscard]] std::expected<std::optional<std::string>, DbError> remove(Connection& conn,
+                                                                        std::int64_t business_id,
+                                                                        std::int64_t expense_id);
+
+}  // namespace tv_db::expenses

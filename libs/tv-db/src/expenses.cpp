@@ -1,0 +1,83 @@
+#include "tv_db/expenses.hpp"
+
+#include "tv_core/try.hpp"
+#include "tv_db/text.hpp"
+
+namespace tv_db::expenses {
+
+std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                      const std::optional<std::string>& from,
+                                      const std::optional<std::string>& to,
+                                      std::optional<std::int64_t> category_id,
+                                      const std::optional<std::string>& search) {
+    return query_json(
+        conn,
+        "SELECT e.*, ec.name AS category_name, c.name AS customer_name FROM expenses e "
+        "LEFT JOIN expense_categories ec ON ec.id=e.category_id "
+        "LEFT JOIN customers c ON c.id=e.customer_id "
+        "WHERE e.business_id=?1 AND (?2 IS NULL OR e.date >= ?2) AND (?3 IS NULL OR e.date <= ?3) "
+        "AND (?4 IS NULL OR e.category_id=?4) AND (IFNULL(e.vendor,'') LIKE ?5 OR "
+        "IFNULL(e.description,'') LIKE ?5 OR IFNULL(e.reference,'') LIKE ?5) "
+        "ORDER BY e.date DESC, e.id DESC",
+        {business_id, from, to, category_id, like_pattern(search)});
+}
+
+std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+                                          std::optional<std::int64_t> expense_id,
+                                          const ExpenseInput& input,
+                                          const std::optional<std::string>& receipt) {
+    Params values = {business_id,
+                     input.date,
+                     input.category_id,
+                     clean_optional(input.vendor),
+                     clean_optional(input.description),
+                     input.amount,
+                     input.tax_amount,
+                     upper_case(input.currency),
+                     clean_optional(input.payment_method),
+                     clean_optional(input.reference),
+                     input.customer_id,
+                     receipt,
+                     clean_optional(input.notes)};
+    if (expense_id) {
+        values.emplace_back(*expense_id);
+        TV_TRY(execute(conn,
+                       "UPDATE expenses SET date=?2, category_id=?3, vendor=?4, "
+                       "description=?5, amount=?6, tax_amount=?7, currency=?8, "
+                       "payment_method=?9, reference=?10, customer_id=?11, "
+                       "receipt_path=?12, notes=?13 WHERE id=?14 AND business_id=?1",
+                       values));
+        return *expense_id;
+    }
+    TV_TRY(execute(conn,
+                   "INSERT INTO expenses (business_id, date, category_id, vendor, "
+                   "description, amount, tax_amount, currency, payment_method, reference, "
+                   "customer_id, receipt_path, notes) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,"
+                   "?10,?11,?12,?13)",
+                   values));
+    return conn.last_insert_rowid();
+}
+
+std::expected<std::optional<std::string>, DbError> remove(Connection& conn,
+                                                          std::int64_t business_id,
+                                                          std::int64_t expense_id) {
+    // A receipt path that cannot be read leaves the file alone; the expense goes all the same.
+    std::optional<std::string> receipt =
+        query_optional_row(conn, "SELECT receipt_path FROM expenses WHERE id=?1 AND business_id=?2",
+                           {expense_id, business_id},
+                           [](const Statement& s) { return s.read_optional_text(0); })
+            .value_or(std::nullopt)
+            .value_or(std::nullopt);
+    TV_TRY(execute(conn, "DELETE FROM expenses WHERE id=?1 AND business_id=?2",
+                   {expense_id, business_id}));
+    if (!receipt)
+        return std::nullopt;
+    // A receipt another expense still names (of any business: files/ is shared) stays.
+    const auto users = query_row(conn, "SELECT COUNT(*) FROM expenses WHERE receipt_path=?1",
+                                 {*receipt}, first_int64);
+    if (!users || *users > 0)
+        return std::nullopt;
+    return receipt;
+}
+
+}  // namespace tv_db::expenses
