@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view USAGE =
     "usage: tv-cmd [--data-dir DIR] COMMAND [JSON]\n"
     "       tv-cmd [--data-dir DIR] < requests   (one {\"cmd\": NAME, \"args\": {...}} per line)\n";
 
@@ -94,7 +94,7 @@ int serve_lines(const std::shared_ptr<CmdHandle>& app) {
 }
 
 int usage_error(std::string_view message) {
-    std::cerr << "tv-cmd: " << message << '\n' << kUsage;
+    std::cerr << "tv-cmd: " << message << '\n' << USAGE;
     return 2;
 }
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                 return usage_error("--data-dir needs a folder");
             data_dir = argv[i];
         } else if (!command && (arg == "-h" || arg == "--help")) {
-            std::cout << kUsage;
+            std::cout << USAGE;
             return 0;
         } else if (!command && arg.starts_with("-")) {
             return usage_error(fmt::format("unknown option {}", arg));

@@ -51,7 +51,7 @@ std::expected<std::filesystem::path, std::string> resolve_data_dir(const EnvLook
             std::string("Could not find the user's data folder: neither XDG_DATA_HOME nor "
                         "HOME is set"));
     }
-    return data_home / identity::kAppIdentifier;
+    return data_home / identity::APP_IDENTIFIER;
 }
 
 std::expected<std::shared_ptr<state::AppState>, std::string> open_state(

@@ -65,18 +65,18 @@ Reply run(Reply (*handler)(const Invocation&), const Payload& payload) {
     return handler(Invocation{"t", payload, app});
 }
 
-constexpr auto kI64 = commands::handler<echo_i64, arg::i64<"k">>;
-constexpr auto kU64 = commands::handler<echo_u64, arg::u64<"k">>;
-constexpr auto kString = commands::handler<echo_string, arg::string<"k">>;
-constexpr auto kBool = commands::handler<echo_bool, arg::boolean<"k">>;
-constexpr auto kOptI64 = commands::handler<echo_opt_i64, arg::opt_i64<"k">>;
-constexpr auto kOptString = commands::handler<echo_opt_string, arg::opt_string<"k">>;
-constexpr auto kOptBool = commands::handler<echo_opt_bool, arg::opt_bool<"k">>;
-constexpr auto kJson = commands::handler<echo_json, arg::json_value<"k">>;
-constexpr auto kRecord = commands::handler<echo_record, arg::record<"k", read_small>>;
+constexpr auto I64 = commands::handler<echo_i64, arg::i64<"k">>;
+constexpr auto U64 = commands::handler<echo_u64, arg::u64<"k">>;
+constexpr auto STRING = commands::handler<echo_string, arg::string<"k">>;
+constexpr auto BOOL = commands::handler<echo_bool, arg::boolean<"k">>;
+constexpr auto OPT_I64 = commands::handler<echo_opt_i64, arg::opt_i64<"k">>;
+constexpr auto OPT_STRING = commands::handler<echo_opt_string, arg::opt_string<"k">>;
+constexpr auto OPT_BOOL = commands::handler<echo_opt_bool, arg::opt_bool<"k">>;
+constexpr auto JSON = commands::handler<echo_json, arg::json_value<"k">>;
+constexpr auto RECORD = commands::handler<echo_record, arg::record<"k", read_small>>;
 
-const std::string kMissing = "invalid args `k` for command `t`: command t missing required key k";
-const std::string kBytes =
+const std::string MISSING = "invalid args `k` for command `t`: command t missing required key k";
+const std::string BYTES =
     "invalid args `k` for command `t`: command t expected a value for key k but the IPC call "
     "used a bytes payload";
 std::string refused(const std::string& detail) {
@@ -86,53 +86,52 @@ std::string refused(const std::string& detail) {
 TEST(ArgumentReaders, AcceptAndRefuseEachKind) {
     const json big = json::parse("9223372036854775808");
     const std::vector<ReaderCase> cases = {
-        {"i64 negative", kI64, json{{"k", -5}}, true, "-5"},
-        {"i64 max", kI64, json{{"k", 9223372036854775807LL}}, true, "9223372036854775807"},
-        {"i64 missing", kI64, json::object(), false, kMissing},
-        {"i64 null", kI64, json{{"k", nullptr}}, false,
-         refused("invalid type: null, expected i64")},
-        {"i64 string", kI64, json{{"k", "3"}}, false,
+        {"i64 negative", I64, json{{"k", -5}}, true, "-5"},
+        {"i64 max", I64, json{{"k", 9223372036854775807LL}}, true, "9223372036854775807"},
+        {"i64 missing", I64, json::object(), false, MISSING},
+        {"i64 null", I64, json{{"k", nullptr}}, false, refused("invalid type: null, expected i64")},
+        {"i64 string", I64, json{{"k", "3"}}, false,
          refused("invalid type: string \"3\", expected i64")},
-        {"i64 fraction", kI64, json{{"k", 3.5}}, false,
+        {"i64 fraction", I64, json{{"k", 3.5}}, false,
          refused("invalid type: floating point `3.5`, expected i64")},
-        {"i64 above range", kI64, json{{"k", big}}, false,
+        {"i64 above range", I64, json{{"k", big}}, false,
          refused("invalid value: integer `9223372036854775808`, expected i64")},
-        {"u64 max", kU64, json{{"k", json::parse("18446744073709551615")}}, true,
+        {"u64 max", U64, json{{"k", json::parse("18446744073709551615")}}, true,
          "18446744073709551615"},
-        {"u64 negative", kU64, json{{"k", -1}}, false,
+        {"u64 negative", U64, json{{"k", -1}}, false,
          refused("invalid value: integer `-1`, expected u64")},
-        {"u64 missing", kU64, json::object(), false, kMissing},
-        {"string", kString, json{{"k", ""}}, true, "\"\""},
-        {"string number", kString, json{{"k", 1}}, false,
+        {"u64 missing", U64, json::object(), false, MISSING},
+        {"string", STRING, json{{"k", ""}}, true, "\"\""},
+        {"string number", STRING, json{{"k", 1}}, false,
          refused("invalid type: integer `1`, expected a string")},
-        {"string null", kString, json{{"k", nullptr}}, false,
+        {"string null", STRING, json{{"k", nullptr}}, false,
          refused("invalid type: null, expected a string")},
-        {"bool", kBool, json{{"k", false}}, true, "false"},
-        {"bool string", kBool, json{{"k", "yes"}}, false,
+        {"bool", BOOL, json{{"k", false}}, true, "false"},
+        {"bool string", BOOL, json{{"k", "yes"}}, false,
          refused("invalid type: string \"yes\", expected a boolean")},
-        {"bool missing", kBool, json::object(), false, kMissing},
-        {"opt i64 missing", kOptI64, json::object(), true, "\"none\""},
-        {"opt i64 null", kOptI64, json{{"k", nullptr}}, true, "\"none\""},
-        {"opt i64 five", kOptI64, json{{"k", 5}}, true, "5"},
-        {"opt i64 string", kOptI64, json{{"k", "5"}}, false,
+        {"bool missing", BOOL, json::object(), false, MISSING},
+        {"opt i64 missing", OPT_I64, json::object(), true, "\"none\""},
+        {"opt i64 null", OPT_I64, json{{"k", nullptr}}, true, "\"none\""},
+        {"opt i64 five", OPT_I64, json{{"k", 5}}, true, "5"},
+        {"opt i64 string", OPT_I64, json{{"k", "5"}}, false,
          refused("invalid type: string \"5\", expected i64")},
-        {"opt string null", kOptString, json{{"k", nullptr}}, true, "\"none\""},
-        {"opt string array", kOptString, json{{"k", json::array()}}, false,
+        {"opt string null", OPT_STRING, json{{"k", nullptr}}, true, "\"none\""},
+        {"opt string array", OPT_STRING, json{{"k", json::array()}}, false,
          refused("invalid type: sequence, expected a string")},
-        {"opt bool missing", kOptBool, json::object(), true, "\"none\""},
-        {"opt bool yes", kOptBool, json{{"k", "yes"}}, false,
+        {"opt bool missing", OPT_BOOL, json::object(), true, "\"none\""},
+        {"opt bool yes", OPT_BOOL, json{{"k", "yes"}}, false,
          refused("invalid type: string \"yes\", expected a boolean")},
-        {"json null", kJson, json{{"k", nullptr}}, true, "[null]"},
-        {"json object", kJson, json{{"k", {{"a", 1}}}}, true, "[{\"a\":1}]"},
-        {"json missing", kJson, json::object(), false, kMissing},
-        {"record", kRecord, json{{"k", 3}}, true, "3"},
-        {"record refused", kRecord, json{{"k", json::object()}}, false,
+        {"json null", JSON, json{{"k", nullptr}}, true, "[null]"},
+        {"json object", JSON, json{{"k", {{"a", 1}}}}, true, "[{\"a\":1}]"},
+        {"json missing", JSON, json::object(), false, MISSING},
+        {"record", RECORD, json{{"k", 3}}, true, "3"},
+        {"record refused", RECORD, json{{"k", json::object()}}, false,
          refused("invalid type: map, expected struct Small")},
-        {"record missing", kRecord, json::object(), false, kMissing},
+        {"record missing", RECORD, json::object(), false, MISSING},
         // A payload that is not an object has no members.
-        {"array payload required", kI64, json::array({1}), false, kMissing},
-        {"array payload optional", kOptBool, json::array({true}), true, "\"none\""},
-        {"null payload", kOptString, json(nullptr), true, "\"none\""},
+        {"array payload required", I64, json::array({1}), false, MISSING},
+        {"array payload optional", OPT_BOOL, json::array({true}), true, "\"none\""},
+        {"null payload", OPT_STRING, json(nullptr), true, "\"none\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,11 +143,10 @@ TEST(ArgumentReaders, AcceptAndRefuseEachKind) {
 
 TEST(ArgumentReaders, BytesPayloadRefusesEveryKindWithTheBytesText) {
     const Payload bytes = commands::Bytes{1, 2, 3};
-    for (auto handler :
-         {kI64, kU64, kString, kBool, kOptI64, kOptString, kOptBool, kJson, kRecord}) {
+    for (auto handler : {I64, U64, STRING, BOOL, OPT_I64, OPT_STRING, OPT_BOOL, JSON, RECORD}) {
         Reply reply = run(handler, bytes);
         EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(reply.text, kBytes);
+        EXPECT_EQ(reply.text, BYTES);
     }
 }
 
@@ -179,7 +177,7 @@ TEST(ArgumentReaders, RecordsAreReadByTheirOwnReaders) {
     constexpr auto document =
         commands::handler<document_kind, arg::record<"input", tv_core::DocumentInput::from_value>>;
     constexpr auto business =
-        commands::handler<business_name, arg::record<"input", tv_core::BusinessInput::deserialize>>;
+        commands::handler<business_name, arg::record<"input", tv_core::BusinessInput::from_value>>;
     struct Case {
         Reply (*run)(const Invocation&);
         json payload;

@@ -6,8 +6,8 @@
 namespace core_test {
 namespace {
 
-const json kCategories = {"Travel",    "Software & Subscriptions", "Office Supplies", "Equipment",
-                          "Marketing", "Professional Fees",        "Utilities",       "Other"};
+const json CATEGORIES = {"Travel",    "Software & Subscriptions", "Office Supplies", "Equipment",
+                         "Marketing", "Professional Fees",        "Utilities",       "Other"};
 
 using BusinessCommands = CoreTest;
 
@@ -51,7 +51,7 @@ TEST_F(BusinessCommands, CountryPresetGivesItsRatesAndLabelAndEveryBusinessItsCa
         for (const auto& r :
              rows("SELECT name FROM expense_categories WHERE business_id = ?1 ORDER BY id", {id}))
             categories.push_back(r["name"]);
-        EXPECT_EQ(categories, kCategories);
+        EXPECT_EQ(categories, CATEGORIES);
         const json business = ok("get_business", {{"business_id", id}});
         EXPECT_EQ(business["tax_id_label"], c.label);
         EXPECT_EQ(business["country"], c.stored_country);

@@ -15,7 +15,7 @@ TEST(Identity, PagePackageCarriesTheProgramVersion) {
     ASSERT_TRUE(file) << TV_PACKAGE_JSON;
     const auto package = nlohmann::json::parse(file, nullptr, false);
     ASSERT_TRUE(package.is_object());
-    EXPECT_EQ(package.value("version", ""), identity::kVersion);
+    EXPECT_EQ(package.value("version", ""), identity::VERSION);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ lib::EnvLookup env_of(std::map<std::string, std::string> vars) {
 }
 
 TEST(DataFolder, ComesFromTheEnvironmentOrTheUsersDataFolder) {
-    const std::string app(identity::kAppIdentifier);
+    const std::string app(identity::APP_IDENTIFIER);
     struct Case {
         const char* name;
         std::map<std::string, std::string> env;
@@ -353,7 +353,7 @@ TEST(TvCmd, TakesTheDataFolderFromTheEnvironment) {
     ProcessRun xdg =
         run_tv_cmd(args, {{"XDG_DATA_HOME", (tmp.path() / "xdg").string()}}, unset, "", tmp.path());
     EXPECT_EQ(xdg.status, 0) << xdg.err;
-    EXPECT_TRUE(fs::is_regular_file(tmp.path() / "xdg" / std::string(identity::kAppIdentifier) /
+    EXPECT_TRUE(fs::is_regular_file(tmp.path() / "xdg" / std::string(identity::APP_IDENTIFIER) /
                                     "tallyvane.db"));
 }
 

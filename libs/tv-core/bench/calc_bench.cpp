@@ -10,7 +10,7 @@ namespace {
 using namespace tv_core::calc;
 using tv_core::Decimal;
 
-constexpr int kLines = 1000;
+constexpr int LINES = 1000;
 
 Decimal dec(const std::string& text) {
     return tv_core::money::parse_decimal(text).value();
@@ -27,7 +27,7 @@ CalcInput large_document(tv_core::PriceMode mode, tv_core::TaxRounding rounding)
                     {"2", "Reduced", dec("7.5"), false},
                     {"3", "Levy", dec("2.5"), true}};
     in.discount = tv_core::Discount{tv_core::DiscountKind::percent, dec("5")};
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < LINES; ++i) {
         CalcLine line;
         line.quantity = dec(fmt::format("{}.{}", 1 + i % 9, i % 4 * 25));
         line.unit_price = dec(fmt::format("{}.{:02}", 10 + i % 90, i % 100));
@@ -50,10 +50,10 @@ void BM_ComputeTotals(benchmark::State& state) {
         benchmark::DoNotOptimize(totals);
     }
     state.SetLabel(fmt::format("{} {}", tv_core::to_string(mode), tv_core::to_string(rounding)));
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetItemsProcessed(state.iterations() * LINES);
     // Seconds per line (shown scaled, e.g. 950ns).
     state.counters["per_line"] = benchmark::Counter(
-        kLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        LINES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ComputeTotals)

@@ -2,7 +2,7 @@
 
 namespace tv_core {
 
-json::Result<BusinessInput> BusinessInput::deserialize(const json::Json& value) {
+json::Result<BusinessInput> BusinessInput::from_value(const json::Json& value) {
     using B = BusinessInput;
     static const json::RecordReader<B> reader(
         "struct BusinessInput", {

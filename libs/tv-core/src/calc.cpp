@@ -28,12 +28,12 @@ Value major(std::int64_t n, std::uint32_t dp) {
     return Decimal::from_parts(magnitude, dp, n < 0);
 }
 
-const Decimal kHundred = Decimal::from_i64(100);
-const Decimal kOne = Decimal::from_i64(1);
+const Decimal HUNDRED = Decimal::from_i64(100);
+const Decimal ONE = Decimal::from_i64(1);
 
 Value percent_of(const Decimal& base, const Decimal& rate) {
     const Decimal product = TV_TRY(base.checked_mul(rate));
-    return product.checked_div(kHundred);
+    return product.checked_div(HUNDRED);
 }
 
 struct AppliedTax {
@@ -95,6 +95,10 @@ void resolve_into(const std::vector<std::string>& tax_ids, const RateLookup& rat
     }
 }
 
+// The short letters follow the calculation's own notation: t the line's taxable
+// amount, b its tax base, s and c the sums of its simple and compound rates, m
+// the factor (1 + s/100)(1 + c/100) an inclusive price is divided by, x a
+// rate's unrounded tax and a that tax in minor units.
 std::expected<void, CoreError> tax_line(const CalcLine& line, const CalcInput& input,
                                         const RateLookup& lookup, std::uint32_t dp,
                                         Breakdown& breakdown, Scratch& scratch, LineTotals& out) {
@@ -116,8 +120,8 @@ std::expected<void, CoreError> tax_line(const CalcLine& line, const CalcInput& i
             s = TV_TRY(s.checked_add(r->rate));
         for (const TaxRate* r : compound)
             c = TV_TRY(c.checked_add(r->rate));
-        const Decimal one_plus_s = TV_TRY(kOne.checked_add(TV_TRY(s.checked_div(kHundred))));
-        const Decimal one_plus_c = TV_TRY(kOne.checked_add(TV_TRY(c.checked_div(kHundred))));
+        const Decimal one_plus_s = TV_TRY(ONE.checked_add(TV_TRY(s.checked_div(HUNDRED))));
+        const Decimal one_plus_c = TV_TRY(ONE.checked_add(TV_TRY(c.checked_div(HUNDRED))));
         const Decimal m = TV_TRY(one_plus_s.checked_mul(one_plus_c));
         // Rates whose factors multiply to zero leave the base undivided.
         if (!m.is_zero())
@@ -251,7 +255,7 @@ std::expected<Decimal, CoreError> line_discount(const std::optional<Discount>& d
     if (discount->kind == DiscountKind::amount) {
         v = discount->value.is_negative() ? Decimal{} : discount->value;
     } else {
-        const Decimal p = std::clamp(discount->value, Decimal{}, kHundred);
+        const Decimal p = std::clamp(discount->value, Decimal{}, HUNDRED);
         v = TV_TRY(percent_of(base, p));
     }
     if (base.is_negative())

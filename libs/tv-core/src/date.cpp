@@ -16,14 +16,14 @@ CoreError out_of_range() {
     return {CoreErrorKind::invalid_date, "Date out of range"};
 }
 
-constexpr std::int64_t kNoFixedDay = std::numeric_limits<std::int64_t>::min();
-std::atomic<std::int64_t> g_fixed_day{kNoFixedDay};
+constexpr std::int64_t NO_FIXED_DAY = std::numeric_limits<std::int64_t>::min();
+std::atomic<std::int64_t> g_fixed_day{NO_FIXED_DAY};
 
 constexpr std::int64_t days_of(chr::year_month_day ymd) {
     return chr::sys_days{ymd}.time_since_epoch().count();
 }
-constexpr std::int64_t kMinDay = days_of(chr::year{Date::min_year} / chr::January / 1);
-constexpr std::int64_t kMaxDay = days_of(chr::year{Date::max_year} / chr::December / 31);
+constexpr std::int64_t MIN_DAY = days_of(chr::year{Date::min_year} / chr::January / 1);
+constexpr std::int64_t MAX_DAY = days_of(chr::year{Date::max_year} / chr::December / 31);
 
 bool two_digits(std::string_view s, std::size_t at) {
     return s[at] >= '0' && s[at] <= '9' && s[at + 1] >= '0' && s[at + 1] <= '9';
@@ -65,7 +65,7 @@ std::expected<Date, CoreError> Date::parse(std::string_view text) {
 }
 
 std::expected<Date, CoreError> Date::from_days(std::int64_t days_since_epoch) {
-    if (days_since_epoch < kMinDay || days_since_epoch > kMaxDay)
+    if (days_since_epoch < MIN_DAY || days_since_epoch > MAX_DAY)
         return std::unexpected(out_of_range());
     return Date(chr::year_month_day{chr::sys_days{chr::days{days_since_epoch}}});
 }
@@ -84,16 +84,16 @@ std::string Date::to_string() const {
 std::expected<Date, CoreError> Date::add_days(std::int64_t days) const {
     const std::int64_t start = days_since_epoch();
     // Compare before adding so that no sum can overflow.
-    if (days > kMaxDay - start || days < kMinDay - start)
+    if (days > MAX_DAY - start || days < MIN_DAY - start)
         return std::unexpected(out_of_range());
     return from_days(start + days);
 }
 
 std::expected<Date, CoreError> Date::add_months(std::int64_t months) const {
     const std::int64_t index = static_cast<std::int64_t>(year()) * 12 + (month() - 1);
-    constexpr std::int64_t kMinIndex = static_cast<std::int64_t>(min_year) * 12;
-    constexpr std::int64_t kMaxIndex = static_cast<std::int64_t>(max_year) * 12 + 11;
-    if (months > kMaxIndex - index || months < kMinIndex - index)
+    constexpr std::int64_t MIN_INDEX = static_cast<std::int64_t>(min_year) * 12;
+    constexpr std::int64_t MAX_INDEX = static_cast<std::int64_t>(max_year) * 12 + 11;
+    if (months > MAX_INDEX - index || months < MIN_INDEX - index)
         return std::unexpected(out_of_range());
     const std::int64_t target = index + months;
     // Floor division: month indexes before year 0 are negative.
@@ -106,7 +106,7 @@ std::expected<Date, CoreError> Date::add_months(std::int64_t months) const {
 
 Date today() {
     const std::int64_t fixed = g_fixed_day.load(std::memory_order_acquire);
-    if (fixed != kNoFixedDay)
+    if (fixed != NO_FIXED_DAY)
         return Date::from_days(fixed).value_or(Date{});
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -123,12 +123,12 @@ Date today() {
 FixedToday::FixedToday(Date date) {
     const std::int64_t before =
         g_fixed_day.exchange(date.days_since_epoch(), std::memory_order_acq_rel);
-    if (before != kNoFixedDay)
+    if (before != NO_FIXED_DAY)
         previous_ = Date::from_days(before).value_or(Date{});
 }
 
 FixedToday::~FixedToday() {
-    g_fixed_day.store(previous_ ? previous_->days_since_epoch() : kNoFixedDay,
+    g_fixed_day.store(previous_ ? previous_->days_since_epoch() : NO_FIXED_DAY,
                       std::memory_order_release);
 }
 

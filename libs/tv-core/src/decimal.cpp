@@ -19,14 +19,14 @@ constexpr UInt128 pow10_u128(unsigned n) {
 }
 
 // 10^0 .. 10^38, the powers that fit in 128 bits.
-constexpr auto kPow10 = [] {
+constexpr auto POW10 = [] {
     std::array<UInt128, 39> table{};
     for (unsigned i = 0; i < table.size(); ++i)
         table[i] = pow10_u128(i);
     return table;
 }();
 
-constexpr std::uint64_t kTen19 = 10'000'000'000'000'000'000ULL;
+constexpr std::uint64_t TEN19 = 10'000'000'000'000'000'000ULL;
 
 CoreError overflow_error() {
     return {CoreErrorKind::overflow, "Decimal overflow"};
@@ -58,11 +58,11 @@ struct U256 {
     }
     bool mul_pow10(unsigned n) {
         while (n >= 19) {
-            if (!mul_small(kTen19))
+            if (!mul_small(TEN19))
                 return false;
             n -= 19;
         }
-        return n == 0 || mul_small(static_cast<std::uint64_t>(kPow10[n]));
+        return n == 0 || mul_small(static_cast<std::uint64_t>(POW10[n]));
     }
     // this /= d, returning the remainder.
     std::uint64_t div_small(std::uint64_t d) {
@@ -76,11 +76,11 @@ struct U256 {
     }
     void div_pow10(unsigned n) {
         while (n >= 19) {
-            div_small(kTen19);
+            div_small(TEN19);
             n -= 19;
         }
         if (n > 0)
-            div_small(static_cast<std::uint64_t>(kPow10[n]));
+            div_small(static_cast<std::uint64_t>(POW10[n]));
     }
     void add(const U256& o) {
         UInt128 carry = 0;
@@ -132,7 +132,7 @@ struct U256 {
 
 // (2^96) × 10^n for the n where it fits in 128 bits: a magnitude below it has at most 96 bits
 // once n digits are dropped.
-constexpr auto kFitLimits = [] {
+constexpr auto FIT_LIMITS = [] {
     std::array<UInt128, 10> table{};
     for (unsigned n = 0; n < table.size(); ++n)
         table[n] = (UInt128{1} << 96) * pow10_u128(n);
@@ -142,14 +142,14 @@ constexpr auto kFitLimits = [] {
 // v / 10^n and v % 10^n, in 64-bit arithmetic when the operands allow (much faster).
 void divmod_pow10(UInt128 v, unsigned n, UInt128& q, UInt128& r) {
     if (v <= UINT64_MAX && n <= 19) {
-        const auto p = static_cast<std::uint64_t>(kPow10[n]);
+        const auto p = static_cast<std::uint64_t>(POW10[n]);
         const auto v64 = static_cast<std::uint64_t>(v);
         q = v64 / p;
         r = v64 % p;
         return;
     }
-    q = v / kPow10[n];
-    r = v % kPow10[n];
+    q = v / POW10[n];
+    r = v % POW10[n];
 }
 
 // The last step of every operation: the exact magnitude `m` × 10^-scale, plus whether what lies
@@ -166,7 +166,7 @@ std::expected<Decimal, CoreError> fit(UInt128 m, int scale, bool negative,
             return Decimal::from_parts(rounded, static_cast<std::uint32_t>(scale), negative);
     }
     auto drop = static_cast<unsigned>(std::max(1, scale - static_cast<int>(Decimal::max_scale)));
-    while (drop < kFitLimits.size() && m >= kFitLimits[drop])
+    while (drop < FIT_LIMITS.size() && m >= FIT_LIMITS[drop])
         ++drop;
     for (; static_cast<int>(drop) <= scale; ++drop) {
         // m < 10^39, so dropping more than 38 digits leaves nothing, not even a half.
@@ -174,7 +174,7 @@ std::expected<Decimal, CoreError> fit(UInt128 m, int scale, bool negative,
             return Decimal::from_parts(0, static_cast<std::uint32_t>(scale) - drop, negative);
         UInt128 q = 0, r = 0;
         divmod_pow10(m, drop, q, r);
-        if (r >= kPow10[drop] / 2)
+        if (r >= POW10[drop] / 2)
             ++q;
         if (q <= Decimal::max_mantissa)
             return Decimal::from_parts(q, static_cast<std::uint32_t>(scale) - drop, negative);
@@ -267,7 +267,7 @@ UInt128 drop_digits(UInt128 v, unsigned n, Rounding mode) {
         return 0;  // v < 10^29, so even the first dropped digit is 0
     UInt128 q = 0, r = 0;
     divmod_pow10(v, n, q, r);
-    const UInt128 half = kPow10[n] / 2;  // 10^n is even for n >= 1
+    const UInt128 half = POW10[n] / 2;  // 10^n is even for n >= 1
     bool up = false;
     if (mode == Rounding::half_away_from_zero)
         up = r >= half;
@@ -278,8 +278,8 @@ UInt128 drop_digits(UInt128 v, unsigned n, Rounding mode) {
 
 // n when m is 10^n, else -1.
 int power_of_ten(UInt128 m) {
-    for (unsigned n = 0; n <= Decimal::max_scale + 1 && kPow10[n] <= m; ++n)
-        if (kPow10[n] == m)
+    for (unsigned n = 0; n <= Decimal::max_scale + 1 && POW10[n] <= m; ++n)
+        if (POW10[n] == m)
             return static_cast<int>(n);
     return -1;
 }
@@ -369,12 +369,12 @@ std::expected<Decimal, CoreError> Decimal::checked_div(const Decimal& other) con
     while ((r != 0 || scale < 0) && scale < target) {
         unsigned k = r == 0 ? static_cast<unsigned>(std::min(9, -scale))
                             : static_cast<unsigned>(std::min(9, target - scale));
-        while (k > 0 && q > (~UInt128{0}) / kPow10[k])
+        while (k > 0 && q > (~UInt128{0}) / POW10[k])
             --k;
         if (k == 0)
             break;  // already far more digits than fit
-        const UInt128 scaled = r * kPow10[k];
-        q = q * kPow10[k] + scaled / divisor;
+        const UInt128 scaled = r * POW10[k];
+        q = q * POW10[k] + scaled / divisor;
         r = scaled % divisor;
         scale += static_cast<int>(k);
     }
@@ -400,7 +400,7 @@ Decimal Decimal::normalized() const {
 }
 
 std::expected<std::int64_t, CoreError> Decimal::to_i64() const {
-    const UInt128 whole = mantissa_ / kPow10[scale_];
+    const UInt128 whole = mantissa_ / POW10[scale_];
     const UInt128 limit = negative_ ? (UInt128{1} << 63) : (UInt128{1} << 63) - 1;
     if (whole > limit)
         return std::unexpected(overflow_error());
@@ -550,9 +550,9 @@ std::expected<Decimal, CoreError> parse_scientific(std::string_view text) {
     }
     if (scale < 0) {
         const auto shift = static_cast<unsigned>(-scale);
-        if (shift > 38 || m.mantissa() > Decimal::max_mantissa / kPow10[shift])
+        if (shift > 38 || m.mantissa() > Decimal::max_mantissa / POW10[shift])
             return std::unexpected(invalid("overflow from scientific notation"));
-        return Decimal::from_parts(m.mantissa() * kPow10[shift], 0, m.is_negative());
+        return Decimal::from_parts(m.mantissa() * POW10[shift], 0, m.is_negative());
     }
     if (scale > static_cast<std::int64_t>(Decimal::max_scale)) {
         const auto drop = static_cast<unsigned>(scale - Decimal::max_scale);

@@ -8,7 +8,7 @@
 namespace tv_core::locale {
 
 namespace detail {
-extern const std::string_view kLabelsJson;
+extern const std::string_view LABELS_JSON;
 }
 
 const nlohmann::json& labels() {
@@ -16,7 +16,7 @@ const nlohmann::json& labels() {
     static nlohmann::json table;
     std::call_once(once, [] {
         try {
-            table = nlohmann::json::parse(detail::kLabelsJson);
+            table = nlohmann::json::parse(detail::LABELS_JSON);
         } catch (const nlohmann::json::exception& e) {
             // The embedded text is fixed; failing here means the build embedded a broken file.
             std::fprintf(stderr, "labels.json: %s\n", e.what());

@@ -9,17 +9,17 @@ namespace tv_core::locale {
 
 namespace {
 
-constexpr std::string_view kComma = ",";
-constexpr std::string_view kStop = ".";
-constexpr std::string_view kSpace = " ";
-constexpr std::string_view kNarrowNbsp = "\u202F";
-constexpr std::string_view kApostrophe = "\u2019";
-constexpr std::string_view kNbsp = "\u00A0";
+constexpr std::string_view COMMA = ",";
+constexpr std::string_view STOP = ".";
+constexpr std::string_view SPACE = " ";
+constexpr std::string_view NARROW_NBSP = "\u202F";
+constexpr std::string_view APOSTROPHE = "\u2019";
+constexpr std::string_view NBSP = "\u00A0";
 
-constexpr std::array<std::string_view, 5> kLanguages = {"en", "es", "pt", "fr", "de"};
+constexpr std::array<std::string_view, 5> LANGUAGES = {"en", "es", "pt", "fr", "de"};
 
-// Full month names by language, in the order of kLanguages.
-constexpr std::array<std::array<std::string_view, 12>, 5> kMonths = {{
+// Full month names by language, in the order of LANGUAGES.
+constexpr std::array<std::array<std::string_view, 12>, 5> MONTHS = {{
     {"January", "February", "March", "April", "May", "June", "July", "August", "September",
      "October", "November", "December"},
     {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
@@ -93,31 +93,31 @@ std::string run_text(char c, std::size_t length, const Date& date, std::string_v
 }  // namespace
 
 const std::array<Locale, 25> LOCALES = {{
-    {"en-US", "English (United States)", "en", "MMM D, YYYY", kStop, kComma, false, true, false},
-    {"en-GB", "English (United Kingdom)", "en", "D MMM YYYY", kStop, kComma, false, true, false},
-    {"en-CA", "English (Canada)", "en", "MMM D, YYYY", kStop, kComma, false, true, false},
-    {"en-AU", "English (Australia)", "en", "D MMM YYYY", kStop, kComma, false, true, false},
-    {"en-NZ", "English (New Zealand)", "en", "D MMM YYYY", kStop, kComma, false, true, false},
-    {"en-IE", "English (Ireland)", "en", "D MMM YYYY", kStop, kComma, false, true, false},
-    {"en-IN", "English (India)", "en", "DD MMM YYYY", kStop, kComma, true, true, false},
-    {"en-ZA", "English (South Africa)", "en", "DD MMM YYYY", kStop, kSpace, false, true, false},
-    {"en-NG", "English (Nigeria)", "en", "DD MMM YYYY", kStop, kComma, false, true, false},
-    {"en-KE", "English (Kenya)", "en", "DD MMM YYYY", kStop, kComma, false, true, true},
-    {"en-SG", "English (Singapore)", "en", "D MMM YYYY", kStop, kComma, false, true, false},
-    {"en-PH", "English (Philippines)", "en", "MMM D, YYYY", kStop, kComma, false, true, false},
-    {"es-ES", "Español (España)", "es", "D MMM YYYY", kComma, kStop, false, false, true},
-    {"es-MX", "Español (México)", "es", "DD/MM/YYYY", kStop, kComma, false, true, false},
-    {"es-AR", "Español (Argentina)", "es", "DD/MM/YYYY", kComma, kStop, false, true, true},
-    {"es-CO", "Español (Colombia)", "es", "DD/MM/YYYY", kComma, kStop, false, true, true},
-    {"es-CL", "Español (Chile)", "es", "DD-MM-YYYY", kComma, kStop, false, true, false},
-    {"pt-BR", "Português (Brasil)", "pt", "DD/MM/YYYY", kComma, kStop, false, true, true},
-    {"pt-PT", "Português (Portugal)", "pt", "DD/MM/YYYY", kComma, kSpace, false, false, true},
-    {"fr-FR", "Français (France)", "fr", "D MMMM YYYY", kComma, kNarrowNbsp, false, false, true},
-    {"fr-CA", "Français (Canada)", "fr", "D MMMM YYYY", kComma, kSpace, false, false, true},
-    {"fr-BE", "Français (Belgique)", "fr", "DD/MM/YYYY", kComma, kStop, false, false, true},
-    {"de-DE", "Deutsch (Deutschland)", "de", "DD.MM.YYYY", kComma, kStop, false, false, true},
-    {"de-AT", "Deutsch (Österreich)", "de", "DD.MM.YYYY", kComma, kStop, false, true, true},
-    {"de-CH", "Deutsch (Schweiz)", "de", "DD.MM.YYYY", kStop, kApostrophe, false, true, true},
+    {"en-US", "English (United States)", "en", "MMM D, YYYY", STOP, COMMA, false, true, false},
+    {"en-GB", "English (United Kingdom)", "en", "D MMM YYYY", STOP, COMMA, false, true, false},
+    {"en-CA", "English (Canada)", "en", "MMM D, YYYY", STOP, COMMA, false, true, false},
+    {"en-AU", "English (Australia)", "en", "D MMM YYYY", STOP, COMMA, false, true, false},
+    {"en-NZ", "English (New Zealand)", "en", "D MMM YYYY", STOP, COMMA, false, true, false},
+    {"en-IE", "English (Ireland)", "en", "D MMM YYYY", STOP, COMMA, false, true, false},
+    {"en-IN", "English (India)", "en", "DD MMM YYYY", STOP, COMMA, true, true, false},
+    {"en-ZA", "English (South Africa)", "en", "DD MMM YYYY", STOP, SPACE, false, true, false},
+    {"en-NG", "English (Nigeria)", "en", "DD MMM YYYY", STOP, COMMA, false, true, false},
+    {"en-KE", "English (Kenya)", "en", "DD MMM YYYY", STOP, COMMA, false, true, true},
+    {"en-SG", "English (Singapore)", "en", "D MMM YYYY", STOP, COMMA, false, true, false},
+    {"en-PH", "English (Philippines)", "en", "MMM D, YYYY", STOP, COMMA, false, true, false},
+    {"es-ES", "Español (España)", "es", "D MMM YYYY", COMMA, STOP, false, false, true},
+    {"es-MX", "Español (México)", "es", "DD/MM/YYYY", STOP, COMMA, false, true, false},
+    {"es-AR", "Español (Argentina)", "es", "DD/MM/YYYY", COMMA, STOP, false, true, true},
+    {"es-CO", "Español (Colombia)", "es", "DD/MM/YYYY", COMMA, STOP, false, true, true},
+    {"es-CL", "Español (Chile)", "es", "DD-MM-YYYY", COMMA, STOP, false, true, false},
+    {"pt-BR", "Português (Brasil)", "pt", "DD/MM/YYYY", COMMA, STOP, false, true, true},
+    {"pt-PT", "Português (Portugal)", "pt", "DD/MM/YYYY", COMMA, SPACE, false, false, true},
+    {"fr-FR", "Français (France)", "fr", "D MMMM YYYY", COMMA, NARROW_NBSP, false, false, true},
+    {"fr-CA", "Français (Canada)", "fr", "D MMMM YYYY", COMMA, SPACE, false, false, true},
+    {"fr-BE", "Français (Belgique)", "fr", "DD/MM/YYYY", COMMA, STOP, false, false, true},
+    {"de-DE", "Deutsch (Deutschland)", "de", "DD.MM.YYYY", COMMA, STOP, false, false, true},
+    {"de-AT", "Deutsch (Österreich)", "de", "DD.MM.YYYY", COMMA, STOP, false, true, true},
+    {"de-CH", "Deutsch (Schweiz)", "de", "DD.MM.YYYY", STOP, APOSTROPHE, false, true, true},
 }};
 
 const Locale& find_locale(std::string_view code) {
@@ -140,10 +140,10 @@ std::string_view month_name(std::string_view lang, unsigned month) {
     if (month < 1 || month > 12)
         return {};
     std::size_t column = 0;
-    for (std::size_t i = 0; i < kLanguages.size(); ++i)
-        if (kLanguages[i] == lang)
+    for (std::size_t i = 0; i < LANGUAGES.size(); ++i)
+        if (LANGUAGES[i] == lang)
             column = i;
-    return kMonths[column][month - 1];
+    return MONTHS[column][month - 1];
 }
 
 std::string format_date(const Date& date, std::string_view pattern, std::string_view lang) {
@@ -193,7 +193,7 @@ std::string format_money(std::int64_t amount, std::string_view currency,
     if (decimals > 0)
         number += fmt::format("{}{:0{}}", format.decimal, magnitude % unit, decimals);
 
-    const std::string_view space = format.symbol_space ? kNbsp : std::string_view{};
+    const std::string_view space = format.symbol_space ? NBSP : std::string_view{};
     std::string out = amount < 0 ? "-" : "";
     if (format.symbol_before)
         out += fmt::format("{}{}{}", symbol, space, number);

@@ -2,7 +2,7 @@
 
 namespace tv_core {
 
-json::Result<PaymentInput> PaymentInput::deserialize(const json::Json& value) {
+json::Result<PaymentInput> PaymentInput::from_value(const json::Json& value) {
     using P = PaymentInput;
     static const json::RecordReader<P> reader("struct PaymentInput",
                                               {

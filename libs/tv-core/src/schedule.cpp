@@ -7,7 +7,7 @@ namespace tv_core {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, RecurringFrequency>, 4> kFrequencies = {{
+constexpr std::array<std::pair<std::string_view, RecurringFrequency>, 4> FREQUENCIES = {{
     {"weekly", RecurringFrequency::weekly},
     {"monthly", RecurringFrequency::monthly},
     {"quarterly", RecurringFrequency::quarterly},
@@ -17,14 +17,14 @@ constexpr std::array<std::pair<std::string_view, RecurringFrequency>, 4> kFreque
 }  // namespace
 
 std::string_view to_string(RecurringFrequency frequency) {
-    for (const auto& [text, value] : kFrequencies)
+    for (const auto& [text, value] : FREQUENCIES)
         if (value == frequency)
             return text;
     return {};
 }
 
 std::optional<RecurringFrequency> frequency_from_string(std::string_view text) {
-    for (const auto& [name, value] : kFrequencies)
+    for (const auto& [name, value] : FREQUENCIES)
         if (name == text)
             return value;
     return std::nullopt;
@@ -37,8 +37,8 @@ std::optional<Date> next_occurrence_date(const RecurringSchedule& schedule, std:
     // date is representable (the calendar spans about 24 million days), and below it the
     // multiples cannot wrap.
     const std::uint64_t product = std::uint64_t{n} * std::max<std::uint32_t>(schedule.interval, 1);
-    constexpr std::uint64_t kBeyondAnyDate = 100'000'000;
-    if (product > kBeyondAnyDate)
+    constexpr std::uint64_t BEYOND_ANY_DATE = 100'000'000;
+    if (product > BEYOND_ANY_DATE)
         return std::nullopt;
     const auto steps = static_cast<std::int64_t>(product);
     std::expected<Date, CoreError> candidate =

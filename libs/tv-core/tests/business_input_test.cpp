@@ -18,8 +18,8 @@ struct RefusalCase {
 };
 
 TEST(PaymentInput, ReadsMembersWithDefaults) {
-    EXPECT_EQ(PaymentInput::deserialize(Json::object()).value(), PaymentInput{});
-    const auto p = PaymentInput::deserialize(Json::parse(
+    EXPECT_EQ(PaymentInput::from_value(Json::object()).value(), PaymentInput{});
+    const auto p = PaymentInput::from_value(Json::parse(
         R"({"date": "2024-03-05", "amount": 1250, "method": "", "reference": null, "id": 4})"));
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->date, "2024-03-05");
@@ -27,7 +27,7 @@ TEST(PaymentInput, ReadsMembersWithDefaults) {
     EXPECT_EQ(p->method, "");
     EXPECT_FALSE(p->reference.has_value());
     EXPECT_FALSE(p->notes.has_value());
-    EXPECT_EQ(PaymentInput::deserialize(Json::parse(R"({"amount": -3})"))->amount, -3);
+    EXPECT_EQ(PaymentInput::from_value(Json::parse(R"({"amount": -3})"))->amount, -3);
 }
 
 TEST(PaymentInput, RefusesWrongTypes) {
@@ -42,13 +42,13 @@ TEST(PaymentInput, RefusesWrongTypes) {
         {"null", "invalid type: null, expected struct PaymentInput"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PaymentInput::deserialize(Json::parse(c.json_text)).error().message, c.message)
+        EXPECT_EQ(PaymentInput::from_value(Json::parse(c.json_text)).error().message, c.message)
             << c.json_text;
 }
 
 TEST(BusinessInput, ReadsMembersAndIgnoresStoredRowColumns) {
-    EXPECT_EQ(BusinessInput::deserialize(Json::object()).value(), BusinessInput{});
-    const auto b = BusinessInput::deserialize(Json::parse(R"({
+    EXPECT_EQ(BusinessInput::from_value(Json::object()).value(), BusinessInput{});
+    const auto b = BusinessInput::from_value(Json::parse(R"({
         "id": 3, "archived_at": null, "created_at": "2024-01-01 10:00:00",
         "name": " Acme ", "currency": "EUR", "locale": "de-DE", "legal_name": null,
         "payment_terms_days": -3, "quote_validity_days": null, "price_mode": "whatever",
@@ -65,7 +65,7 @@ TEST(BusinessInput, ReadsMembersAndIgnoresStoredRowColumns) {
     EXPECT_EQ(b->extra_ids[0], Json::parse(R"({"label": "VAT", "value": "DE1"})"));
     EXPECT_EQ(b->extra_ids[2], Json(5));
     EXPECT_EQ(b->default_footer, "");
-    EXPECT_TRUE(BusinessInput::deserialize(Json::parse(R"({"extra_ids": []})"))->extra_ids.empty());
+    EXPECT_TRUE(BusinessInput::from_value(Json::parse(R"({"extra_ids": []})"))->extra_ids.empty());
 }
 
 TEST(BusinessInput, RefusesWrongTypes) {
@@ -83,7 +83,7 @@ TEST(BusinessInput, RefusesWrongTypes) {
         {"[1]", "invalid type: integer `1`, expected a string"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BusinessInput::deserialize(Json::parse(c.json_text)).error().message, c.message)
+        EXPECT_EQ(BusinessInput::from_value(Json::parse(c.json_text)).error().message, c.message)
             << c.json_text;
 }
 

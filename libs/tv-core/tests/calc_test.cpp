@@ -123,16 +123,16 @@ TEST_P(WorkedExample, GivesTheKnownFigures) {
     EXPECT_EQ(t.total, c.total);
 }
 
-const LineTotals kExclusive1{5997, 0, 5997, 600, 5397, {{"1", 1079}}, 1079, 6476};
-const LineTotals kExclusive2{5000, 500, 4500, 450, 4050, {{"1", 810}, {"2", 243}}, 1053, 5103};
-const LineTotals kInclusive1{5997, 0, 5997, 600, 4497, {{"1", 900}}, 900, 5397};
-const LineTotals kInclusive2{5000, 500, 4500, 450, 3214, {{"1", 643}, {"2", 193}}, 836, 4050};
+const LineTotals EXCLUSIVE1{5997, 0, 5997, 600, 5397, {{"1", 1079}}, 1079, 6476};
+const LineTotals EXCLUSIVE2{5000, 500, 4500, 450, 4050, {{"1", 810}, {"2", 243}}, 1053, 5103};
+const LineTotals INCLUSIVE1{5997, 0, 5997, 600, 4497, {{"1", 900}}, 900, 5397};
+const LineTotals INCLUSIVE2{5000, 500, 4500, 450, 3214, {{"1", 643}, {"2", 193}}, 836, 4050};
 
 INSTANTIATE_TEST_SUITE_P(Modes, WorkedExample,
                          testing::Values(WorkedCase{PriceMode::exclusive,
                                                     TaxRounding::per_line,
-                                                    kExclusive1,
-                                                    kExclusive2,
+                                                    EXCLUSIVE1,
+                                                    EXCLUSIVE2,
                                                     {{"1", "VAT", dec("20"), false, 9447, 1889},
                                                      {"2", "Levy", dec("5"), true, 4860, 243}},
                                                     2132,
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WorkedExample,
                                                     11579},
                                          WorkedCase{PriceMode::exclusive,
                                                     TaxRounding::per_document,
-                                                    kExclusive1,
-                                                    kExclusive2,
+                                                    EXCLUSIVE1,
+                                                    EXCLUSIVE2,
                                                     {{"1", "VAT", dec("20"), false, 9447, 1889},
                                                      {"2", "Levy", dec("5"), true, 4860, 243}},
                                                     2132,
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WorkedExample,
                                                     11579},
                                          WorkedCase{PriceMode::inclusive,
                                                     TaxRounding::per_line,
-                                                    kInclusive1,
-                                                    kInclusive2,
+                                                    INCLUSIVE1,
+                                                    INCLUSIVE2,
                                                     {{"1", "VAT", dec("20"), false, 7711, 1543},
                                                      {"2", "Levy", dec("5"), true, 3857, 193}},
                                                     1736,
@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WorkedExample,
                                                     9447},
                                          WorkedCase{PriceMode::inclusive,
                                                     TaxRounding::per_document,
-                                                    kInclusive1,
-                                                    kInclusive2,
+                                                    INCLUSIVE1,
+                                                    INCLUSIVE2,
                                                     {{"1", "VAT", dec("20"), false, 7711, 1542},
                                                      {"2", "Levy", dec("5"), true, 3857, 193}},
                                                     1735,

@@ -9,13 +9,13 @@ using tv_core::json::integer_member;
 using tv_core::json::member_or_null;
 using tv_core::json::text_member;
 
-const json kRow = json::parse(R"({"id": 7, "big": 18446744073709551615, "neg": -3,
+const json ROW = json::parse(R"({"id": 7, "big": 18446744073709551615, "neg": -3,
     "name": "Ann", "none": null, "ratio": 1.5, "flag": true, "ids": ["1"]})");
 
 TEST(JsonMembers, ReadAMemberOnlyWhenItHasTheType) {
-    EXPECT_EQ(integer_member(kRow, "id"), 7);
-    EXPECT_EQ(integer_member(kRow, "neg"), -3);
-    EXPECT_EQ(text_member(kRow, "name"), "Ann");
+    EXPECT_EQ(integer_member(ROW, "id"), 7);
+    EXPECT_EQ(integer_member(ROW, "neg"), -3);
+    EXPECT_EQ(text_member(ROW, "name"), "Ann");
     struct Case {
         const char* key;
         bool integer, text;
@@ -25,8 +25,8 @@ TEST(JsonMembers, ReadAMemberOnlyWhenItHasTheType) {
          {Case{"big", false, false}, Case{"none", false, false}, Case{"ratio", false, false},
           Case{"flag", false, false}, Case{"ids", false, false}, Case{"missing", false, false},
           Case{"name", false, true}, Case{"id", true, false}}) {
-        EXPECT_EQ(integer_member(kRow, c.key).has_value(), c.integer) << c.key;
-        EXPECT_EQ(text_member(kRow, c.key).has_value(), c.text) << c.key;
+        EXPECT_EQ(integer_member(ROW, c.key).has_value(), c.integer) << c.key;
+        EXPECT_EQ(text_member(ROW, c.key).has_value(), c.text) << c.key;
     }
 }
 
@@ -39,10 +39,10 @@ TEST(JsonMembers, AValueThatIsNoObjectHasNoMembers) {
 }
 
 TEST(JsonMembers, MemberOrNullGivesTheMemberAsItStands) {
-    EXPECT_EQ(member_or_null(kRow, "ids"), json::array({"1"}));
-    EXPECT_EQ(member_or_null(kRow, "ratio"), 1.5);
-    EXPECT_EQ(member_or_null(kRow, "none"), nullptr);
-    EXPECT_EQ(member_or_null(kRow, "missing"), nullptr);
+    EXPECT_EQ(member_or_null(ROW, "ids"), json::array({"1"}));
+    EXPECT_EQ(member_or_null(ROW, "ratio"), 1.5);
+    EXPECT_EQ(member_or_null(ROW, "none"), nullptr);
+    EXPECT_EQ(member_or_null(ROW, "missing"), nullptr);
 }
 
 }  // namespace

@@ -156,12 +156,12 @@ TEST(JsonMessages, ListVariantsAsTheirCountRequires) {
 }
 
 TEST(RecordReader, ReadsAnArrayOfMembersInDeclarationOrder) {
-    const auto p = tv_core::PaymentInput::deserialize(Json::parse(R"(["2024-03-05", 1250, null])"));
+    const auto p = tv_core::PaymentInput::from_value(Json::parse(R"(["2024-03-05", 1250, null])"));
     ASSERT_TRUE(p.has_value()) << p.error().message;
     EXPECT_EQ(p->date, "2024-03-05");
     EXPECT_EQ(p->amount, 1250);
     EXPECT_FALSE(p->method.has_value());
-    EXPECT_EQ(tv_core::PaymentInput::deserialize(Json::array()).value(), tv_core::PaymentInput{});
+    EXPECT_EQ(tv_core::PaymentInput::from_value(Json::array()).value(), tv_core::PaymentInput{});
 
     const std::vector<TextCase> refusals = {
         {R"(["2024-03-05", 1, "cash", "ref", "notes", "extra"])",
@@ -171,7 +171,7 @@ TEST(RecordReader, ReadsAnArrayOfMembersInDeclarationOrder) {
          "invalid type: integer `5`, expected a string"},
     };
     for (const auto& c : refusals)
-        EXPECT_EQ(tv_core::PaymentInput::deserialize(Json::parse(c.json_text)).error().message,
+        EXPECT_EQ(tv_core::PaymentInput::from_value(Json::parse(c.json_text)).error().message,
                   c.expected);
 
     EXPECT_EQ(tv_core::Discount::from_value(Json::parse(R"(["amount"])")).error().message,

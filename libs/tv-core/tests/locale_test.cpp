@@ -11,7 +11,7 @@ namespace {
 using namespace tv_core::locale;
 using tv_core::Date;
 
-const std::string kNbsp = "\u00A0";
+const std::string NBSP = "\u00A0";
 
 Date march_5_2024() {
     return Date::from_ymd(2024, 3, 5).value();
@@ -52,16 +52,16 @@ TEST(FormatMoney, PlacesSymbolSeparatorsAndDecimals) {
         {-123456, "USD", "en-US", "-$1,234.56"},
         {5, "USD", "en-US", "$0.05"},
         {0, "USD", "en-US", "$0.00"},
-        {123456, "EUR", "de-DE", "1.234,56" + kNbsp + "€"},
-        {123456, "EUR", "fr-FR", "1\u202F234,56" + kNbsp + "€"},
-        {-5, "EUR", "de-DE", "-0,05" + kNbsp + "€"},
+        {123456, "EUR", "de-DE", "1.234,56" + NBSP + "€"},
+        {123456, "EUR", "fr-FR", "1\u202F234,56" + NBSP + "€"},
+        {-5, "EUR", "de-DE", "-0,05" + NBSP + "€"},
         {12345678, "INR", "en-IN", "₹1,23,456.78"},
         {1234, "JPY", "en-US", "¥1,234"},
         {1234567, "KWD", "en-US", "KD1,234.567"},
         {1000, "XYZ", "en-US", "XYZ10.00"},
         {1000, "usd", "en-US", "$10.00"},
-        {123456, "KES", "en-KE", "KSh" + kNbsp + "1,234.56"},
-        {123456789, "CHF", "de-CH", "CHF" + kNbsp + "1\u2019234\u2019567.89"},
+        {123456, "KES", "en-KE", "KSh" + NBSP + "1,234.56"},
+        {123456789, "CHF", "de-CH", "CHF" + NBSP + "1\u2019234\u2019567.89"},
         {INT64_MIN, "USD", "en-US", "-$92,233,720,368,547,758.08"},
     };
     for (const auto& c : cases)

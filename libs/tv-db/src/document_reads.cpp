@@ -10,6 +10,8 @@
 
 namespace tv_db::documents {
 
+namespace json = tv_core::json;
+
 using tv_core::json::integer_member;
 using tv_core::json::text_member;
 
@@ -20,10 +22,10 @@ std::int64_t amount_member(const nlohmann::json& row, const char* key) {
 }
 
 std::optional<tv_core::Date> date_member(const nlohmann::json& row, const char* key) {
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_string())
+    const auto text = text_member(row, key);
+    if (!text)
         return std::nullopt;
-    auto date = tv_core::Date::parse(it->get_ref<const std::string&>());
+    auto date = tv_core::Date::parse(*text);
     if (!date)
         return std::nullopt;
     return *date;
@@ -114,6 +116,21 @@ nlohmann::json linked_document(Connection& conn, std::int64_t id) {
 }
 
 }  // namespace
+
+json::Result<ListFilter> ListFilter::from_value(const json::Json& value) {
+    using F = ListFilter;
+    static const json::RecordReader<F> reader("struct ListFilter",
+                                              {
+                                                  json::field("kind", &F::kind),
+                                                  json::field("search", &F::search),
+                                                  json::field("status", &F::status),
+                                                  json::field("from", &F::from),
+                                                  json::field("to", &F::to),
+                                                  json::field("customer_id", &F::customer_id),
+                                                  json::field("limit", &F::limit),
+                                              });
+    return reader.read(value);
+}
 
 nlohmann::json display_status(nlohmann::json row) {
     if (!row.is_object())

@@ -10,6 +10,22 @@
 
 namespace tv_db {
 
+namespace json = tv_core::json;
+
+json::Result<ItemInput> ItemInput::from_value(const json::Json& value) {
+    using I = ItemInput;
+    static const json::RecordReader<I> reader("struct ItemInput",
+                                              {
+                                                  json::field("name", &I::name),
+                                                  json::field("description", &I::description),
+                                                  json::field("sku", &I::sku),
+                                                  json::field("unit", &I::unit),
+                                                  json::field("unit_price", &I::unit_price),
+                                                  json::field("tax_ids", &I::tax_ids),
+                                              });
+    return reader.read(value);
+}
+
 std::string tax_ids_json(const std::vector<std::string>& tax_ids) {
     // Replacing keeps a stray byte from failing the save; ids arrive as valid UTF-8.
     return tv_core::json::to_text_replacing(nlohmann::json(tax_ids));

@@ -8,6 +8,8 @@
 
 namespace tv_db {
 
+namespace json = tv_core::json;
+
 namespace {
 
 struct CheckedTax {
@@ -33,6 +35,18 @@ std::expected<void, DbError> clear_defaults(Connection& conn, std::int64_t busin
 }
 
 }  // namespace
+
+json::Result<TaxInput> TaxInput::from_value(const json::Json& value) {
+    using T = TaxInput;
+    static const json::RecordReader<T> reader("struct TaxInput",
+                                              {
+                                                  json::field("name", &T::name),
+                                                  json::field("rate", &T::rate),
+                                                  json::field("compound", &T::compound),
+                                                  json::field("is_default", &T::is_default),
+                                              });
+    return reader.read(value);
+}
 
 std::expected<JsonRows, DbError> list_tax_rates(Connection& conn, std::int64_t business_id,
                                                 bool include_archived) {

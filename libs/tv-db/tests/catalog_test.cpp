@@ -93,6 +93,16 @@ TEST_F(CatalogTest, OnlyOneDefaultRatePerBusiness) {
     EXPECT_EQ(rate(second)["is_default"], 0);
 }
 
+TEST_F(CatalogTest, ARateGivenItsSortKeepsIt) {
+    const auto first = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"A", "10", false, true}, 0));
+    const auto second = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"B", "5"}, 1));
+    EXPECT_EQ(rate(first)["sort"], 0);
+    EXPECT_EQ(rate(second)["sort"], 1);
+    EXPECT_EQ(rate(first)["is_default"], 1);
+    EXPECT_EQ(expect_ok(db.run(insert_tax_rate, 1, TaxInput{"C", "1"}, std::nullopt)), second + 1);
+    EXPECT_EQ(rate(second + 1)["sort"], 2);
+}
+
 TEST_F(CatalogTest, NewRatesGoAfterTheLargestSortArchivedIncluded) {
     {
         auto conn = db.lock();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "test_db.hpp"
+#include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/shared_connection.hpp"
@@ -186,6 +187,33 @@ TEST_F(TransactionTest, FailedCommitRollsBackAndReturnsTheCommitError) {
     EXPECT_EQ(committed.error().text(), "database error: FOREIGN KEY constraint failed");
     EXPECT_FALSE(conn.in_transaction());
     EXPECT_EQ(count(), 0);
+}
+
+TEST_F(TransactionTest, InTransactionCommitsAStepOrRollsItBack) {
+    const auto insert = [](Connection& c, int value) -> std::expected<std::int64_t, DbError> {
+        TV_TRY(execute(c, "INSERT INTO t VALUES (?1)", {value}));
+        if (value < 0)
+            return std::unexpected(DbError::message("no negatives"));
+        return c.last_insert_rowid();
+    };
+    EXPECT_EQ(expect_ok(in_transaction(conn, insert, 7)), 1);
+    const auto refused = in_transaction(conn, insert, -1);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text(), "no negatives");
+    EXPECT_FALSE(conn.in_transaction());
+    EXPECT_EQ(count(), 1);
+}
+
+TEST(SharedConnection, RunHoldsTheLockForOneStoreCall) {
+    SharedConnection db(open_memory());
+    ASSERT_TRUE(db.run(execute, "CREATE TABLE t(a)", Params{}).has_value());
+    const auto store = [](Connection& c, int value) {
+        return execute(c, "INSERT INTO t VALUES (?1)", {value});
+    };
+    EXPECT_EQ(expect_ok(db.run(store, 5)), 1);
+    // The lock is free again once run returns.
+    auto conn = db.lock();
+    EXPECT_EQ(scalar(*conn, "SELECT a FROM t"), 5);
 }
 
 TEST(SharedConnection, CopiesShareOneConnectionAndSerialiseUse) {

@@ -29,8 +29,8 @@ bool has_control_character(std::string_view text) {
 
 // RFC 5322 atext, with the UTF-8 letters RFC 6532 adds.
 bool is_atext(unsigned char c) {
-    static constexpr std::string_view kSpecials = "!#$%&'*+-/=?^_`{|}~";
-    return is_ascii_alnum(c) || c >= 0x80 || kSpecials.find(static_cast<char>(c)) != kSpecials.npos;
+    static constexpr std::string_view SPECIALS = "!#$%&'*+-/=?^_`{|}~";
+    return is_ascii_alnum(c) || c >= 0x80 || SPECIALS.find(static_cast<char>(c)) != SPECIALS.npos;
 }
 
 bool is_dot_atom(std::string_view text) {

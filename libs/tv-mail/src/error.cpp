@@ -15,7 +15,7 @@ struct Advice {
     std::string_view text;
 };
 
-constexpr std::array<Advice, 2> kAdvice = {{
+constexpr std::array<Advice, 2> ADVICE = {{
     {{"535", "authentication", "credentials"},
      "The server rejected your username or password. Many providers require an app password. "
      "({})"},
@@ -40,7 +40,7 @@ std::string MailError::display() const {
 
 std::string friendly_smtp_error(std::string_view failure) {
     const std::string lowered = lower_case(failure);
-    for (const Advice& advice : kAdvice)
+    for (const Advice& advice : ADVICE)
         for (std::string_view word : advice.words)
             if (lowered.find(word) != std::string::npos)
                 return fmt::format(fmt::runtime(advice.text), failure);

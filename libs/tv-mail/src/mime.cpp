@@ -5,41 +5,17 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/base64.hpp"
+
 namespace tv_mail::mime {
 
 namespace {
 
-constexpr std::size_t kLineLimit = 78;
+constexpr std::size_t LINE_LIMIT = 78;
 // The longest run without a space a plain header keeps; past it, encoded words
 // (which can be split anywhere) keep the line within SMTP's 998.
-constexpr std::size_t kLongestWord = 900;
-constexpr std::string_view kHex = "0123456789ABCDEF";
-constexpr std::string_view kBase64 =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void append_base64(std::string& out, const std::uint8_t* data, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        out += kBase64[(n >> 18) & 63];
-        out += kBase64[(n >> 12) & 63];
-        out += kBase64[(n >> 6) & 63];
-        out += kBase64[n & 63];
-    }
-    if (i + 1 == size) {
-        const std::uint32_t n = data[i] << 16;
-        out += kBase64[(n >> 18) & 63];
-        out += kBase64[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == size) {
-        const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8);
-        out += kBase64[(n >> 18) & 63];
-        out += kBase64[(n >> 12) & 63];
-        out += kBase64[(n >> 6) & 63];
-        out += '=';
-    }
-}
-
+constexpr std::size_t LONGEST_WORD = 900;
+constexpr std::string_view HEX = "0123456789ABCDEF";
 // The length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
 std::size_t sequence_length(unsigned char lead) {
     if (lead >= 0xF0 && lead < 0xF8)
@@ -77,14 +53,14 @@ std::string encoded_words(std::string_view text) {
         if (!out.empty())
             out += ' ';
         out += "=?utf-8?b?";
-        append_base64(out, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        tv_core::append_base64(out, piece);
         out += "?=";
     });
     return out;
 }
 
 bool is_atom_text(std::string_view name) {
-    static constexpr std::string_view kSpecials = "!#$%&'*+-/=?^_`{|}~";
+    static constexpr std::string_view SPECIALS = "!#$%&'*+-/=?^_`{|}~";
     if (name.empty() || name.front() == ' ' || name.back() == ' ' ||
         name.find("  ") != std::string_view::npos)
         return false;
@@ -92,16 +68,16 @@ bool is_atom_text(std::string_view name) {
         const auto u = static_cast<unsigned char>(c);
         const bool alnum =
             (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!alnum && c != ' ' && kSpecials.find(c) == std::string_view::npos)
+        if (!alnum && c != ' ' && SPECIALS.find(c) == std::string_view::npos)
             return false;
     }
     return true;
 }
 
 bool is_token_char(char c) {
-    static constexpr std::string_view kTspecials = "()<>@,;:\\\"/[]?=";
+    static constexpr std::string_view TSPECIALS = "()<>@,;:\\\"/[]?=";
     const auto u = static_cast<unsigned char>(c);
-    return u > 0x20 && u < 0x7F && kTspecials.find(c) == std::string_view::npos;
+    return u > 0x20 && u < 0x7F && TSPECIALS.find(c) == std::string_view::npos;
 }
 
 // Reads a token at `i`; false when there is none.
@@ -148,9 +124,9 @@ std::string quoted_string(std::string_view text) {
 }
 
 bool is_attr_char(unsigned char c) {
-    static constexpr std::string_view kAllowed = "!#$&+-.^_`|~";
+    static constexpr std::string_view ALLOWED = "!#$&+-.^_`|~";
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
+           ALLOWED.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::string percent_encoded(std::string_view text) {
@@ -161,8 +137,8 @@ std::string percent_encoded(std::string_view text) {
             out += c;
         } else {
             out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
+            out += HEX[u >> 4];
+            out += HEX[u & 15];
         }
     }
     return out;
@@ -177,7 +153,7 @@ bool is_plain_text(std::string_view text) {
         if (u < 0x20 || u > 0x7E)
             return false;
         word = c == ' ' ? 0 : word + 1;
-        if (word > kLongestWord)
+        if (word > LONGEST_WORD)
             return false;
     }
     return text.find("=?") == std::string_view::npos;
@@ -202,7 +178,7 @@ std::string header(std::string_view name, std::string_view value) {
         const std::size_t end = next_segment();
         std::string_view segment = value.substr(i, end - i);
         const bool only_spaces = segment.find_first_not_of(' ') == std::string_view::npos;
-        if (line.size() > prefix && line.size() + segment.size() > kLineLimit && !only_spaces &&
+        if (line.size() > prefix && line.size() + segment.size() > LINE_LIMIT && !only_spaces &&
             segment.front() == ' ') {
             out += line;
             out += "\r\n";
@@ -227,14 +203,14 @@ std::string phrase(std::string_view name) {
 }
 
 std::string attachment_disposition(std::string_view file_name) {
-    constexpr std::string_view kPrefix = "Content-Disposition: attachment; ";
+    constexpr std::string_view PREFIX = "Content-Disposition: attachment; ";
     if (is_plain_text(file_name)) {
         const std::string quoted = "filename=" + quoted_string(file_name);
-        if (kPrefix.size() + quoted.size() <= kLineLimit)
+        if (PREFIX.size() + quoted.size() <= LINE_LIMIT)
             return "attachment; " + quoted;
     }
     const std::string encoded = "utf-8''" + percent_encoded(file_name);
-    if (kPrefix.size() + 10 + encoded.size() <= kLineLimit)
+    if (PREFIX.size() + 10 + encoded.size() <= LINE_LIMIT)
         return "attachment; filename*=" + encoded;
     // Numbered sections, each on its own folded line; no %XX is cut apart.
     std::string out = "attachment;";
@@ -288,8 +264,8 @@ std::string quoted_printable(std::string_view text) {
             const auto last = static_cast<unsigned char>(line.back());
             line.pop_back();
             line += '=';
-            line += kHex[last >> 4];
-            line += kHex[last & 15];
+            line += HEX[last >> 4];
+            line += HEX[last & 15];
         }
         out += line;
         line.clear();
@@ -308,8 +284,8 @@ std::string quoted_printable(std::string_view text) {
         std::size_t length = 1;
         if (!((u >= 33 && u <= 126 && c != '=') || c == ' ' || c == '\t')) {
             piece[0] = '=';
-            piece[1] = kHex[u >> 4];
-            piece[2] = kHex[u & 15];
+            piece[1] = HEX[u >> 4];
+            piece[2] = HEX[u & 15];
             length = 3;
         }
         // 73 leaves room for a trailing space's "=20" and the soft break's "=" within 76.
@@ -330,31 +306,31 @@ std::string base64_lines(std::span<const std::uint8_t> data) {
     for (std::size_t i = 0; i < data.size(); i += 57) {
         if (i > 0)
             out += "\r\n";
-        append_base64(out, data.data() + i, std::min<std::size_t>(57, data.size() - i));
+        tv_core::append_base64(out, std::string_view(reinterpret_cast<const char*>(data.data()) + i,
+                                                     std::min<std::size_t>(57, data.size() - i)));
     }
     return out;
 }
 
 std::string date(std::chrono::system_clock::time_point when) {
-    static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr std::string_view DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    return fmt::format("{}, {:02} {} {} {:02}:{:02}:{:02} +0000", kDays[utc.tm_wday], utc.tm_mday,
-                       kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
-                       utc.tm_sec);
+    return fmt::format("{}, {:02} {} {} {:02}:{:02}:{:02} +0000", DAYS[utc.tm_wday], utc.tm_mday,
+                       MONTHS[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 std::string boundary() {
-    static constexpr std::string_view kChars =
+    static constexpr std::string_view CHARS =
         "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     thread_local std::mt19937_64 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, CHARS.size() - 1);
     std::string out = "=_tv_";
     for (int i = 0; i < 32; ++i)
-        out += kChars[pick(engine)];
+        out += CHARS[pick(engine)];
     return out;
 }
 

@@ -22,8 +22,8 @@ namespace tv_mail {
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr std::string_view kAddressLiteral = "[127.0.0.1]";
+constexpr long CONNECT_TIMEOUT_SECONDS = 30;
+constexpr std::string_view ADDRESS_LITERAL = "[127.0.0.1]";
 
 void init_curl_once() {
     static std::once_flag once;
@@ -36,14 +36,14 @@ std::string client_name() {
     const long max = sysconf(_SC_HOST_NAME_MAX);
     std::vector<char> buffer(static_cast<std::size_t>(std::max(max, 255L)) + 1, '\0');
     if (gethostname(buffer.data(), buffer.size() - 1) != 0)
-        return std::string(kAddressLiteral);
+        return std::string(ADDRESS_LITERAL);
     std::string name(buffer.data(), strnlen(buffer.data(), buffer.size()));
     const bool usable = !name.empty() && tv_db::is_valid_utf8(name) &&
                         std::none_of(name.begin(), name.end(), [](char c) {
                             const auto u = static_cast<unsigned char>(c);
                             return u <= 0x20 || u == 0x7F || c == '/';
                         });
-    return usable ? name : std::string(kAddressLiteral);
+    return usable ? name : std::string(ADDRESS_LITERAL);
 }
 
 struct UrlDeleter {
@@ -230,7 +230,7 @@ struct Attempt {
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
         curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, on_trace);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, &conversation);
@@ -279,7 +279,7 @@ struct Attempt {
         const Conversation& c = conversation;
         if (c.stopped_for_login ||
             (code == CURLE_LOGIN_DENIED && !c.authenticated && c.last.code < 400))
-            return std::string(kNoPasswordLogin);
+            return std::string(NO_PASSWORD_LOGIN);
         if (c.last.code >= 400)
             return c.reply_text();
         const std::string& host = transport.host();

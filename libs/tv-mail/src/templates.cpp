@@ -12,7 +12,7 @@ struct KindTemplate {
 };
 
 // The invoice's texts come first: they serve every kind not named here.
-constexpr std::array<KindTemplate, 5> kDefaults = {{
+constexpr std::array<KindTemplate, 5> DEFAULTS = {{
     {"invoice",
      {"Invoice {document_number} from {business_name}",
       "Hi {customer_name},\n\nPlease find attached invoice {document_number} for {amount_due}, "
@@ -41,10 +41,10 @@ constexpr std::array<KindTemplate, 5> kDefaults = {{
 }  // namespace
 
 EmailTemplate default_template(std::string_view kind) {
-    for (const KindTemplate& entry : kDefaults)
+    for (const KindTemplate& entry : DEFAULTS)
         if (entry.kind == kind)
             return entry.texts;
-    return kDefaults.front().texts;
+    return DEFAULTS.front().texts;
 }
 
 }  // namespace tv_mail

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr std::string_view kLogin =
+constexpr std::string_view LOGIN =
     "The server rejected your username or password. Many providers require an app password. (";
-constexpr std::string_view kReach =
+constexpr std::string_view REACH =
     "Could not reach the mail server. Check the host, port and security setting. (";
 
 TEST(FriendlySmtpError, FirstMatchingRuleGivesAdviceWithTheTextAsReceived) {
@@ -18,13 +18,13 @@ TEST(FriendlySmtpError, FirstMatchingRuleGivesAdviceWithTheTextAsReceived) {
         std::string_view advice;  // empty: comes back unchanged
     };
     const std::vector<Case> cases = {
-        {"535 5.7.8 Authentication credentials invalid", kLogin},
-        {"Connection refused (smtp.example.com:587); authentication skipped", kLogin},
-        {"Invalid CREDENTIALS", kLogin},
-        {"code 15350", kLogin},
-        {"Connection to smtp.example.com:465 timed out", kReach},
-        {"CONNECTION REFUSED (127.0.0.1:2525)", kReach},
-        {"DNS lookup failed for smtp.example.invalid", kReach},
+        {"535 5.7.8 Authentication credentials invalid", LOGIN},
+        {"Connection refused (smtp.example.com:587); authentication skipped", LOGIN},
+        {"Invalid CREDENTIALS", LOGIN},
+        {"code 15350", LOGIN},
+        {"Connection to smtp.example.com:465 timed out", REACH},
+        {"CONNECTION REFUSED (127.0.0.1:2525)", REACH},
+        {"DNS lookup failed for smtp.example.invalid", REACH},
         // The full mapping lower-cases İ to i and a combining dot (the simple one to i alone).
         {"AUTHENTİCATİON", {}},
         {"TİMED OUT", {}},

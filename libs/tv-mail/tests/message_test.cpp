@@ -17,7 +17,7 @@ using tv_mail::OutgoingEmail;
 using tv_mail::SmtpConfig;
 namespace reader = tv_test::mime;
 
-const auto kNow = std::chrono::sys_days{std::chrono::January / 15 / 2025} + std::chrono::hours(14);
+const auto NOW = std::chrono::sys_days{std::chrono::January / 15 / 2025} + std::chrono::hours(14);
 
 SmtpConfig acme() {
     SmtpConfig config;
@@ -39,7 +39,7 @@ OutgoingEmail invoice_email() {
 }
 
 reader::Entity written(const SmtpConfig& config, const OutgoingEmail& email) {
-    auto message = tv_mail::prepare_message(config, email, kNow);
+    auto message = tv_mail::prepare_message(config, email, NOW);
     EXPECT_TRUE(message) << message.error().text();
     return reader::parse_entity(message ? message->text : "\r\n\r\n");
 }
@@ -119,7 +119,7 @@ TEST(PrepareMessage, NoLineBreakFromInputReachesTheHeaders) {
     email.subject = "Hello\r\nBcc: victim@evil.test\nX-Injected: 1";
     email.attachments[0].file_name = "a\r\nX-Injected: 2.pdf";
     email.attachments[0].content_type = "application/pdf\r\nX-Injected: 3";
-    auto message = tv_mail::prepare_message(config, email, kNow);
+    auto message = tv_mail::prepare_message(config, email, NOW);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text.find("\nBcc"), std::string::npos);
     EXPECT_EQ(message->text.find("\nX-Injected"), std::string::npos);
@@ -145,7 +145,7 @@ TEST(PrepareMessage, EnvelopeListsToThenCcThenTheBlindCopy) {
     auto email = invoice_email();
     email.to = {"anna@customer.test", "billing@acme.test"};
     email.cc = {"boss@bücher.test"};
-    auto message = tv_mail::prepare_message(config, email, kNow);
+    auto message = tv_mail::prepare_message(config, email, NOW);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->sender, "billing@acme.test");
     EXPECT_THAT(message->recipients,
@@ -205,7 +205,7 @@ TEST(PrepareMessage, ChecksAddressesInOrderAndReportsTheFirstFailure) {
         OutgoingEmail email = invoice_email();
         email.to = c.to;
         email.cc = c.cc;
-        auto message = tv_mail::prepare_message(config, email, kNow);
+        auto message = tv_mail::prepare_message(config, email, NOW);
         ASSERT_FALSE(message) << c.name;
         EXPECT_EQ(message.error(), c.error) << c.name;
     }

@@ -187,7 +187,7 @@ TEST(SendEmail, StopsBeforeTheEnvelopeWhenTheServerOffersNoPasswordLogin) {
     config.username = "u";
     auto sent = tv_mail::send_email(config, "p", short_email());
     ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error(), MailError::send(std::string(tv_mail::kNoPasswordLogin)));
+    EXPECT_EQ(sent.error(), MailError::send(std::string(tv_mail::NO_PASSWORD_LOGIN)));
     EXPECT_EQ(server.events("ehlo").size(), 1u);
     EXPECT_TRUE(server.events("mail").empty());
     EXPECT_TRUE(server.messages().empty());
@@ -332,7 +332,7 @@ TEST(TestSmtpConnection, FailuresOfTheConnectionAndOfNoop) {
     SmtpConfig config = config_for(silent);
     config.username = "u";
     EXPECT_EQ(tv_mail::test_smtp_connection(config, "p").error(),
-              MailError::send(std::string(tv_mail::kNoPasswordLogin)));
+              MailError::send(std::string(tv_mail::NO_PASSWORD_LOGIN)));
     EXPECT_TRUE(silent.events("noop").empty());
 
     SmtpServerOptions refused_login;

@@ -7,15 +7,15 @@ namespace config {
 
 std::expected<AppContext, std::string> build_app_context() {
     AppContext context;
-    context.product_name = identity::kProductName;
-    context.version = identity::kVersion;
-    context.identifier = identity::kAppIdentifier;
-    context.description = identity::kDescription;
+    context.product_name = identity::PRODUCT_NAME;
+    context.version = identity::VERSION;
+    context.identifier = identity::APP_IDENTIFIER;
+    context.description = identity::DESCRIPTION;
 
     WindowConfig& window = context.window;
     window.label = "main";
     window.url = "index.html";
-    window.title = identity::kProductName;
+    window.title = identity::PRODUCT_NAME;
     window.width = 1280;
     window.height = 820;
     window.min_width = 980;
@@ -42,7 +42,7 @@ std::expected<AppContext, std::string> build_app_context() {
     window.zoom_hotkeys_enabled = false;
     window.incognito = false;
 
-    context.csp = kContentSecurityPolicy;
+    context.csp = CONTENT_SECURITY_POLICY;
     context.dev_url = "http://localhost:1420";
     context.frontend_dist = "../dist";
     context.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",

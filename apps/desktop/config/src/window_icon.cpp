@@ -7,9 +7,9 @@ extern const std::uint8_t window_icon_rgba[];
 
 namespace config {
 
-std::span<const std::uint8_t, kWindowIconBytes> embedded_window_icon() {
-    return std::span<const std::uint8_t, kWindowIconBytes>(embedded::window_icon_rgba,
-                                                           kWindowIconBytes);
+std::span<const std::uint8_t, WINDOW_ICON_BYTES> embedded_window_icon() {
+    return std::span<const std::uint8_t, WINDOW_ICON_BYTES>(embedded::window_icon_rgba,
+                                                            WINDOW_ICON_BYTES);
 }
 
 }  // namespace config

@@ -92,7 +92,7 @@ TEST(AppContext, TheUpdateServiceHasExactlyItsEndpointAndKey) {
 TEST(AppContext, TheWindowIconShowsTheApplicationMark) {
     const auto icon = context().window_icon;
     const auto pixel = [&](std::size_t x, std::size_t y) {
-        const std::size_t at = (y * config::kWindowIconSide + x) * 4;
+        const std::size_t at = (y * config::WINDOW_ICON_SIDE + x) * 4;
         return std::array{icon[at], icon[at + 1], icon[at + 2], icon[at + 3]};
     };
     const struct {

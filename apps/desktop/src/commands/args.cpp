@@ -128,11 +128,9 @@ Arg<std::optional<bool>> opt_bool_arg(const Invocation& in, std::string_view key
     return optional_value(in, key, reader::read_bool);
 }
 
-namespace core {
 Arg<nlohmann::json> json_value_arg(const Invocation& in, std::string_view key) {
     return required_value(in, key, reader::read_any);
 }
-}  // namespace core
 
 Arg<std::reference_wrapper<const nlohmann::json>> record_value(const Invocation& in,
                                                                std::string_view key) {

@@ -30,7 +30,7 @@ struct AppState;
 //   std::expected<std::vector<nlohmann::json>, AppError> list_taxes(
 //       state::AppState& state, std::int64_t business_id, std::optional<bool> include_archived);
 //
-//   constexpr CommandRow kCommands[] = {
+//   constexpr CommandRow COMMANDS[] = {
 //       {"list_taxes", Runs::calling,
 //        handler<list_taxes, arg::state, arg::i64<"business_id">,
 //                arg::opt_bool<"include_archived">>},
@@ -79,11 +79,8 @@ using Arg = std::expected<T, Rejection>;
 [[nodiscard]] Arg<std::optional<std::string>> opt_string_arg(const Invocation& in,
                                                              std::string_view key);
 [[nodiscard]] Arg<std::optional<bool>> opt_bool_arg(const Invocation& in, std::string_view key);
-
-namespace core {
 // Any JSON value, null included, taken unchanged; only a missing key is refused.
 [[nodiscard]] Arg<nlohmann::json> json_value_arg(const Invocation& in, std::string_view key);
-}  // namespace core
 
 // The argument's JSON value for a record reader: refused when the key is
 // missing or the payload is bytes.
@@ -162,7 +159,7 @@ struct opt_bool {
 };
 template <Key K>
 struct json_value {
-    static auto read(const Invocation& in) { return core::json_value_arg(in, K.view()); }
+    static auto read(const Invocation& in) { return json_value_arg(in, K.view()); }
 };
 // Reader: a function from the argument's JSON value to std::expected<Record, E>.
 template <Key K, auto Reader>

@@ -80,7 +80,7 @@ json theme_defaults() {
     return json::parse(tv_pdf::theme_to_json(tv_pdf::ThemeConfig::defaults()).dump());
 }
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow COMMANDS[] = {
     {"reference_data", Runs::calling, handler<reference_data_body>},
 };
 
@@ -105,7 +105,7 @@ json reference_data_body() {
 }
 
 std::span<const CommandRow> reference_commands() {
-    return kCommands;
+    return COMMANDS;
 }
 
 }  // namespace commands

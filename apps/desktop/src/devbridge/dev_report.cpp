@@ -42,13 +42,13 @@ std::future<std::string> wait_for_report(std::uint64_t id) {
 namespace {
 using namespace commands;
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow COMMANDS[] = {
     {"dev_report", Runs::calling, handler<dev_report, arg::u64<"id">, arg::string<"value">>},
 };
 }  // namespace
 
 std::span<const CommandRow> command_table() {
-    return kCommands;
+    return COMMANDS;
 }
 
 }  // namespace devbridge

@@ -8,5 +8,5 @@ extern const std::uint8_t bridge_script[];
 }  // namespace embedded
 
 namespace shell {
-inline const char* const kBridgeScript = reinterpret_cast<const char*>(embedded::bridge_script);
+inline const char* const BRIDGE_SCRIPT = reinterpret_cast<const char*>(embedded::bridge_script);
 }  // namespace shell

@@ -16,7 +16,7 @@ Options read_options(int argc, char** argv) {
             options.automation = true;
     }
     if (options.automation) {
-        if (const char* script = std::getenv(kDialogScriptVariable))
+        if (const char* script = std::getenv(DIALOG_SCRIPT_VARIABLE))
             options.dialog_script = script;
         if (const char* updater = std::getenv(updater::kTestUpdaterVariable))
             options.test_updater = updater;

@@ -21,7 +21,7 @@ struct Options {
 };
 
 // Environment variable read only together with --automation.
-inline constexpr const char* kDialogScriptVariable = "TALLYVANE_TEST_DIALOGS";
+inline constexpr const char* DIALOG_SCRIPT_VARIABLE = "TALLYVANE_TEST_DIALOGS";
 
 [[nodiscard]] Options read_options(int argc, char** argv);
 

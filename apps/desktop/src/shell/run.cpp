@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
+constexpr std::size_t CONFIG_STACK = 8 * 1024 * 1024;
 
 [[noreturn]] void stop(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -47,7 +47,7 @@ config::AppContext build_context_on_big_stack() {
     ConfigJob job;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kConfigStack);
+    pthread_attr_setstacksize(&attr, CONFIG_STACK);
     pthread_t thread;
     const int error = pthread_create(&thread, &attr, build_config, &job);
     pthread_attr_destroy(&attr);

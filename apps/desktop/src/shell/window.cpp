@@ -16,8 +16,8 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kScheme = "tallyvane";
-constexpr const char* kMessageChannel = "tallyvane";
+constexpr const char* SCHEME = "tallyvane";
+constexpr const char* MESSAGE_CHANNEL = "tallyvane";
 
 // One number of the dotted version, for WebDriver's application info; the
 // version itself has one definition.
@@ -94,7 +94,7 @@ MainWindow::MainWindow(const config::AppContext& context, const Options& options
 #ifdef TV_DEVELOPMENT_BUILD
     origin_ = context_.dev_url;
 #else
-    origin_ = std::string(kScheme) + "://localhost";
+    origin_ = std::string(SCHEME) + "://localhost";
 #endif
     create_view(options);
     create_window();
@@ -109,7 +109,23 @@ bool MainWindow::is_own_page(const char* uri) const {
 }
 
 void MainWindow::create_view(const Options& options) {
-    const std::string app_folder(identity::kAppIdentifier);
+    create_web_context();
+    register_page_scheme();
+    WebKitUserContentManager* bridge = create_bridge();
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                     bridge, "is-controlled-by-automation", options.automation, nullptr));
+    g_object_unref(bridge);
+    apply_view_settings();
+    connect_view_signals();
+    if (options.automation)
+        allow_automation();
+}
+
+// The page's storage persists in the user's data and cache folders, unless the
+// window is incognito.
+void MainWindow::create_web_context() {
+    const std::string app_folder(identity::APP_IDENTIFIER);
     WebKitWebsiteDataManager* data = nullptr;
     if (context_.window.incognito) {
         data = webkit_website_data_manager_new_ephemeral();
@@ -125,28 +141,32 @@ void MainWindow::create_view(const Options& options) {
     }
     web_context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+}
 
-    webkit_web_context_register_uri_scheme(web_context_, kScheme, serve_page_file, this, nullptr);
+void MainWindow::register_page_scheme() {
+    webkit_web_context_register_uri_scheme(web_context_, SCHEME, serve_page_file, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, SCHEME);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, SCHEME);
+}
 
+// The bridge script, injected before the page's own, and the message channel
+// it posts commands to; the caller owns the returned manager.
+WebKitUserContentManager* MainWindow::create_bridge() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge =
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
     g_signal_connect(content, "script-message-with-reply-received::tallyvane",
                      G_CALLBACK(on_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel,
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, MESSAGE_CHANNEL,
                                                                            nullptr);
+    return content;
+}
 
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                     content, "is-controlled-by-automation", options.automation, nullptr));
-    g_object_unref(content);
-
+void MainWindow::apply_view_settings() {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -154,7 +174,9 @@ void MainWindow::create_view(const Options& options) {
 #ifdef TV_DEVELOPMENT_BUILD
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+}
 
+void MainWindow::connect_view_signals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
     g_signal_connect(view_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -168,27 +190,28 @@ void MainWindow::create_view(const Options& options) {
                      G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
                                     gpointer) -> GtkWidget* { return nullptr; }),
                      nullptr);
+}
 
-    if (options.automation) {
-        webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(
-            web_context_, "automation-started",
-            G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                WebKitApplicationInfo* info = webkit_application_info_new();
-                webkit_application_info_set_name(info, std::string(identity::kPackageName).c_str());
-                webkit_application_info_set_version(info, version_number(identity::kVersion, 0),
-                                                    version_number(identity::kVersion, 1),
-                                                    version_number(identity::kVersion, 2));
-                webkit_automation_session_set_application_info(session, info);
-                webkit_application_info_unref(info);
-                g_signal_connect(session, "create-web-view",
-                                 G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
-                                     return static_cast<MainWindow*>(self)->view_;
-                                 }),
-                                 self);
-            }),
-            this);
-    }
+// WebDriver sessions (end-to-end tests only) drive this one view.
+void MainWindow::allow_automation() {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(
+        web_context_, "automation-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+            WebKitApplicationInfo* info = webkit_application_info_new();
+            webkit_application_info_set_name(info, std::string(identity::PACKAGE_NAME).c_str());
+            webkit_application_info_set_version(info, version_number(identity::VERSION, 0),
+                                                version_number(identity::VERSION, 1),
+                                                version_number(identity::VERSION, 2));
+            webkit_automation_session_set_application_info(session, info);
+            webkit_application_info_unref(info);
+            g_signal_connect(session, "create-web-view",
+                             G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                                 return static_cast<MainWindow*>(self)->view_;
+                             }),
+                             self);
+        }),
+        this);
 }
 
 void MainWindow::create_window() {
@@ -216,8 +239,8 @@ void MainWindow::create_window() {
 
     const auto icon = context_.window_icon;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 config::kWindowIconSide, config::kWindowIconSide,
-                                                 config::kWindowIconSide * 4, nullptr, nullptr);
+                                                 config::WINDOW_ICON_SIDE, config::WINDOW_ICON_SIDE,
+                                                 config::WINDOW_ICON_SIDE * 4, nullptr, nullptr);
     gtk_window_set_icon(window_, pixbuf);
     g_object_unref(pixbuf);
 

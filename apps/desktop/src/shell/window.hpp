@@ -37,7 +37,15 @@ class MainWindow {
     [[nodiscard]] bool is_own_page(const char* uri) const;
 
   private:
+    // The web view as a sequence of steps: website data, the page's scheme,
+    // the command bridge, the view's settings and signals, automation.
     void create_view(const Options& options);
+    void create_web_context();
+    void register_page_scheme();
+    [[nodiscard]] WebKitUserContentManager* create_bridge();
+    void apply_view_settings();
+    void connect_view_signals();
+    void allow_automation();
     void create_window();
     static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);
     static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

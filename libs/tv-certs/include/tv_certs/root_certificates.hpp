@@ -23,7 +23,7 @@ namespace tv_certs {
 // The test-only setting: the PEM file of the tests' authority. tv-cmd reads it
 // at every start, the window only under --automation, like the dialogs'
 // scripted answers.
-inline constexpr const char* kTestAuthorityVariable = "TALLYVANE_TEST_CA";
+inline constexpr const char* TEST_AUTHORITY_VARIABLE = "TALLYVANE_TEST_CA";
 
 // Adds the authority in the file when one is named; nothing when `path` is empty.
 [[nodiscard]] std::expected<void, std::string> add_test_authority_file(

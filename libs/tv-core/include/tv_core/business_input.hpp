@@ -41,7 +41,7 @@ struct BusinessInput {
     std::optional<std::string> default_footer;
 
     // An object, or an array of the members in this order ("struct BusinessInput").
-    [[nodiscard]] static json::Result<BusinessInput> deserialize(const json::Json& value);
+    [[nodiscard]] static json::Result<BusinessInput> from_value(const json::Json& value);
     bool operator==(const BusinessInput&) const = default;
 };
 

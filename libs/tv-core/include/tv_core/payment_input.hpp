@@ -18,7 +18,7 @@ struct PaymentInput {
     std::optional<std::string> notes;
 
     // An object, or an array of the members in this order ("struct PaymentInput").
-    [[nodiscard]] static json::Result<PaymentInput> deserialize(const json::Json& value);
+    [[nodiscard]] static json::Result<PaymentInput> from_value(const json::Json& value);
     bool operator==(const PaymentInput&) const = default;
 };
 

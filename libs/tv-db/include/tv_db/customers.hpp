@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/json_reader.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -41,6 +42,10 @@ struct CustomerInput {
     std::optional<std::string> notes;
     std::optional<std::int64_t> payment_terms_days;
     bool tax_exempt = false;
+
+    // An object, or an array of the members in this order ("struct CustomerInput").
+    [[nodiscard]] static tv_core::json::Result<CustomerInput> from_value(
+        const tv_core::json::Json& value);
 };
 
 // A scalar sub-select over `customers c`: the customer's open balance, summed

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/json_reader.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -23,6 +24,10 @@ struct ListFilter {
     std::optional<std::string> to{};
     std::optional<std::int64_t> customer_id{};
     std::optional<std::int64_t> limit{};  // 5000 when absent; negative: no limit
+
+    // An object of these members, all optional ("struct ListFilter").
+    [[nodiscard]] static tv_core::json::Result<ListFilter> from_value(
+        const tv_core::json::Json& value);
 };
 
 inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "tv_core/json_reader.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -27,6 +28,10 @@ struct ExpenseInput {
     std::optional<std::int64_t> customer_id;
     std::optional<std::string> receipt_path;  // relative to files/
     std::optional<std::string> notes;
+
+    // An object, or an array of the members in this order ("struct ExpenseInput").
+    [[nodiscard]] static tv_core::json::Result<ExpenseInput> from_value(
+        const tv_core::json::Json& value);
 };
 
 // The business's expenses with `category_name` and `customer_name`, newest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tv_core/json_reader.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -20,6 +21,10 @@ struct ItemInput {
     std::optional<std::string> unit;
     std::string unit_price;
     std::vector<std::string> tax_ids;
+
+    // An object, or an array of the members in this order ("struct ItemInput").
+    [[nodiscard]] static tv_core::json::Result<ItemInput> from_value(
+        const tv_core::json::Json& value);
 };
 
 // Inserts the item without an id, else updates that item of the business

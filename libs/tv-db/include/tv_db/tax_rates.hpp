@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "tv_core/json_reader.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -17,6 +18,10 @@ struct TaxInput {
     std::string rate;
     bool compound = false;
     bool is_default = false;
+
+    // An object, or an array of the members in this order ("struct TaxInput").
+    [[nodiscard]] static tv_core::json::Result<TaxInput> from_value(
+        const tv_core::json::Json& value);
 };
 
 // The business's rates in list order (sort, then id).

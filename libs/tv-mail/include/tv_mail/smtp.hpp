@@ -65,7 +65,7 @@ class SmtpTransport {
 
 // The text of a send that stopped because the server offers no password login
 // while a user name is set.
-inline constexpr std::string_view kNoPasswordLogin =
+inline constexpr std::string_view NO_PASSWORD_LOGIN =
     "The server does not offer password login (AUTH PLAIN or LOGIN). Check the port and "
     "security setting.";
 

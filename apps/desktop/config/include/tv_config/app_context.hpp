@@ -57,14 +57,14 @@ struct AppContext {
     std::string dev_url;
     std::string frontend_dist;
     std::vector<std::string> icons;
-    std::span<const std::uint8_t, kWindowIconBytes> window_icon = embedded_window_icon();
+    std::span<const std::uint8_t, WINDOW_ICON_BYTES> window_icon = embedded_window_icon();
     // The update service's settings: exactly "endpoints" and "pubkey".
     nlohmann::ordered_json updater;
     Capability capability;
     std::span<const PageFile> page_files;
 };
 
-inline constexpr std::string_view kContentSecurityPolicy =
+inline constexpr std::string_view CONTENT_SECURITY_POLICY =
     "default-src 'self' ipc: http://ipc.localhost; img-src 'self' asset: http://asset.localhost "
     "data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:";
 

@@ -15,11 +15,11 @@ struct PageFile {
     std::size_t size;  // the decompressed length
 };
 
-inline constexpr std::size_t kWindowIconSide = 32;
-inline constexpr std::size_t kWindowIconBytes = kWindowIconSide * kWindowIconSide * 4;
+inline constexpr std::size_t WINDOW_ICON_SIDE = 32;
+inline constexpr std::size_t WINDOW_ICON_BYTES = WINDOW_ICON_SIDE * WINDOW_ICON_SIDE * 4;
 
 // Generated at build time from the page build and the icons.
 [[nodiscard]] std::span<const PageFile> embedded_page_files();
-[[nodiscard]] std::span<const std::uint8_t, kWindowIconBytes> embedded_window_icon();
+[[nodiscard]] std::span<const std::uint8_t, WINDOW_ICON_BYTES> embedded_window_icon();
 
 }  // namespace config

@@ -27,7 +27,7 @@ namespace {
 
 using tv_db::clean_optional;
 
-constexpr std::string_view kLogoTypes[] = {"png", "jpg", "jpeg", "svg", "webp", "gif"};
+constexpr std::string_view LOGO_TYPES[] = {"png", "jpg", "jpeg", "svg", "webp", "gif"};
 
 // A new business's columns that fall back on its preset, its locale and the
 // defaults of a new business.
@@ -73,7 +73,7 @@ std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state) {
         {"businesses", std::move(businesses)},
         {"data_dir", tv_db::utf8_lossy(state.data_dir.string())},
         {"platform", "linux"},
-        {"version", identity::kVersion},
+        {"version", identity::VERSION},
     };
 }
 
@@ -120,7 +120,7 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
     }
     // A file without a readable extension counts as a PNG.
     const std::string ext = file_extension(*source_path).value_or("png");
-    if (!tv_core::one_of(kLogoTypes, ext))
+    if (!tv_core::one_of(LOGO_TYPES, ext))
         return std::unexpected(
             AppError::message("Logo must be a PNG, JPG, SVG, WebP or GIF image"));
     struct stat info {};

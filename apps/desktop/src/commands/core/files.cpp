@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "tv_core/base64.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/text.hpp"
 
@@ -15,7 +16,7 @@ namespace commands::core {
 
 namespace {
 
-constexpr std::uintmax_t kMaxTextFile = 20 * 1024 * 1024;
+constexpr std::uintmax_t MAX_TEXT_FILE = 20 * 1024 * 1024;
 
 std::error_code last_error() {
     return {errno, std::system_category()};
@@ -89,35 +90,15 @@ std::string_view mime_type(std::string_view ext) {
         std::string_view ext;
         std::string_view mime;
     };
-    static constexpr Row kTypes[] = {
+    static constexpr Row TYPES[] = {
         {"png", "image/png"},       {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
         {"svg", "image/svg+xml"},   {"gif", "image/gif"},  {"webp", "image/webp"},
         {"pdf", "application/pdf"},
     };
-    for (const Row& row : kTypes)
+    for (const Row& row : TYPES)
         if (row.ext == ext)
             return row.mime;
     return "application/octet-stream";
-}
-
-// Standard alphabet, padded, no line breaks.
-std::string base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto byte = [&](std::size_t i) -> std::uint32_t {
-        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-    };
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-        const std::size_t left = bytes.size() - i;
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += left > 1 ? kAlphabet[v >> 6 & 63] : '=';
-        out += left > 2 ? kAlphabet[v & 63] : '=';
-    }
-    return out;
 }
 
 // Each byte as the code point of the same number, in UTF-8.
@@ -185,7 +166,7 @@ std::expected<std::optional<std::string>, AppError> read_file_data_url(state::Ap
         return std::nullopt;
     const std::string bytes = TV_TRY(read_whole_file(*path));
     const std::string ext = file_extension(*path).value_or("");
-    return "data:" + std::string(mime_type(ext)) + ";base64," + base64(bytes);
+    return "data:" + std::string(mime_type(ext)) + ";base64," + tv_core::base64(bytes);
 }
 
 std::expected<void, AppError> write_text_file(std::string path, std::string contents) {
@@ -197,7 +178,7 @@ std::expected<std::string, AppError> read_text_file(std::string path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::unexpected(AppError(last_error()));
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxTextFile)
+    if (static_cast<std::uintmax_t>(info.st_size) > MAX_TEXT_FILE)
         return std::unexpected(AppError::message("File is too large (max 20 MB)"));
     std::string bytes = TV_TRY(read_whole_file(path));
     if (bytes.starts_with("\xEF\xBB\xBF"))

@@ -7,19 +7,14 @@
 #include "tv_db/items.hpp"
 #include "tv_db/tax_rates.hpp"
 
-// Readers of the records the catalog and customer commands take. They check
-// JSON types only (a member of another type, null where the record has no
-// "none", is refused); the stores check and clean the values.
+// The records the catalog and customer commands take. Their readers
+// (from_value) check JSON types only (a member of another type, null where the
+// record has no "none", is refused); the stores check and clean the values.
 namespace commands::core {
 
 using TaxInput = tv_db::TaxInput;
 using ItemInput = tv_db::ItemInput;
 using CustomerInput = tv_db::customers::CustomerInput;
-
-[[nodiscard]] tv_core::json::Result<TaxInput> read_tax_input(const tv_core::json::Json& value);
-[[nodiscard]] tv_core::json::Result<ItemInput> read_item_input(const tv_core::json::Json& value);
-[[nodiscard]] tv_core::json::Result<CustomerInput> read_customer_input(
-    const tv_core::json::Json& value);
 
 // The rows of a customer import: an array of CustomerInput; the first element
 // that does not read refuses the whole list.

@@ -15,9 +15,9 @@ namespace {
 using business_id = arg::i64<"business_id">;
 using id = arg::i64<"id">;
 using opt_id = arg::opt_i64<"id">;
-using business_input = arg::record<"input", &tv_core::BusinessInput::deserialize>;
+using business_input = arg::record<"input", &tv_core::BusinessInput::from_value>;
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow COMMANDS[] = {
     {"bootstrap", Runs::calling, handler<bootstrap, arg::state>},
     {"create_business", Runs::calling,
      handler<create_business, arg::state, business_input, arg::boolean<"apply_preset">>},
@@ -44,7 +44,8 @@ constexpr CommandRow kCommands[] = {
     {"list_taxes", Runs::calling,
      handler<list_taxes, arg::state, business_id, arg::opt_bool<"include_archived">>},
     {"save_tax", Runs::calling,
-     handler<save_tax, arg::state, business_id, opt_id, arg::record<"input", read_tax_input>>},
+     handler<save_tax, arg::state, business_id, opt_id,
+             arg::record<"input", &TaxInput::from_value>>},
     {"archive_tax", Runs::calling, handler<archive_tax, arg::state, business_id, id>},
     {"apply_tax_preset", Runs::calling,
      handler<apply_tax_preset, arg::state, business_id, arg::string<"country">>},
@@ -53,7 +54,8 @@ constexpr CommandRow kCommands[] = {
      handler<list_items, arg::state, business_id, arg::opt_string<"search">,
              arg::opt_bool<"include_archived">>},
     {"save_item", Runs::calling,
-     handler<save_item, arg::state, business_id, opt_id, arg::record<"input", read_item_input>>},
+     handler<save_item, arg::state, business_id, opt_id,
+             arg::record<"input", &ItemInput::from_value>>},
     {"archive_item", Runs::calling,
      handler<archive_item, arg::state, business_id, id, arg::boolean<"archived">>},
 
@@ -63,7 +65,7 @@ constexpr CommandRow kCommands[] = {
     {"get_customer", Runs::calling, handler<get_customer, arg::state, business_id, id>},
     {"save_customer", Runs::calling,
      handler<save_customer, arg::state, business_id, opt_id,
-             arg::record<"input", read_customer_input>>},
+             arg::record<"input", &CustomerInput::from_value>>},
     {"archive_customer", Runs::calling,
      handler<archive_customer, arg::state, business_id, id, arg::boolean<"archived">>},
     {"delete_customer", Runs::calling, handler<delete_customer, arg::state, business_id, id>},
@@ -78,7 +80,7 @@ constexpr CommandRow kCommands[] = {
 }  // namespace
 
 std::span<const CommandRow> command_table() {
-    return kCommands;
+    return COMMANDS;
 }
 
 }  // namespace commands::core

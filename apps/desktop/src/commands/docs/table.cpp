@@ -23,12 +23,12 @@ std::expected<nlohmann::ordered_json, AppError> calc_document_reply(state::AppSt
 }
 
 using DocumentArg = arg::record<"input", &tv_core::DocumentInput::from_value>;
-using PaymentArg = arg::record<"input", &tv_core::PaymentInput::deserialize>;
+using PaymentArg = arg::record<"input", &tv_core::PaymentInput::from_value>;
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow COMMANDS[] = {
     {"list_documents", Runs::calling,
      handler<list_documents, arg::state, arg::i64<"business_id">,
-             arg::record<"filter", &read_list_filter>>},
+             arg::record<"filter", &ListFilter::from_value>>},
     {"get_document", Runs::calling,
      handler<get_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
     {"document_defaults", Runs::calling,
@@ -69,7 +69,7 @@ constexpr CommandRow kCommands[] = {
              arg::opt_string<"to">, arg::opt_i64<"category_id">, arg::opt_string<"search">>},
     {"save_expense", Runs::calling,
      handler<save_expense, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
-             arg::record<"input", &read_expense_input>, arg::opt_string<"receipt_source">>},
+             arg::record<"input", &ExpenseInput::from_value>, arg::opt_string<"receipt_source">>},
     {"delete_expense", Runs::calling,
      handler<delete_expense, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
     {"open_receipt", Runs::calling,
@@ -86,7 +86,7 @@ constexpr CommandRow kCommands[] = {
 }  // namespace
 
 std::span<const CommandRow> command_table() {
-    return kCommands;
+    return COMMANDS;
 }
 
 }  // namespace commands::docs

@@ -1,6 +1,7 @@
 #include "tv_app/commands/output/theme_loading.hpp"
 
 #include "tv_app/commands/core/files.hpp"
+#include "tv_core/json_members.hpp"
 #include "tv_db/settings.hpp"
 
 namespace commands::output {
@@ -15,10 +16,10 @@ tv_pdf::ThemeConfig load_theme(state::AppState& state, std::int64_t business_id)
 
 std::optional<std::vector<std::uint8_t>> load_logo(const std::filesystem::path& data_dir,
                                                    const nlohmann::json& business) {
-    const auto member = business.find("logo_path");
-    if (member == business.end() || !member->is_string())
+    const auto logo = tv_core::json::text_member(business, "logo_path");
+    if (!logo)
         return std::nullopt;
-    const auto path = core::data_file_path(data_dir, member->get_ref<const std::string&>());
+    const auto path = core::data_file_path(data_dir, *logo);
     if (!path)
         return std::nullopt;
     const auto bytes = core::read_whole_file(*path);
