@@ -59,6 +59,10 @@ class AppError {
     [[nodiscard]] static AppError message(std::string text) { return Message{std::move(text)}; }
     // A file failure described by our own text: "File error: {text}".
     [[nodiscard]] static AppError file(std::string text) { return File{std::move(text)}; }
+    // A failed system call's errno, read as an I/O failure.
+    [[nodiscard]] static AppError from_errno(int code) {
+        return std::error_code(code, std::generic_category());
+    }
 
     [[nodiscard]] const Variant& value() const { return value_; }
 

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Called by the page before the back end serves them.
-const std::set<std::string> kNotYetServed = {};
+const std::set<std::string> NOT_YET_SERVED = {};
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path);
@@ -64,7 +64,7 @@ TEST(PageCommands, EveryCommandThePageCallsIsInTheDispatchTable) {
     ASSERT_TRUE(page.contains("bootstrap"));
     ASSERT_TRUE(page.contains("create_business"));
     for (const auto& [name, file] : page) {
-        if (kNotYetServed.contains(name))
+        if (NOT_YET_SERVED.contains(name))
             continue;
         EXPECT_TRUE(served.contains(name))
             << file << " calls " << name << ", which no table serves";
@@ -74,8 +74,8 @@ TEST(PageCommands, EveryCommandThePageCallsIsInTheDispatchTable) {
 TEST(PageCommands, KnownGapsAreStillGaps) {
     const auto page = page_command_names();
     const auto served = dispatcher_names();
-    for (const auto& name : kNotYetServed) {
-        EXPECT_FALSE(served.contains(name)) << name << " is served now: take it off kNotYetServed";
+    for (const auto& name : NOT_YET_SERVED) {
+        EXPECT_FALSE(served.contains(name)) << name << " is served now: take it off NOT_YET_SERVED";
         EXPECT_TRUE(page.contains(name)) << "the page no longer calls " << name;
     }
 }

@@ -14,10 +14,10 @@ using namespace std::chrono;
 using commands::system::BackupConfig;
 using tv_core::timestamp::Instant;
 
-const Instant kNow = Instant{sys_days{year{2026} / March / 7}} + hours{9};
+const Instant NOW = Instant{sys_days{year{2026} / March / 7}} + hours{9};
 
 std::string minus(seconds s) {
-    return tv_core::timestamp::format_local(kNow - s);
+    return tv_core::timestamp::format_local(NOW - s);
 }
 
 class BackupStepTest : public SystemTest {
@@ -35,11 +35,11 @@ class BackupStepTest : public SystemTest {
     }
 
     void store(const BackupConfig& config) {
-        ASSERT_TRUE(commands::system::store_backup_config(state_->db, config));
+        ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, config));
     }
-    BackupConfig stored() { return commands::system::load_backup_config(state_->db); }
+    BackupConfig stored() { return state_->db.run(commands::system::load_backup_config); }
     void step() {
-        scheduler::backup_if_due(*recording_, [] { return kNow; });
+        scheduler::backup_if_due(*recording_, [] { return NOW; });
     }
     BackupConfig enabled(std::optional<std::string> last_run_at, std::string frequency = "daily") {
         BackupConfig c;
@@ -72,7 +72,7 @@ TEST_F(BackupStepTest, TakesAnArchiveOnlyWhenOnAndDue) {
         {"weekly, exactly", enabled(minus(seconds{601200}), "weekly"), true},
         {"Weekly is daily", enabled(minus(seconds{82800}), "Weekly"), true},
         {"monthly is daily", enabled(minus(seconds{82800}), "monthly"), true},
-        {"in the future", enabled(tv_core::timestamp::format_local(kNow + hours{1})), true},
+        {"in the future", enabled(tv_core::timestamp::format_local(NOW + hours{1})), true},
         {"only a date", enabled("2026-03-07"), true},
         {"other offset", enabled("2026-03-06T11:00:00+01:00"), true},
         {"other offset, short", enabled("2026-03-06T11:00:01+01:00"), false},
@@ -147,7 +147,7 @@ TEST_F(BackupStepTest, SettingsSavedDuringTheBackupAreKept) {
                     signalled = true;
                     loaded.set_value();
                 }
-                return kNow;
+                return NOW;
             });
         });
         loaded.get_future().wait();

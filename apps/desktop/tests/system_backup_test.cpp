@@ -15,7 +15,7 @@ namespace {
 
 using commands::system::BackupConfig;
 
-constexpr const char* kDefaultStored =
+constexpr const char* DEFAULT_STORED =
     R"({"enabled":false,"folder":"","frequency":"daily","keep":14,"last_run_at":null,"last_path":null,"last_error":null})";
 
 class BackupConfigTest : public SystemTest {};
@@ -43,13 +43,13 @@ TEST_F(BackupConfigTest, StoredValuesReadWholeOrAsTheDefault) {
         exec("DELETE FROM settings");
         if (c.stored)
             store_backup_setting(c.stored);
-        EXPECT_EQ(commands::system::load_backup_config(state_->db), c.expected);
+        EXPECT_EQ(state_->db.run(commands::system::load_backup_config), c.expected);
     }
 }
 
 TEST_F(BackupConfigTest, DefaultRecordIsStoredInDeclaredOrder) {
-    ASSERT_TRUE(commands::system::store_backup_config(state_->db, BackupConfig{}));
-    EXPECT_EQ(stored_backup_setting(), kDefaultStored);
+    ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, BackupConfig{}));
+    EXPECT_EQ(stored_backup_setting(), DEFAULT_STORED);
 }
 
 TEST_F(BackupConfigTest, SavingClampsKeepAndKeepsTheSchedulersFields) {

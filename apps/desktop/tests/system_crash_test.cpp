@@ -153,7 +153,7 @@ class CrashTest : public SystemTest {
     std::mt19937 rng_;
 };
 
-constexpr int kRounds = 5;
+constexpr int ROUNDS = 5;
 
 TEST_F(CrashTest, BackupCutAnywhereLosesNothing) {
     std::chrono::microseconds span{};
@@ -164,7 +164,7 @@ TEST_F(CrashTest, BackupCutAnywhereLosesNothing) {
         span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     }
     std::vector<std::string> answered;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Session s(data_dir());
         const std::string key = "crash.round." + std::to_string(round);
@@ -189,7 +189,7 @@ TEST_F(CrashTest, RestoreCutAnywhereIsWhollyOldOrWhollyRestored) {
         s.call("restore_backup", {{"path", archive.string()}});
         span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     }
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Session s(data_dir());
         s.call("set_app_setting", {{"key", "after.backup"}, {"value", round}});

@@ -9,7 +9,7 @@ namespace {
 
 // Builds the archives a user could be handed: argv is the archive to write,
 // a good database, the case and the test's root folder.
-constexpr const char* kBuilder = R"py(
+constexpr const char* BUILDER = R"py(
 import os, sqlite3, struct, sys, zipfile
 out, db, case, root = sys.argv[1:5]
 good = open(db, "rb").read()
@@ -124,7 +124,7 @@ class RestoreTest : public SystemTest {
     fs::path build(const std::string& name) {
         const fs::path archive = outside() / "chosen.zip";
         fs::remove(archive);
-        python(kBuilder, {archive.string(), good_database().string(), name, root_.string()});
+        python(BUILDER, {archive.string(), good_database().string(), name, root_.string()});
         return archive;
     }
 

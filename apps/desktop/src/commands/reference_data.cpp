@@ -1,6 +1,7 @@
 #include "tv_app/commands/reference_data.hpp"
 
 #include "tv_app/commands/presets.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/money.hpp"
 #include "tv_pdf/theme.hpp"
@@ -77,7 +78,8 @@ json themes() {
 // The theme's own writer keeps declaration order; read back it becomes a
 // generic map with its keys in byte order, the numbers still floating point.
 json theme_defaults() {
-    return json::parse(tv_pdf::theme_to_json(tv_pdf::ThemeConfig::defaults()).dump());
+    return json::parse(
+        tv_core::json::to_text_replacing(tv_pdf::theme_to_json(tv_pdf::ThemeConfig::defaults())));
 }
 
 constexpr CommandRow COMMANDS[] = {

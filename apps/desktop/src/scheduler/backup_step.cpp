@@ -26,7 +26,7 @@ bool backup_is_due(const BackupConfig& config, tv_core::timestamp::Instant now) 
     const auto last = tv_core::timestamp::parse(*config.last_run_at);
     if (!last || *last > now)
         return true;
-    const auto threshold = config.frequency == "weekly" ? kWeeklyBackupAfter : kDailyBackupAfter;
+    const auto threshold = config.frequency == "weekly" ? WEEKLY_BACKUP_AFTER : DAILY_BACKUP_AFTER;
     return now - *last >= threshold;
 }
 
@@ -35,7 +35,7 @@ void backup_if_due(AppHandle& app, const Clock& now) {
     const std::shared_ptr<state::AppState> state = app.app_state();
     if (!state)
         return;
-    const BackupConfig config = commands::system::load_backup_config(state->db);
+    const BackupConfig config = state->db.run(commands::system::load_backup_config);
     if (!config.enabled || config.folder.empty() || !backup_is_due(config, now()))
         return;
 
@@ -55,7 +55,7 @@ void backup_if_due(AppHandle& app, const Clock& now) {
     }
     const std::string finished = tv_core::timestamp::format_local(now());
 
-    auto stored = commands::system::update_backup_config(state->db, [&](BackupConfig& current) {
+    const auto record_outcome = [&](BackupConfig& current) {
         current.last_run_at = finished;
         if (archive_path) {
             current.last_path = archive_path;
@@ -63,7 +63,8 @@ void backup_if_due(AppHandle& app, const Clock& now) {
         } else {
             current.last_error = failure;
         }
-    });
+    };
+    auto stored = state->db.run(commands::system::update_backup_config, record_outcome);
     if (!stored) {
         report_failure(stored.error().text());
         return;

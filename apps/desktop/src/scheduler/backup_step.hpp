@@ -11,8 +11,8 @@ namespace scheduler {
 
 using Clock = std::function<tv_core::timestamp::Instant()>;
 
-inline constexpr std::chrono::seconds kDailyBackupAfter{82800};
-inline constexpr std::chrono::seconds kWeeklyBackupAfter{601200};
+inline constexpr std::chrono::seconds DAILY_BACKUP_AFTER{82800};
+inline constexpr std::chrono::seconds WEEKLY_BACKUP_AFTER{601200};
 
 // Due without a readable time of the last attempt, with one in the future (a
 // clock set back), or once the frequency's threshold has passed since it.

@@ -18,7 +18,7 @@ Options read_options(int argc, char** argv) {
     if (options.automation) {
         if (const char* script = std::getenv(DIALOG_SCRIPT_VARIABLE))
             options.dialog_script = script;
-        if (const char* updater = std::getenv(updater::kTestUpdaterVariable))
+        if (const char* updater = std::getenv(updater::TEST_UPDATER_VARIABLE))
             options.test_updater = updater;
         if (const char* authority = std::getenv(tv_certs::kTestAuthorityVariable))
             options.test_authority = authority;

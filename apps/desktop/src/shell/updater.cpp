@@ -15,16 +15,17 @@
 #include <fmt/format.h>
 
 #include "tv_certs/root_certificates.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/timestamp.hpp"
 
 namespace shell::updater {
 
 namespace {
 
-constexpr std::string_view kNoRelease = "Could not fetch a valid release JSON from the remote";
-constexpr std::string_view kBadEncoding = "Invalid encoding in minisign data";
-constexpr std::string_view kVerificationFailed = "The signature verification failed";
-constexpr std::string_view kOtherKey =
+constexpr std::string_view NO_RELEASE = "Could not fetch a valid release JSON from the remote";
+constexpr std::string_view BAD_ENCODING = "Invalid encoding in minisign data";
+constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
+constexpr std::string_view OTHER_KEY =
     "The signature was created with a different key than the one provided";
 
 bool is_allowed_url(const std::string& url, bool loopback_http) {
@@ -300,8 +301,8 @@ std::expected<Settings, std::string> test_settings_from(std::string_view text) {
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_object() || !json.contains("endpoint") || !json["endpoint"].is_string() ||
         !json.contains("pubkey") || !json["pubkey"].is_string())
-        return std::unexpected(
-            fmt::format("{} must be {{\"endpoint\": URL, \"pubkey\": KEY}}", kTestUpdaterVariable));
+        return std::unexpected(fmt::format("{} must be {{\"endpoint\": URL, \"pubkey\": KEY}}",
+                                           TEST_UPDATER_VARIABLE));
     return Settings{{json["endpoint"].get<std::string>()}, json["pubkey"].get<std::string>(), true};
 }
 
@@ -331,15 +332,16 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
         return it->get<std::string>();
     };
     if (!manifest.is_object())
-        return std::unexpected(std::string(kNoRelease));
+        return std::unexpected(std::string(NO_RELEASE));
     const auto version = text(manifest, "version");
     if (!version || !compare_versions(*version, "0.0.0"))
-        return std::unexpected(std::string(kNoRelease));
+        return std::unexpected(std::string(NO_RELEASE));
     const auto date = text(manifest, "pub_date");
     if (manifest.contains("pub_date") && !manifest["pub_date"].is_null() &&
         (!date || !tv_core::timestamp::parse(*date)))
-        return std::unexpected(fmt::format("invalid value for `pub_date`: {}",
-                                           date ? *date : manifest["pub_date"].dump()));
+        return std::unexpected(
+            fmt::format("invalid value for `pub_date`: {}",
+                        date ? *date : tv_core::json::to_text_replacing(manifest["pub_date"])));
     const auto newer = compare_versions(*version, current);
     if (!newer || *newer <= 0)
         return std::optional<Release>{};
@@ -350,7 +352,7 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
     if (auto platforms = manifest.find("platforms");
         platforms != manifest.end() && platforms->is_object()) {
         package = nullptr;
-        for (auto target : kTargets)
+        for (auto target : TARGETS)
             if (auto found = platforms->find(std::string(target)); found != platforms->end()) {
                 package = &*found;
                 break;
@@ -395,7 +397,7 @@ std::expected<std::optional<Release>, std::string> check(const Settings& setting
             continue;
         return read_manifest(manifest, current);
     }
-    return std::unexpected(std::string(kNoRelease));
+    return std::unexpected(std::string(NO_RELEASE));
 }
 
 Outcome verify_signature(std::string_view pubkey, std::string_view signature,
@@ -403,9 +405,9 @@ Outcome verify_signature(std::string_view pubkey, std::string_view signature,
     const auto key = read_public_key(pubkey);
     const auto sig = read_signature(signature);
     if (!key || !sig)
-        return std::unexpected(std::string(kBadEncoding));
+        return std::unexpected(std::string(BAD_ENCODING));
     if (key->key_id != sig->key_id)
-        return std::unexpected(std::string(kOtherKey));
+        return std::unexpected(std::string(OTHER_KEY));
     std::string_view message(reinterpret_cast<const char*>(data.data()), data.size());
     std::string hash;
     if (sig->prehashed) {
@@ -416,7 +418,7 @@ Outcome verify_signature(std::string_view pubkey, std::string_view signature,
     }
     if (!ed25519_ok(sig->signature, message, key->key) ||
         !ed25519_ok(sig->global_signature, sig->signature + sig->trusted_comment, key->key))
-        return std::unexpected(std::string(kVerificationFailed));
+        return std::unexpected(std::string(VERIFICATION_FAILED));
     return {};
 }
 

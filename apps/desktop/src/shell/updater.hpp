@@ -20,7 +20,7 @@ namespace shell::updater {
 using Outcome = std::expected<void, std::string>;
 
 // Platform keys in the order they are tried; this build is an AppImage.
-inline constexpr std::string_view kTargets[] = {"linux-x86_64-appimage", "linux-x86_64"};
+inline constexpr std::string_view TARGETS[] = {"linux-x86_64-appimage", "linux-x86_64"};
 
 struct Settings {
     std::vector<std::string> endpoints;
@@ -36,7 +36,7 @@ struct Settings {
 
 // With --automation only: {"endpoint": URL, "pubkey": KEY} from this variable
 // replaces the built-in endpoint and key, so no test reaches the real server.
-inline constexpr const char* kTestUpdaterVariable = "TALLYVANE_TEST_UPDATER";
+inline constexpr const char* TEST_UPDATER_VARIABLE = "TALLYVANE_TEST_UPDATER";
 [[nodiscard]] std::expected<Settings, std::string> test_settings_from(std::string_view text);
 
 // Semantic-version order; none for text that is not a version ("v" allowed before it).

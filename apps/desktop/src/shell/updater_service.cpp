@@ -24,19 +24,18 @@ void answer_later(Respond respond, std::function<commands::Reply()> work) {
 bool UpdaterService::serve(std::string_view command, const nlohmann::json& args, Respond respond) {
     if (command == "check") {
         const std::int64_t rid = next_rid_++;
-        answer_later(
-            std::move(respond), [settings = settings_, pending = pending_, mutex = mutex_, rid] {
-                auto found =
-                    updater::check(settings, identity::kVersion, updater::http_fetch(settings));
-                if (!found)
-                    return error_reply(found.error());
-                if (!*found)
-                    return ok_reply(nullptr);
-                const nlohmann::json update = updater::update_object(**found, rid);
-                std::lock_guard lock(*mutex);
-                pending->emplace(rid, std::move(**found));
-                return ok_reply(update);
-            });
+        answer_later(std::move(respond), [settings = settings_, pending = pending_, mutex = mutex_,
+                                          rid] {
+            auto found = updater::check(settings, identity::VERSION, updater::http_fetch(settings));
+            if (!found)
+                return error_reply(found.error());
+            if (!*found)
+                return ok_reply(nullptr);
+            const nlohmann::json update = updater::update_object(**found, rid);
+            std::lock_guard lock(*mutex);
+            pending->emplace(rid, std::move(**found));
+            return ok_reply(update);
+        });
         return true;
     }
     if (command == "download_and_install") {

@@ -18,12 +18,6 @@ std::expected<void, AppError> refuse_password_key(std::string_view key) {
 
 }  // namespace
 
-std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,
-                                                   std::int64_t business_id, std::string_view key,
-                                                   const nlohmann::json& value) {
-    return db.run(tv_db::upsert_setting, business_id, key, value);
-}
-
 bool is_password_key(std::string_view key) {
     return key.starts_with("smtp_password");
 }
@@ -50,14 +44,14 @@ std::expected<void, AppError> set_setting(state::AppState& state, std::int64_t b
         !tv_core::numbering::has_counter(value.get_ref<const std::string&>()))
         return std::unexpected(
             AppError::message("The number format must include a counter such as {####}"));
-    TV_TRY(upsert_setting(state.db, business_id, key, value));
+    TV_TRY(state.db.run(tv_db::upsert_setting, business_id, key, value));
     return {};
 }
 
 std::expected<void, AppError> set_app_setting(state::AppState& state, std::string key,
                                               nlohmann::json value) {
     TV_TRY(refuse_password_key(key));
-    TV_TRY(upsert_setting(state.db, 0, key, value));
+    TV_TRY(state.db.run(tv_db::upsert_setting, std::int64_t{0}, key, value));
     return {};
 }
 

@@ -9,18 +9,8 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
-#include "tv_db/error.hpp"
-#include "tv_db/shared_connection.hpp"
 
 namespace commands::core {
-
-// Writes one setting as compact JSON text (tv_db::upsert_setting under the
-// connection's lock), inserting the row or replacing its value. Business 0
-// holds the application-wide settings.
-[[nodiscard]] std::expected<void, tv_db::DbError> upsert_setting(const tv_db::SharedConnection& db,
-                                                                 std::int64_t business_id,
-                                                                 std::string_view key,
-                                                                 const nlohmann::json& value);
 
 // SMTP passwords belong in the desktop's secret store, never in settings:
 // keys that start with "smtp_password" are neither written nor shown.

@@ -100,7 +100,7 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
         // name a logo, another folder or anything outside files/.
         if (!is_receipt_path(*receipt))
             return std::unexpected(
-                AppError::File{fmt::format("{} is not in the receipts folder", *receipt)});
+                AppError::file(fmt::format("{} is not in the receipts folder", *receipt)));
         // One spelling per file ("receipts//a" is "receipts/a"), so that
         // delete_expense sees every other expense that shares it.
         receipt = fs::path(*receipt).lexically_normal().generic_string();

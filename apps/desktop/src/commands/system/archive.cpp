@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "tv_app/commands/system/backup_config.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/timestamp.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/schema.hpp"
@@ -27,12 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kArchivePrefix = "Tallyvane-backup-";
-constexpr std::string_view kArchiveSuffix = ".zip";
-
-AppError system_error(int code) {
-    return AppError(std::error_code(code, std::generic_category()));
-}
+constexpr std::string_view ARCHIVE_PREFIX = "Tallyvane-backup-";
+constexpr std::string_view ARCHIVE_SUFFIX = ".zip";
 
 // Removes a file when the step that made it ends, whatever the outcome.
 class RemoveOnExit {
@@ -57,7 +54,7 @@ std::expected<void, AppError> create_private_snapshot(const fs::path& path) {
         return std::unexpected(AppError::message(std::strerror(errno)));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     ::close(fd);
     return {};
 }
@@ -73,7 +70,7 @@ std::expected<fs::path, AppError> create_partial(const fs::path& folder, const s
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path path =
-            folder / fmt::format(".{}{}{}.{}-{}.partial", kArchivePrefix, stamp, kArchiveSuffix,
+            folder / fmt::format(".{}{}{}.{}-{}.partial", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX,
                                  ::getpid(), counter.fetch_add(1));
         const int fd =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -82,23 +79,23 @@ std::expected<fs::path, AppError> create_partial(const fs::path& folder, const s
             return path;
         }
         if (errno != EEXIST)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
     }
-    return std::unexpected(system_error(EEXIST));
+    return std::unexpected(AppError::from_errno(EEXIST));
 }
 
 // The complete archive reaches the disk before it takes its name.
 std::expected<void, AppError> sync_and_rename(const fs::path& from, const fs::path& to) {
     const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     const int synced = ::fsync(fd);
     const int sync_errno = errno;
     ::close(fd);
     if (synced != 0)
-        return std::unexpected(system_error(sync_errno));
+        return std::unexpected(AppError::from_errno(sync_errno));
     if (::rename(from.c_str(), to.c_str()) != 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -110,11 +107,11 @@ std::expected<void, AppError> sync_and_rename(const fs::path& from, const fs::pa
 
 std::string manifest_text() {
     const nlohmann::json manifest = {
-        {"app", identity::kProductName},
+        {"app", identity::PRODUCT_NAME},
         {"created_at", tv_core::timestamp::format_local(tv_core::timestamp::now())},
-        {"version", identity::kVersion},
+        {"version", identity::VERSION},
     };
-    return manifest.dump();
+    return tv_core::json::to_text_replacing(manifest);
 }
 
 // The path below `base` with '/' between its parts, as an entry name.
@@ -156,7 +153,7 @@ std::expected<void, AppError> add_dir(ZipWriter& writer, const fs::path& base, c
         const fs::path path = it->path();
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         if (S_ISDIR(st.st_mode)) {
             TV_TRY(add_dir(writer, base, path, options, visited));
             continue;
@@ -176,10 +173,10 @@ std::expected<void, AppError> add_dir(ZipWriter& writer, const fs::path& base, c
 bool is_exact_archive_name(std::string_view name) {
     // Tallyvane-backup-YYYY-MM-DD_HHMMSS.zip
     constexpr std::string_view shape = "0000-00-00_000000";
-    if (name.size() != kArchivePrefix.size() + shape.size() + kArchiveSuffix.size() ||
-        !name.starts_with(kArchivePrefix) || !name.ends_with(kArchiveSuffix))
+    if (name.size() != ARCHIVE_PREFIX.size() + shape.size() + ARCHIVE_SUFFIX.size() ||
+        !name.starts_with(ARCHIVE_PREFIX) || !name.ends_with(ARCHIVE_SUFFIX))
         return false;
-    const std::string_view stamp = name.substr(kArchivePrefix.size(), shape.size());
+    const std::string_view stamp = name.substr(ARCHIVE_PREFIX.size(), shape.size());
     for (std::size_t i = 0; i < shape.size(); ++i) {
         const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
         if (shape[i] == '0' ? !digit : stamp[i] != shape[i])
@@ -224,7 +221,7 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
     if (ec)
         return std::unexpected(AppError(ec));
     const std::string stamp = tv_core::timestamp::local_file_stamp(tv_core::timestamp::now());
-    const fs::path archive = folder / fmt::format("{}{}{}", kArchivePrefix, stamp, kArchiveSuffix);
+    const fs::path archive = folder / fmt::format("{}{}{}", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX);
     const fs::path snapshot = system_temp_dir() / fmt::format("tallyvane-snapshot-{}.db", stamp);
 
     TV_TRY(create_private_snapshot(snapshot));
@@ -254,7 +251,7 @@ std::vector<BackupFileEntry> list_backup_files(const fs::path& folder) {
         return found;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!name.starts_with(kArchivePrefix) || !name.ends_with(kArchiveSuffix))
+        if (!name.starts_with(ARCHIVE_PREFIX) || !name.ends_with(ARCHIVE_SUFFIX))
             continue;
         struct stat st {};
         const fs::path path = folder / name;
@@ -304,21 +301,20 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const PruneGuard&
 }
 
 nlohmann::json get_backup_config(state::AppState& state) {
-    const BackupConfig config = load_backup_config(state.db);
+    const BackupConfig config = state.db.run(load_backup_config);
     nlohmann::json backups = nlohmann::json::array();
     if (!config.folder.empty())
         for (const auto& entry : list_backup_files(config.folder))
             backups.push_back(to_json(entry));
     // Built as a generic map: its keys, and the record's, come out in byte order.
     return {{"backups", std::move(backups)},
-            {"config", nlohmann::json::parse(config.to_json().dump(
-                           -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))}};
+            {"config", nlohmann::json::parse(tv_core::json::to_text_replacing(config.to_json()))}};
 }
 
 std::expected<std::string, AppError> backup_now(state::AppState& state,
                                                 std::optional<std::string> folder) {
     auto serialised = lock_backups();
-    const BackupConfig config = load_backup_config(state.db);
+    const BackupConfig config = state.db.run(load_backup_config);
     const std::string target = folder && !folder->empty() ? *folder : config.folder;
     if (target.empty())
         return std::unexpected(AppError::message("Choose a folder for the backup"));

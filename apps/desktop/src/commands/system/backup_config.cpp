@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tv_app/commands/core/settings.hpp"
 #include "tv_core/json_reader.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/settings.hpp"
 
@@ -14,7 +14,7 @@ namespace {
 
 namespace json = tv_core::json;
 
-constexpr std::uint64_t kMaxKeep = 365;
+constexpr std::uint64_t MAX_KEEP = 365;
 
 // The exact text the reader's refusals name, so the dispatcher's message reads
 // "expected struct BackupConfig".
@@ -69,48 +69,36 @@ nlohmann::ordered_json BackupConfig::to_json() const {
 }
 
 BackupConfig load_backup_config(tv_db::Connection& conn) {
-    return from_stored(tv_db::get_setting(conn, 0, kBackupSettingKey));
-}
-
-BackupConfig load_backup_config(const tv_db::SharedConnection& db) {
-    auto conn = db.lock();
-    return load_backup_config(*conn);
+    return from_stored(tv_db::get_setting(conn, 0, BACKUP_SETTING_KEY));
 }
 
 std::expected<void, tv_db::DbError> store_backup_config(tv_db::Connection& conn,
                                                         const BackupConfig& config) {
     // Paths that are not UTF-8 were made readable when recorded; replacing
     // again only guards the writer.
-    const std::string text =
-        config.to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return core::upsert_setting_text(conn, 0, kBackupSettingKey, text);
-}
-
-std::expected<void, tv_db::DbError> store_backup_config(const tv_db::SharedConnection& db,
-                                                        const BackupConfig& config) {
-    auto conn = db.lock();
-    return store_backup_config(*conn, config);
+    const std::string text = tv_core::json::to_text_replacing(config.to_json());
+    return tv_db::upsert_setting_text(conn, 0, BACKUP_SETTING_KEY, text);
 }
 
 std::expected<void, tv_db::DbError> update_backup_config(
-    const tv_db::SharedConnection& db, const std::function<void(BackupConfig&)>& change) {
-    auto conn = db.lock();
-    BackupConfig config = load_backup_config(*conn);
+    tv_db::Connection& conn, const std::function<void(BackupConfig&)>& change) {
+    BackupConfig config = load_backup_config(conn);
     change(config);
-    return store_backup_config(*conn, config);
+    return store_backup_config(conn, config);
 }
 
 std::expected<void, AppError> save_backup_config(state::AppState& state, BackupConfig config) {
     if (config.enabled && !is_existing_folder(config.folder))
         return std::unexpected(
             AppError::message("Choose a folder that exists for scheduled backups"));
-    config.keep = std::clamp<std::uint64_t>(config.keep, 1, kMaxKeep);
-    TV_TRY(update_backup_config(state.db, [&config](BackupConfig& stored) {
+    config.keep = std::clamp<std::uint64_t>(config.keep, 1, MAX_KEEP);
+    const auto keep_schedulers_fields = [&config](BackupConfig& stored) {
         config.last_run_at = stored.last_run_at;
         config.last_path = stored.last_path;
         config.last_error = stored.last_error;
         stored = config;
-    }));
+    };
+    TV_TRY(state.db.run(update_backup_config, keep_schedulers_fields));
     return {};
 }
 

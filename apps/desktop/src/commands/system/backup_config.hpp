@@ -13,7 +13,6 @@
 #include "tv_core/error.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/shared_connection.hpp"
 
 namespace commands::system {
 
@@ -39,21 +38,20 @@ struct BackupConfig {
     friend bool operator==(const BackupConfig&, const BackupConfig&) = default;
 };
 
-inline constexpr std::string_view kBackupSettingKey = "backup";
+inline constexpr std::string_view BACKUP_SETTING_KEY = "backup";
 
 // The stored record, or the default one when there is none or it cannot be read.
-[[nodiscard]] BackupConfig load_backup_config(const tv_db::SharedConnection& db);
+// Like a store function, each takes the locked connection: without the lock,
+// state.db.run(load_backup_config).
 [[nodiscard]] BackupConfig load_backup_config(tv_db::Connection& conn);
 
-[[nodiscard]] std::expected<void, tv_db::DbError> store_backup_config(
-    const tv_db::SharedConnection& db, const BackupConfig& config);
 [[nodiscard]] std::expected<void, tv_db::DbError> store_backup_config(tv_db::Connection& conn,
                                                                       const BackupConfig& config);
 
-// Reads the stored record, lets `change` edit it and stores it, all in one hold
-// of the connection's lock, so two writers never lose each other's change.
+// Reads the stored record, lets `change` edit it and stores it, all under one
+// hold of the connection's lock, so two writers never lose each other's change.
 [[nodiscard]] std::expected<void, tv_db::DbError> update_backup_config(
-    const tv_db::SharedConnection& db, const std::function<void(BackupConfig&)>& change);
+    tv_db::Connection& conn, const std::function<void(BackupConfig&)>& change);
 
 // The command: the user's settings, with the scheduler's fields kept as stored.
 [[nodiscard]] std::expected<void, AppError> save_backup_config(state::AppState& state,

@@ -21,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kSafetyArchivesKept = 5;
-
-AppError system_error(int code) {
-    return AppError(std::error_code(code, std::generic_category()));
-}
+constexpr std::uint64_t SAFETY_ARCHIVES_KEPT = 5;
 
 class Fd {
   public:
@@ -51,7 +47,7 @@ std::expected<void, AppError> write_all(int fd, std::span<const char> bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
@@ -71,9 +67,9 @@ std::expected<fs::path, AppError> make_restore_dir() {
         if (::mkdir(dir.c_str(), 0700) == 0)
             return dir;
         if (errno != EEXIST)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
     }
-    return std::unexpected(system_error(EEXIST));
+    return std::unexpected(AppError::from_errno(EEXIST));
 }
 
 class RemoveTreeOnExit {
@@ -95,14 +91,14 @@ class RemoveTreeOnExit {
 std::expected<Fd, AppError> open_folders(int top, std::span<const std::string> parts) {
     Fd current(::dup(top));
     if (current.get() < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     for (const auto& part : parts) {
         if (::mkdirat(current.get(), part.c_str(), 0700) != 0 && errno != EEXIST)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         Fd next(
             ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         current = std::move(next);
     }
     return current;
@@ -112,7 +108,7 @@ std::expected<Fd, AppError> open_folders(int top, std::span<const std::string> p
 std::expected<bool, AppError> unpack(const ZipReader& reader, const fs::path& top) {
     Fd top_fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (top_fd.get() < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     bool found_database = false;
     for (std::uint64_t i = 0; i < reader.size(); ++i) {
         const ZipEntryInfo entry = TV_TRY(reader.entry(i));
@@ -133,7 +129,7 @@ std::expected<bool, AppError> unpack(const ZipReader& reader, const fs::path& to
         const Fd out(::openat(parent.get(), parts->back().c_str(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (out.get() < 0)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         TV_TRY(reader.read(
             entry, [&out](std::span<const char> piece) { return write_all(out.get(), piece); }));
         if (parts->size() == 1 && parts->front() == "tallyvane.db")
@@ -145,15 +141,15 @@ std::expected<bool, AppError> unpack(const ZipReader& reader, const fs::path& to
 std::expected<void, AppError> copy_file_over(const fs::path& src, const fs::path& dst) {
     const Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     struct stat st {};
     if (::fstat(in.get(), &st) != 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     const fs::path temp = dst.parent_path() / ("." + dst.filename().string() + ".restoring");
     ::unlink(temp.c_str());
     const Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     auto copied = [&]() -> std::expected<void, AppError> {
         std::vector<char> piece(64 * 1024);
         while (true) {
@@ -161,7 +157,7 @@ std::expected<void, AppError> copy_file_over(const fs::path& src, const fs::path
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return std::unexpected(system_error(errno));
+                return std::unexpected(AppError::from_errno(errno));
             }
             if (n == 0)
                 break;
@@ -169,9 +165,9 @@ std::expected<void, AppError> copy_file_over(const fs::path& src, const fs::path
                              std::span<const char>(piece.data(), static_cast<std::size_t>(n))));
         }
         if (::fchmod(out.get(), st.st_mode & 07777) != 0)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         if (::rename(temp.c_str(), dst.c_str()) != 0)
-            return std::unexpected(system_error(errno));
+            return std::unexpected(AppError::from_errno(errno));
         return {};
     }();
     if (!copied)
@@ -243,7 +239,7 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
             TV_TRY(copy_dir_recursive(files, state.data_dir / "files"));
     }
     // Only once everything is in place, and never the archive just restored.
-    prune_backups(safety_folder, kSafetyArchivesKept,
+    prune_backups(safety_folder, SAFETY_ARCHIVES_KEPT,
                   PruneGuard{file_id(safety), file_id(archive)});
     return safety;
 }

@@ -9,7 +9,7 @@ namespace commands::system {
 
 namespace {
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow COMMANDS[] = {
     {"get_backup_config", Runs::calling, handler<get_backup_config, arg::state>},
     {"save_backup_config", Runs::calling,
      handler<save_backup_config, arg::state, arg::record<"config", &BackupConfig::from_value>>},
@@ -23,7 +23,7 @@ constexpr CommandRow kCommands[] = {
 }  // namespace
 
 std::span<const CommandRow> command_table() {
-    return kCommands;
+    return COMMANDS;
 }
 
 }  // namespace commands::system

@@ -15,20 +15,16 @@ namespace commands::system {
 
 namespace {
 
-constexpr std::size_t kPiece = 64 * 1024;
-
-AppError system_error(int code) {
-    return AppError(std::error_code(code, std::generic_category()));
-}
+constexpr std::size_t PIECE = 64 * 1024;
 
 // libzip's errors as the user's texts: the system's own failures are file
 // errors, everything else is the archive's.
 AppError from_zip_error(zip_error_t* error) {
     const int code = zip_error_code_zip(error);
     if (code == ZIP_ER_NOENT)
-        return system_error(ENOENT);
+        return AppError::from_errno(ENOENT);
     if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-        return system_error(zip_error_code_system(error));
+        return AppError::from_errno(zip_error_code_system(error));
     return archive_error(zip_error_strerror(error));
 }
 
@@ -166,14 +162,14 @@ std::expected<void, AppError> ZipWriter::add_file(std::string_view name,
                                                   const EntryOptions& options) {
     const int fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::unexpected(system_error(errno));
+        return std::unexpected(AppError::from_errno(errno));
     struct stat st {};
     const int stated = ::fstat(fd, &st);
     const int stat_errno = errno;
     ::close(fd);
     if (stated != 0)
-        return std::unexpected(system_error(stat_errno));
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxEntryBytes)
+        return std::unexpected(AppError::from_errno(stat_errno));
+    if (static_cast<std::uint64_t>(st.st_size) > MAX_ENTRY_BYTES)
         return std::unexpected(AppError::file("Large file option has not been set"));
 
     auto* context = new FileSource{source_path, static_cast<std::uint64_t>(st.st_size)};
@@ -234,7 +230,7 @@ std::expected<ZipEntryInfo, AppError> ZipReader::entry(std::uint64_t index) cons
     if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
         st.comp_method != ZIP_CM_DEFLATE)
         return std::unexpected(unsupported_method());
-    if (st.size > kMaxEntryBytes)
+    if (st.size > MAX_ENTRY_BYTES)
         return std::unexpected(entry_too_large());
     return ZipEntryInfo{index, st.name ? std::string(st.name) : std::string(), st.size};
 }
@@ -252,7 +248,7 @@ std::expected<void, AppError> ZipReader::read(
         return std::unexpected(from_zip_error(zip_get_error(archive_.get())));
     }
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
-    std::vector<char> piece(kPiece);
+    std::vector<char> piece(PIECE);
     std::uint64_t total = 0;
     while (true) {
         const zip_int64_t got = zip_fread(file, piece.data(), piece.size());
@@ -261,7 +257,7 @@ std::expected<void, AppError> ZipReader::read(
             if (zip_error_code_zip(error) == ZIP_ER_CRC)
                 return std::unexpected(AppError::file("Invalid checksum"));
             if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-                return std::unexpected(system_error(zip_error_code_system(error)));
+                return std::unexpected(AppError::from_errno(zip_error_code_system(error)));
             return std::unexpected(AppError::file(zip_error_strerror(error)));
         }
         if (got == 0)

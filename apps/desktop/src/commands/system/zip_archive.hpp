@@ -32,7 +32,7 @@ struct ZipDiscard {
 using ZipHandle = std::unique_ptr<zip, ZipDiscard>;
 
 // Entries stay ordinary (not ZIP64) entries.
-inline constexpr std::uint64_t kMaxEntryBytes = 0xFFFFFFFFu;
+inline constexpr std::uint64_t MAX_ENTRY_BYTES = 0xFFFFFFFFu;
 
 // Writes one archive. Entries are added in order and written by finish(),
 // which reads each file then in bounded pieces, so memory stays small however

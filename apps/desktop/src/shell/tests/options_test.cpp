@@ -12,8 +12,8 @@ namespace {
 // test hooks: they must never act for a person or decide whom a person's
 // connections trust.
 TEST(Options, TestHooksNeedAutomation) {
-    setenv(shell::kDialogScriptVariable, R"(["/tmp/x.csv"])", 1);
-    setenv(shell::updater::kTestUpdaterVariable,
+    setenv(shell::DIALOG_SCRIPT_VARIABLE, R"(["/tmp/x.csv"])", 1);
+    setenv(shell::updater::TEST_UPDATER_VARIABLE,
            R"({"endpoint":"http://127.0.0.1:1/","pubkey":"K"})", 1);
     setenv(tv_certs::kTestAuthorityVariable, "/tmp/ca.pem", 1);
     const struct {
@@ -36,8 +36,8 @@ TEST(Options, TestHooksNeedAutomation) {
         EXPECT_EQ(options.test_authority.has_value(), c.automation) << c.argv.back();
         EXPECT_EQ(options.argv.size(), c.argv.size());
     }
-    unsetenv(shell::kDialogScriptVariable);
-    unsetenv(shell::updater::kTestUpdaterVariable);
+    unsetenv(shell::DIALOG_SCRIPT_VARIABLE);
+    unsetenv(shell::updater::TEST_UPDATER_VARIABLE);
     unsetenv(tv_certs::kTestAuthorityVariable);
 }
 

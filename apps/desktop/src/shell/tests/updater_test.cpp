@@ -262,7 +262,7 @@ class LocalServer {
         if (pid_ == 0) {
             dup2(out[1], 1);
             close(out[0]);
-            execl("/usr/bin/python3", "python3", "-c", kScript, root.c_str(), nullptr);
+            execl("/usr/bin/python3", "python3", "-c", SCRIPT, root.c_str(), nullptr);
             _exit(127);
         }
         close(out[1]);
@@ -281,7 +281,7 @@ class LocalServer {
     }
 
   private:
-    static constexpr const char* kScript = R"py(
+    static constexpr const char* SCRIPT = R"py(
 import http.server, os, sys
 root = sys.argv[1]
 class Handler(http.server.SimpleHTTPRequestHandler):
