@@ -29,11 +29,11 @@ class KeyringSession {
                                      (folder_.path() / "session").string(), name},
             EnvChanges{}, folder_.path() / "session.log");
         auto line = process_->read_line(std::chrono::seconds(30));
-        constexpr std::string_view kPrefix = "DBUS_SESSION_BUS_ADDRESS=";
-        if (!line || !line->starts_with(kPrefix))
+        constexpr std::string_view PREFIX = "DBUS_SESSION_BUS_ADDRESS=";
+        if (!line || !line->starts_with(PREFIX))
             throw std::runtime_error("the keyring session did not start: " +
                                      read_whole_file(folder_.path() / "session.log"));
-        address_ = line->substr(kPrefix.size());
+        address_ = line->substr(PREFIX.size());
     }
 
     const std::string& bus_address() const { return address_; }

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     }
 
     // tv-cmd exists for tests and scripts: it always trusts the tests' authority when named.
-    if (const char* authority = std::getenv(tv_certs::kTestAuthorityVariable)) {
+    if (const char* authority = std::getenv(tv_certs::TEST_AUTHORITY_VARIABLE)) {
         if (auto added = tv_certs::add_test_authority_file(authority); !added)
             return usage_error(added.error());
     }

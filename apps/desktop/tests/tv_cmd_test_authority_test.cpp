@@ -23,7 +23,7 @@ TEST(TvCmdTestAuthority, AFileThatHoldsNoAuthorityStopsStartUp) {
     for (const Case& c : cases) {
         auto run = run_process(
             {TV_CMD_PATH, "--data-dir", data, "dev_report", R"({"id": 1, "value": "x"})"},
-            {{tv_certs::kTestAuthorityVariable, c.authority}});
+            {{tv_certs::TEST_AUTHORITY_VARIABLE, c.authority}});
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.status == 2) {
             EXPECT_NE(run.err.find(*c.authority), std::string::npos) << run.err;

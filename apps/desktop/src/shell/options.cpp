@@ -20,7 +20,7 @@ Options read_options(int argc, char** argv) {
             options.dialog_script = script;
         if (const char* updater = std::getenv(updater::TEST_UPDATER_VARIABLE))
             options.test_updater = updater;
-        if (const char* authority = std::getenv(tv_certs::kTestAuthorityVariable))
+        if (const char* authority = std::getenv(tv_certs::TEST_AUTHORITY_VARIABLE))
             options.test_authority = authority;
     }
     return options;

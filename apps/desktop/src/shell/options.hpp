@@ -14,7 +14,7 @@ struct Options {
     // With automation only: the update endpoint and key of a test's own server.
     std::optional<std::string> test_updater;
     // With automation only: the file of the tests' own certificate authority,
-    // trusted beside the built-in roots (tv_certs::kTestAuthorityVariable).
+    // trusted beside the built-in roots (tv_certs::TEST_AUTHORITY_VARIABLE).
     std::optional<std::string> test_authority;
     // The command line as started, for a restart.
     std::vector<std::string> argv;

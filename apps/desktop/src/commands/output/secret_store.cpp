@@ -28,7 +28,7 @@ const SecretSchema* password_schema() {
 }
 
 const std::string& service_name() {
-    static const std::string service(identity::kAppIdentifier);
+    static const std::string service(identity::APP_IDENTIFIER);
     return service;
 }
 

@@ -15,7 +15,7 @@ TEST(Options, TestHooksNeedAutomation) {
     setenv(shell::DIALOG_SCRIPT_VARIABLE, R"(["/tmp/x.csv"])", 1);
     setenv(shell::updater::TEST_UPDATER_VARIABLE,
            R"({"endpoint":"http://127.0.0.1:1/","pubkey":"K"})", 1);
-    setenv(tv_certs::kTestAuthorityVariable, "/tmp/ca.pem", 1);
+    setenv(tv_certs::TEST_AUTHORITY_VARIABLE, "/tmp/ca.pem", 1);
     const struct {
         std::vector<const char*> argv;
         bool automation;
@@ -38,7 +38,7 @@ TEST(Options, TestHooksNeedAutomation) {
     }
     unsetenv(shell::DIALOG_SCRIPT_VARIABLE);
     unsetenv(shell::updater::TEST_UPDATER_VARIABLE);
-    unsetenv(tv_certs::kTestAuthorityVariable);
+    unsetenv(tv_certs::TEST_AUTHORITY_VARIABLE);
 }
 
 TEST(Options, RestartStartsTheImageThatIsInstalledNow) {
