@@ -5,6 +5,7 @@ import { ComingScreen } from "../screens/ComingScreen";
 import { CustomerDetail } from "../screens/customers/CustomerDetail";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
+import { DocumentEditor } from "../screens/documents/editor/DocumentEditor";
 import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -45,8 +46,16 @@ export const ROUTES: RouteRow[] = [
     screen: () => <DocumentListScreen kind="credit_note" />,
     sharedScreen: "documents",
   },
-  { pattern: "/documents/new", screen: coming("/invoices"), rebuildOn: "query" },
-  { pattern: "/documents/:id/edit", screen: coming("/invoices"), rebuildOn: "id" },
+  {
+    pattern: "/documents/new",
+    screen: ({ route }) => <DocumentEditor query={route.query} />,
+    rebuildOn: "query",
+  },
+  {
+    pattern: "/documents/:id/edit",
+    screen: ({ id }) => <DocumentEditor id={id} />,
+    rebuildOn: "id",
+  },
   { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },
   { pattern: "/customers", screen: () => <CustomersScreen /> },
   { pattern: "/customers/:id", screen: ({ id }) => <CustomerDetail id={id} />, rebuildOn: "id" },

@@ -100,6 +100,11 @@ function readLastDocKind(): string | null {
 
 const KIND_SEGMENTS: Record<string, string> = { quote: "quotes", credit_note: "credit-notes" };
 
+// The list of a document kind; anything else is an invoice.
+export function kindListPath(kind: string): string {
+  return `/${KIND_SEGMENTS[kind] ?? "invoices"}`;
+}
+
 // The first path segment whose entry is highlighted; a document screen counts under
 // the list of its kind.
 export function activeSegment(route: Route, lastDocKind = readLastDocKind()): string {

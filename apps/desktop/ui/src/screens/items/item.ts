@@ -17,6 +17,7 @@ export interface TaxRate {
   id: number;
   name: string;
   rate: string;
+  compound?: number | boolean;
   is_default: number;
   archived_at?: string | null;
 }

@@ -1,0 +1,37 @@
+import { AmountInput } from "../../../components/AmountInput";
+import type { Discount } from "./lines";
+
+export interface LineDiscountInputProps {
+  value: Discount | null;
+  onChange: (discount: Discount | null) => void;
+  currency: string;
+  "aria-label"?: string;
+}
+
+// A line's or the document's discount: a value and, joined to it, the switch between a
+// percentage and an amount in the currency. Clearing the value removes the discount;
+// switching keeps the value.
+export function LineDiscountInput({ value, onChange, currency, ...rest }: LineDiscountInputProps) {
+  const kind = value?.kind ?? "percent";
+  return (
+    <div className="flex">
+      <AmountInput
+        value={value?.value ?? ""}
+        placeholder="0"
+        className="rounded-r-none"
+        onChange={(text) => onChange(text === "" ? null : { kind, value: text })}
+        {...rest}
+      />
+      <button
+        type="button"
+        title="%"
+        onClick={() =>
+          onChange({ kind: kind === "percent" ? "amount" : "percent", value: value?.value ?? "" })
+        }
+        className="surface h-[34px] min-w-9 shrink-0 rounded-r-lg border border-l-0 border-app px-2 text-[12px] font-medium text-muted hover:bg-[var(--surface-2)]"
+      >
+        {kind === "percent" ? "%" : currency}
+      </button>
+    </div>
+  );
+}

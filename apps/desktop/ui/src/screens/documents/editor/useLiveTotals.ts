@@ -1,0 +1,104 @@
+import { useEffect, useRef, useState } from "react";
+import { invokeCommand } from "../../../core/bridge";
+import { buildDocumentInput, lineCounts, type DocumentForm, type EditorLine } from "./lines";
+
+export interface LineTotals {
+  gross: number;
+  line_discount: number;
+  amount: number;
+  doc_discount: number;
+  taxable: number;
+  taxes: { tax_id: number; amount: number }[];
+  tax_total: number;
+  total: number;
+}
+
+export interface TaxBreakdownEntry {
+  tax_id: number;
+  name: string;
+  rate: string;
+  compound: boolean;
+  base: number;
+  amount: number;
+}
+
+// The reply of calc_document, amounts in minor units of the document's currency.
+export interface DocumentTotals {
+  currency: string;
+  exponent: number;
+  tax_inclusive: boolean;
+  lines: LineTotals[];
+  subtotal: number;
+  line_discount_total: number;
+  discount: number;
+  taxable_total: number;
+  tax_total: number;
+  total: number;
+  tax_breakdown: TaxBreakdownEntry[];
+}
+
+// A reply with the keys of the counting lines its request carried, one per entry of
+// `lines`: an amount belongs to the line it was computed for, wherever that line moved.
+export interface LiveTotals extends DocumentTotals {
+  lineKeys: readonly string[];
+}
+
+export const LIVE_TOTALS_DELAY_MS = 120;
+
+// Only what can change a figure: the name decides whether a line counts.
+function changeKey(form: DocumentForm, lines: readonly EditorLine[]): string {
+  return JSON.stringify([
+    form.currency,
+    form.price_mode,
+    form.tax_exempt,
+    form.reverse_charge,
+    form.discount,
+    lines.map((line) => [line.quantity, line.unit_price, line.discount, line.tax_ids, line.name]),
+  ]);
+}
+
+// The back end's totals for what is on screen, asked for once the typing has paused.
+// Replies can overtake each other: only the newest request's reply is shown, and a
+// failed one leaves the last figures in place.
+export function useLiveTotals(
+  businessId: number,
+  form: DocumentForm | null,
+  lines: readonly EditorLine[],
+): LiveTotals | null {
+  const [totals, setTotals] = useState<LiveTotals | null>(null);
+  const latest = useRef(0);
+  const key = form ? changeKey(form, lines) : null;
+  const current = useRef({ form, lines });
+  current.current = { form, lines };
+
+  useEffect(() => {
+    if (key === null) return;
+    const timer = window.setTimeout(() => {
+      const { form: sent, lines: sentLines } = current.current;
+      if (!sent) return;
+      const request = ++latest.current;
+      const input = buildDocumentInput(
+        { ...sent, kind: sent.kind || "invoice", issue_date: sent.issue_date || "2000-01-01" },
+        sentLines,
+      );
+      const lineKeys = sentLines.filter(lineCounts).map((line) => line.key);
+      invokeCommand<DocumentTotals>("calc_document", { business_id: businessId, input }).then(
+        (reply) => {
+          if (request === latest.current) setTotals({ ...reply, lineKeys });
+        },
+        () => {},
+      );
+    }, LIVE_TOTALS_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [key, businessId]);
+
+  // Once unmounted, no reply still under way matches.
+  useEffect(
+    () => () => {
+      latest.current = -1;
+    },
+    [],
+  );
+
+  return totals;
+}
