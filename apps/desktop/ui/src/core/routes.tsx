@@ -6,6 +6,7 @@ import { CustomerDetail } from "../screens/customers/CustomerDetail";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
 import { DocumentEditor } from "../screens/documents/editor/DocumentEditor";
+import { DocumentView } from "../screens/documents/view/DocumentView";
 import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -56,7 +57,7 @@ export const ROUTES: RouteRow[] = [
     screen: ({ id }) => <DocumentEditor id={id} />,
     rebuildOn: "id",
   },
-  { pattern: "/documents/:id", screen: coming("/invoices"), rebuildOn: "id" },
+  { pattern: "/documents/:id", screen: ({ id }) => <DocumentView id={id} />, rebuildOn: "id" },
   { pattern: "/customers", screen: () => <CustomersScreen /> },
   { pattern: "/customers/:id", screen: ({ id }) => <CustomerDetail id={id} />, rebuildOn: "id" },
   { pattern: "/items", screen: () => <ItemsScreen /> },

@@ -1,0 +1,172 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { AmountInput } from "../../../components/AmountInput";
+import { Button } from "../../../components/Button";
+import { Field, FieldRow } from "../../../components/Field";
+import { Input } from "../../../components/Input";
+import { Modal } from "../../../components/Modal";
+import { Select } from "../../../components/Select";
+import { Textarea } from "../../../components/Textarea";
+import { useApp } from "../../../core/AppProvider";
+import { invokeCommand } from "../../../core/bridge";
+import { invalidateAllQueries } from "../../../core/queries";
+import { formatMoney, toMinorUnits } from "../../../lib/format";
+import {
+  methodLabel,
+  paymentOpening,
+  refillPayment,
+  type PaymentField,
+  type PaymentRow,
+  type PaymentValues,
+} from "./payment";
+
+export interface PaymentInvoice {
+  id: number;
+  number: string | null;
+  currency: string;
+  balance: number;
+}
+
+export interface PaymentDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  invoice: PaymentInvoice;
+  // The payment to edit; none to record a new one.
+  payment?: PaymentRow | null;
+}
+
+export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: PaymentDialogProps) {
+  const { t } = useTranslation();
+  const { ref, businessId, onError } = useApp();
+  const currency = invoice.currency;
+  const fresh = paymentOpening(invoice.balance, currency, payment);
+  const [values, setValues] = useState<PaymentValues>(fresh);
+  const [changed, setChanged] = useState<ReadonlySet<PaymentField>>(new Set());
+  const [busy, setBusy] = useState<"save" | "delete" | null>(null);
+
+  // Filled on opening; filled again when the invoice or the payment is reloaded while
+  // open, keeping what the user changed. Adjusted while rendering, so it never flashes.
+  const freshKey = open ? JSON.stringify(fresh) : null;
+  const [filledFrom, setFilledFrom] = useState<string | null>(null);
+  if (freshKey !== filledFrom) {
+    setFilledFrom(freshKey);
+    if (freshKey !== null) {
+      const reopened = filledFrom === null;
+      setValues(reopened ? fresh : refillPayment(values, fresh, changed));
+      if (reopened) setChanged(new Set());
+    }
+  }
+
+  const set = (field: PaymentField, value: string) => {
+    setValues((current) => ({ ...current, [field]: value }));
+    setChanged((current) => new Set(current).add(field));
+  };
+  const amount = toMinorUnits(values.amount, currency);
+  const dueNow = invoice.balance + (payment?.amount ?? 0);
+
+  const save = async () => {
+    setBusy("save");
+    try {
+      const input = { ...values, amount };
+      if (payment)
+        await invokeCommand("update_payment", { business_id: businessId, id: payment.id, input });
+      else
+        await invokeCommand("add_payment", {
+          business_id: businessId,
+          document_id: invoice.id,
+          input,
+        });
+      void invalidateAllQueries();
+      toast.success(t("payments.recorded", "Payment recorded"));
+      onOpenChange(false);
+    } catch (error) {
+      onError(error);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const remove = async () => {
+    if (!payment) return;
+    setBusy("delete");
+    try {
+      await invokeCommand("delete_payment", { business_id: businessId, id: payment.id });
+      void invalidateAllQueries();
+      toast.success(t("payments.deleted", "Payment deleted"));
+      onOpenChange(false);
+    } catch (error) {
+      onError(error);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  return (
+    <Modal
+      open={open}
+      onOpenChange={onOpenChange}
+      size="sm"
+      title={payment ? t("payments.edit", "Edit payment") : t("payments.record", "Record payment")}
+      description={`${invoice.number ?? ""} · ${t("payments.balance_due", "Balance due")}: ${formatMoney(dueNow, currency)}`}
+      footer={
+        <>
+          {payment && (
+            <Button
+              variant="danger-ghost"
+              className="mr-auto"
+              loading={busy === "delete"}
+              onClick={() => void remove()}
+            >
+              {t("common.delete", "Delete")}
+            </Button>
+          )}
+          <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
+          <Button
+            variant="primary"
+            loading={busy === "save"}
+            disabled={amount <= 0}
+            onClick={() => void save()}
+          >
+            {t("common.save", "Save")}
+          </Button>
+        </>
+      }
+    >
+      <FieldRow>
+        <Field label={t("payments.amount", "Amount ({{c}})", { c: currency })}>
+          <AmountInput
+            value={values.amount}
+            currency={currency}
+            onChange={(text) => set("amount", text)}
+          />
+        </Field>
+        <Field label={t("common.date", "Date")}>
+          <Input type="date" value={values.date} onChange={(e) => set("date", e.target.value)} />
+        </Field>
+      </FieldRow>
+      <FieldRow className="mt-3">
+        <Field label={t("payments.method", "Method")}>
+          <Select value={values.method} onChange={(e) => set("method", e.target.value)}>
+            <option value="">—</option>
+            {ref.payment_methods.map((code) => (
+              <option key={code} value={code}>
+                {methodLabel(t, code)}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t("common.reference", "Reference")}>
+          <Input
+            value={values.reference}
+            placeholder={t("payments.reference_ph", "Transaction ID, cheque no.")}
+            onChange={(e) => set("reference", e.target.value)}
+          />
+        </Field>
+      </FieldRow>
+      <Field label={t("common.notes", "Notes")} className="mt-3">
+        <Textarea rows={2} value={values.notes} onChange={(e) => set("notes", e.target.value)} />
+      </Field>
+    </Modal>
+  );
+}

@@ -1,0 +1,263 @@
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { useState } from "react";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { registerCurrencyExponents } from "../../../lib/format";
+import { REF } from "../../../test/fixtures";
+import { renderScreen, resetScreen } from "../../../test/screen";
+import type { DocumentRow } from "../documentList";
+import { ApplyCreditDialog } from "./ApplyCreditDialog";
+import { creditChoice, creditTargets, type CreditNote } from "./credit";
+import { paymentOpening, refillPayment, type PaymentRow } from "./payment";
+import { PaymentDialog, type PaymentInvoice } from "./PaymentDialog";
+
+beforeAll(() => registerCurrencyExponents(REF.currencies));
+afterEach(resetScreen);
+
+const invoice = (extra: Partial<PaymentInvoice> = {}): PaymentInvoice => ({
+  id: 4,
+  number: "INV-0004",
+  currency: "USD",
+  balance: 12345,
+  ...extra,
+});
+
+const payment: PaymentRow = {
+  id: 30,
+  date: "2026-02-03",
+  amount: 5000,
+  method: "card",
+  reference: "ch_1",
+  notes: null,
+};
+
+describe("the payment dialog's opening amount", () => {
+  it.each([
+    [12345, "USD", "123.45"],
+    [5, "USD", "0.05"],
+    [0, "USD", "0.00"],
+    [-2500, "USD", "0.00"],
+    [1500, "JPY", "1500"],
+    [-1, "JPY", "0"],
+    [12345, "KWD", "12.345"],
+  ])("of a balance of %i %s is %s", (balance, currency, amount) => {
+    expect(paymentOpening(balance, currency, null)).toMatchObject({
+      amount,
+      method: "bank_transfer",
+      reference: "",
+      notes: "",
+    });
+  });
+
+  it("of an edited payment is the payment", () => {
+    expect(paymentOpening(0, "KWD", { ...payment, method: null })).toEqual({
+      amount: "5.000",
+      date: "2026-02-03",
+      method: "",
+      reference: "ch_1",
+      notes: "",
+    });
+  });
+
+  it("after a reload keeps only what the user changed", () => {
+    const shown = { ...paymentOpening(10000, "USD", null), amount: "40.00", notes: "half" };
+    const fresh = paymentOpening(7000, "USD", null);
+    expect(refillPayment(shown, fresh, new Set(["amount"]))).toEqual({ ...fresh, amount: "40.00" });
+    expect(refillPayment(shown, fresh, new Set())).toEqual(fresh);
+  });
+});
+
+function PaymentHarness({ start, edited }: { start: PaymentInvoice; edited?: PaymentRow }) {
+  const [open, setOpen] = useState(true);
+  const [shown, setShown] = useState(start);
+  return (
+    <>
+      <button onClick={() => setShown({ ...shown, balance: 2000 })}>reload</button>
+      <span>{open ? "open" : "closed"}</span>
+      <PaymentDialog open={open} onOpenChange={setOpen} invoice={shown} payment={edited} />
+    </>
+  );
+}
+
+const amountField = () => screen.getByRole("textbox", { name: "Amount (USD)" }) as HTMLInputElement;
+const saveButton = () => screen.getByRole("button", { name: "Save" }) as HTMLButtonElement;
+
+describe("PaymentDialog", () => {
+  it("records what was typed in the locale's way, in minor units", async () => {
+    const bridge = renderScreen(<PaymentHarness start={invoice()} />, { add_payment: () => 1 });
+    const dialog = await screen.findByRole("dialog", { name: "Record payment" });
+    expect(within(dialog).getByText("INV-0004 · Balance due: $123.45")).toBeTruthy();
+    await waitFor(() => expect(document.activeElement).toBe(amountField()));
+    expect(amountField().value).toBe("123.45");
+    fireEvent.change(amountField(), { target: { value: "0" } });
+    expect(saveButton().disabled).toBe(true);
+    fireEvent.change(amountField(), { target: { value: "" } });
+    expect(saveButton().disabled).toBe(true);
+    fireEvent.change(amountField(), { target: { value: "1.234,56" } });
+    expect(saveButton().disabled).toBe(false);
+    fireEvent.change(screen.getByRole("textbox", { name: "Reference" }), {
+      target: { value: "T-1" },
+    });
+    fireEvent.click(saveButton());
+    expect(await screen.findByText("Payment recorded")).toBeTruthy();
+    expect(screen.getByText("closed")).toBeTruthy();
+    expect(bridge.callsOf("add_payment")).toEqual([
+      {
+        business_id: 1,
+        document_id: 4,
+        input: {
+          amount: 123456,
+          date: expect.stringMatching(/^\d{4}-\d\d-\d\d$/),
+          method: "bank_transfer",
+          reference: "T-1",
+          notes: "",
+        },
+      },
+    ]);
+  });
+
+  it("starts disabled on a balance of nothing", async () => {
+    renderScreen(<PaymentHarness start={invoice({ balance: -300 })} />);
+    await screen.findByRole("dialog");
+    expect(amountField().value).toBe("0.00");
+    expect(saveButton().disabled).toBe(true);
+  });
+
+  it("keeps a typed amount when the invoice is read again while it is open", async () => {
+    renderScreen(<PaymentHarness start={invoice()} />);
+    await screen.findByRole("dialog");
+    fireEvent.change(amountField(), { target: { value: "40" } });
+    fireEvent.click(screen.getByText("reload"));
+    expect(amountField().value).toBe("40");
+    expect(screen.getByText("INV-0004 · Balance due: $20.00")).toBeTruthy();
+  });
+
+  it("refills an untouched amount when the invoice is read again", async () => {
+    renderScreen(<PaymentHarness start={invoice()} />);
+    await screen.findByRole("dialog");
+    fireEvent.change(screen.getByRole("textbox", { name: "Reference" }), {
+      target: { value: "kept" },
+    });
+    fireEvent.click(screen.getByText("reload"));
+    expect(amountField().value).toBe("20.00");
+    expect((screen.getByRole("textbox", { name: "Reference" }) as HTMLInputElement).value).toBe(
+      "kept",
+    );
+  });
+
+  it("edits a payment against the balance it may use, and deletes it at once", async () => {
+    const bridge = renderScreen(<PaymentHarness start={invoice()} edited={payment} />, {
+      update_payment: () => null,
+      delete_payment: () => null,
+    });
+    const dialog = await screen.findByRole("dialog", { name: "Edit payment" });
+    expect(within(dialog).getByText("INV-0004 · Balance due: $173.45")).toBeTruthy();
+    expect(amountField().value).toBe("50.00");
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(await screen.findByText("Payment deleted")).toBeTruthy();
+    expect(bridge.callsOf("delete_payment")).toEqual([{ business_id: 1, id: 30 }]);
+    expect(bridge.callsOf("update_payment")).toEqual([]);
+  });
+
+  it("stays open with what was typed when the back end refuses", async () => {
+    renderScreen(<PaymentHarness start={invoice()} />, {
+      add_payment: () => {
+        throw "Payment is more than the balance due";
+      },
+    });
+    await screen.findByRole("dialog");
+    fireEvent.change(amountField(), { target: { value: "999" } });
+    fireEvent.click(saveButton());
+    expect(await screen.findByText("Payment is more than the balance due")).toBeTruthy();
+    expect(screen.getByText("open")).toBeTruthy();
+    expect(amountField().value).toBe("999");
+  });
+});
+
+const credit: CreditNote = {
+  id: 50,
+  customer_id: 5,
+  currency: "EUR",
+  balance: 3000,
+  credit_for_id: 12,
+};
+
+const row = (id: number, currency: string, balance: number): DocumentRow =>
+  ({ id, kind: "invoice", number: `INV-${id}`, currency, balance }) as DocumentRow;
+
+describe("the credit's invoice and amount", () => {
+  it.each([
+    [
+      "the invoice it was made for",
+      credit,
+      [row(11, "EUR", 9000), row(12, "EUR", 2000)],
+      12,
+      "20.00",
+    ],
+    [
+      "the first when its own is not listed",
+      credit,
+      [row(11, "EUR", 9000), row(13, "EUR", 1000)],
+      11,
+      "30.00",
+    ],
+    [
+      "the first when made for none",
+      { ...credit, credit_for_id: null },
+      [row(13, "EUR", 500)],
+      13,
+      "5.00",
+    ],
+  ])("is %s", (_, note, rows, invoiceId, amount) => {
+    expect(creditChoice(note, rows)).toEqual({ invoiceId, amount });
+  });
+
+  it("comes only from invoices in the credit note's currency", () => {
+    const rows = [row(11, "USD", 9000), row(12, "EUR", 2000)];
+    expect(creditTargets(credit, rows).map((target) => target.id)).toEqual([12]);
+    expect(creditChoice(credit, creditTargets(credit, [row(11, "USD", 9000)]))).toBeNull();
+  });
+});
+
+describe("ApplyCreditDialog", () => {
+  function CreditHarness() {
+    const [open, setOpen] = useState(true);
+    return <ApplyCreditDialog open={open} onOpenChange={setOpen} creditNote={credit} />;
+  }
+
+  it("applies the suggested amount to the preselected invoice", async () => {
+    const bridge = renderScreen(<CreditHarness />, {
+      list_documents: () => [row(11, "EUR", 9000), row(14, "USD", 100), row(12, "EUR", 2000)],
+      apply_credit: () => null,
+    });
+    const dialog = await screen.findByRole("dialog", { name: "Apply credit to an invoice" });
+    expect(within(dialog).getByText("Credit remaining: €30.00")).toBeTruthy();
+    const select = (await screen.findByRole("combobox", { name: "Invoice" })) as HTMLSelectElement;
+    expect([...select.options].map((option) => option.text)).toEqual([
+      "INV-11 — €90.00",
+      "INV-12 — €20.00",
+    ]);
+    expect(select.value).toBe("12");
+    const amount = screen.getByRole("textbox", { name: "Amount (EUR)" }) as HTMLInputElement;
+    expect(amount.value).toBe("20.00");
+    // Another invoice keeps the amount in the field.
+    fireEvent.change(select, { target: { value: "11" } });
+    expect(amount.value).toBe("20.00");
+    fireEvent.click(screen.getByRole("button", { name: "Apply credit" }));
+    expect(await screen.findByText("Credit applied")).toBeTruthy();
+    expect(bridge.callsOf("apply_credit")).toEqual([
+      { business_id: 1, credit_note_id: 50, invoice_id: 11, amount: 2000 },
+    ]);
+    expect(bridge.callsOf("list_documents")[0]).toEqual({
+      business_id: 1,
+      filter: { kind: "invoice", customer_id: 5, status: "unpaid" },
+    });
+  });
+
+  it("says so when the customer owes nothing in the currency", async () => {
+    renderScreen(<CreditHarness />, { list_documents: () => [row(11, "USD", 9000)] });
+    expect(await screen.findByText("This customer has no unpaid invoices in EUR.")).toBeTruthy();
+    expect(
+      (screen.getByRole("button", { name: "Apply credit" }) as HTMLButtonElement).disabled,
+    ).toBe(true);
+  });
+});
