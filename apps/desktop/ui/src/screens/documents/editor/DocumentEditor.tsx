@@ -150,7 +150,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
         id: existing ? id : null,
         input: { ...buildDocumentInput(form, lines), status },
       });
-      await invalidateAllQueries();
+      void invalidateAllQueries();
       toast.success(t("documents.saved", "{{kind}} saved", { kind: label }));
       navigate(`/documents/${saved}`, { replace: true });
     } catch (error) {
@@ -390,7 +390,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
       {totals && (
         <div
           data-testid="editor-total"
-          className="surface sticky bottom-0 z-10 mt-4 flex items-center justify-end gap-3 rounded-xl border border-app px-4 py-3 shadow-md"
+          className="surface sticky bottom-0 z-10 mt-4 flex items-center justify-end gap-3 rounded-xl border border-app py-3 pr-20 pl-4 shadow-md"
         >
           <span className="text-[13px] text-muted">{t("totals.total", "Total")}</span>
           <span className="tabular text-lg font-bold">

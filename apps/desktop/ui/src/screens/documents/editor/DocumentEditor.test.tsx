@@ -1,0 +1,187 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { commandKey, invalidateAllQueries, queryClient } from "../../../core/queries";
+import { customerRow } from "../../../test/fixtures";
+import { renderScreen, resetScreen } from "../../../test/screen";
+import { DocumentEditor } from "./DocumentEditor";
+import type { StoredDocument } from "./documentForm";
+
+afterEach(resetScreen);
+
+const DEFAULTS = {
+  currency: "USD",
+  default_tax_ids: ["1"],
+  due_date: "2026-03-31",
+  footer: "Our footer",
+  issue_date: "2026-03-01",
+  language: "en",
+  notes: "Thank you",
+  number: "INV-0001",
+  price_mode: "exclusive",
+  tax_exempt: false,
+  terms: "",
+  valid_until: null,
+};
+
+const CALC = {
+  currency: "USD",
+  exponent: 2,
+  tax_inclusive: false,
+  lines: [],
+  subtotal: 0,
+  line_discount_total: 0,
+  discount: 0,
+  taxable_total: 0,
+  tax_total: 0,
+  total: 0,
+  tax_breakdown: [],
+};
+
+function stored(extra: Partial<StoredDocument> = {}): StoredDocument {
+  return {
+    id: 9,
+    kind: "invoice",
+    customer_id: 5,
+    number: "INV-0009",
+    status: "draft",
+    display_status: "draft",
+    issue_date: "2026-02-01",
+    due_date: "2026-03-03",
+    valid_until: null,
+    reference: null,
+    currency: "USD",
+    language: "en",
+    price_mode: "exclusive",
+    tax_exempt: 0,
+    reverse_charge: 0,
+    discount_kind: null,
+    discount_value: null,
+    notes: "Draft notes",
+    terms: null,
+    footer: null,
+    theme: null,
+    credit_for_id: null,
+    lines: [{ name: "Work", quantity: "1", unit_price: "10", tax_ids: [] }],
+    ...extra,
+  };
+}
+
+const commands = (extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) => ({
+  document_defaults: () => DEFAULTS,
+  list_taxes: () => [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }],
+  list_customers: () => [customerRow(5, "Ada Lovelace", { company: "Engines" })],
+  list_items: () => [],
+  calc_document: () => CALC,
+  save_document: () => 77,
+  ...extra,
+});
+
+const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+
+describe("DocumentEditor", () => {
+  it("opens a new invoice for the customer of the query and saves it as a draft", async () => {
+    const bridge = renderScreen(
+      <DocumentEditor query={new URLSearchParams("kind=invoice&customer=5")} />,
+      commands(),
+      { hash: "#/documents/new?kind=invoice&customer=5" },
+    );
+    expect(await screen.findByRole("heading", { name: "New invoice" })).toBeTruthy();
+    expect(bridge.callsOf("document_defaults")).toEqual([
+      { business_id: 1, kind: "invoice", customer_id: 5 },
+    ]);
+    expect(await screen.findByText("Ada Lovelace")).toBeTruthy();
+    expect(screen.getByText("Auto-numbered")).toBeTruthy();
+    // One empty line with the default tax; nothing to save yet.
+    expect(within(screen.getByTestId("line-row")).getByText("VAT")).toBeTruthy();
+    expect(button("Save draft").disabled).toBe(true);
+    fireEvent.change(screen.getByRole("combobox", { name: "Item" }), {
+      target: { value: "Consulting" },
+    });
+    expect(button("Save draft").disabled).toBe(false);
+    fireEvent.click(button("Save draft"));
+    expect(await screen.findByText("Invoice saved")).toBeTruthy();
+    expect(window.location.hash).toBe("#/documents/77");
+    const [save] = bridge.callsOf("save_document");
+    expect(save).toMatchObject({ business_id: 1, id: null });
+    expect(save.input).toMatchObject({
+      kind: "invoice",
+      customer_id: 5,
+      number: "INV-0001",
+      due_date: "2026-03-31",
+      valid_until: null,
+      notes: "Thank you",
+      footer: "",
+      status: "draft",
+      lines: [{ name: "Consulting", quantity: "1", unit_price: "0", tax_ids: ["1"] }],
+    });
+  });
+
+  it("shows a credit note's reference in the first row and finalises it", async () => {
+    const bridge = renderScreen(
+      <DocumentEditor query={new URLSearchParams("kind=credit_note")} />,
+      commands({ document_defaults: () => ({ ...DEFAULTS, due_date: null }) }),
+    );
+    expect(await screen.findByRole("heading", { name: "New credit note" })).toBeTruthy();
+    expect(screen.getByRole("textbox", { name: "Reference" })).toBeTruthy();
+    expect(screen.queryByLabelText("Due date")).toBeNull();
+    expect(screen.queryByLabelText("Valid until")).toBeNull();
+    expect(button("Save & finalise")).toBeTruthy();
+    // A priced line without a name counts; a customer is still missing.
+    fireEvent.change(screen.getByRole("textbox", { name: "Price" }), { target: { value: "25" } });
+    expect(button("Save & finalise").disabled).toBe(true);
+    expect(bridge.callsOf("save_document")).toEqual([]);
+  });
+
+  it("fills an existing document's form only from a current answer, and never again", async () => {
+    const args = { business_id: 1, id: 9 };
+    // What the cache held before the invoice was paid: a draft.
+    queryClient.setQueryData(commandKey("get_document", args), stored());
+    await queryClient.invalidateQueries();
+    let answer: (document: StoredDocument) => void = () => {};
+    const bridge = renderScreen(
+      <DocumentEditor id={9} />,
+      commands({
+        get_document: () => new Promise<StoredDocument>((resolve) => (answer = resolve)),
+      }),
+    );
+    await waitFor(() => expect(bridge.callsOf("get_document")).toHaveLength(1));
+    expect(screen.getByRole("status", { name: "Loading" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Save draft" })).toBeNull();
+    act(() => answer(stored({ status: "sent", display_status: "paid", notes: "Paid notes" })));
+    expect(await screen.findByRole("heading", { name: "Edit invoice INV-0009" })).toBeTruthy();
+    const notes = screen.getByRole("textbox", { name: "Notes to customer" }) as HTMLTextAreaElement;
+    expect(notes.value).toBe("Paid notes");
+    expect(screen.queryByRole("button", { name: "Save draft" })).toBeNull();
+    expect(screen.queryByText("Auto-numbered")).toBeNull();
+
+    fireEvent.change(notes, { target: { value: "Typed here" } });
+    const refetched = invalidateAllQueries();
+    act(() => answer(stored({ status: "sent", notes: "Changed elsewhere" })));
+    await act(() => refetched);
+    expect(notes.value).toBe("Typed here");
+
+    fireEvent.click(button("Save"));
+    await screen.findByText("Invoice saved");
+    const [save] = bridge.callsOf("save_document");
+    expect(save).toMatchObject({ id: 9, input: { status: null, notes: "Typed here" } });
+    expect(window.location.hash).toBe("#/documents/77");
+  });
+
+  it("keeps everything typed when the back end refuses the save", async () => {
+    renderScreen(
+      <DocumentEditor id={9} />,
+      commands({
+        get_document: () => stored(),
+        save_document: () => {
+          throw "Number INV-0001 is already used";
+        },
+      }),
+    );
+    const number = (await screen.findByRole("textbox", { name: "Number" })) as HTMLInputElement;
+    fireEvent.change(number, { target: { value: "INV-0001" } });
+    fireEvent.click(button("Save & mark as sent"));
+    expect(await screen.findByText("Number INV-0001 is already used")).toBeTruthy();
+    expect(number.value).toBe("INV-0001");
+    expect(button("Save & mark as sent").disabled).toBe(false);
+  });
+});

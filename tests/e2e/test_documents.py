@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""End-to-end tests of the document editor, the document view and its dialogs in the real window.
+
+    test_documents.py --list     names every case
+    test_documents.py CASE       runs one case; exit status 0 when it passed
+"""
+import datetime
+import sys
+
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from harness import (check, check_equal, click_button, click_menu_item, create_business_directly,
+                     eventually, go, location_hash, ok, open_dashboard, page_ready, reload_settings,
+                     screenshot, screenshots, type_into, wait_for_text)
+
+
+def dialog_button(app, text):
+    """Clicks the enabled button of the open dialog whose text is `text`."""
+    button = eventually(lambda: app.driver.execute_script(
+        "const dialog = document.querySelector('[role=dialog]');"
+        "return dialog && [...dialog.querySelectorAll('button')]"
+        ".find((b) => b.innerText.trim() === arguments[0] && !b.disabled) || null", text),
+        lambda found: found is not None, f"no enabled dialog button {text!r}")
+    button.click()
+
+
+def wait_dialog(app, title):
+    app.wait_for("const dialog = document.querySelector('[role=dialog]');"
+                 f"return !!dialog && dialog.innerText.includes({title!r})")
+
+
+def wait_dialog_closed(app):
+    app.wait_for("return !document.querySelector('[role=dialog]')")
+
+
+def open_more_menu(app):
+    button = eventually(lambda: app.driver.execute_script(
+        "return document.querySelector('#main-scroll button[aria-label=\"More actions\"]')"),
+        lambda found: found is not None, "no More actions button")
+    button.click()
+    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
+
+
+def heading(app):
+    return app.driver.execute_script(
+        "const h = document.querySelector('#main-scroll h1'); return h && h.innerText.trim()")
+
+
+def line_field(app, row, label):
+    """The control labelled `label` in line row `row` (from 0) of the editor."""
+    return eventually(lambda: app.driver.execute_script(
+        "const rows = document.querySelectorAll('[data-testid=line-row]');"
+        "return rows[arguments[0]] ? rows[arguments[0]].querySelector("
+        "`[aria-label=\"${arguments[1]}\"]`) : null", row, label),
+        lambda found: found is not None, f"no {label!r} in line {row}")
+
+
+def retype(field, text):
+    """Replaces what a field holds as a user would: clear() alone is not heard by the page."""
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys(text)
+
+
+def panel_text(app):
+    return app.driver.execute_script(
+        "const panel = document.querySelector('[data-testid=totals-panel]');"
+        "return panel ? panel.innerText.replace(/\\s+/g, ' ').trim() : ''")
+
+
+def view_facts(app):
+    """The label and value of each fact of the view's side column."""
+    return app.driver.execute_script(
+        "const card = document.querySelector('#main-scroll section');"
+        "return [...card.querySelectorAll('div > span:first-child')]"
+        ".map((label) => [label.innerText.trim(), label.nextElementSibling.innerText.trim()])")
+
+
+def badge(app):
+    return app.driver.execute_script(
+        "const b = document.querySelector('#main-scroll h1 [data-color]'); return b && b.innerText")
+
+
+def show_side_column(app):
+    """Scrolls the view so that its facts, payments and activity are on screen."""
+    app.driver.execute_script(
+        "const main = document.getElementById('main-scroll'); main.scrollTop = main.scrollHeight")
+
+
+def usd(minor):
+    return f"${minor / 100:,.2f}"
+
+
+def document_id(app):
+    return int(location_hash(app).split("/")[2])
+
+
+def the_main_road_from_quote_to_paid_invoice():
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        ok(app, "save_tax", {"business_id": business_id, "id": None,
+                             "input": {"name": "Levy", "rate": "2", "compound": True,
+                                       "is_default": False}})
+        open_dashboard(app, "Harbour Books")
+
+        go(app, "/documents/new?kind=quote")
+        eventually(lambda: heading(app), lambda text: text == "New quote", "the new quote")
+        # The customer comes from the picker's own form and is chosen at once.
+        app.driver.find_element("css selector", "[data-testid=customer-picker]").click()
+        click_button(app, "New customer")
+        wait_dialog(app, "New customer")
+        type_into(app, "Name", "Ada Lovelace")
+        dialog_button(app, "Save")
+        wait_dialog_closed(app)
+        eventually(lambda: app.driver.execute_script(
+            "return document.querySelector('[data-testid=customer-picker]').innerText.trim()"),
+            lambda text: text == "Ada Lovelace", "the new customer chosen")
+
+        line_field(app, 0, "Item").send_keys("Design work")
+        retype(line_field(app, 0, "Qty"), "3")
+        line_field(app, 0, "Price").send_keys("150")
+        # The line starts with the business's default rate; the compound levy goes on top.
+        line_field(app, 0, "Tax").click()
+        levy = eventually(lambda: app.driver.execute_script(
+            "return [...document.querySelectorAll('[role=dialog] label, [data-radix-popper-content-wrapper] label')]"
+            ".find((label) => label.innerText.includes('Levy')) || null"),
+            lambda found: found is not None, "the levy in the tax picker")
+        levy.click()
+        app.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        click_button(app, "Add line")
+        line_field(app, 1, "Item").send_keys("Hosting")
+        line_field(app, 1, "Price").send_keys("40")
+        click_button(app, "Add discount")
+        discount = app.driver.find_element(
+            "css selector", "[data-testid=totals-panel] input[aria-label=Discount]")
+        discount.send_keys("10")
+        shown = eventually(lambda: panel_text(app),
+                           lambda text: "Levy (2%)" in text and "−$49.00" in text,
+                           "the live totals with both taxes and the discount")
+        check(shown.startswith("Subtotal $490.00"), f"the subtotal: {shown!r}")
+        screenshots(app, "document-editor")
+
+        click_button(app, "Save & mark as sent")
+        wait_for_text(app, "Quote saved")
+        app.wait_for("return /^#\\/documents\\/\\d+$/.test(location.hash)")
+        quote_id = document_id(app)
+        quote = ok(app, "get_document", {"business_id": business_id, "id": quote_id})
+        check_equal(quote["status"], "sent", "the quote's stored status")
+        check_equal(len(quote["breakdown_json"]), 2, "the quote's taxes")
+        # The editor showed the saved document's own figures.
+        check(shown.endswith(f"Total {usd(quote['total'])}"), f"{shown!r} against {quote['total']}")
+        eventually(lambda: view_facts(app), lambda facts: ["Total", usd(quote["total"])] in facts,
+                   "the view's total")
+
+        # The editor's entry was replaced: back leaves the view for the page before it.
+        app.driver.execute_script("history.back()")
+        app.wait_for("return location.hash === '#/'")
+        go(app, f"/documents/{quote_id}")
+        eventually(lambda: badge(app), lambda text: text == "Sent", "the quote's badge")
+
+        click_button(app, "Convert to invoice")
+        wait_for_text(app, "Invoice created from quote")
+        app.wait_for(f"return location.hash !== '#/documents/{quote_id}'")
+        invoice_id = document_id(app)
+        eventually(lambda: heading(app), lambda text: text.startswith("Invoice"), "the invoice")
+        wait_for_text(app, "Created from quote")
+        click_button(app, "Record payment")
+        wait_dialog(app, "Record payment")
+        amount = app.driver.switch_to.active_element
+        check_equal(amount.get_attribute("value"), f"{quote['total'] / 100:.2f}",
+                    "the balance offered")
+        screenshots(app, "payment-dialog")
+        dialog_button(app, "Save")
+        wait_for_text(app, "Payment recorded")
+        wait_dialog_closed(app)
+        eventually(lambda: badge(app), lambda text: text == "Paid", "the paid invoice")
+        eventually(lambda: view_facts(app), lambda facts: ["Balance due", "$0.00"] in facts,
+                   "nothing left to pay")
+        wait_for_text(app, "Payment recorded")
+        show_side_column(app)
+        screenshots(app, "document-view")
+
+        # A paid invoice cannot be voided while its payment stands.
+        open_more_menu(app)
+        click_menu_item(app, "Void")
+        wait_dialog(app, "Void")
+        dialog_button(app, "Void")
+        wait_for_text(app, "Delete the payments on this invoice before voiding it")
+        check_equal(ok(app, "get_document", {"business_id": business_id, "id": invoice_id})["status"],
+                    "sent", "the invoice after the refused void")
+
+        for language, heading_text in (("de", "Rechnung"), ("fr", "Facture")):
+            reload_settings(app, ui_language=language)
+            eventually(lambda: heading(app), lambda text, h=heading_text: text.startswith(h),
+                       f"the view in {language}")
+            show_side_column(app)
+            screenshot(app, f"document-view-{language}-light.png")
+        reload_settings(app, ui_language="en")
+
+
+def credit_notes_are_applied_and_drafts_deleted():
+    today = datetime.date.today().isoformat()
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        customer = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                             "input": {"name": "Bruno Kraus"}})
+        line = {"name": "Audit", "quantity": "1", "unit_price": "500", "tax_ids": []}
+        invoice = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": customer, "currency": "USD", "status": "sent",
+            "issue_date": today, "lines": [line]}})
+        draft = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": customer, "currency": "USD",
+            "issue_date": today, "lines": [line]}})
+        open_dashboard(app, "Harbour Books")
+
+        go(app, f"/documents/{invoice}")
+        eventually(lambda: badge(app), lambda text: text == "Sent", "the sent invoice")
+        open_more_menu(app)
+        click_menu_item(app, "Create credit note")
+        wait_for_text(app, "Credit note created")
+        app.wait_for("return /^#\\/documents\\/\\d+\\/edit$/.test(location.hash)")
+        eventually(lambda: heading(app), lambda text: text.startswith("Edit credit note"),
+                   "the new credit note's editor")
+        retype(line_field(app, 0, "Price"), "120")
+        eventually(lambda: panel_text(app), lambda text: text.endswith("Total $120.00"),
+                   "the credit's total")
+        click_button(app, "Save & finalise")
+        wait_for_text(app, "Credit note saved")
+        app.wait_for("return /^#\\/documents\\/\\d+$/.test(location.hash)")
+        eventually(lambda: badge(app), lambda text: text == "Open", "the open credit note")
+        wait_for_text(app, "For invoice")
+
+        click_button(app, "Apply credit")
+        wait_dialog(app, "Apply credit to an invoice")
+        amount = eventually(lambda: app.driver.execute_script(
+            "const field = [...document.querySelectorAll('[role=dialog] input')].find("
+            "(input) => input.labels[0] && input.labels[0].innerText.startsWith('Amount'));"
+            "return field ? field.value : null"), lambda value: value == "120.00",
+            "the credit's suggested amount")
+        screenshots(app, "credit-dialog")
+        dialog_button(app, "Apply credit")
+        wait_for_text(app, "Credit applied")
+        wait_dialog_closed(app)
+        eventually(lambda: badge(app), lambda text: text == "Applied", "the used credit")
+        stored = ok(app, "get_document", {"business_id": business_id, "id": invoice})
+        check_equal((stored["credited_total"], stored["balance"]), (12000, 38000),
+                    "the invoice after the credit")
+
+        go(app, f"/documents/{draft}")
+        eventually(lambda: badge(app), lambda text: text == "Draft", "the draft")
+        entries = app.driver.execute_script("return history.length")
+        open_more_menu(app)
+        click_menu_item(app, "Delete")
+        wait_dialog(app, "Delete")
+        dialog_button(app, "Delete")
+        wait_for_text(app, "Deleted")
+        app.wait_for("return location.hash === '#/invoices'")
+        check_equal(app.driver.execute_script("return history.length"), entries,
+                    "history entries after the delete")
+        status, text = app.invoke("get_document", {"business_id": business_id, "id": draft})
+        check_equal((status, text), ("err", "not found"), "the deleted draft")
+
+
+CASES = [
+    the_main_road_from_quote_to_paid_invoice,
+    credit_notes_are_applied_and_drafts_deleted,
+]
+
+
+if __name__ == "__main__":
+    sys.exit(harness.run_cases(CASES, sys.argv[1:], __doc__))
