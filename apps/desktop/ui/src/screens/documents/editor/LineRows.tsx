@@ -93,7 +93,7 @@ const LineRow = memo(function LineRow({
   const key = line.key;
   return (
     <tr className="group align-top" data-testid="line-row">
-      <td className="w-6 py-2 pr-1">
+      <td className="py-2 pr-1">
         <div className={mergeClasses("flex flex-col", ROW_TOOL)}>
           <button
             type="button"
@@ -117,7 +117,7 @@ const LineRow = memo(function LineRow({
           </button>
         </div>
       </td>
-      <td className="min-w-56 py-2 pr-2">
+      <td className="py-2 pr-2">
         <ItemPicker
           name={line.name}
           aria-label={t("lines.item", "Item")}
@@ -143,21 +143,21 @@ const LineRow = memo(function LineRow({
           )}
         />
       </td>
-      <td className="w-20 py-2 pr-2">
+      <td className="py-2 pr-2">
         <AmountInput
           value={line.quantity}
           aria-label={t("lines.qty", "Qty")}
           onChange={(quantity) => change(key, { quantity })}
         />
       </td>
-      <td className="w-20 py-2 pr-2">
+      <td className="py-2 pr-2">
         <Input
           value={line.unit}
           aria-label={t("lines.unit", "Unit")}
           onChange={(event) => change(key, { unit: event.target.value })}
         />
       </td>
-      <td className="w-28 py-2 pr-2">
+      <td className="py-2 pr-2">
         <AmountInput
           value={line.unit_price}
           placeholder="0.00"
@@ -165,7 +165,7 @@ const LineRow = memo(function LineRow({
           onChange={(unit_price) => change(key, { unit_price })}
         />
       </td>
-      <td className={mergeClasses("py-2 pr-2", discountColumn ? "w-32" : "w-8")}>
+      <td className="py-2 pr-2">
         {discountColumn || line.discount ? (
           <LineDiscountInput
             value={line.discount}
@@ -183,17 +183,17 @@ const LineRow = memo(function LineRow({
           />
         )}
       </td>
-      <td className="w-36 py-2 pr-2">
+      <td className="py-2 pr-2">
         <TaxPicker
           taxes={taxes}
           value={line.tax_ids}
           onChange={(tax_ids) => change(key, { tax_ids })}
         />
       </td>
-      <td className="tabular w-28 py-2 pr-1 text-right text-[13px] leading-[34px] font-medium whitespace-nowrap">
+      <td className="tabular py-2 pr-1 text-right text-[13px] leading-[34px] font-medium whitespace-nowrap">
         {amount}
       </td>
-      <td className="w-8 py-2">
+      <td className="py-2">
         <IconButton
           label={t("common.remove", "Remove")}
           icon={<Trash2 />}
@@ -258,17 +258,20 @@ export function LineRows({
   return (
     <div>
       <div className="overflow-x-auto">
-        <table className="w-full border-collapse text-[13px]">
+        {/* Fixed columns: a keystroke in one line lays out that line, not the whole table. */}
+        <table className="w-full min-w-[760px] table-fixed border-collapse text-[13px]">
           <thead>
             <tr>
               <th className="w-6" />
               <th className={head}>{t("lines.item", "Item")}</th>
-              <th className={mergeClasses(head, "text-right")}>{t("lines.qty", "Qty")}</th>
-              <th className={head}>{t("lines.unit", "Unit")}</th>
-              <th className={mergeClasses(head, "text-right")}>{t("lines.price", "Price")}</th>
-              <th className={head}>{discountColumn ? t("lines.discount", "Discount") : null}</th>
-              <th className={head}>{t("lines.tax", "Tax")}</th>
-              <th className={mergeClasses(head, "pr-1 text-right")}>
+              <th className={mergeClasses(head, "w-20 text-right")}>{t("lines.qty", "Qty")}</th>
+              <th className={mergeClasses(head, "w-20")}>{t("lines.unit", "Unit")}</th>
+              <th className={mergeClasses(head, "w-28 text-right")}>{t("lines.price", "Price")}</th>
+              <th className={mergeClasses(head, discountColumn ? "w-32" : "w-10")}>
+                {discountColumn ? t("lines.discount", "Discount") : null}
+              </th>
+              <th className={mergeClasses(head, "w-36")}>{t("lines.tax", "Tax")}</th>
+              <th className={mergeClasses(head, "w-28 pr-1 text-right")}>
                 {t("lines.amount", "Amount")}
               </th>
               <th className="w-8" />

@@ -44,6 +44,7 @@ export interface LiveTotals extends DocumentTotals {
 }
 
 export const LIVE_TOTALS_DELAY_MS = 120;
+export const REPLY_MARK = "live-totals-reply";
 
 // Only what can change a figure: the name decides whether a line counts.
 function changeKey(form: DocumentForm, lines: readonly EditorLine[]): string {
@@ -84,6 +85,8 @@ export function useLiveTotals(
       const lineKeys = sentLines.filter(lineCounts).map((line) => line.key);
       invokeCommand<DocumentTotals>("calc_document", { business_id: businessId, input }).then(
         (reply) => {
+          // Where the window benchmark starts timing a reply's paint.
+          performance.mark(REPLY_MARK);
           if (request === latest.current) setTotals({ ...reply, lineKeys });
         },
         () => {},
