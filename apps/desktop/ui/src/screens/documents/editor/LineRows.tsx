@@ -1,5 +1,13 @@
 import { ChevronDown, ChevronUp, Percent, Plus, Trash2 } from "lucide-react";
-import { memo, useCallback, useMemo, type Dispatch, type SetStateAction } from "react";
+import {
+  memo,
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  type Dispatch,
+  type SetStateAction,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { AmountInput } from "../../../components/AmountInput";
 import { Button } from "../../../components/Button";
@@ -91,6 +99,11 @@ const LineRow = memo(function LineRow({
 }: LineRowProps) {
   const { t } = useTranslation();
   const key = line.key;
+  const description = useRef<HTMLTextAreaElement>(null);
+  // Sized to its text when that changes only: measuring lays out the whole page.
+  useLayoutEffect(() => {
+    if (description.current) grow(description.current);
+  }, [line.description]);
   return (
     <tr className="group align-top" data-testid="line-row">
       <td className="py-2 pr-1">
@@ -130,13 +143,8 @@ const LineRow = memo(function LineRow({
           value={line.description}
           aria-label={t("lines.description_placeholder", "Description (optional)")}
           placeholder={t("lines.description_placeholder", "Description (optional)")}
-          ref={(field) => {
-            if (field) grow(field);
-          }}
-          onChange={(event) => {
-            grow(event.target);
-            change(key, { description: event.target.value });
-          }}
+          ref={description}
+          onChange={(event) => change(key, { description: event.target.value })}
           className={mergeClasses(
             FIELD_CLASSES,
             "mt-1 resize-none overflow-hidden border-transparent bg-transparent py-1 text-[12px] text-muted",
@@ -190,8 +198,11 @@ const LineRow = memo(function LineRow({
           onChange={(tax_ids) => change(key, { tax_ids })}
         />
       </td>
-      <td className="tabular py-2 pr-1 text-right text-[13px] leading-[34px] font-medium whitespace-nowrap">
-        {amount}
+      <td className="py-2 pr-1">
+        {/* Its own box: a new amount redraws this cell without laying out the table again. */}
+        <div className="tabular h-[34px] overflow-hidden text-right text-[13px] leading-[34px] font-medium whitespace-nowrap [contain:strict]">
+          {amount}
+        </div>
       </td>
       <td className="py-2">
         <IconButton
