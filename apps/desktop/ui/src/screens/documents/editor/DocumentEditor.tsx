@@ -30,6 +30,7 @@ import {
   changeIssueDate,
   chooseCustomer,
   documentKind,
+  inSentence,
   newDocumentState,
   PAYMENT_TERM_CHOICES,
   paymentTermLabel,
@@ -58,7 +59,7 @@ function queryCustomer(query: URLSearchParams | undefined): number | null {
 }
 
 export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { business, businessId, ref, onError } = useApp();
   const existing = id !== null && Number.isFinite(id);
   const kind = documentKind(query?.get("kind"));
@@ -167,10 +168,10 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
 
   const title = existing
     ? t("documents.edit_title", "Edit {{kind}} {{number}}", {
-        kind: label.toLowerCase(),
+        kind: inSentence(label, i18n.language),
         number: storedDocument?.number ?? "",
       })
-    : t("documents.new_title", "New {{kind}}", { kind: label.toLowerCase() });
+    : t("documents.new_title", "New {{kind}}", { kind: inSentence(label, i18n.language) });
 
   return (
     <div className="pb-4">
@@ -237,7 +238,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
                     }
                   />
                 </Field>
-                <div className="mt-5 w-32 shrink-0">
+                <div className="mt-5 w-36 shrink-0">
                   <Select
                     aria-label={t("documents.terms", "Terms")}
                     // Shows "Terms" again once a choice has set the date.

@@ -7,6 +7,7 @@ import {
   applyTermShortcut,
   changeIssueDate,
   chooseCustomer,
+  inSentence,
   newDocumentState,
   saveButtons,
   storedDocumentState,
@@ -291,5 +292,17 @@ describe("the save modes", () => {
     expect(buttons.map((button) => [button.status, button.label])).toEqual(expected);
     expect(buttons.filter((button) => button.primary)).toHaveLength(1);
     expect(buttons[buttons.length - 1].primary).toBe(true);
+  });
+});
+
+describe("a kind inside a title", () => {
+  it.each([
+    ["Credit note", "en", "credit note"],
+    ["Nota de crédito", "es", "nota de crédito"],
+    ["Facture", "fr", "facture"],
+    ["Rechnung", "de", "Rechnung"],
+    ["Gutschrift", "de-AT", "Gutschrift"],
+  ])("%s in %s reads %s", (label, language, expected) => {
+    expect(inSentence(label, language)).toBe(expected);
   });
 });

@@ -196,6 +196,11 @@ export function applyTermShortcut(state: TermsState, days: number): TermsState {
   return { ...state, form, dueDateTouched: true };
 }
 
+// A kind's label inside a title: in lower case, but German writes its nouns capitalised.
+export function inSentence(label: string, language: string): string {
+  return language.startsWith("de") ? label : label.toLocaleLowerCase(language);
+}
+
 export const PAYMENT_TERM_CHOICES = [0, 7, 14, 15, 30, 45, 60, 90] as const;
 
 export function paymentTermLabel(t: TFunction, days: number): string {
