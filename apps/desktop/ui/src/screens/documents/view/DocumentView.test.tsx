@@ -1,0 +1,147 @@
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { renderScreen, resetScreen } from "../../../test/screen";
+import { DocumentView, type ViewedDocument } from "./DocumentView";
+
+afterEach(resetScreen);
+
+function viewed(extra: Partial<ViewedDocument> = {}): ViewedDocument {
+  return {
+    id: 9,
+    kind: "invoice",
+    customer_id: 5,
+    number: "INV-0009",
+    status: "sent",
+    display_status: "sent",
+    issue_date: "2026-02-01",
+    due_date: "2026-03-03",
+    valid_until: null,
+    reference: "PO-77",
+    currency: "USD",
+    language: "en",
+    price_mode: "exclusive",
+    tax_exempt: 0,
+    reverse_charge: 0,
+    discount_kind: null,
+    discount_value: null,
+    notes: null,
+    terms: null,
+    footer: null,
+    theme: null,
+    credit_for_id: null,
+    lines: [],
+    total: 50000,
+    paid_total: 20000,
+    credited_total: 0,
+    balance: 30000,
+    converted_to_id: null,
+    updated_at: "2026-02-02 10:00:00",
+    customer: { name: "Ada Lovelace" },
+    payments: [
+      {
+        id: 1,
+        date: "2026-02-10",
+        amount: 15000,
+        method: "bank_transfer",
+        reference: "TR-1",
+        notes: null,
+      },
+      { id: 2, date: "2026-02-11", amount: 5000, method: null, reference: null, notes: null },
+    ],
+    credits: [],
+    activity: Array.from({ length: 14 }, (_, index) => ({
+      action: index === 0 ? "emailed" : index === 1 ? "status:sent" : "updated",
+      detail: index === 0 ? "ada@example.com" : null,
+      at: "2026-02-02 10:00:00",
+    })),
+    ...extra,
+  };
+}
+
+const open = async (document: ViewedDocument, commands = {}) => {
+  const bridge = renderScreen(
+    <DocumentView id={document.id} />,
+    {
+      get_document: () => document,
+      preview_document: () => ["data:image/png;base64,AAAA", "data:image/png;base64,BBBB"],
+      ...commands,
+    },
+    { hash: `#/documents/${document.id}` },
+  );
+  await screen.findByRole("heading", { name: new RegExp(document.number ?? "") });
+  return bridge;
+};
+
+const openMenu = () => {
+  const more = screen.getByRole("button", { name: "More actions" });
+  fireEvent.pointerDown(more, { button: 0, pointerType: "mouse" });
+};
+
+describe("DocumentView", () => {
+  it("shows the pages, the facts, the payments and the newest twelve activities", async () => {
+    const bridge = await open(viewed());
+    expect(await screen.findByAltText("Page 2")).toBeTruthy();
+    expect(bridge.callsOf("preview_document")[0]).toEqual({
+      business_id: 1,
+      id: 9,
+      v: "2026-02-02 10:00:00",
+      p: 20000,
+      c: 0,
+      s: "sent",
+    });
+    expect(screen.getByText("PO-77")).toBeTruthy();
+    expect(screen.getByText("$300.00")).toBeTruthy();
+    const payments = screen.getAllByTestId("payment-row").map((row) => row.textContent);
+    expect(payments).toEqual(["Feb 10, 2026Bank transfer · TR-1$150.00", "Feb 11, 2026$50.00"]);
+    const activity = within(screen.getByTestId("activity")).getAllByRole("listitem");
+    expect(activity).toHaveLength(12);
+    expect(activity[0].textContent).toMatch(/^Emailed · ada@example.com/);
+    expect(activity[1].textContent).toMatch(/^Marked as sent/);
+    expect(screen.getByRole("link", { name: "Ada Lovelace" }).getAttribute("href")).toBe(
+      "#/customers/5",
+    );
+  });
+
+  it("calls a draft credit note's Mark as sent Finalise, and its toast Marked as sent", async () => {
+    const bridge = await open(
+      viewed({ kind: "credit_note", number: "CN-0001", display_status: "draft", status: "draft" }),
+      { set_document_status: () => null },
+    );
+    openMenu();
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Finalise" }));
+    expect(await screen.findByText("Marked as sent")).toBeTruthy();
+    expect(bridge.callsOf("set_document_status")).toEqual([
+      { business_id: 1, id: 9, status: "sent" },
+    ]);
+  });
+
+  it("shows why a void is refused and stays", async () => {
+    await open(viewed(), {
+      set_document_status: () => {
+        throw "Delete the payments on this invoice before voiding it";
+      },
+    });
+    openMenu();
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Void" }));
+    const dialog = await screen.findByRole("dialog", { name: "Void INV-0009?" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Void" }));
+    expect(
+      await screen.findByText("Delete the payments on this invoice before voiding it"),
+    ).toBeTruthy();
+    expect(window.location.hash).toBe("#/documents/9");
+  });
+
+  it("leaves a deleted draft for its list", async () => {
+    const bridge = await open(
+      viewed({ kind: "quote", number: "QUO-0002", display_status: "declined", payments: [] }),
+      { delete_document: () => null },
+    );
+    openMenu();
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Delete" }));
+    const dialog = await screen.findByRole("dialog", { name: "Delete QUO-0002?" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    expect(await screen.findByText("Deleted")).toBeTruthy();
+    await waitFor(() => expect(window.location.hash).toBe("#/quotes"));
+    expect(bridge.callsOf("delete_document")).toEqual([{ business_id: 1, id: 9 }]);
+  });
+});
