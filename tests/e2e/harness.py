@@ -418,6 +418,42 @@ def screenshots(app, name):
     app.wait_for("return !document.documentElement.classList.contains('dark')")
 
 
+def wait_dialog(app, title):
+    """Waits for an open dialog whose text holds `title`."""
+    app.wait_for("const dialog = document.querySelector('[role=dialog]');"
+                 f"return !!dialog && dialog.innerText.includes({title!r})")
+
+
+def wait_dialog_closed(app):
+    app.wait_for("return !document.querySelector('[role=dialog]')")
+
+
+def dialog_button(app, text):
+    """Clicks the enabled button of the open dialog whose text is `text`."""
+    button = eventually(lambda: app.driver.execute_script(
+        "const dialog = document.querySelector('[role=dialog]');"
+        "return dialog && [...dialog.querySelectorAll('button')]"
+        ".find((b) => b.innerText.trim() === arguments[0] && !b.disabled) || null", text),
+        lambda found: found is not None, f"no enabled dialog button {text!r}")
+    button.click()
+
+
+def open_more_menu(app):
+    """Opens the screen's More actions menu, once there is one."""
+    button = eventually(lambda: app.driver.execute_script(
+        "return document.querySelector('button[aria-label=\"More actions\"]')"),
+        lambda found: found is not None, "no More actions button")
+    app.driver.execute_script("arguments[0].scrollIntoView()", button)
+    button.click()
+    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
+
+
+def heading(app):
+    """The screen's title."""
+    return app.driver.execute_script(
+        "const h = document.querySelector('#main-scroll h1'); return h && h.innerText.trim()")
+
+
 def go(app, path):
     """Moves the page to the route `path`, as a link would."""
     app.driver.execute_script("location.hash = arguments[0]", path)

@@ -11,40 +11,9 @@ from selenium.webdriver.common.keys import Keys
 
 import harness
 from harness import (check, check_equal, click_button, click_menu_item, create_business_directly,
-                     eventually, go, location_hash, ok, open_dashboard, page_ready, reload_settings,
-                     screenshot, screenshots, type_into, wait_for_text)
-
-
-def dialog_button(app, text):
-    """Clicks the enabled button of the open dialog whose text is `text`."""
-    button = eventually(lambda: app.driver.execute_script(
-        "const dialog = document.querySelector('[role=dialog]');"
-        "return dialog && [...dialog.querySelectorAll('button')]"
-        ".find((b) => b.innerText.trim() === arguments[0] && !b.disabled) || null", text),
-        lambda found: found is not None, f"no enabled dialog button {text!r}")
-    button.click()
-
-
-def wait_dialog(app, title):
-    app.wait_for("const dialog = document.querySelector('[role=dialog]');"
-                 f"return !!dialog && dialog.innerText.includes({title!r})")
-
-
-def wait_dialog_closed(app):
-    app.wait_for("return !document.querySelector('[role=dialog]')")
-
-
-def open_more_menu(app):
-    button = eventually(lambda: app.driver.execute_script(
-        "return document.querySelector('#main-scroll button[aria-label=\"More actions\"]')"),
-        lambda found: found is not None, "no More actions button")
-    button.click()
-    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
-
-
-def heading(app):
-    return app.driver.execute_script(
-        "const h = document.querySelector('#main-scroll h1'); return h && h.innerText.trim()")
+                     dialog_button, eventually, go, heading, location_hash, ok, open_dashboard,
+                     open_more_menu, page_ready, reload_settings, screenshot, screenshots,
+                     type_into, wait_dialog, wait_dialog_closed, wait_for_text)
 
 
 def line_field(app, row, label):
@@ -234,7 +203,7 @@ def credit_notes_are_applied_and_drafts_deleted():
 
         click_button(app, "Apply credit")
         wait_dialog(app, "Apply credit to an invoice")
-        amount = eventually(lambda: app.driver.execute_script(
+        eventually(lambda: app.driver.execute_script(
             "const field = [...document.querySelectorAll('[role=dialog] input')].find("
             "(input) => input.labels[0] && input.labels[0].innerText.startsWith('Amount'));"
             "return field ? field.value : null"), lambda value: value == "120.00",

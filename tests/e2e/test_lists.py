@@ -13,42 +13,10 @@ import tempfile
 
 import harness
 from harness import (check, check_equal, click_button, click_menu_item, click_row,
-                     create_business_directly, eventually, go, labelled, location_hash, ok,
-                     open_dashboard, page_ready, reload_settings, screenshots, table_rows, type_into,
+                     create_business_directly, dialog_button, eventually, go, heading, labelled,
+                     location_hash, ok, open_dashboard, open_more_menu, page_ready,
+                     reload_settings, screenshots, table_rows, type_into, wait_dialog_closed,
                      wait_for_text)
-
-
-def dialog_open(app):
-    return app.driver.execute_script("return !!document.querySelector('[role=dialog]')")
-
-
-def wait_dialog_closed(app):
-    app.wait_for("return !document.querySelector('[role=dialog]')")
-
-
-def open_more_menu(app):
-    app.driver.execute_script(
-        "document.querySelector('button[aria-label=\"More actions\"]').scrollIntoView()")
-    button = eventually(lambda: app.driver.execute_script(
-        "return document.querySelector('button[aria-label=\"More actions\"]')"),
-        lambda found: found is not None, "no More actions button")
-    button.click()
-    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
-
-
-def dialog_button(app, text):
-    """Clicks the enabled button of the open dialog whose text is `text`."""
-    button = eventually(lambda: app.driver.execute_script(
-        "const dialog = document.querySelector('[role=dialog]');"
-        "return dialog && [...dialog.querySelectorAll('button')]"
-        ".find((b) => b.innerText.trim() === arguments[0] && !b.disabled) || null", text),
-        lambda found: found is not None, f"no enabled dialog button {text!r}")
-    button.click()
-
-
-def heading(app):
-    return app.driver.execute_script(
-        "const h = document.querySelector('#main-scroll h1'); return h && h.innerText.trim()")
 
 
 def invoice_input(customer_id, **extra):

@@ -2,6 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, describe, expect, it } from "vitest";
 import { commandKey, invalidateAllQueries, queryClient } from "../../../core/queries";
 import { customerRow } from "../../../test/fixtures";
+import { storedDocument } from "../../../test/documents";
 import { renderScreen, resetScreen } from "../../../test/screen";
 import { DocumentEditor } from "./DocumentEditor";
 import type { StoredDocument } from "./documentForm";
@@ -37,34 +38,15 @@ const CALC = {
   tax_breakdown: [],
 };
 
-function stored(extra: Partial<StoredDocument> = {}): StoredDocument {
-  return {
-    id: 9,
-    kind: "invoice",
-    customer_id: 5,
-    number: "INV-0009",
+// A draft with notes of its own.
+const draft = (extra: Partial<StoredDocument> = {}) =>
+  storedDocument({
     status: "draft",
     display_status: "draft",
-    issue_date: "2026-02-01",
-    due_date: "2026-03-03",
-    valid_until: null,
-    reference: null,
-    currency: "USD",
-    language: "en",
-    price_mode: "exclusive",
-    tax_exempt: 0,
-    reverse_charge: 0,
-    discount_kind: null,
-    discount_value: null,
     notes: "Draft notes",
-    terms: null,
-    footer: null,
-    theme: null,
-    credit_for_id: null,
     lines: [{ name: "Work", quantity: "1", unit_price: "10", tax_ids: [] }],
     ...extra,
-  };
-}
+  });
 
 const commands = (extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) => ({
   document_defaults: () => DEFAULTS,
@@ -135,7 +117,7 @@ describe("DocumentEditor", () => {
   it("fills an existing document's form only from a current answer, and never again", async () => {
     const args = { business_id: 1, id: 9 };
     // What the cache held before the invoice was paid: a draft.
-    queryClient.setQueryData(commandKey("get_document", args), stored());
+    queryClient.setQueryData(commandKey("get_document", args), draft());
     await queryClient.invalidateQueries();
     let answer: (document: StoredDocument) => void = () => {};
     const bridge = renderScreen(
@@ -147,7 +129,7 @@ describe("DocumentEditor", () => {
     await waitFor(() => expect(bridge.callsOf("get_document")).toHaveLength(1));
     expect(screen.getByRole("status", { name: "Loading" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Save draft" })).toBeNull();
-    act(() => answer(stored({ status: "sent", display_status: "paid", notes: "Paid notes" })));
+    act(() => answer(draft({ status: "sent", display_status: "paid", notes: "Paid notes" })));
     expect(await screen.findByRole("heading", { name: "Edit invoice INV-0009" })).toBeTruthy();
     const notes = screen.getByRole("textbox", { name: "Notes to customer" }) as HTMLTextAreaElement;
     expect(notes.value).toBe("Paid notes");
@@ -156,7 +138,7 @@ describe("DocumentEditor", () => {
 
     fireEvent.change(notes, { target: { value: "Typed here" } });
     const refetched = invalidateAllQueries();
-    act(() => answer(stored({ status: "sent", notes: "Changed elsewhere" })));
+    act(() => answer(draft({ status: "sent", notes: "Changed elsewhere" })));
     await act(() => refetched);
     expect(notes.value).toBe("Typed here");
 
@@ -171,7 +153,7 @@ describe("DocumentEditor", () => {
     renderScreen(
       <DocumentEditor id={9} />,
       commands({
-        get_document: () => stored(),
+        get_document: () => draft(),
         save_document: () => {
           throw "Number INV-0001 is already used";
         },

@@ -1,5 +1,6 @@
 import type { TFunction } from "i18next";
 import { describe, expect, it } from "vitest";
+import { storedDocument } from "../../../test/documents";
 import { customerRow } from "../../../test/fixtures";
 import type { DocumentKind } from "../documentList";
 import type { Customer } from "../../customers/customer";
@@ -13,7 +14,6 @@ import {
   storedDocumentState,
   typeDueDate,
   type DocumentDefaults,
-  type StoredDocument,
   type TermsState,
 } from "./documentForm";
 
@@ -36,35 +36,6 @@ const DEFAULTS: DocumentDefaults = {
   terms: "Net 14",
   valid_until: null,
 };
-
-function stored(extra: Partial<StoredDocument> = {}): StoredDocument {
-  return {
-    id: 3,
-    kind: "invoice",
-    customer_id: 5,
-    number: "INV-0003",
-    status: "sent",
-    display_status: "sent",
-    issue_date: "2026-02-01",
-    due_date: null,
-    valid_until: null,
-    reference: null,
-    currency: "USD",
-    language: "en",
-    price_mode: "exclusive",
-    tax_exempt: 0,
-    reverse_charge: 1,
-    discount_kind: null,
-    discount_value: null,
-    notes: null,
-    terms: "Pay soon",
-    footer: null,
-    theme: "modern",
-    credit_for_id: null,
-    lines: [{ name: "Work", quantity: "1", unit_price: "10", tax_ids: ["1"] }],
-    ...extra,
-  };
-}
 
 const customer = (extra: Record<string, unknown> = {}) =>
   customerRow(8, "Grace", extra) as unknown as Customer;
@@ -137,11 +108,17 @@ describe("the editor's opening form", () => {
       { discount: { kind: "amount", value: "25" } },
     ],
     ["no discount", {}, { discount: null }],
-    ["nulls as empty texts", {}, { due_date: "", reference: "", notes: "", footer: "" }],
+    [
+      "nulls as empty texts",
+      { due_date: null },
+      { due_date: "", reference: "", notes: "", footer: "" },
+    ],
     ["its own design", {}, { theme: "modern", terms: "Pay soon" }],
     ["the invoice it corrects", { kind: "credit_note", credit_for_id: 9 }, { credit_for_id: 9 }],
   ] as const)("of a saved document reads %s", (_, change, expected) => {
-    const state = storedDocumentState(stored(change));
+    const state = storedDocumentState(
+      storedDocument({ reverse_charge: 1, theme: "modern", terms: "Pay soon", ...change }),
+    );
     expect(state.form).toMatchObject(expected);
     expect(state.dueDateTouched).toBe(true);
     expect(state.termDays).toBeNull();
@@ -149,10 +126,13 @@ describe("the editor's opening form", () => {
   });
 
   it("of a saved document without lines opens on one empty line", () => {
-    const state = storedDocumentState(stored({ lines: [] }));
+    const state = storedDocumentState(storedDocument({ lines: [] }));
     expect(state.lines).toHaveLength(1);
     expect(state.lines[0]).toMatchObject({ name: "", tax_ids: [] });
-    expect(storedDocumentState(stored()).lines[0]).toMatchObject({ name: "Work", tax_ids: ["1"] });
+    expect(storedDocumentState(storedDocument()).lines[0]).toMatchObject({
+      name: "Work",
+      tax_ids: ["1"],
+    });
   });
 });
 

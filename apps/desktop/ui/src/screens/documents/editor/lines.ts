@@ -20,16 +20,8 @@ export interface EditorLine {
   tax_ids: string[];
 }
 
-export interface LineDoc {
-  item_id: number | null;
-  name: string;
-  description: string;
-  quantity: string;
-  unit: string;
-  unit_price: string;
-  discount: Discount | null;
-  tax_ids: string[];
-}
+// A line as the commands read it: the counting line without its key.
+export type LineDoc = Omit<EditorLine, "key">;
 
 // The header of a document: texts are empty when unset.
 export interface DocumentForm {

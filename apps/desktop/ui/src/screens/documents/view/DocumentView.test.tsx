@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { storedDocument } from "../../../test/documents";
 import { renderScreen, resetScreen } from "../../../test/screen";
 import { DocumentView, type ViewedDocument } from "./DocumentView";
 
@@ -7,29 +8,7 @@ afterEach(resetScreen);
 
 function viewed(extra: Partial<ViewedDocument> = {}): ViewedDocument {
   return {
-    id: 9,
-    kind: "invoice",
-    customer_id: 5,
-    number: "INV-0009",
-    status: "sent",
-    display_status: "sent",
-    issue_date: "2026-02-01",
-    due_date: "2026-03-03",
-    valid_until: null,
-    reference: "PO-77",
-    currency: "USD",
-    language: "en",
-    price_mode: "exclusive",
-    tax_exempt: 0,
-    reverse_charge: 0,
-    discount_kind: null,
-    discount_value: null,
-    notes: null,
-    terms: null,
-    footer: null,
-    theme: null,
-    credit_for_id: null,
-    lines: [],
+    ...storedDocument({ reference: "PO-77", lines: [] }),
     total: 50000,
     paid_total: 20000,
     credited_total: 0,

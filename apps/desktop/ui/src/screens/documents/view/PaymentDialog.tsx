@@ -65,20 +65,14 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
   const amount = toMinorUnits(values.amount, currency);
   const dueNow = invoice.balance + (payment?.amount ?? 0);
 
-  const save = async () => {
-    setBusy("save");
+  // Save and Delete: on success the cache is discarded, the toast shown and the dialog
+  // closed; a refusal is shown and everything typed stays.
+  const run = async (which: "save" | "delete", action: () => Promise<unknown>, done: string) => {
+    setBusy(which);
     try {
-      const input = { ...values, amount };
-      if (payment)
-        await invokeCommand("update_payment", { business_id: businessId, id: payment.id, input });
-      else
-        await invokeCommand("add_payment", {
-          business_id: businessId,
-          document_id: invoice.id,
-          input,
-        });
+      await action();
       void invalidateAllQueries();
-      toast.success(t("payments.recorded", "Payment recorded"));
+      toast.success(done);
       onOpenChange(false);
     } catch (error) {
       onError(error);
@@ -86,21 +80,28 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
       setBusy(null);
     }
   };
-
-  const remove = async () => {
-    if (!payment) return;
-    setBusy("delete");
-    try {
-      await invokeCommand("delete_payment", { business_id: businessId, id: payment.id });
-      void invalidateAllQueries();
-      toast.success(t("payments.deleted", "Payment deleted"));
-      onOpenChange(false);
-    } catch (error) {
-      onError(error);
-    } finally {
-      setBusy(null);
-    }
+  const save = () => {
+    const input = { ...values, amount };
+    return run(
+      "save",
+      () =>
+        payment
+          ? invokeCommand("update_payment", { business_id: businessId, id: payment.id, input })
+          : invokeCommand("add_payment", {
+              business_id: businessId,
+              document_id: invoice.id,
+              input,
+            }),
+      t("payments.recorded", "Payment recorded"),
+    );
   };
+  const remove = () =>
+    payment &&
+    run(
+      "delete",
+      () => invokeCommand("delete_payment", { business_id: businessId, id: payment.id }),
+      t("payments.deleted", "Payment deleted"),
+    );
 
   return (
     <Modal
