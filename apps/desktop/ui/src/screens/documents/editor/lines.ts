@@ -45,25 +45,16 @@ export interface DocumentForm {
   credit_for_id: number | null;
 }
 
-export interface DocumentInput {
-  kind: string;
+// The form as the commands read it: no customer is 0, and unset texts are null.
+export interface DocumentInput extends Omit<
+  DocumentForm,
+  "customer_id" | "number" | "due_date" | "valid_until" | "theme"
+> {
   customer_id: number;
   number: string | null;
-  issue_date: string;
   due_date: string | null;
   valid_until: string | null;
-  reference: string;
-  currency: string;
-  language: string;
-  price_mode: string;
-  tax_exempt: boolean;
-  reverse_charge: boolean;
-  discount: Discount | null;
-  notes: string;
-  terms: string;
-  footer: string;
   theme: string | null;
-  credit_for_id: number | null;
   lines: LineDoc[];
   status?: string | null;
 }
