@@ -13,11 +13,19 @@ void rollback_if_open(Connection& conn) {
     }
 }
 
-std::expected<Transaction, DbError> Transaction::begin(Connection& conn) {
-    if (auto begun = conn.execute_batch("BEGIN DEFERRED"); !begun) {
+std::expected<Transaction, DbError> Transaction::start(Connection& conn, const char* begin_sql) {
+    if (auto begun = conn.execute_batch(begin_sql); !begun) {
         return std::unexpected(std::move(begun).error());
     }
     return Transaction(conn);
+}
+
+std::expected<Transaction, DbError> Transaction::begin(Connection& conn) {
+    return start(conn, "BEGIN DEFERRED");
+}
+
+std::expected<Transaction, DbError> Transaction::begin_immediate(Connection& conn) {
+    return start(conn, "BEGIN IMMEDIATE");
 }
 
 Transaction::Transaction(Transaction&& other) noexcept

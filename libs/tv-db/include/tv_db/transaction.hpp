@@ -18,6 +18,10 @@ namespace tv_db {
 class Transaction {
   public:
     [[nodiscard]] static std::expected<Transaction, DbError> begin(Connection& conn);
+    // "BEGIN IMMEDIATE": takes the write lock at once (waiting out the busy
+    // timeout), so what the transaction reads first cannot be changed by
+    // another process before it writes.
+    [[nodiscard]] static std::expected<Transaction, DbError> begin_immediate(Connection& conn);
 
     Transaction(Transaction&& other) noexcept;
     Transaction& operator=(Transaction&&) = delete;
@@ -28,6 +32,8 @@ class Transaction {
 
   private:
     explicit Transaction(Connection& conn) : conn_(&conn) {}
+    [[nodiscard]] static std::expected<Transaction, DbError> start(Connection& conn,
+                                                                   const char* begin_sql);
     void rollback();
 
     Connection* conn_;  // null once finished
