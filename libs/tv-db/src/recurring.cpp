@@ -1,0 +1,466 @@
+#include "tv_db/recurring.hpp"
+
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tv_core/json_members.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/documents.hpp"
+#include "tv_db/text.hpp"
+#include "tv_db/transaction.hpp"
+
+namespace tv_db::recurring {
+
+namespace json = tv_core::json;
+using json::integer_member;
+using json::text_member;
+using tv_core::Date;
+using tv_core::DocumentInput;
+
+json::Result<ProfileInput> ProfileInput::from_value(const json::Json& value) {
+    using P = ProfileInput;
+    static const json::RecordReader<P> reader("struct ProfileInput",
+                                              {
+                                                  json::field("customer_id", &P::customer_id),
+                                                  json::field("name", &P::name),
+                                                  json::field("frequency", &P::frequency),
+                                                  json::field("interval", &P::interval),
+                                                  json::field("start_date", &P::start_date),
+                                                  json::field("end_date", &P::end_date),
+                                                  json::field("max_count", &P::max_count),
+                                                  json::field("due_days", &P::due_days),
+                                                  json::field("auto_send", &P::auto_send),
+                                                  json::field("mark_sent", &P::mark_sent),
+                                                  json::field("active", &P::active),
+                                                  json::field("template", &P::template_),
+                                              });
+    return reader.read(value);
+}
+
+std::expected<tv_core::RecurringSchedule, DbError> parse_schedule(const nlohmann::json& row) {
+    tv_core::RecurringSchedule schedule;
+    const auto frequency_text = text_member(row, "frequency");
+    const auto frequency =
+        frequency_text ? tv_core::frequency_from_string(*frequency_text) : std::nullopt;
+    if (!frequency)
+        return std::unexpected(DbError::message("Invalid frequency"));
+    schedule.frequency = *frequency;
+
+    const std::int64_t interval = integer_member(row, "interval").value_or(1);
+    schedule.interval = static_cast<std::uint32_t>(interval < 2 ? 1 : interval);
+
+    const std::string start = text_member(row, "start_date").value_or("");
+    const auto start_date = Date::parse(trim(start));
+    if (!start_date)
+        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", start)));
+    schedule.start_date = *start_date;
+
+    if (auto end = text_member(row, "end_date")) {
+        if (auto end_date = Date::parse(trim(*end)))
+            schedule.end_date = *end_date;
+    }
+    if (auto count = integer_member(row, "max_count"))
+        schedule.max_count = static_cast<std::uint32_t>(*count);
+    return schedule;
+}
+
+nlohmann::json with_next_run(nlohmann::json row) {
+    auto schedule = parse_schedule(row);
+    if (!schedule)
+        return row;
+    const auto n = static_cast<std::uint32_t>(integer_member(row, "next_index").value_or(0));
+    const auto next = tv_core::next_occurrence_date(*schedule, n);
+    row["next_date"] = next ? nlohmann::json(next->to_string()) : nlohmann::json(nullptr);
+    return row;
+}
+
+namespace {
+
+// Writes compact JSON member by member, so the members keep the order they
+// are written in. An absent value is written null.
+class TemplateWriter {
+  public:
+    std::string take() { return std::move(out_); }
+
+    template <class Write>
+    void object(Write&& write_members) {
+        out_ += '{';
+        first_ = true;
+        write_members();
+        out_ += '}';
+        first_ = false;
+    }
+    template <class T>
+    void member(std::string_view key, const T& value) {
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+        write(key);
+        out_ += ':';
+        write(value);
+    }
+
+  private:
+    void write(std::string_view text) {
+        out_ += '"';
+        for (const char c : text) {
+            switch (c) {
+                case '"':
+                    out_ += "\\\"";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\b':
+                    out_ += "\\b";
+                    break;
+                case '\t':
+                    out_ += "\\t";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                case '\f':
+                    out_ += "\\f";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20)
+                        out_ += fmt::format("\\u00{:02x}", static_cast<unsigned char>(c));
+                    else
+                        out_ += c;
+            }
+        }
+        out_ += '"';
+    }
+    void write(const std::string& text) { write(std::string_view(text)); }
+    void write(std::int64_t value) { out_ += fmt::format("{}", value); }
+    void write(bool value) { out_ += value ? "true" : "false"; }
+    template <class E>
+    requires std::is_enum_v<E>
+    void write(E value) { write(tv_core::to_string(value)); }
+    void write(const tv_core::Discount& discount) {
+        object([&] {
+            member("kind", discount.kind);
+            member("value", discount.value.to_string());
+        });
+    }
+    void write(const tv_core::LineDoc& line) {
+        object([&] {
+            member("item_id", line.item_id);
+            member("name", line.name);
+            member("description", line.description);
+            member("quantity", line.quantity);
+            member("unit", line.unit);
+            member("unit_price", line.unit_price);
+            member("discount", line.discount);
+            member("tax_ids", line.tax_ids);
+        });
+    }
+    template <class T>
+    void write(const std::optional<T>& value) {
+        if (value)
+            write(*value);
+        else
+            out_ += "null";
+    }
+    template <class T>
+    void write(const std::vector<T>& values) {
+        out_ += '[';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out_ += ',';
+            write(values[i]);
+        }
+        out_ += ']';
+        first_ = false;
+    }
+
+    std::string out_;
+    bool first_ = true;
+};
+
+// What the shared DocumentInput reader would also take but the stored form
+// never holds: a record given as an array, an enumeration given as an object.
+bool is_object_or_null(const nlohmann::json& record, const char* key) {
+    const auto it = record.find(key);
+    return it == record.end() || it->is_null() || it->is_object();
+}
+bool is_string_or_null(const nlohmann::json& record, const char* key) {
+    const auto it = record.find(key);
+    return it == record.end() || it->is_null() || it->is_string();
+}
+bool is_stored_discount(const nlohmann::json& record) {
+    if (!is_object_or_null(record, "discount"))
+        return false;
+    const auto it = record.find("discount");
+    return it == record.end() || it->is_null() || is_string_or_null(*it, "kind");
+}
+bool has_stored_form(const nlohmann::json& value) {
+    if (!value.is_object() || !is_stored_discount(value) ||
+        !is_string_or_null(value, "price_mode") || !is_string_or_null(value, "tax_rounding"))
+        return false;
+    const auto lines = value.find("lines");
+    if (lines == value.end() || !lines->is_array())
+        return true;  // anything else is refused by the reader itself
+    for (const auto& line : *lines)
+        if (!line.is_object() || !is_stored_discount(line))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string write_template_json(const DocumentInput& input) {
+    TemplateWriter w;
+    w.object([&] {
+        w.member("kind", input.kind);
+        w.member("customer_id", input.customer_id);
+        w.member("number", input.number);
+        w.member("status", input.status);
+        w.member("issue_date", input.issue_date);
+        w.member("due_date", input.due_date);
+        w.member("valid_until", input.valid_until);
+        w.member("reference", input.reference);
+        w.member("currency", input.currency);
+        w.member("price_mode", input.price_mode);
+        w.member("tax_rounding", input.tax_rounding);
+        w.member("tax_exempt", input.tax_exempt);
+        w.member("reverse_charge", input.reverse_charge);
+        w.member("discount", input.discount);
+        w.member("notes", input.notes);
+        w.member("terms", input.terms);
+        w.member("footer", input.footer);
+        w.member("theme", input.theme);
+        w.member("language", input.language);
+        w.member("credit_for_id", input.credit_for_id);
+        w.member("recurring_profile_id", input.recurring_profile_id);
+        w.member("lines", input.lines);
+    });
+    return w.take();
+}
+
+std::expected<DocumentInput, DbError> template_from_value(nlohmann::json value) {
+    if (!has_stored_form(value))
+        return std::unexpected(DbError::data("the stored template is not in its stored form"));
+    auto input = DocumentInput::from_value(value);
+    if (!input)
+        return std::unexpected(DbError::data(input.error().message));
+    return std::move(*input);
+}
+
+std::expected<JsonRows, DbError> list_profiles(Connection& conn, std::int64_t business_id) {
+    JsonRows rows = TV_TRY(query_json_by_id(
+        conn,
+        "SELECT r.*, c.name AS customer_name, (SELECT COUNT(*) FROM recurring_runs x WHERE "
+        "x.profile_id=r.id AND x.document_id IS NOT NULL) AS generated_count\n"
+        "         FROM recurring_profiles r JOIN customers c ON c.id=r.customer_id WHERE "
+        "r.business_id=?1 ORDER BY r.active DESC, r.name",
+        business_id));
+    for (auto& row : rows)
+        row = with_next_run(std::move(row));
+    return rows;
+}
+
+namespace {
+
+bool is_frequency(std::string_view text) {
+    return tv_core::frequency_from_string(text).has_value();
+}
+
+// The checks of a profile, in the order the user is told about them.
+std::expected<void, DbError> check_profile(const ProfileInput& input) {
+    if (trim(input.name).empty())
+        return std::unexpected(DbError::message("Give this recurring invoice a name"));
+    if (!is_frequency(input.frequency))
+        return std::unexpected(DbError::message("Choose a frequency"));
+    const auto start = Date::parse(trim(input.start_date));
+    if (!start)
+        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.start_date)));
+    if (input.end_date && !trim(*input.end_date).empty()) {
+        const std::string_view end_text = trim(*input.end_date);
+        const auto end = Date::parse(end_text);
+        if (!end)
+            return std::unexpected(DbError::message(fmt::format("Invalid date: {}", end_text)));
+        if (*end < *start)
+            return std::unexpected(DbError::message("End date is before start date"));
+    }
+    if (input.template_.lines.empty())
+        return std::unexpected(DbError::message("Add at least one line item"));
+    if (input.customer_id < 1)
+        return std::unexpected(DbError::message("Choose a customer"));
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::int64_t, DbError> save_profile(Connection& conn, std::int64_t business_id,
+                                                  std::optional<std::int64_t> id,
+                                                  const ProfileInput& input) {
+    TV_TRY(check_profile(input));
+    DocumentInput stored = input.template_;
+    stored.kind = "invoice";
+    stored.customer_id = input.customer_id;
+    const std::string template_text = write_template_json(stored);
+    const std::string name(trim(input.name));
+    const std::int64_t interval = input.interval >= 2 ? input.interval : 1;
+    const std::optional<std::string> end_date = clean_optional(input.end_date);
+
+    if (!id) {
+        TV_TRY(execute(conn,
+                       "INSERT INTO recurring_profiles (business_id, customer_id, name, frequency, "
+                       "interval, start_date, end_date, max_count, due_days, auto_send, mark_sent, "
+                       "active, template)\n"
+                       "                 VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
+                       {business_id, input.customer_id, name, input.frequency, interval,
+                        input.start_date, end_date, input.max_count, input.due_days,
+                        input.auto_send, input.mark_sent, input.active, template_text}));
+        return conn.last_insert_rowid();
+    }
+    // The CASE compares with the stored values: only a new start date text,
+    // frequency or interval starts the schedule again.
+    TV_TRY(execute(conn,
+                   "UPDATE recurring_profiles SET customer_id=?3, name=?4, frequency=?5, "
+                   "interval=?6,\n"
+                   "                   next_index = CASE WHEN start_date != ?7 OR frequency != ?5 "
+                   "OR interval != ?6 THEN 0 ELSE next_index END,\n"
+                   "                   start_date=?7, end_date=?8, max_count=?9, due_days=?10, "
+                   "auto_send=?11, mark_sent=?12, active=?13, template=?14\n"
+                   "                 WHERE id=?1 AND business_id=?2",
+                   {*id, business_id, input.customer_id, name, input.frequency, interval,
+                    input.start_date, end_date, input.max_count, input.due_days, input.auto_send,
+                    input.mark_sent, input.active, template_text}));
+    return *id;
+}
+
+std::expected<nlohmann::json, DbError> get_profile(Connection& conn, std::int64_t business_id,
+                                                   std::int64_t id) {
+    nlohmann::json profile = TV_TRY(query_one_json(
+        conn,
+        "SELECT r.*, c.name AS customer_name FROM recurring_profiles r JOIN customers c ON "
+        "c.id=r.customer_id WHERE r.id=?1 AND r.business_id=?2",
+        {id, business_id}));
+    profile = with_next_run(std::move(profile));
+    profile["runs"] = TV_TRY(query_json_by_id(
+        conn,
+        "SELECT x.*, d.number FROM recurring_runs x LEFT JOIN documents d ON d.id=x.document_id "
+        "WHERE x.profile_id=?1 ORDER BY x.occurrence_index DESC LIMIT 100",
+        id));
+    return profile;
+}
+
+std::expected<void, DbError> set_active(Connection& conn, std::int64_t business_id, std::int64_t id,
+                                        bool active) {
+    TV_TRY(execute(conn, "UPDATE recurring_profiles SET active=?3 WHERE id=?1 AND business_id=?2",
+                   {id, business_id, active}));
+    return {};
+}
+
+std::expected<void, DbError> delete_profile(Connection& conn, std::int64_t business_id,
+                                            std::int64_t id) {
+    auto tx = TV_TRY(Transaction::begin(conn));
+    // Keyed by the business too: another business's invoices keep their link
+    // while its profile stays.
+    TV_TRY(execute(conn,
+                   "UPDATE documents SET recurring_profile_id=NULL WHERE recurring_profile_id=?1 "
+                   "AND business_id=?2",
+                   {id, business_id}));
+    TV_TRY(execute(conn, "DELETE FROM recurring_profiles WHERE id=?1 AND business_id=?2",
+                   {id, business_id}));
+    return tx.commit();
+}
+
+std::expected<JsonRows, DbError> active_profiles(Connection& conn) {
+    return query_json_no_params(conn, "SELECT * FROM recurring_profiles WHERE active=1");
+}
+
+std::optional<DueProfile> read_due_profile(const nlohmann::json& row) {
+    auto schedule = parse_schedule(row);
+    if (!schedule)
+        return std::nullopt;
+    const auto member = row.find("template");
+    auto invoice = template_from_value(member == row.end() ? nlohmann::json() : *member);
+    if (!invoice)
+        return std::nullopt;
+    DueProfile profile;
+    profile.id = integer_member(row, "id").value_or(0);
+    profile.business_id = integer_member(row, "business_id").value_or(0);
+    profile.name = text_member(row, "name").value_or("");
+    profile.next_index = static_cast<std::uint32_t>(integer_member(row, "next_index").value_or(0));
+    profile.due_days = integer_member(row, "due_days").value_or(30);
+    profile.auto_send = integer_member(row, "auto_send") == 1;
+    profile.mark_sent = integer_member(row, "mark_sent") == 1;
+    profile.schedule = *schedule;
+    profile.invoice_template = std::move(*invoice);
+    return profile;
+}
+
+std::expected<std::optional<IssuedRun>, DbError> issue_occurrence(Connection& conn,
+                                                                  const Occurrence& occurrence,
+                                                                  const DocumentInput& invoice) {
+    const std::int64_t profile_id = occurrence.profile_id;
+    const std::int64_t next_index = std::int64_t{occurrence.index} + 1;
+    const std::string date = occurrence.date.to_string();
+
+    // Immediate: the latest issued date read below stays true until the
+    // commit, also against another process on the same database.
+    auto tx = TV_TRY(Transaction::begin_immediate(conn));
+    const auto latest = TV_TRY(query_row(
+        conn,
+        "SELECT MAX(occurrence_date) FROM recurring_runs WHERE profile_id=?1 AND document_id IS "
+        "NOT NULL",
+        {profile_id}, [](const Statement& s) { return s.read_optional_text(0); }));
+    // Dates are YYYY-MM-DD, so text order is date order. This is what keeps an
+    // occurrence from being issued twice, by overlapping runs or after the
+    // schedule was moved.
+    if (latest && date <= *latest) {
+        TV_TRY(execute(conn,
+                       "UPDATE recurring_profiles SET next_index=MAX(next_index, ?2) WHERE id=?1",
+                       {profile_id, next_index}));
+        TV_TRY(tx.commit());
+        return std::nullopt;
+    }
+
+    const std::int64_t document_id =
+        TV_TRY(documents::save(conn, occurrence.business_id, std::nullopt, invoice));
+    TV_TRY(execute(conn,
+                   "INSERT INTO recurring_runs (profile_id, occurrence_index, occurrence_date, "
+                   "document_id) VALUES (?1,?2,?3,?4)\n"
+                   "ON CONFLICT(profile_id, occurrence_date) DO UPDATE SET "
+                   "document_id=excluded.document_id, occurrence_index=excluded.occurrence_index, "
+                   "error=NULL",
+                   {profile_id, occurrence.index, date, document_id}));
+    const std::int64_t run_id = TV_TRY(
+        query_row(conn, "SELECT id FROM recurring_runs WHERE profile_id=?1 AND occurrence_date=?2",
+                  {profile_id, date}, first_int64));
+    TV_TRY(execute(conn,
+                   "UPDATE recurring_profiles SET next_index=?2, last_run_at=datetime('now') WHERE "
+                   "id=?1",
+                   {profile_id, next_index}));
+    TV_TRY(log_activity(conn, occurrence.business_id, "invoice", document_id, "generated_recurring",
+                        occurrence.profile_name));
+    TV_TRY(tx.commit());
+    return IssuedRun{run_id, document_id};
+}
+
+std::expected<void, DbError> record_failure(Connection& conn, const Occurrence& occurrence,
+                                            std::string_view error) {
+    TV_TRY(execute(conn,
+                   "INSERT OR IGNORE INTO recurring_runs (profile_id, occurrence_index, "
+                   "occurrence_date, error) VALUES (?1,?2,?3,?4)",
+                   {occurrence.profile_id, occurrence.index, occurrence.date.to_string(), error}));
+    return {};
+}
+
+std::expected<void, DbError> record_email(Connection& conn, std::int64_t run_id,
+                                          const std::optional<std::string>& error) {
+    TV_TRY(execute(conn, "UPDATE recurring_runs SET emailed=?2, error=?3 WHERE id=?1",
+                   {run_id, !error.has_value(), error}));
+    return {};
+}
+
+}  // namespace tv_db::recurring
