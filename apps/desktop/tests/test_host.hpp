@@ -2,7 +2,10 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,13 +15,19 @@
 
 namespace tv_test {
 
-// A host without a window whose state the test sets.
+// A host without a window whose state the test sets; it keeps every event
+// it is asked to deliver.
 class TestHandle final : public AppHandle {
   public:
+    using Event = std::pair<std::string, nlohmann::json>;
+
     explicit TestHandle(std::shared_ptr<state::AppState> state = nullptr)
         : state_(std::move(state)) {}
     std::shared_ptr<state::AppState> app_state() const override { return state_; }
-    void emit(std::string_view, const nlohmann::json&) override {}
+    void emit(std::string_view event, const nlohmann::json& payload) override {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(std::string(event), payload);
+    }
     std::expected<void, std::string> open_with_default(const std::string&) override {
         return std::unexpected(std::string("no window"));
     }
@@ -26,8 +35,15 @@ class TestHandle final : public AppHandle {
         return std::unexpected(std::string("no window"));
     }
 
+    std::vector<Event> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
   private:
     std::shared_ptr<state::AppState> state_;
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
 };
 
 struct Dispatched {

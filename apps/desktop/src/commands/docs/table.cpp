@@ -8,6 +8,7 @@
 #include "tv_app/commands/docs/expenses.hpp"
 #include "tv_app/commands/docs/payments.hpp"
 #include "tv_app/commands/docs/records.hpp"
+#include "tv_app/commands/docs/recurring.hpp"
 #include "tv_core/calc.hpp"
 
 namespace commands::docs {
@@ -81,6 +82,18 @@ constexpr CommandRow COMMANDS[] = {
              arg::string<"name">>},
     {"delete_expense_category", Runs::calling,
      handler<delete_expense_category, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"list_recurring", Runs::calling, handler<list_recurring, arg::state, arg::i64<"business_id">>},
+    {"get_recurring", Runs::calling,
+     handler<get_recurring, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"save_recurring", Runs::calling,
+     handler<save_recurring, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
+             arg::record<"input", &tv_db::recurring::ProfileInput::from_value>>},
+    {"set_recurring_active", Runs::calling,
+     handler<set_recurring_active, arg::state, arg::i64<"business_id">, arg::i64<"id">,
+             arg::boolean<"active">>},
+    {"delete_recurring", Runs::calling,
+     handler<delete_recurring, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+    {"run_recurring_now", Runs::task, handler<run_recurring_now, arg::app>},
 };
 
 }  // namespace

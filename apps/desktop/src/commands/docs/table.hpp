@@ -6,7 +6,7 @@
 
 namespace commands::docs {
 
-// The document, payment, expense and expense-category commands.
+// The document, payment, expense, expense-category and recurring-profile commands.
 [[nodiscard]] std::span<const CommandRow> command_table();
 
 }  // namespace commands::docs
