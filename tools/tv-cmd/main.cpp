@@ -98,9 +98,7 @@ int usage_error(std::string_view message) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_tv_cmd(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     std::optional<std::filesystem::path> data_dir;
@@ -155,4 +153,15 @@ int main(int argc, char** argv) {
     std::cout << (reply.ok ? reply.text : tv_core::json::to_text_replacing(json(reply.text)))
               << '\n';
     return reply.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run_tv_cmd(argc, argv);
+    std::cout.flush();
+    std::cerr.flush();
+    // The scheduler's thread may be in the middle of its work: end the process
+    // without tearing down what that thread still uses.
+    std::_Exit(status);
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tv_app/scheduler/scheduler.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/schema.hpp"
@@ -81,6 +82,9 @@ std::expected<void, std::string> setup_app(const SetupHost& host) {
         return std::unexpected(data_dir.error());
     auto state = TV_TRY(open_state(*data_dir));
     host.manage(std::move(state));
+    // Once the state is registered, so the scheduler finds it through the handle.
+    if (host.app)
+        scheduler::start(host.app);
     return {};
 }
 

@@ -24,7 +24,8 @@ namespace lib {
 struct SetupHost {
     // Registers AppState with the host; called once, before background work starts.
     std::function<void(std::shared_ptr<state::AppState>)> manage;
-    // The handle the background work (the scheduler) reaches the host through.
+    // The handle the background work (the scheduler) reaches the host through;
+    // without one no scheduler is started.
     std::shared_ptr<AppHandle> app;
     // A folder chosen by the host itself (tv-cmd's --data-dir), used instead of
     // the one the environment names.
@@ -49,7 +50,8 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 [[nodiscard]] std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     const std::filesystem::path& data_dir);
 
-// The setup step: data folder, state, registration. The error is the step's text.
+// The setup step: data folder, state, registration, then the scheduler. The
+// error is the step's text.
 [[nodiscard]] std::expected<void, std::string> setup_app(const SetupHost& host);
 
 // The one standard-error line of a failed setup step.

@@ -1,0 +1,42 @@
+#include "tv_app/scheduler/scheduler.hpp"
+
+#include <cstdio>
+#include <thread>
+
+#include "tv_app/scheduler/recurring.hpp"
+
+namespace scheduler {
+
+bool wait_monotonic(Duration duration) {
+    // sleep_for measures on the steady clock.
+    std::this_thread::sleep_for(duration);
+    return true;
+}
+
+void recurring_step(AppHandle& app) {
+    if (auto run = run_due_recurring(app); !run) {
+        std::fprintf(stderr, "recurring job failed: %s\n", run.error().display().c_str());
+        std::fflush(stderr);
+    }
+}
+
+void run_cycles(AppHandle& app, const Pause& pause) {
+    if (!pause(FIRST_CYCLE_AFTER))
+        return;
+    do {
+        recurring_step(app);
+    } while (pause(BETWEEN_CYCLES));
+}
+
+void scheduler_loop(std::shared_ptr<AppHandle> app) {
+    for (;;)
+        run_cycles(*app, wait_monotonic);
+}
+
+void start(std::shared_ptr<AppHandle> app) {
+    // Its own thread rather than a pool worker, which it would hold for ever;
+    // detached, so the process's exit never waits for it.
+    std::thread(scheduler_loop, std::move(app)).detach();
+}
+
+}  // namespace scheduler

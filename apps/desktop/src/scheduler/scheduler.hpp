@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "tv_app/app_handle.hpp"
+
+// The program's one background task: for the life of the process it issues
+// the due recurring invoices on a fixed rhythm, on a thread of its own.
+namespace scheduler {
+
+using Duration = std::chrono::steady_clock::duration;
+
+inline constexpr Duration FIRST_CYCLE_AFTER = std::chrono::seconds(3);
+inline constexpr Duration BETWEEN_CYCLES = std::chrono::seconds(1800);
+
+// Waits the duration; false ends the loop (only tests stop it).
+using Pause = std::function<bool(Duration)>;
+
+// Waits on the monotonic clock, so setting the wall clock back never stalls
+// the cycles and setting it forward never bunches them.
+bool wait_monotonic(Duration duration);
+
+// One cycle's recurring step: a run over every business; a run that fails
+// prints "recurring job failed: {}" on standard error.
+void recurring_step(AppHandle& app);
+
+// Pause FIRST_CYCLE_AFTER, then each cycle's steps and BETWEEN_CYCLES, for as
+// long as `pause` says to go on.
+void run_cycles(AppHandle& app, const Pause& pause);
+
+// The loop with real pauses; never returns.
+[[noreturn]] void scheduler_loop(std::shared_ptr<AppHandle> app);
+
+// Starts scheduler_loop on a thread of its own, which nothing waits for.
+void start(std::shared_ptr<AppHandle> app);
+
+}  // namespace scheduler
