@@ -3,79 +3,26 @@
 // worker thread, so wall time is the measure.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <memory>
 #include <string>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "data/large_business.hpp"
-#include "tv_app/app_handle.hpp"
-#include "tv_app/commands/dispatch.hpp"
-#include "tv_app/state.hpp"
+#include "app_bench.hpp"
 
 namespace {
 
 using nlohmann::json;
 using tv_bench::LARGE_BUSINESS_ID;
 
-std::filesystem::path work_copy() {
-    return tv_bench::large_business_path().parent_path() / fmt::format("docs-work-{}.db", getpid());
-}
-
-class BenchHandle final : public AppHandle {
-  public:
-    explicit BenchHandle(std::shared_ptr<state::AppState> state) : state_(std::move(state)) {}
-    std::shared_ptr<state::AppState> app_state() const override { return state_; }
-    void emit(std::string_view, const json&) override {}
-    std::expected<void, std::string> open_with_default(const std::string&) override {
-        return std::unexpected(std::string("no desktop"));
-    }
-    std::expected<void, std::string> reveal(const std::filesystem::path&) override {
-        return std::unexpected(std::string("no desktop"));
-    }
-
-  private:
-    std::shared_ptr<state::AppState> state_;
-};
-
 // One working copy of the large business per process, opened on first use.
 const std::shared_ptr<AppHandle>& host() {
-    static const std::shared_ptr<AppHandle> handle = [] {
-        auto source = tv_bench::ensure_large_business();
-        if (!source) {
-            std::fprintf(stderr, "generating the benchmark database failed: %s\n",
-                         source.error().text().c_str());
-            std::exit(1);
-        }
-        auto db = tv_bench::open_copy(*source, work_copy());
-        if (!db) {
-            std::fprintf(stderr, "opening the benchmark database failed: %s\n",
-                         db.error().text().c_str());
-            std::exit(1);
-        }
-        std::atexit([] {
-            for (const char* suffix : {"", "-wal", "-shm"})
-                std::remove((work_copy().string() + suffix).c_str());
-        });
-        auto state = std::make_shared<state::AppState>(work_copy().parent_path(), std::move(*db));
-        return std::make_shared<BenchHandle>(std::move(state));
-    }();
+    static const std::shared_ptr<AppHandle> handle = tv_bench::open_app_copy("docs-work");
     return handle;
 }
 
 commands::Reply call(const char* name, json args) {
-    std::promise<commands::Reply> done;
-    auto reply = done.get_future();
-    if (!commands::dispatch(
-            commands::Call{name, std::move(args), host(),
-                           [&done](commands::Reply r) { done.set_value(std::move(r)); }}))
-        return {false, "not dispatched"};
-    return reply.get();
+    return tv_bench::call(host(), name, std::move(args));
 }
 
 // The document as the page sends it.

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "data/large_business.hpp"
+#include "tv_app/app_handle.hpp"
+#include "tv_app/commands/dispatch.hpp"
+#include "tv_app/state.hpp"
+
+// The program's commands over a working copy of the large business, without
+// a window, for the benchmarks that go through the application layer.
+namespace tv_bench {
+
+class BenchHandle final : public AppHandle {
+  public:
+    explicit BenchHandle(std::shared_ptr<state::AppState> state) : state_(std::move(state)) {}
+    std::shared_ptr<state::AppState> app_state() const override { return state_; }
+    void emit(std::string_view, const nlohmann::json&) override {}
+    std::expected<void, std::string> open_with_default(const std::string&) override {
+        return std::unexpected(std::string("no desktop"));
+    }
+    std::expected<void, std::string> reveal(const std::filesystem::path&) override {
+        return std::unexpected(std::string("no desktop"));
+    }
+
+  private:
+    std::shared_ptr<state::AppState> state_;
+};
+
+[[noreturn]] inline void fail(const char* what, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", what, text.c_str());
+    std::exit(1);
+}
+
+// A copy of the large business (generated first when needed) named
+// `{name}-{pid}.db` beside the cached one, opened as the program's state and
+// removed when the process exits. Ends the process when it cannot.
+inline std::shared_ptr<BenchHandle> open_app_copy(const std::string& name) {
+    static std::vector<std::string> copies;
+    auto source = ensure_large_business();
+    if (!source)
+        fail("generating the benchmark database failed", source.error().text());
+    const std::filesystem::path copy =
+        large_business_path().parent_path() / fmt::format("{}-{}.db", name, getpid());
+    auto db = open_copy(*source, copy);
+    if (!db)
+        fail("opening the benchmark database failed", db.error().text());
+    if (copies.empty())
+        std::atexit([] {
+            for (const std::string& path : copies)
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::remove((path + suffix).c_str());
+        });
+    copies.push_back(copy.string());
+    auto state = std::make_shared<state::AppState>(copy.parent_path(), std::move(*db));
+    return std::make_shared<BenchHandle>(std::move(state));
+}
+
+// One call through the dispatcher, waited for.
+inline commands::Reply call(const std::shared_ptr<AppHandle>& app, const char* name,
+                            nlohmann::json args) {
+    std::promise<commands::Reply> done;
+    auto reply = done.get_future();
+    if (!commands::dispatch(commands::Call{name, std::move(args), app, [&done](commands::Reply r) {
+                                               done.set_value(std::move(r));
+                                           }}))
+        return {false, "not dispatched"};
+    return reply.get();
+}
+
+}  // namespace tv_bench
