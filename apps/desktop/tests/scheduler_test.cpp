@@ -1,11 +1,14 @@
 #include <chrono>
+#include <filesystem>
 
 #include "recurring_fixture.hpp"
+#include "tv_app/commands/system/backup_config.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
 
 namespace recurring_test {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Pauses that return at once, recording each, until `cycles` pauses have passed.
@@ -36,8 +39,14 @@ TEST_F(RecurringTest, TheLoopWaitsThreeSecondsThenRunsEveryHalfHour) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM documents"), 1);
 }
 
-TEST_F(RecurringTest, AFailedRunIsPrintedAndTheLoopGoesOn) {
+TEST_F(RecurringTest, AFailedRunIsPrintedAndTheBackupStepStillRuns) {
+    commands::system::BackupConfig backups;
+    backups.enabled = true;
+    backups.folder = (outside() / "backups").string();
+    fs::create_directories(backups.folder);
+    ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, backups));
     exec("ALTER TABLE recurring_profiles RENAME TO gone");
+
     CountedPauses pauses{3, {}};
     ::testing::internal::CaptureStderr();
     scheduler::run_cycles(*app_, pauses.pause());
@@ -45,6 +54,10 @@ TEST_F(RecurringTest, AFailedRunIsPrintedAndTheLoopGoesOn) {
               "recurring job failed: database error: no such table: recurring_profiles\n"
               "recurring job failed: database error: no such table: recurring_profiles\n");
     EXPECT_EQ(pauses.seen.size(), 3u);
+    // The first cycle's backup; the second finds it not yet due.
+    EXPECT_EQ(std::distance(fs::directory_iterator(backups.folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(app_->events(),
+              (std::vector<tv_test::TestHandle::Event>{{"backup-completed", nullptr}}));
 }
 
 }  // namespace

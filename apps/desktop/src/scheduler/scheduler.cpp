@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "tv_app/scheduler/backup_step.hpp"
 #include "tv_app/scheduler/recurring.hpp"
 
 namespace scheduler {
@@ -25,6 +26,7 @@ void run_cycles(AppHandle& app, const Pause& pause) {
         return;
     do {
         recurring_step(app);
+        backup_if_due(app);
     } while (pause(BETWEEN_CYCLES));
 }
 

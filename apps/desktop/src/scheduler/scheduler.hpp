@@ -7,7 +7,8 @@
 #include "tv_app/app_handle.hpp"
 
 // The program's one background task: for the life of the process it issues
-// the due recurring invoices on a fixed rhythm, on a thread of its own.
+// the due recurring invoices and takes the automatic backup on a fixed
+// rhythm, on a thread of its own.
 namespace scheduler {
 
 using Duration = std::chrono::steady_clock::duration;
@@ -26,8 +27,8 @@ bool wait_monotonic(Duration duration);
 // prints "recurring job failed: {}" on standard error.
 void recurring_step(AppHandle& app);
 
-// Pause FIRST_CYCLE_AFTER, then each cycle's steps and BETWEEN_CYCLES, for as
-// long as `pause` says to go on.
+// Pause FIRST_CYCLE_AFTER, then each cycle's steps (the recurring step, then
+// the backup step) and BETWEEN_CYCLES, for as long as `pause` says to go on.
 void run_cycles(AppHandle& app, const Pause& pause);
 
 // The loop with real pauses; never returns.
