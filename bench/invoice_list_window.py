@@ -23,46 +23,55 @@ from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa
 SAMPLES = 3
 SCROLL_FRAMES = 600
 
-# Resolves with the milliseconds from the hash change to the list drawn: the rows are in
-# the document, then two animation frames have passed (the first runs before the paint
-# that shows them, the second after it).
-FIRST_PAINT = """
-const done = arguments[arguments.length - 1];
+# Both scripts resolve with milliseconds from their start: `committed` when React has put
+# the new rows into the document (a mutation observer's callback runs right after the
+# commit, before any layout), `painted` two animation frames later (the first runs
+# before the layout and paint that show them, the second after). The reply of the
+# command itself is measured apart, through the bridge.
+WAIT_FOR_ROWS = """
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const table = () => document.querySelector('#main-scroll tbody');
 const rows = () => document.querySelectorAll('#main-scroll tbody tr').length;
-const start = performance.now();
-location.hash = '#/invoices';
-(async () => {
-  while (rows() === 0) await frame();
-  const inDocument = performance.now() - start;
+// Resolves at the first commit that put rows other than those of `before` on view: a
+// filter not asked before replaces the loading block by a new table, one already in the
+// cache redraws the rows of the same table.
+const committedRows = (before, start) => new Promise((resolve) => {
+  const observer = new MutationObserver((records) => {
+    const body = table();
+    if (!body || body.rows.length === 0) return;
+    if (body !== before || records.some((record) => body.contains(record.target))) {
+      observer.disconnect();
+      resolve(performance.now() - start);
+    }
+  });
+  // The whole page: a change of route may draw the main area anew.
+  observer.observe(document.body, {childList: true, subtree: true, characterData: true});
+});
+const painted = async (before, start) => {
+  const committed = await committedRows(before, start);
   await frame();
   await frame();
-  done({total: performance.now() - start, inDocument, rows: rows()});
-})();
+  return {committed, painted: performance.now() - start, rows: rows()};
+};
 """
 
-# One keystroke into the search box, as React hears it, until the new rows are painted.
-KEYSTROKE = """
-const [text, done] = arguments;
-const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-const field = document.querySelector('#main-scroll input[type=search]');
-const table = () => document.querySelector('#main-scroll tbody');
-const count = () => document.querySelectorAll('#main-scroll tbody tr').length;
-const before = table();
-const rowsBefore = count();
+FIRST_PAINT = WAIT_FOR_ROWS + """
+const done = arguments[arguments.length - 1];
 const start = performance.now();
+const result = painted(null, start);
+location.hash = '#/invoices';
+result.then(done);
+"""
+
+# One keystroke into the search box, as React hears it.
+KEYSTROKE = WAIT_FOR_ROWS + """
+const [text, done] = arguments;
+const field = document.querySelector('#main-scroll input[type=search]');
+const start = performance.now();
+const result = painted(table(), start);
 Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
 field.dispatchEvent(new Event('input', {bubbles: true}));
-(async () => {
-  // A filter not asked before shows the loading block, then a new table; one already
-  // in the cache redraws the same table with other rows.
-  while (!table() || (table() === before && count() === rowsBefore)) await frame();
-  const inDocument = performance.now() - start;
-  await frame();
-  await frame();
-  done({total: performance.now() - start, inDocument,
-        rows: document.querySelectorAll('#main-scroll tbody tr').length});
-})();
+result.then(done);
 """
 
 # Scrolls the main area by a step each frame and gives every frame's length.
@@ -135,11 +144,13 @@ def main():
                 harness.page_ready(app)
                 app.wait_for("return !!document.querySelector('aside')", timeout=60)
                 first = app.driver.execute_async_script(FIRST_PAINT)
-                results["first"].append(first["total"])
-                results["first_dom"].append(first["inDocument"])
+                print(f"sample {sample + 1}: first paint {first}", file=sys.stderr, flush=True)
+                results["first"].append(first["painted"])
+                results["first_dom"].append(first["committed"])
                 key = app.driver.execute_async_script(KEYSTROKE, "1")
-                results["key"].append(key["total"])
-                results["key_dom"].append(key["inDocument"])
+                results["key"].append(key["painted"])
+                results["key_dom"].append(key["committed"])
+                print(f"sample {sample + 1}: keystroke {key}", file=sys.stderr, flush=True)
                 if sample == 0:
                     rows, searched = first["rows"], key["rows"]
                     app.driver.execute_async_script(KEYSTROKE, "")
