@@ -304,8 +304,17 @@ def document_lists_filter_total_and_export():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def lists_read_in_german():
-    """The lists and a customer's detail in German, whose words run longest, light and dark."""
+# Each language's titles of the customers, items and invoices screens.
+LIST_TITLES = {
+    "de": ["Kunden", "Produkte & Leistungen", "Rechnungen"],
+    "es": ["Clientes", "Productos y servicios", "Facturas"],
+    "pt": ["Clientes", "Produtos e serviços", "Faturas"],
+    "fr": ["Clients", "Produits et services", "Factures"],
+}
+
+
+def read_lists_in(language, dark):
+    """The lists and a customer's detail in `language`, light, and dark too when `dark`."""
     with harness.program() as app:
         page_ready(app)
         business_id = create_business_directly(app, "Werkstatt Süd", country="DE")
@@ -320,25 +329,46 @@ def lists_read_in_german():
             "kind": "invoice", "customer_id": customer, "currency": "EUR", "status": "sent",
             "issue_date": "2026-03-02", "due_date": "2026-04-01",
             "lines": [{"name": "Wartung", "quantity": "3", "unit_price": "89.50", "tax_ids": []}]}})
-        ok(app, "add_payment", {"business_id": business_id, "document_id": sent,
-                                "input": {"date": "2026-03-10", "amount": 10000, "method": "bank_transfer"}})
+        ok(app, "add_payment", {"business_id": business_id, "document_id": sent, "input": {
+            "date": "2026-03-10", "amount": 10000, "method": "bank_transfer"}})
         ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
             "kind": "invoice", "customer_id": customer, "currency": "EUR", "status": "draft",
             "issue_date": "2026-03-05", "lines": [
                 {"name": "Ersatzteile", "quantity": "1", "unit_price": "1240", "tax_ids": []}]}})
-        reload_settings(app, ui_language="de")
+        reload_settings(app, ui_language=language)
         open_dashboard(app, "Werkstatt Süd")
+        customers, items, invoices = LIST_TITLES[language]
         for path, title, name in [
-            ("/customers", "Kunden", "customers-de"),
-            (f"/customers/{customer}", "Brigitte Wagenknecht", "customer-detail-de"),
-            ("/items", "Produkte & Leistungen", "items-de"),
-            ("/invoices", "Rechnungen", "invoices-de"),
+            ("/customers", customers, "customers"),
+            (f"/customers/{customer}", "Brigitte Wagenknecht", "customer-detail"),
+            ("/items", items, "items"),
+            ("/invoices", invoices, "invoices"),
         ]:
             go(app, path)
             eventually(lambda: heading(app), lambda text, title=title: text == title,
-                       f"the heading of {path}")
+                       f"the heading of {path} in {language}")
             eventually(lambda: table_rows(app), bool, f"the rows of {path}")
-            screenshots(app, name)
+            if dark:
+                screenshots(app, f"{name}-{language}")
+            else:
+                harness.screenshot(app, f"{name}-{language}-light.png")
+
+
+# German's words run longest: its screens are looked at light and dark.
+def lists_read_in_german():
+    read_lists_in("de", dark=True)
+
+
+def lists_read_in_spanish():
+    read_lists_in("es", dark=False)
+
+
+def lists_read_in_portuguese():
+    read_lists_in("pt", dark=False)
+
+
+def lists_read_in_french():
+    read_lists_in("fr", dark=False)
 
 
 CASES = [
@@ -346,6 +376,9 @@ CASES = [
     items_are_created_archived_and_shown_again,
     document_lists_filter_total_and_export,
     lists_read_in_german,
+    lists_read_in_spanish,
+    lists_read_in_portuguese,
+    lists_read_in_french,
 ]
 
 

@@ -269,7 +269,7 @@ export const fr: Dictionary = {
     save_finalise: "Enregistrer et finaliser",
     save_sent: "Enregistrer et marquer comme envoyé",
     saved: "Document enregistré : {{kind}}",
-    search: "Rechercher un numéro, un client…",
+    search: "Rechercher n°, client…",
     send_reminder: "Envoyer une relance de paiement",
     tax_exclusive: "Hors taxes",
     tax_exempt: "Exonéré de taxes (aucune taxe facturée)",
