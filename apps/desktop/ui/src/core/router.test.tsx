@@ -65,7 +65,6 @@ describe("the route table", () => {
     ["/invoices/", "nav.dashboard"],
     ["/payments", "nav.payments"],
     ["/recurring/new", "nav.recurring"],
-    ["/settings", "nav.settings"],
   ])("gives %s the screen of %s", (path, key) => {
     const seen: string[] = [];
     chooseRoute(parseHash("#" + path)).row.screen({

@@ -8,6 +8,7 @@ import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
 import { DocumentEditor } from "../screens/documents/editor/DocumentEditor";
 import { DocumentView } from "../screens/documents/view/DocumentView";
 import { ItemsScreen } from "../screens/items/ItemsScreen";
+import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { matchRoute, type Route } from "./router";
 
 export interface RouteScreenProps {
@@ -68,7 +69,7 @@ export const ROUTES: RouteRow[] = [
   { pattern: "/expenses", screen: coming("/expenses") },
   { pattern: "/statements", screen: coming("/statements") },
   { pattern: "/reports", screen: coming("/reports") },
-  { pattern: "/settings", screen: coming("/settings") },
+  { pattern: "/settings", screen: () => <SettingsScreen /> },
 ];
 
 // The dashboard stands for "/" and every path that no row takes.

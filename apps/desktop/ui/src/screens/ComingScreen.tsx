@@ -1,11 +1,16 @@
 import { PageHeader } from "../components/PageHeader";
 
-// Holds a route's place until its screen is built; it offers nothing to press.
+// What stands where a screen or a part of one is not built yet; it offers nothing to press.
+export function ComingNote() {
+  return <p className="text-[13px] text-muted">This screen is not built yet.</p>;
+}
+
+// Holds a route's place until its screen is built.
 export function ComingScreen({ title }: { title: string }) {
   return (
     <>
       <PageHeader title={title} />
-      <p className="text-[13px] text-muted">This screen is not built yet.</p>
+      <ComingNote />
     </>
   );
 }

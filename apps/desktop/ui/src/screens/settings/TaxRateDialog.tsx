@@ -1,0 +1,134 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button } from "../../components/Button";
+import { Checkbox } from "../../components/Checkbox";
+import { Field, FieldRow } from "../../components/Field";
+import { Input } from "../../components/Input";
+import { Modal } from "../../components/Modal";
+import { useApp } from "../../core/AppProvider";
+import { invokeCommand } from "../../core/bridge";
+import { invalidateAllQueries } from "../../core/queries";
+
+export interface TaxRow {
+  id: number;
+  name: string;
+  rate: string;
+  compound: number;
+  is_default: number;
+}
+
+export interface TaxDraft {
+  id?: number;
+  name: string;
+  rate: string;
+  compound: boolean;
+  is_default: boolean;
+}
+
+export const NEW_TAX: TaxDraft = { name: "", rate: "", compound: false, is_default: false };
+
+export function draftOf(row: TaxRow): TaxDraft {
+  return {
+    id: row.id,
+    name: row.name,
+    rate: row.rate,
+    compound: row.compound === 1,
+    is_default: row.is_default === 1,
+  };
+}
+
+// A decimal comma becomes the point the back end reads; only the first, so that a pasted
+// "1,234,5" stays visibly wrong rather than turning into a different number.
+export function rateText(typed: string): string {
+  return typed.replace(",", ".");
+}
+
+export interface TaxRateDialogProps {
+  start: TaxDraft;
+  onClose: () => void;
+}
+
+// Mounted for one edit: closing drops what was typed.
+export function TaxRateDialog({ start, onClose }: TaxRateDialogProps) {
+  const { t } = useTranslation();
+  const { businessId, onError } = useApp();
+  const [draft, setDraft] = useState(start);
+  const [saving, setSaving] = useState(false);
+  const set = (change: Partial<TaxDraft>) => setDraft((old) => ({ ...old, ...change }));
+
+  const save = async () => {
+    setSaving(true);
+    try {
+      await invokeCommand("save_tax", {
+        business_id: businessId,
+        id: draft.id ?? null,
+        input: {
+          name: draft.name,
+          rate: draft.rate,
+          compound: draft.compound,
+          is_default: draft.is_default,
+        },
+      });
+      invalidateAllQueries();
+      onClose();
+    } catch (error) {
+      onError(error);
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal
+      open
+      onOpenChange={(open) => !open && onClose()}
+      size="sm"
+      title={
+        draft.id === undefined ? t("taxes.add", "Add tax rate") : t("taxes.edit", "Edit tax rate")
+      }
+      footer={
+        <>
+          <Button onClick={onClose}>{t("common.cancel", "Cancel")}</Button>
+          <Button
+            variant="primary"
+            loading={saving}
+            disabled={draft.name.trim() === "" || draft.rate === ""}
+            onClick={() => void save()}
+          >
+            {t("common.save", "Save")}
+          </Button>
+        </>
+      }
+    >
+      <div className="flex flex-col gap-3">
+        <FieldRow className="grid-cols-[minmax(0,1fr)_120px]">
+          <Field
+            label={t("taxes.name", "Name")}
+            hint={t("taxes.name_hint", "As printed on invoices, e.g. “VAT 20%” or “GST”")}
+          >
+            <Input value={draft.name} onChange={(event) => set({ name: event.target.value })} />
+          </Field>
+          <Field label={t("taxes.rate_pct", "Rate (%)")}>
+            <Input
+              inputMode="decimal"
+              value={draft.rate}
+              onChange={(event) => set({ rate: rateText(event.target.value) })}
+            />
+          </Field>
+        </FieldRow>
+        <Checkbox
+          checked={draft.compound}
+          onChange={(compound) => set({ compound })}
+          label={t("taxes.compound_check", "Compound — calculated on the amount plus other taxes")}
+        />
+        <Checkbox
+          checked={draft.is_default}
+          onChange={(is_default) => set({ is_default })}
+          label={t("taxes.default_check", "Apply to new line items by default")}
+        />
+        <p className="text-xs text-muted">
+          {t("taxes.negative_hint", "Use a negative rate for withholding taxes (e.g. IRPF −15%).")}
+        </p>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,183 @@
+import { createElement } from "react";
+import { AppRoot } from "../core/AppRoot";
+import type { Business } from "../core/types";
+import { installBridge, type FakeBridge } from "./fakeBridge";
+import { boot, business, REF } from "./fixtures";
+import { renderInApp } from "./render";
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+export interface SettingsState {
+  businesses: Business[];
+  appSettings: Record<string, unknown>;
+  // Per business id: the settings object that get_settings returns.
+  settings: Record<number, Record<string, unknown>>;
+  taxes: {
+    id: number;
+    business_id: number;
+    name: string;
+    rate: string;
+    compound: number;
+    is_default: number;
+    archived: boolean;
+  }[];
+  // Logo files by their path under files/.
+  files: Record<string, string>;
+}
+
+export interface SettingsBackend extends FakeBridge {
+  state: SettingsState;
+}
+
+const DAY_COUNTS = ["payment_terms_days", "quote_validity_days"];
+const KEPT_WHEN_BLANK = ["date_format", "price_mode", "tax_rounding"];
+
+// The sample number the back end gives for the counter 42 (on a fixed day).
+export function sampleNumber(pattern: string): string {
+  return pattern
+    .replaceAll("{YYYY}", "2026")
+    .replaceAll("{YY}", "26")
+    .replaceAll("{MM}", "03")
+    .replaceAll("{DD}", "04")
+    .replaceAll("{N}", "42")
+    .replace(/\{(#+)\}/g, (_, hashes: string) => "42".padStart(hashes.length, "0"));
+}
+
+// The settings commands over state held in memory, with the back end's checks; `overrides`
+// replace single commands.
+export function settingsBackend(
+  start: Partial<SettingsState> = {},
+  overrides: Record<string, Handler> = {},
+): SettingsBackend {
+  const state: SettingsState = {
+    businesses: [business(1, "Acme Studio")],
+    appSettings: {},
+    settings: {},
+    taxes: [],
+    files: {},
+    ...start,
+  };
+  let nextTax = 100;
+  const find = (id: unknown) => {
+    const found = state.businesses.find((candidate) => candidate.id === id);
+    if (!found) throw "not found";
+    return found;
+  };
+  const activeTaxes = (id: unknown) =>
+    state.taxes.filter((tax) => tax.business_id === id && !tax.archived);
+  const bridge = installBridge({
+    bootstrap: () => boot(structuredClone(state.businesses), structuredClone(state.appSettings)),
+    reference_data: () => REF,
+    set_app_setting: ({ key, value }) => {
+      state.appSettings = { ...state.appSettings, [key as string]: value };
+      return null;
+    },
+    update_business: ({ business_id, input }) => {
+      const row = input as Record<string, unknown>;
+      if (String(row.name ?? "").trim() === "") throw "Business name is required";
+      const stored = find(business_id) as unknown as Record<string, unknown>;
+      for (const [member, value] of Object.entries(row)) {
+        if (!(member in stored) || member === "id" || member === "created_at") continue;
+        if (DAY_COUNTS.includes(member) && value === null) continue;
+        if (KEPT_WHEN_BLANK.includes(member) && (value === null || value === "")) continue;
+        stored[member] = member === "name" ? String(value).trim() : value;
+      }
+      return null;
+    },
+    archive_business: ({ business_id }) => {
+      if (state.businesses.length < 2) throw "You can't archive your only business";
+      state.businesses = state.businesses.filter((candidate) => candidate.id !== business_id);
+      return null;
+    },
+    set_business_logo: ({ business_id, source_path }) => {
+      const stored = find(business_id);
+      if (source_path === null) {
+        stored.logo_path = null;
+        return null;
+      }
+      const path = String(source_path);
+      if (!/\.(png|jpe?g|svg|webp|gif)$/.test(path))
+        throw "Logo must be a PNG, JPG, SVG, WebP or GIF image";
+      stored.logo_path = `logos/business-${business_id}-1.png`;
+      state.files[stored.logo_path] = `data:image/png;base64,${btoa(path)}`;
+      return stored.logo_path;
+    },
+    read_file_data_url: ({ rel_path }) => state.files[String(rel_path)] ?? null,
+    get_settings: ({ business_id }) => structuredClone(state.settings[business_id as number] ?? {}),
+    set_setting: ({ business_id, key, value }) => {
+      const name = String(key);
+      if (name.startsWith("numbering.")) {
+        const pattern = typeof value === "string" ? value : "";
+        if (!pattern.includes("{N}") && !pattern.includes("{#"))
+          throw "The number format must include a counter such as {####}";
+      }
+      const id = business_id as number;
+      state.settings[id] = { ...state.settings[id], [name]: structuredClone(value) };
+      return null;
+    },
+    preview_number: ({ pattern }) => sampleNumber(String(pattern)),
+    list_taxes: ({ business_id }) =>
+      activeTaxes(business_id).map(({ archived: _, ...row }) => ({ ...row })),
+    save_tax: ({ business_id, id, input }) => {
+      const tax = input as { name: string; rate: string; compound: boolean; is_default: boolean };
+      if (tax.name.trim() === "") throw "Tax name is required";
+      const rate = Number(tax.rate);
+      if (tax.rate.trim() === "" || !Number.isFinite(rate) || rate < -100 || rate > 100)
+        throw "Tax rate must be a number between -100 and 100";
+      if (tax.is_default)
+        for (const other of state.taxes)
+          if (other.business_id === business_id) other.is_default = 0;
+      const row = {
+        business_id: business_id as number,
+        name: tax.name,
+        rate: tax.rate,
+        compound: tax.compound ? 1 : 0,
+        is_default: tax.is_default ? 1 : 0,
+      };
+      const existing = state.taxes.find((candidate) => candidate.id === id);
+      if (existing) Object.assign(existing, row);
+      else state.taxes.push({ id: nextTax++, archived: false, ...row });
+      return null;
+    },
+    archive_tax: ({ id }) => {
+      const tax = state.taxes.find((candidate) => candidate.id === id);
+      if (tax) Object.assign(tax, { archived: true, is_default: 0 });
+      return null;
+    },
+    apply_tax_preset: ({ business_id, country }) => {
+      const preset = REF.presets.find(
+        (candidate) => candidate.code.toLowerCase() === String(country).toLowerCase(),
+      );
+      let added = 0;
+      for (const tax of preset?.taxes ?? []) {
+        const names = activeTaxes(business_id).map((other) => other.name.toLowerCase());
+        if (names.includes(tax.name.toLowerCase())) continue;
+        state.taxes.push({
+          id: nextTax++,
+          business_id: business_id as number,
+          name: tax.name,
+          rate: tax.rate,
+          compound: tax.compound ? 1 : 0,
+          is_default: 0,
+          archived: false,
+        });
+        added++;
+      }
+      return added;
+    },
+    ...overrides,
+  });
+  return { ...bridge, state };
+}
+
+// The whole page at `hash` over a fresh settings back end.
+export function openSettings(
+  hash: string,
+  start: Partial<SettingsState> = {},
+  overrides: Record<string, Handler> = {},
+): SettingsBackend {
+  window.location.hash = hash;
+  const backend = settingsBackend(start, overrides);
+  renderInApp(createElement(AppRoot));
+  return backend;
+}
