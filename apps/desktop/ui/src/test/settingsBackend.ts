@@ -23,6 +23,9 @@ export interface SettingsState {
   }[];
   // Logo files by their path under files/.
   files: Record<string, string>;
+  backupConfig: Record<string, unknown> | null;
+  // Archives by folder, newest first.
+  archives: Record<string, { name: string; path: string; size: number }[]>;
 }
 
 export interface SettingsBackend extends FakeBridge {
@@ -55,6 +58,8 @@ export function settingsBackend(
     settings: {},
     taxes: [],
     files: {},
+    backupConfig: null,
+    archives: {},
     ...start,
   };
   let nextTax = 100;
@@ -165,6 +170,49 @@ export function settingsBackend(
       }
       return added;
     },
+    get_backup_config: () => {
+      const config = {
+        enabled: false,
+        folder: "",
+        frequency: "daily",
+        keep: 14,
+        last_run_at: null,
+        last_path: null,
+        last_error: null,
+        ...state.backupConfig,
+      };
+      return { config, backups: structuredClone(state.archives[config.folder] ?? []) };
+    },
+    save_backup_config: ({ config }) => {
+      const sent = config as Record<string, unknown>;
+      if (typeof sent.keep !== "number" || sent.keep < 0 || !Number.isInteger(sent.keep))
+        throw `invalid value: ${String(sent.keep)}, expected u64`;
+      if (sent.enabled && !(String(sent.folder) in state.archives))
+        throw "Choose a folder that exists for scheduled backups";
+      const { last_run_at, last_path, last_error } = state.backupConfig ?? {};
+      state.backupConfig = {
+        ...sent,
+        keep: Math.min(Math.max(sent.keep, 1), 365),
+        last_run_at: last_run_at ?? null,
+        last_path: last_path ?? null,
+        last_error: last_error ?? null,
+      };
+      return null;
+    },
+    backup_now: ({ folder }) => {
+      const target = String(folder ?? "");
+      if (!(target in state.archives)) throw `File error: ${target}: No such file or directory`;
+      const name = `tallyvane-backup-${state.archives[target].length + 1}.zip`;
+      const path = `${target}/${name}`;
+      state.archives[target].unshift({ name, path, size: 2048 });
+      return path;
+    },
+    restore_backup: ({ path }) => {
+      if (!String(path).endsWith(".zip")) throw "This file is not a Tallyvane backup";
+      return "/data/safety-backups/safety.zip";
+    },
+    reveal_path: () => null,
+    open_data_folder: () => null,
     ...overrides,
   });
   return { ...bridge, state };

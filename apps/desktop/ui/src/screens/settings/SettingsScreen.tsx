@@ -4,6 +4,7 @@ import { PageHeader } from "../../components/PageHeader";
 import { navigate, useRoute } from "../../core/router";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { ComingNote } from "../ComingScreen";
+import { BackupsTab } from "./BackupsTab";
 import { BusinessTab } from "./BusinessTab";
 import { NumberingTab } from "./NumberingTab";
 import { PreferencesTab } from "./PreferencesTab";
@@ -27,7 +28,7 @@ export const SETTINGS_TABS: SettingsTab[] = [
   tab("taxes", "settings.taxes", "Taxes", TaxesTab),
   tab("numbering", "settings.numbering", "Numbering & defaults", NumberingTab),
   tab("email", "settings.email", "Email", ComingNote),
-  tab("backups", "settings.backups", "Backups", ComingNote),
+  tab("backups", "settings.backups", "Backups", BackupsTab),
   tab("preferences", "settings.preferences", "Preferences", PreferencesTab),
 ];
 
