@@ -306,12 +306,14 @@ def location_hash(app):
     return app.driver.execute_script("return location.hash")
 
 
-def click_button(app, text):
-    """Clicks the enabled button whose visible text holds `text`, once there is one."""
+def click_button(app, text, exact=False):
+    """Clicks the enabled button whose visible text holds `text` (is `text`, when `exact`),
+    once there is one."""
     button = eventually(lambda: app.driver.execute_script(
-        "return [...document.querySelectorAll('button')]"
-        ".find((button) => button.innerText.includes(arguments[0]) && !button.disabled) || null",
-        text), lambda found: found is not None, f"no enabled button {text!r}")
+        "const [text, exact] = arguments;"
+        "return [...document.querySelectorAll('button')].find((button) => !button.disabled"
+        " && (exact ? button.innerText.trim() === text : button.innerText.includes(text)))"
+        " || null", text, exact), lambda found: found is not None, f"no enabled button {text!r}")
     button.click()
 
 
