@@ -2,28 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
-// The fixed tables the page fills its lists from; the business commands use
-// the country presets too.
+#include "tv_core/countries.hpp"
+
+// The fixed tables the page fills its lists from.
 namespace commands {
-
-struct PresetTax {
-    std::string_view name;
-    std::string_view rate;  // decimal text in percent, may be negative
-    bool compound = false;
-};
-
-struct CountryPreset {
-    std::string_view code;  // ISO 3166 alpha-2, or OTHER
-    std::string_view name;
-    std::string_view currency;
-    std::string_view locale;
-    std::string_view tax_id_label;
-    std::string_view price_mode;
-    std::initializer_list<PresetTax> taxes;
-};
 
 struct SmtpPreset {
     std::string_view id;
@@ -39,7 +23,6 @@ struct DocumentLanguage {
     std::string_view name;
 };
 
-extern const std::array<CountryPreset, 42> COUNTRY_PRESETS;
 extern const std::array<SmtpPreset, 7> SMTP_PRESETS;
 
 inline constexpr std::array<std::string_view, 9> DATE_FORMATS = {
@@ -63,7 +46,10 @@ inline constexpr std::array<std::string_view, 9> PAYMENT_METHODS = {
     "bank_transfer", "card", "cash", "cheque", "paypal", "stripe", "mobile_money", "pix", "other",
 };
 
-// The preset of a country code, ASCII letters compared without regard to case.
-[[nodiscard]] const CountryPreset* find_country_preset(std::string_view code);
+// The country table lives in tv-core, where the document builders read its names too.
+using tv_core::COUNTRY_PRESETS;
+using tv_core::CountryPreset;
+using tv_core::find_country_preset;
+using tv_core::PresetTax;
 
 }  // namespace commands

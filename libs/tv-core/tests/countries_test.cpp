@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tv_app/commands/presets.hpp"
+#include "tv_core/countries.hpp"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(CountryPresets, LookUpByCodeWithoutRegardToAsciiCase) {
     const Case cases[] = {{"GB", "GB"},    {"gb", "GB"},  {"Other", "OTHER"},
                           {"XX", nullptr}, {"", nullptr}, {" GB", nullptr}};
     for (const auto& c : cases) {
-        const auto* p = commands::find_country_preset(c.code);
+        const auto* p = tv_core::find_country_preset(c.code);
         if (c.found == nullptr) {
             EXPECT_EQ(p, nullptr) << c.code;
         } else {
