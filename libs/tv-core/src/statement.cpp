@@ -1,7 +1,11 @@
 #include "tv_core/statement.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
+
+#include "tv_core/money.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_core {
 
@@ -15,9 +19,18 @@ int kind_rank(const std::string& kind) {
     return 2;
 }
 
+// The balance after the entry; only the balance itself must fit, not a step on the way.
+std::expected<std::int64_t, CoreError> moved(std::int64_t balance, const StatementEntry& e) {
+    const Int128 next = Int128{balance} + e.debit - e.credit;
+    if (next < INT64_MIN || next > INT64_MAX)
+        return std::unexpected(amount_too_large());
+    return static_cast<std::int64_t>(next);
+}
+
 }  // namespace
 
-Statement build_statement(std::vector<StatementEntry> entries, Date from, Date to) {
+std::expected<Statement, CoreError> build_statement(std::vector<StatementEntry> entries, Date from,
+                                                    Date to) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const StatementEntry& a, const StatementEntry& b) {
                          return std::forward_as_tuple(a.date, kind_rank(a.kind), a.reference) <
@@ -28,15 +41,15 @@ Statement build_statement(std::vector<StatementEntry> entries, Date from, Date t
     s.to = to;
     for (const StatementEntry& e : entries)
         if (e.date < from)
-            s.opening_balance += e.debit - e.credit;
+            s.opening_balance = TV_TRY(moved(s.opening_balance, e));
 
     std::int64_t balance = s.opening_balance;
     for (StatementEntry& e : entries) {
         if (e.date < from || e.date > to)
             continue;
-        balance += e.debit - e.credit;
-        s.total_debits += e.debit;
-        s.total_credits += e.credit;
+        balance = TV_TRY(moved(balance, e));
+        s.total_debits = TV_TRY(money::add(s.total_debits, e.debit));
+        s.total_credits = TV_TRY(money::add(s.total_credits, e.credit));
         StatementRow row;
         static_cast<StatementEntry&>(row) = std::move(e);
         row.balance = balance;

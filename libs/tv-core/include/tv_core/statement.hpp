@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <vector>
 
 #include "tv_core/date.hpp"
+#include "tv_core/error.hpp"
 
 namespace tv_core {
 
@@ -35,7 +37,9 @@ struct Statement {
 };
 
 // Orders the entries by date, then invoice, credit note, anything else, then reference (byte
-// order), keeping the given order among equals. Entries after `to` count nowhere.
-Statement build_statement(std::vector<StatementEntry> entries, Date from, Date to);
+// order), keeping the given order among equals. Entries after `to` count nowhere. A balance or
+// total that leaves the signed 64-bit range is "Amount is too large" rather than a wrapped figure.
+[[nodiscard]] std::expected<Statement, CoreError> build_statement(
+    std::vector<StatementEntry> entries, Date from, Date to);
 
 }  // namespace tv_core
