@@ -1,15 +1,32 @@
-# Fetches the embedded font faces from their npm packages into OUT_DIR.
+# Gathers the embedded font faces into OUT_DIR: Lato from Debian's fonts-lato
+# (release 2.015, with the larger character set; the npm package holds 1.104),
+# the other families from their npm packages.
 # Run as: cmake -DOUT_DIR=... -DCACHE_DIR=... -P fetch_fonts.cmake
 # Package versions are pinned so every build embeds the same faces.
 set(PACKAGES
     "inter@0.4.3|Inter|400Regular,400Regular_Italic,600SemiBold,700Bold"
     "poppins@0.4.1|Poppins|400Regular,400Regular_Italic,600SemiBold,700Bold"
-    "lato@0.4.1|Lato|400Regular,400Regular_Italic,700Bold"
     "noto-sans@0.4.2|NotoSans|400Regular,400Regular_Italic,700Bold"
     "ibm-plex-serif@0.4.1|IBMPlexSerif|400Regular,400Regular_Italic,700Bold"
     "noto-serif@0.4.2|NotoSerif|400Regular,400Regular_Italic,700Bold")
 
+# Debian file name | embedded name
+set(SYSTEM_FACES
+    "/usr/share/fonts/truetype/lato/Lato-Regular.ttf|Lato_400Regular"
+    "/usr/share/fonts/truetype/lato/Lato-Italic.ttf|Lato_400Regular_Italic"
+    "/usr/share/fonts/truetype/lato/Lato-Bold.ttf|Lato_700Bold")
+
 file(MAKE_DIRECTORY "${OUT_DIR}" "${CACHE_DIR}")
+
+foreach(entry IN LISTS SYSTEM_FACES)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 src)
+  list(GET parts 1 face)
+  if(NOT EXISTS "${src}")
+    message(FATAL_ERROR "font face missing: ${src} (scripts/install-deps.sh installs fonts-lato)")
+  endif()
+  file(COPY_FILE "${src}" "${OUT_DIR}/${face}.ttf" ONLY_IF_DIFFERENT)
+endforeach()
 find_program(NPM npm REQUIRED)
 
 foreach(entry IN LISTS PACKAGES)

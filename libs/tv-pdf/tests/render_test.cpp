@@ -333,6 +333,19 @@ TEST(Render, FallsBackAlongTheFontListThenToAnyEmbeddedFace) {
     }
 }
 
+// Lato 2 covers Cyrillic and Greek; the 1.x release fell back to Noto Sans for them.
+TEST(Render, LatoIsTheReleaseWithTheLargerCharacterSet) {
+    json data = samples::invoice(1);
+    data["notes"]["text"] = "Счёт Τιμολόγιο";
+    ThemeConfig cfg;
+    cfg.font = cfg.heading_font = "Lato";
+    auto pdf = render_pdf(data, cfg, {});
+    ASSERT_TRUE(pdf.has_value()) << pdf.error().message;
+    const auto fonts = pdf_fonts(*pdf);
+    EXPECT_TRUE(fonts.count("Lato-Regular"));
+    EXPECT_FALSE(fonts.count("NotoSans-Regular"));
+}
+
 TEST(Render, LogoIsDecodedOnlyWhenShown) {
     const std::string garbage = "definitely not an image";
     auto shown = render_pdf(samples::invoice(1), {}, bytes_of(garbage));
