@@ -70,11 +70,17 @@ std::expected<Fonts*, std::string> Fonts::instance() {
 }
 
 std::expected<void, std::string> Fonts::load() {
-    std::string templ =
-        (std::filesystem::path(g_get_tmp_dir()) / "tallyvane-fonts-XXXXXX").string();
-    if (g_mkdtemp_full(templ.data(), 0700) == nullptr) {
-        return std::unexpected(fmt::format("cannot create the font folder {}", templ));
+    // A TMPDIR that names no folder must not stop every render of the process.
+    std::string templ;
+    for (const char* base : {g_get_tmp_dir(), "/tmp"}) {
+        templ = (std::filesystem::path(base) / "tallyvane-fonts-XXXXXX").string();
+        if (g_mkdtemp_full(templ.data(), 0700) != nullptr)
+            break;
+        templ.clear();
     }
+    if (templ.empty())
+        return std::unexpected(
+            fmt::format("cannot create the font folder in {} or /tmp", g_get_tmp_dir()));
     font_folder() = templ;
     std::atexit(remove_font_folder);
 
