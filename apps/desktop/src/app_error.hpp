@@ -8,6 +8,7 @@
 #include "tv_core/error.hpp"
 #include "tv_db/error.hpp"
 #include "tv_mail/error.hpp"
+#include "tv_pdf/render.hpp"
 
 // The one error type of every command handler. Its display text is all the
 // page ever sees of a failure, and what background work stores when it records
@@ -55,6 +56,11 @@ class AppError {
     AppError(std::error_code error) : value_(File{error.message()}) {}
     // A tv-core failure, converted as storage converts it (tv_db::DbError).
     AppError(const tv_core::CoreError& error) : AppError(tv_db::DbError(error)) {}
+    // A render failure keeps its stage: template or export.
+    AppError(const tv_pdf::PdfError& error)
+        : value_(Pdf{error.kind == tv_pdf::PdfError::Kind::Template ? PdfStage::Template
+                                                                    : PdfStage::Export,
+                     error.message}) {}
 
     [[nodiscard]] static AppError message(std::string text) { return Message{std::move(text)}; }
     // A file failure described by our own text: "File error: {text}".

@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,30 @@ inline std::string read_file(const fs::path& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The width and height in a PNG's header, read back from its page image text
+// ("data:image/png;base64,..."): the first 24 bytes are the first 32 characters.
+inline std::pair<int, int> png_size(const std::string& data_url) {
+    const std::string prefix = "data:image/png;base64,";
+    EXPECT_TRUE(data_url.starts_with(prefix)) << data_url.substr(0, 40);
+    if (data_url.size() < prefix.size() + 32)
+        return {0, 0};
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = prefix.size(); i < prefix.size() + 32; i += 4) {
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            v = v << 6 | static_cast<std::uint32_t>(alphabet.find(data_url[i + k]));
+        bytes.push_back(static_cast<unsigned char>(v >> 16));
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
+        bytes.push_back(static_cast<unsigned char>(v));
+    }
+    auto be32 = [&](std::size_t at) {
+        return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    return {be32(16), be32(20)};
 }
 
 // A fresh data folder, started as the program starts, with the commands

@@ -306,6 +306,36 @@ TEST(TvCmd, PrintsTheReferenceDataAsOneLine) {
     EXPECT_EQ(lines.out, "{\"ok\":" + single.out.substr(0, single.out.size() - 1) + "}\n");
 }
 
+// A document saved again, by another process, is the same file byte for byte.
+TEST(TvCmd, SavesTheSamePdfInTwoProcesses) {
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    const std::string setup =
+        R"({"cmd":"create_business","args":{"input":{"name":"Shop","currency":"EUR"},)"
+        R"("apply_preset":true}})"
+        "\n"
+        R"({"cmd":"save_customer","args":{"business_id":1,"id":null,"input":{"name":"Ann"}}})"
+        "\n"
+        R"({"cmd":"save_document","args":{"business_id":1,"id":null,"input":{"kind":"invoice",)"
+        R"("customer_id":1,"issue_date":"2025-03-10","currency":"EUR","lines":[{"name":"Work",)"
+        R"("quantity":"2","unit_price":"99.50","tax_ids":["1"]}]}}})"
+        "\n";
+    ProcessRun made = run_in(data, {}, setup);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(made.out, "{\"ok\":1}\n{\"ok\":1}\n{\"ok\":1}\n");
+    std::vector<std::string> files;
+    for (const char* name : {"first.pdf", "second.pdf"}) {
+        const fs::path path = tmp.path() / name;
+        const nlohmann::json args = {{"business_id", 1}, {"id", 1}, {"path", path.string()}};
+        ProcessRun saved = run_in(data, {"save_document_pdf", args.dump()});
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        EXPECT_EQ(saved.out, "null\n");
+        files.push_back(read_file(path));
+    }
+    EXPECT_TRUE(files[0].starts_with("%PDF-"));
+    EXPECT_EQ(files[0], files[1]);
+}
+
 TEST(TvCmd, StartUpFailuresPrintTheProgramsLine) {
     TempDir tmp;
     write_file(tmp.path() / "plain", "x");

@@ -55,4 +55,10 @@ WorkQueue& task_pool() {
     return *pool;
 }
 
+WorkQueue& blocking_pool() {
+    static auto* pool =
+        new WorkQueue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4));
+    return *pool;
+}
+
 }  // namespace commands

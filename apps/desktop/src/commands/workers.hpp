@@ -3,9 +3,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
+#include <expected>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace commands {
@@ -38,5 +43,33 @@ WorkQueue& calling_worker();
 
 // The pool of the task commands (rendering, e-mail, the recurring run).
 WorkQueue& task_pool();
+
+// The pool for blocking work that a task hands off and waits for (drawing
+// preview pages). Separate from the task pool, so that tasks waiting here can
+// never hold every thread a queued job needs.
+WorkQueue& blocking_pool();
+
+// Runs `job` on the blocking pool and waits for its result. A job that throws
+// gives the exception's text instead.
+template <typename Fn>
+[[nodiscard]] std::expected<std::invoke_result_t<Fn>, std::string> run_blocking(Fn job) {
+    using T = std::invoke_result_t<Fn>;
+    std::promise<T> done;
+    std::future<T> result = done.get_future();
+    blocking_pool().post([job = std::move(job), done = std::move(done)]() mutable {
+        try {
+            done.set_value(job());
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    try {
+        return result.get();
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    } catch (...) {
+        return std::unexpected(std::string("the job failed"));
+    }
+}
 
 }  // namespace commands

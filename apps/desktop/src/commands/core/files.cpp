@@ -66,11 +66,11 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
     }
 }
 
-namespace {
-
 std::expected<void, std::error_code> write_whole_file(const std::filesystem::path& path,
-                                                      std::string_view bytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+                                                      std::string_view bytes, FileWrite how) {
+    const int flags =
+        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (how.follow_links ? 0 : O_NOFOLLOW);
+    Fd fd(::open(path.c_str(), flags, how.mode));
     if (fd.get() < 0)
         return std::unexpected(last_error());
     while (!bytes.empty()) {
@@ -84,6 +84,8 @@ std::expected<void, std::error_code> write_whole_file(const std::filesystem::pat
     }
     return fd.close();
 }
+
+namespace {
 
 std::string_view mime_type(std::string_view ext) {
     struct Row {

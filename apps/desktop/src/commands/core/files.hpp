@@ -37,6 +37,16 @@ enum class WhenTaken { replace, refuse };
 [[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(
     const std::filesystem::path& path);
 
+// How write_whole_file creates its file.
+struct FileWrite {
+    unsigned mode = 0666;  // before the process's file-creation mask
+    bool follow_links = true;
+};
+
+// Creates the file or truncates it, then writes all of the bytes.
+[[nodiscard]] std::expected<void, std::error_code> write_whole_file(
+    const std::filesystem::path& path, std::string_view bytes, FileWrite how = {});
+
 // "data:{mime};base64,{bytes}" of a stored file; null when the path is refused.
 [[nodiscard]] std::expected<std::optional<std::string>, AppError> read_file_data_url(
     state::AppState& state, std::string rel_path);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_app/app_error.hpp"
+#include "tv_pdf/render.hpp"
+#include "tv_pdf/theme.hpp"
+
+// Page images for the page to show, and the small conversions around renders.
+namespace commands::output {
+
+// "data:image/png;base64,{}" per page, in order.
+[[nodiscard]] std::vector<std::string> png_data_urls(std::vector<tv_pdf::Bytes> pages);
+
+struct PreviewSize {
+    unsigned max_pages;
+    float scale;  // pixels per point
+};
+inline constexpr PreviewSize DOCUMENT_PREVIEW{20, 1.6f};
+inline constexpr PreviewSize THEME_PREVIEW{1, 1.4f};
+
+// Draws the first pages in a job on the blocking pool, which owns the inputs
+// until it ends, and gives them as page image texts. A job that fails to
+// finish gives its own text.
+[[nodiscard]] std::expected<std::vector<std::string>, AppError> preview_pages(
+    nlohmann::json data, tv_pdf::ThemeConfig theme, std::optional<std::vector<std::uint8_t>> logo,
+    PreviewSize size);
+
+// No logo and an empty one render alike.
+[[nodiscard]] inline std::span<const std::uint8_t> logo_bytes(
+    const std::optional<std::vector<std::uint8_t>>& logo) {
+    return logo ? std::span<const std::uint8_t>(*logo) : std::span<const std::uint8_t>();
+}
+
+[[nodiscard]] inline std::string_view as_text(const tv_pdf::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace commands::output

@@ -1,0 +1,36 @@
+#include "tv_app/commands/output/theme_preview.hpp"
+
+#include "tv_app/commands/output/pages.hpp"
+#include "tv_app/commands/output/theme_loading.hpp"
+#include "tv_core/json_members.hpp"
+#include "tv_core/locale.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/businesses.hpp"
+#include "tv_pdf/data/sample.hpp"
+
+namespace commands::output {
+
+namespace {
+
+// The language of the business's locale; "en" when it has none that matches.
+std::string business_language(const nlohmann::json& business) {
+    const std::string code = tv_core::json::text_member(business, "locale").value_or("en");
+    return std::string(tv_core::locale::find_locale(code).lang);
+}
+
+}  // namespace
+
+std::expected<std::string, AppError> preview_theme(state::AppState& state, std::int64_t business_id,
+                                                   tv_pdf::ThemeConfig config,
+                                                   std::optional<std::string> kind,
+                                                   std::optional<std::string> language) {
+    const nlohmann::json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
+    const std::string lang = language ? *language : business_language(business);
+    nlohmann::json data =
+        tv_pdf::data::sample_preview_data(business, lang, kind.value_or("invoice"));
+    auto pages = TV_TRY(preview_pages(std::move(data), std::move(config),
+                                      load_logo(state.data_dir, business), THEME_PREVIEW));
+    return pages.empty() ? std::string() : std::move(pages.back());
+}
+
+}  // namespace commands::output

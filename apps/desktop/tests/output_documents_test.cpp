@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "docs_fixture.hpp"
+
+namespace {
+
+using docs_test::DocsTest;
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tv_test::read_file;
+using tv_test::write_file;
+
+// A host whose desktop opener opens everything and remembers what.
+class OpeningHandle final : public AppHandle {
+  public:
+    explicit OpeningHandle(std::shared_ptr<state::AppState> state) : state_(std::move(state)) {}
+    std::shared_ptr<state::AppState> app_state() const override { return state_; }
+    void emit(std::string_view, const json&) override {}
+    std::expected<void, std::string> open_with_default(const std::string& target) override {
+        std::lock_guard lock(mutex_);
+        opened.push_back(target);
+        if (fail)
+            return std::unexpected(std::string("no viewer for PDF files"));
+        return {};
+    }
+    std::expected<void, std::string> reveal(const fs::path&) override { return {}; }
+
+    std::vector<std::string> opened;
+    bool fail = false;
+
+  private:
+    std::shared_ptr<state::AppState> state_;
+    std::mutex mutex_;
+};
+
+using tv_test::png_size;
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Sets an environment variable for one test and puts it back after.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+
+  private:
+    void set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class DocumentOutput : public DocsTest {
+  protected:
+    void SetUp() override {
+        DocsTest::SetUp();
+        opener_ = std::make_shared<OpeningHandle>(state_);
+    }
+    commands::Reply call_opening(const std::string& name, json args) {
+        auto result = tv_test::dispatch_and_wait(name, std::move(args), opener_);
+        EXPECT_TRUE(result.handled);
+        return result.reply;
+    }
+    json args(std::int64_t id, json extra = json::object()) const {
+        json a = {{"business_id", business_}, {"id", id}};
+        a.update(extra);
+        return a;
+    }
+    std::int64_t invoice_for(const std::string& customer_name, const std::string& number) {
+        json input = document();
+        input["customer_id"] = add_customer(business_, customer_name);
+        input["number"] = number;
+        return save(input);
+    }
+    std::shared_ptr<OpeningHandle> opener_;
+};
+
+TEST_F(DocumentOutput, SuggestedNames) {
+    struct Case {
+        const char* customer;
+        const char* number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Acme & Sons", "INV-0007", "Invoice INV-0007 - Acme - Sons.pdf"},
+        {"Acme, Inc.", "INV-0008", "Invoice INV-0008 - Acme- Inc..pdf"},
+        {"Müller 7/2026", "R 1", "Invoice R 1 - Müller 7-2026.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ok("suggested_pdf_name", args(invoice_for(c.customer, c.number))), c.name);
+
+    json quote = document("quote");
+    quote["language"] = "de";
+    EXPECT_EQ(ok("suggested_pdf_name", args(save(quote))), "Angebot QUO-0001 - Ann.pdf");
+}
+
+TEST_F(DocumentOutput, AnotherBusinessesDocumentIsNotFoundAndNothingIsWritten) {
+    const std::int64_t other = add_business();
+    const std::int64_t theirs = save(priced("invoice", "5.00"));
+    const fs::path path = outside() / "theirs.pdf";
+    ScopedEnv runtime("XDG_RUNTIME_DIR", outside().string());
+    const std::string before = snapshot();
+    for (const char* command :
+         {"suggested_pdf_name", "save_document_pdf", "open_document_pdf", "preview_document"}) {
+        const json wrong = {{"business_id", other}, {"id", theirs}, {"path", path.string()}};
+        EXPECT_EQ(call_opening(command, wrong).text, "not found") << command;
+        const json missing = {
+            {"business_id", business_}, {"id", theirs + 99}, {"path", path.string()}};
+        EXPECT_EQ(call_opening(command, missing).text, "not found") << command;
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(outside() / "Tallyvane"));
+    EXPECT_TRUE(opener_->opened.empty());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(DocumentOutput, SavingWritesTheFileAndLogsEachSave) {
+    const std::int64_t quote = save(document("quote"));
+    const fs::path path = outside() / "quote.pdf";
+    write_file(path, std::string(200000, 'x'));
+    EXPECT_EQ(ok("save_document_pdf", args(quote, {{"path", path.string()}})), json(nullptr));
+    const std::string first = read_file(path);
+    EXPECT_TRUE(first.starts_with("%PDF-"));
+    EXPECT_TRUE(first.ends_with("%%EOF\n"));
+    EXPECT_EQ(ok("save_document_pdf", args(quote, {{"path", path.string()}})), json(nullptr));
+    EXPECT_EQ(read_file(path), first);
+    EXPECT_EQ(rows("SELECT entity, entity_id, action, detail FROM activity_log "
+                   "WHERE action='pdf_saved'"),
+              tv_db::JsonRows(2, {{"entity", "invoice"},
+                                  {"entity_id", quote},
+                                  {"action", "pdf_saved"},
+                                  {"detail", path.string()}}));
+
+    const fs::path nowhere = outside() / "missing" / "x.pdf";
+    EXPECT_EQ(refused("save_document_pdf", args(quote, {{"path", nowhere.string()}})),
+              "File error: No such file or directory");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM activity_log WHERE action='pdf_saved'"), 2);
+}
+
+TEST_F(DocumentOutput, OpeningWritesIntoAPrivateFolderAndOpensTheFile) {
+    const std::int64_t id = save(document());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", outside().string());
+    const auto reply = call_opening("open_document_pdf", args(id));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    const fs::path folder = outside() / "Tallyvane";
+    const fs::path file = folder / "Invoice INV-0001 - Ann.pdf";
+    EXPECT_EQ(json::parse(reply.text), file.string());
+    EXPECT_EQ(opener_->opened, std::vector<std::string>{file.string()});
+    EXPECT_TRUE(read_file(file).starts_with("%PDF-"));
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(file), 0600u);
+
+    // Again: the same file, replaced.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, reply.text);
+    EXPECT_EQ(mode_of(folder), 0700u);
+
+    opener_->fail = true;
+    EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, "no viewer for PDF files");
+}
+
+TEST_F(DocumentOutput, OpeningRefusesAFolderOrFileThatIsNotOurOwn) {
+    const std::int64_t id = save(document());
+    const fs::path base = outside() / "runtime";
+    fs::create_directories(base);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", base.string());
+    const fs::path folder = base / "Tallyvane";
+    const std::string not_private = "File error: " + folder.string() + " is not a private folder";
+
+    fs::create_directory_symlink(outside(), folder);
+    EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, not_private);
+    fs::remove(folder);
+    write_file(folder, "a file");
+    EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, not_private);
+    fs::remove(folder);
+
+    // A link planted under the next file's name is never written through.
+    fs::create_directory(folder, base);
+    const fs::path target = outside() / "victim.txt";
+    write_file(target, "keep me");
+    fs::create_symlink(target, folder / "Invoice INV-0001 - Ann.pdf");
+    EXPECT_EQ(call_opening("open_document_pdf", args(id)).text,
+              "File error: Too many levels of symbolic links");
+    EXPECT_EQ(read_file(target), "keep me");
+    EXPECT_TRUE(opener_->opened.empty());
+}
+
+TEST_F(DocumentOutput, OpeningFallsBackToTmpdirAndMakesIt) {
+    const std::int64_t id = save(document());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (outside() / "not-there").string());
+    const fs::path tmp = outside() / "tmp" / "deeper";
+    ScopedEnv tmpdir("TMPDIR", tmp.string());
+    const auto reply = call_opening("open_document_pdf", args(id));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    EXPECT_EQ(json::parse(reply.text), (tmp / "Tallyvane" / "Invoice INV-0001 - Ann.pdf").string());
+}
+
+TEST_F(DocumentOutput, PreviewGivesAtMostTwentyPagesAtTheirSize) {
+    const json one = ok("preview_document", args(save(document())));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(png_size(one[0]), std::make_pair(952, 1347));
+
+    json input = document();
+    input["lines"] = json::array();
+    for (int i = 0; i < 800; ++i)
+        input["lines"].push_back(line("1", "1.00"));
+    const std::int64_t long_one = save(input);
+    const json many = ok("preview_document", args(long_one));
+    EXPECT_EQ(many.size(), 20u);
+}
+
+}  // namespace
