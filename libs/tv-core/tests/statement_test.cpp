@@ -128,8 +128,9 @@ TEST(Statement, RefusesFiguresThatDoNotFitRatherThanWrapping) {
     for (const auto& c : cases) {
         const auto s = build_statement(c.entries, d("2024-03-01"), d("2024-03-31"));
         ASSERT_EQ(s.has_value(), c.fits) << c.name;
-        if (!c.fits)
+        if (!c.fits) {
             EXPECT_EQ(s.error().message, "Amount is too large") << c.name;
+        }
     }
 }
 
