@@ -16,6 +16,7 @@
 #include "tv_app/app_handle.hpp"
 #include "tv_app/commands/dispatch.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/document_input.hpp"
 
 // The program's commands over a working copy of the large business, without
 // a window, for the benchmarks that go through the application layer.
@@ -76,6 +77,40 @@ inline commands::Reply call(const std::shared_ptr<AppHandle>& app, const char* n
                                            }}))
         return {false, "not dispatched"};
     return reply.get();
+}
+
+// The document as the page sends it to save_document (5 % off the whole).
+inline nlohmann::json document_args(const tv_core::DocumentInput& in) {
+    using nlohmann::json;
+    json lines = json::array();
+    for (const tv_core::LineDoc& line : in.lines) {
+        json discount = nullptr;
+        if (line.discount)
+            discount = {{"kind", tv_core::to_string(line.discount->kind)},
+                        {"value", line.discount->value.to_string()}};
+        lines.push_back({{"item_id", line.item_id ? json(*line.item_id) : json(nullptr)},
+                         {"name", line.name},
+                         {"description", line.description.value_or("")},
+                         {"quantity", line.quantity},
+                         {"unit", "h"},
+                         {"unit_price", line.unit_price},
+                         {"tax_ids", line.tax_ids},
+                         {"discount", discount}});
+    }
+    return {{"kind", in.kind},
+            {"customer_id", in.customer_id},
+            {"number", nullptr},
+            {"status", in.status.value_or("draft")},
+            {"issue_date", in.issue_date},
+            {"due_date", in.due_date.value_or("")},
+            {"currency", in.currency},
+            {"price_mode", nullptr},
+            {"tax_rounding", nullptr},
+            {"tax_exempt", false},
+            {"reverse_charge", false},
+            {"discount", {{"kind", "percent"}, {"value", "5"}}},
+            {"notes", in.notes.value_or("")},
+            {"lines", lines}};
 }
 
 }  // namespace tv_bench

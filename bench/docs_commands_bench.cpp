@@ -13,6 +13,7 @@
 namespace {
 
 using nlohmann::json;
+using tv_bench::document_args;
 using tv_bench::LARGE_BUSINESS_ID;
 
 // One working copy of the large business per process, opened on first use.
@@ -23,39 +24,6 @@ const std::shared_ptr<AppHandle>& host() {
 
 commands::Reply call(const char* name, json args) {
     return tv_bench::call(host(), name, std::move(args));
-}
-
-// The document as the page sends it.
-json document_args(const tv_core::DocumentInput& in) {
-    json lines = json::array();
-    for (const tv_core::LineDoc& line : in.lines) {
-        json discount = nullptr;
-        if (line.discount)
-            discount = {{"kind", tv_core::to_string(line.discount->kind)},
-                        {"value", line.discount->value.to_string()}};
-        lines.push_back({{"item_id", line.item_id ? json(*line.item_id) : json(nullptr)},
-                         {"name", line.name},
-                         {"description", line.description.value_or("")},
-                         {"quantity", line.quantity},
-                         {"unit", "h"},
-                         {"unit_price", line.unit_price},
-                         {"tax_ids", line.tax_ids},
-                         {"discount", discount}});
-    }
-    return {{"kind", in.kind},
-            {"customer_id", in.customer_id},
-            {"number", nullptr},
-            {"status", in.status.value_or("draft")},
-            {"issue_date", in.issue_date},
-            {"due_date", in.due_date.value_or("")},
-            {"currency", in.currency},
-            {"price_mode", nullptr},
-            {"tax_rounding", nullptr},
-            {"tax_exempt", false},
-            {"reverse_charge", false},
-            {"discount", {{"kind", "percent"}, {"value", "5"}}},
-            {"notes", in.notes.value_or("")},
-            {"lines", lines}};
 }
 
 void run(benchmark::State& state, const char* command, const json& args) {

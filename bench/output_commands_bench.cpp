@@ -1,0 +1,141 @@
+// PDF files and page images as the page asks for them: through the dispatcher
+// and the task pool, on the large business, warm (the engine has compiled its
+// templates and loaded its fonts once before timing starts).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app_bench.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tv_bench::LARGE_BUSINESS_ID;
+
+// The customer who buys most often in the large business, and a period of
+// theirs whose statement runs to 20 pages.
+constexpr std::int64_t BUSY_CUSTOMER = 1;
+constexpr const char* STATEMENT_FROM = "2023-06-01";
+constexpr const char* STATEMENT_TO = "2024-12-31";
+
+// One working copy of the large business per process, opened on first use.
+const std::shared_ptr<AppHandle>& host() {
+    static const std::shared_ptr<AppHandle> handle = tv_bench::open_app_copy("output-work");
+    return handle;
+}
+
+commands::Reply call(const char* name, json args) {
+    return tv_bench::call(host(), name, std::move(args));
+}
+
+fs::path output_file() {
+    return tv_bench::large_business_path().parent_path() /
+           fmt::format("output-bench-{}.pdf", getpid());
+}
+
+// A five-line invoice of the busy customer, issued, so that it prints on one page.
+std::int64_t one_page_invoice() {
+    static const std::int64_t id = [] {
+        tv_core::DocumentInput in = tv_bench::sample_invoice(5, BUSY_CUSTOMER);
+        in.status = "sent";
+        const json input = tv_bench::document_args(in);
+        const commands::Reply saved =
+            call("save_document",
+                 {{"business_id", LARGE_BUSINESS_ID}, {"id", nullptr}, {"input", input}});
+        return saved.ok ? json::parse(saved.text).get<std::int64_t>() : 0;
+    }();
+    return id;
+}
+
+// The page tree's "/Count", which the engine writes uncompressed.
+double pdf_page_count(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = pdf.find("/Count ");
+    return at == std::string::npos ? 0 : std::strtod(pdf.c_str() + at + 7, nullptr);
+}
+
+json statement_args() {
+    return {{"customer_id", BUSY_CUSTOMER}, {"from", STATEMENT_FROM}, {"to", STATEMENT_TO}};
+}
+
+// Runs the command once untimed, then times it; `pages` counts the images of
+// a reply that is an array of them.
+void run(benchmark::State& state, const char* command, const json& args) {
+    commands::Reply reply = call(command, args);
+    if (!reply.ok) {
+        state.SkipWithError(reply.text.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        reply = call(command, args);
+        if (!reply.ok) {
+            state.SkipWithError(reply.text.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(reply.text.data());
+    }
+    const json value = json::parse(reply.text);
+    if (value.is_array())
+        state.counters["pages"] = static_cast<double>(value.size());
+    if (value.is_string())
+        state.counters["kB"] =
+            static_cast<double>(value.get_ref<const std::string&>().size()) / 1e3;
+    if (fs::exists(output_file())) {
+        state.counters["pdf_kB"] = static_cast<double>(fs::file_size(output_file())) / 1e3;
+        state.counters["pages"] = pdf_page_count(output_file());
+    }
+    fs::remove(output_file());
+}
+
+void BM_SaveDocumentPdf(benchmark::State& state) {
+    run(state, "save_document_pdf",
+        {{"business_id", LARGE_BUSINESS_ID},
+         {"id", one_page_invoice()},
+         {"path", output_file().string()}});
+}
+BENCHMARK(BM_SaveDocumentPdf)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PreviewDocument(benchmark::State& state) {
+    run(state, "preview_document",
+        {{"business_id", LARGE_BUSINESS_ID}, {"id", one_page_invoice()}});
+}
+BENCHMARK(BM_PreviewDocument)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveStatementPdf(benchmark::State& state) {
+    run(state, "save_statement_pdf",
+        {{"business_id", LARGE_BUSINESS_ID},
+         {"args", statement_args()},
+         {"path", output_file().string()}});
+}
+BENCHMARK(BM_SaveStatementPdf)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The page count of the statement above (at most 20 are drawn).
+void BM_PreviewStatement(benchmark::State& state) {
+    run(state, "preview_statement",
+        {{"business_id", LARGE_BUSINESS_ID}, {"args", statement_args()}});
+}
+BENCHMARK(BM_PreviewStatement)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PreviewTheme(benchmark::State& state) {
+    run(state, "preview_theme",
+        {{"business_id", LARGE_BUSINESS_ID},
+         {"config", {{"theme", "modern"}}},
+         {"kind", "invoice"}});
+}
+BENCHMARK(BM_PreviewTheme)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
