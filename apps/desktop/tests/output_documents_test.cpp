@@ -3,42 +3,20 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "docs_fixture.hpp"
+#include "system_fixture.hpp"
 
 namespace {
 
 using docs_test::DocsTest;
+using system_test::RecordingHandle;
 namespace fs = std::filesystem;
 using nlohmann::json;
 using tv_test::read_file;
 using tv_test::write_file;
-
-// A host whose desktop opener opens everything and remembers what.
-class OpeningHandle final : public AppHandle {
-  public:
-    explicit OpeningHandle(std::shared_ptr<state::AppState> state) : state_(std::move(state)) {}
-    std::shared_ptr<state::AppState> app_state() const override { return state_; }
-    void emit(std::string_view, const json&) override {}
-    std::expected<void, std::string> open_with_default(const std::string& target) override {
-        std::lock_guard lock(mutex_);
-        opened.push_back(target);
-        if (fail)
-            return std::unexpected(std::string("no viewer for PDF files"));
-        return {};
-    }
-    std::expected<void, std::string> reveal(const fs::path&) override { return {}; }
-
-    std::vector<std::string> opened;
-    bool fail = false;
-
-  private:
-    std::shared_ptr<state::AppState> state_;
-    std::mutex mutex_;
-};
 
 using tv_test::png_size;
 
@@ -73,7 +51,7 @@ class DocumentOutput : public DocsTest {
   protected:
     void SetUp() override {
         DocsTest::SetUp();
-        opener_ = std::make_shared<OpeningHandle>(state_);
+        opener_ = std::make_shared<RecordingHandle>(state_);
     }
     commands::Reply call_opening(const std::string& name, json args) {
         auto result = tv_test::dispatch_and_wait(name, std::move(args), opener_);
@@ -91,7 +69,7 @@ class DocumentOutput : public DocsTest {
         input["number"] = number;
         return save(input);
     }
-    std::shared_ptr<OpeningHandle> opener_;
+    std::shared_ptr<RecordingHandle> opener_;
 };
 
 TEST_F(DocumentOutput, SuggestedNames) {
@@ -174,7 +152,7 @@ TEST_F(DocumentOutput, OpeningWritesIntoAPrivateFolderAndOpensTheFile) {
     EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, reply.text);
     EXPECT_EQ(mode_of(folder), 0700u);
 
-    opener_->fail = true;
+    opener_->fail_with = "no viewer for PDF files";
     EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, "no viewer for PDF files");
 }
 
