@@ -444,4 +444,12 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
     return id;
 }
 
+std::expected<void, DbError> mark_draft_sent(Connection& conn, std::int64_t document_id) {
+    TV_TRY(execute(conn,
+                   "UPDATE documents SET status='sent', sent_at=COALESCE(sent_at, datetime('now')) "
+                   "WHERE id=?1 AND status='draft'",
+                   {document_id}));
+    return {};
+}
+
 }  // namespace tv_db::documents

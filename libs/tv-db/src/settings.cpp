@@ -25,9 +25,14 @@ std::optional<nlohmann::json> parse_setting(const std::optional<std::string>& te
 std::expected<std::optional<nlohmann::json>, DbError> get_setting(Connection& conn,
                                                                   std::int64_t business_id,
                                                                   std::string_view key) {
-    return parse_setting(TV_TRY(
-        query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
-                           {business_id, key}, first_text)));
+    return parse_setting(TV_TRY(get_setting_text(conn, business_id, key)));
+}
+
+std::expected<std::optional<std::string>, DbError> get_setting_text(Connection& conn,
+                                                                    std::int64_t business_id,
+                                                                    std::string_view key) {
+    return query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
+                              {business_id, key}, first_text);
 }
 
 std::expected<nlohmann::json, DbError> all_settings(Connection& conn, std::int64_t business_id) {

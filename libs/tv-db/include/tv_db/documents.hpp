@@ -76,4 +76,9 @@ struct NextNumber {
                                                         std::optional<std::int64_t> document_id,
                                                         const tv_core::DocumentInput& input);
 
+// A draft becomes sent, keeping a sent_at it already holds; a document in any
+// other status is left as it is (and that is no error).
+[[nodiscard]] std::expected<void, DbError> mark_draft_sent(Connection& conn,
+                                                           std::int64_t document_id);
+
 }  // namespace tv_db::documents

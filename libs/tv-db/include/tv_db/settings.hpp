@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,11 @@ namespace tv_db {
 // The stored value parsed, or none when there is no row or its text is not
 // JSON. The one reader of a single setting.
 [[nodiscard]] std::expected<std::optional<nlohmann::json>, DbError> get_setting(
+    Connection& conn, std::int64_t business_id, std::string_view key);
+
+// The stored text as it is, for a reader that refuses what a plain parse
+// lets through (a member given twice); none when there is no row.
+[[nodiscard]] std::expected<std::optional<std::string>, DbError> get_setting_text(
     Connection& conn, std::int64_t business_id, std::string_view key);
 
 // Every setting of the business as one object (key order); a value that does
