@@ -5,6 +5,7 @@
 
 #include "tv_app/commands/core/table.hpp"
 #include "tv_app/commands/docs/table.hpp"
+#include "tv_app/commands/output/mail_table.hpp"
 #include "tv_app/commands/output/table.hpp"
 #include "tv_app/commands/reference_data.hpp"
 #include "tv_app/commands/system/table.hpp"
@@ -16,8 +17,9 @@ std::span<const std::span<const CommandRow>> module_tables() {
     // The central list: each module contributes its own table; adding a module
     // is one line here.
     static const std::span<const CommandRow> tables[] = {
-        reference_commands(),    core::command_table(),   docs::command_table(),
-        output::command_table(), system::command_table(), devbridge::command_table(),
+        reference_commands(),       core::command_table(),        docs::command_table(),
+        output::command_table(),    output::mail_command_table(), system::command_table(),
+        devbridge::command_table(),
     };
     return tables;
 }

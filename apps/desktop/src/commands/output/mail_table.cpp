@@ -1,0 +1,42 @@
+#include "tv_app/commands/output/mail_table.hpp"
+
+#include "tv_app/commands/output/email.hpp"
+#include "tv_app/commands/output/smtp.hpp"
+
+namespace commands::output {
+
+namespace {
+
+using SmtpConfigArg = arg::record<"config", &tv_mail::SmtpConfig::from_value>;
+
+constexpr CommandRow COMMANDS[] = {
+    {"get_smtp", Runs::calling, handler<get_smtp, arg::state, arg::i64<"business_id">>},
+    {"save_smtp", Runs::calling,
+     handler<save_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
+             arg::opt_string<"password">>},
+    {"test_smtp", Runs::task,
+     handler<test_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
+             arg::opt_string<"password">, arg::opt_string<"send_to">>},
+    {"compose_document_email", Runs::calling,
+     handler<compose_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
+             arg::opt_bool<"reminder">>},
+    {"compose_statement_email", Runs::calling,
+     handler<compose_statement_email, arg::state, arg::i64<"business_id">,
+             arg::record<"args", &StatementArgs::from_value>>},
+    {"send_document_email", Runs::task,
+     handler<send_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
+             arg::record<"args", &EmailArgs::from_value>>},
+    {"send_statement_email", Runs::task,
+     handler<send_statement_email, arg::state, arg::i64<"business_id">,
+             arg::record<"args", &StatementArgs::from_value>,
+             arg::record<"email", &EmailArgs::from_value>>},
+    {"email_log", Runs::calling, handler<email_log, arg::state, arg::i64<"business_id">>},
+};
+
+}  // namespace
+
+std::span<const CommandRow> mail_command_table() {
+    return COMMANDS;
+}
+
+}  // namespace commands::output

@@ -1,0 +1,107 @@
+#include "tv_app/commands/output/smtp.hpp"
+
+#include <utility>
+
+#include "tv_app/commands/output/secret_store.hpp"
+#include "tv_core/json_text.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/settings.hpp"
+#include "tv_mail/smtp.hpp"
+
+namespace commands::output {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view SMTP_KEY = "smtp";
+// Earlier versions kept a password here when the store refused it; it is only
+// ever read and deleted.
+constexpr std::string_view FALLBACK_KEY = "smtp_password_fallback";
+
+std::expected<void, AppError> forget_fallback(state::AppState& state, std::int64_t business_id) {
+    TV_TRY(state.db.run(tv_db::delete_setting, business_id, FALLBACK_KEY));
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::optional<tv_mail::SmtpConfig>, tv_db::DbError> load_smtp_config(
+    tv_db::Connection& conn, std::int64_t business_id) {
+    const auto text = TV_TRY(tv_db::get_setting_text(conn, business_id, SMTP_KEY));
+    if (!text)
+        return std::nullopt;
+    return tv_mail::SmtpConfig::from_text(*text);
+}
+
+std::string load_smtp_password(state::AppState& state, std::int64_t business_id) {
+    if (auto entry = smtp_password_entry(business_id)) {
+        if (auto password = entry->get_password())
+            return std::move(*password);
+    }
+    if (auto password = state.transient_smtp_passwords.find(business_id))
+        return std::move(*password);
+    if (auto stored = state.db.run(tv_db::get_setting, business_id, FALLBACK_KEY);
+        stored && *stored && (*stored)->is_string())
+        return (*stored)->get<std::string>();
+    return {};
+}
+
+std::expected<json, AppError> get_smtp(state::AppState& state, std::int64_t business_id) {
+    const auto config = TV_TRY(state.db.run(load_smtp_config, business_id));
+    const bool has_password = !load_smtp_password(state, business_id).empty();
+    // A plain json object writes its members in byte order.
+    json shown =
+        config ? json::parse(TV_TRY(tv_core::json::to_text(config->to_json()))) : json(nullptr);
+    return json{{"config", std::move(shown)}, {"has_password", has_password}};
+}
+
+std::expected<json, AppError> save_smtp(state::AppState& state, std::int64_t business_id,
+                                        tv_mail::SmtpConfig config,
+                                        std::optional<std::string> password) {
+    if (config.from_email.find('@') == std::string::npos)
+        return std::unexpected(AppError::message("Enter the email address you send from"));
+    const std::string text = TV_TRY(tv_core::json::to_text(config.to_json()));
+    TV_TRY(state.db.run(tv_db::upsert_setting_text, business_id, SMTP_KEY, text));
+    if (!password)
+        return json{{"stored_in_keychain", true}};
+
+    auto entry = smtp_password_entry(business_id);
+    if (password->empty()) {
+        if (entry)
+            tv_core::ignore_result(entry->delete_credential());  // the store's own business
+        TV_TRY(forget_fallback(state, business_id));
+        state.transient_smtp_passwords.erase(business_id);
+        return json{{"stored_in_keychain", entry.has_value()}};
+    }
+    const bool stored = entry && entry->set_password(*password);
+    // Either way no older password may come back after a restart.
+    TV_TRY(forget_fallback(state, business_id));
+    if (stored)
+        state.transient_smtp_passwords.erase(business_id);
+    else
+        state.transient_smtp_passwords.put(business_id, std::move(*password));
+    return json{{"stored_in_keychain", stored}};
+}
+
+std::expected<void, AppError> test_smtp(state::AppState& state, std::int64_t business_id,
+                                        tv_mail::SmtpConfig config,
+                                        std::optional<std::string> password,
+                                        std::optional<std::string> send_to) {
+    const std::string used = password && !password->empty()
+                                 ? std::move(*password)
+                                 : load_smtp_password(state, business_id);
+    TV_TRY(tv_mail::test_smtp_connection(config, used));
+    if (!send_to || send_to->find('@') == std::string::npos)
+        return {};
+    const tv_mail::OutgoingEmail message{
+        {std::move(*send_to)},
+        {},
+        "Tallyvane test email",
+        "Your email settings work. Invoices you send from Tallyvane will come from this address.",
+        {}};
+    TV_TRY(tv_mail::send_email(config, used, message));
+    return {};
+}
+
+}  // namespace commands::output
