@@ -54,7 +54,7 @@ void append_attachment(std::string& out, std::string_view boundary,
         mime::header("Content-Type", mime::is_media_type(type) ? type : "application/octet-stream");
     out += mime::header("Content-Disposition", mime::attachment_disposition(attachment.file_name));
     out += "Content-Transfer-Encoding: base64\r\n\r\n";
-    out += mime::base64_lines(attachment.data);
+    mime::append_base64_lines(out, attachment.data);
     out += "\r\n";
 }
 

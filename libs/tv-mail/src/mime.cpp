@@ -300,15 +300,19 @@ std::string quoted_printable(std::string_view text) {
     return out;
 }
 
-std::string base64_lines(std::span<const std::uint8_t> data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4 + data.size() / 57 * 2 + 2);
+void append_base64_lines(std::string& out, std::span<const std::uint8_t> data) {
+    out.reserve(out.size() + (data.size() + 2) / 3 * 4 + data.size() / 57 * 2 + 2);
     for (std::size_t i = 0; i < data.size(); i += 57) {
         if (i > 0)
             out += "\r\n";
         tv_core::append_base64(out, std::string_view(reinterpret_cast<const char*>(data.data()) + i,
                                                      std::min<std::size_t>(57, data.size() - i)));
     }
+}
+
+std::string base64_lines(std::span<const std::uint8_t> data) {
+    std::string out;
+    append_base64_lines(out, data);
     return out;
 }
 

@@ -39,6 +39,9 @@ namespace tv_mail::mime {
 
 // Base64 in lines of 76 characters joined by CRLF.
 [[nodiscard]] std::string base64_lines(std::span<const std::uint8_t> data);
+// The same written at the end of `out`: an attachment is encoded straight into
+// its message.
+void append_base64_lines(std::string& out, std::span<const std::uint8_t> data);
 
 // RFC 5322 date in UTC: "Tue, 01 Jul 2025 09:05:03 +0000".
 [[nodiscard]] std::string date(std::chrono::system_clock::time_point when);
