@@ -84,11 +84,14 @@ std::expected<tv_mail::SmtpConfig, AppError> configured_smtp(state::AppState& st
 // The edited e-mail with the one PDF attached.
 tv_mail::OutgoingEmail outgoing(const EmailArgs& args, std::string file_name,
                                 std::vector<std::uint8_t> pdf) {
-    return tv_mail::OutgoingEmail{tv_mail::split_recipients(args.to),
-                                  tv_mail::split_recipients(args.cc.value_or("")),
-                                  args.subject,
-                                  args.body,
-                                  {{std::move(file_name), "application/pdf", std::move(pdf)}}};
+    tv_mail::OutgoingEmail email{tv_mail::split_recipients(args.to),
+                                 tv_mail::split_recipients(args.cc.value_or("")),
+                                 args.subject,
+                                 args.body,
+                                 {}};
+    // Moved in: a braced list would copy the PDF.
+    email.attachments.push_back({std::move(file_name), "application/pdf", std::move(pdf)});
+    return email;
 }
 
 }  // namespace
