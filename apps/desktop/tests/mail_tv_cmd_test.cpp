@@ -3,6 +3,7 @@
 // message to the local SMTP server.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "keyring_session.hpp"
@@ -20,6 +21,7 @@ using tv_test::SmtpTestServer;
 namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "correct horse";
+constexpr const char* kWrongPassword = "wrong staple";
 
 json request(const std::string& cmd, json args) {
     return {{"cmd", cmd}, {"args", std::move(args)}};
@@ -62,11 +64,13 @@ std::string data_files(const fs::path& data) {
     return all;
 }
 
+// Neither password, nor what AUTH PLAIN or LOGIN send of it.
 void expect_no_password(const std::string& text, const std::string& where) {
-    for (const std::string& secret :
-         {std::string(kPassword), tv_core::base64(std::string("\0shop\0", 6) + kPassword),
-          tv_core::base64(kPassword)})
-        EXPECT_EQ(text.find(secret), std::string::npos) << where << " holds " << secret;
+    for (const std::string password : {kPassword, kWrongPassword})
+        for (const std::string& secret :
+             {password, tv_core::base64(std::string("\0shop\0", 6) + password),
+              tv_core::base64(password)})
+            EXPECT_EQ(text.find(secret), std::string::npos) << where << " holds " << secret;
 }
 
 TEST(MailThroughTvCmd, ANewUserSendsAnInvoice) {
@@ -111,18 +115,31 @@ TEST(MailThroughTvCmd, ANewUserSendsAnInvoice) {
     EXPECT_EQ(draft["to"], "ann@customer.test");
     EXPECT_EQ(draft["subject"], "Invoice INV-0001 from Shop Ltd");
 
-    // A later start finds the password in the store.
+    // A later start finds the password in the store. A statement follows, then
+    // a password the server refuses.
     json args = {{"to", draft["to"]},
                  {"cc", draft["cc"]},
                  {"subject", draft["subject"]},
                  {"body", draft["body"]}};
-    const Session send =
-        tv_cmd(data,
-               {request("get_smtp", {{"business_id", 1}}),
-                request("send_document_email", {{"business_id", 1}, {"id", 1}, {"args", args}}),
-                request("get_document", {{"business_id", 1}, {"id", 1}}),
-                request("email_log", {{"business_id", 1}})},
-               keyring.environment());
+    const json period = {{"customer_id", 1}, {"from", "2025-01-01"}, {"to", "2025-03-31"}};
+    const Session send = tv_cmd(
+        data,
+        {request("get_smtp", {{"business_id", 1}}),
+         request("send_document_email", {{"business_id", 1}, {"id", 1}, {"args", args}}),
+         request("get_document", {{"business_id", 1}, {"id", 1}}),
+         request("email_log", {{"business_id", 1}}),
+         request("compose_statement_email", {{"business_id", 1}, {"args", period}}),
+         request(
+             "send_statement_email",
+             {{"business_id", 1},
+              {"args", period},
+              {"email", {{"to", "ann@customer.test"}, {"subject", "Statement"}, {"body", "."}}}}),
+         request("save_smtp", {{"business_id", 1},
+                               {"config", smtp_config(server, "starttls")},
+                               {"password", kWrongPassword}}),
+         request("send_document_email", {{"business_id", 1}, {"id", 1}, {"args", args}}),
+         request("email_log", {{"business_id", 1}})},
+        keyring.environment());
     EXPECT_EQ(send.replies[0]["ok"]["has_password"], true);
     ASSERT_EQ(send.replies[1], json({{"ok", nullptr}})) << send.replies[1];
     EXPECT_EQ(send.replies[2]["ok"]["status"], "sent");
@@ -137,8 +154,21 @@ TEST(MailThroughTvCmd, ANewUserSendsAnInvoice) {
         emailed = emailed || a["action"] == "emailed";
     EXPECT_TRUE(emailed) << send.replies[2]["ok"]["activity"];
 
+    EXPECT_EQ(send.replies[4]["ok"]["subject"], "Account statement from Shop Ltd");
+    EXPECT_EQ(send.replies[5], json({{"ok", nullptr}})) << send.replies[5];
+    const std::string refused = send.replies[7].value("err", "");
+    EXPECT_TRUE(
+        refused.starts_with("Could not send email: The server rejected your username or "
+                            "password."))
+        << send.replies[7];
+    std::multiset<std::string> outcomes;
+    for (const json& row : send.replies[8]["ok"])
+        outcomes.insert(row["kind"].get<std::string>() + " " + row["status"].get<std::string>());
+    EXPECT_EQ(outcomes,
+              (std::multiset<std::string>{"invoice failed", "invoice sent", "statement sent"}));
+
     const auto messages = server.messages();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].envelope["login"], "shop");
     EXPECT_EQ(messages[0].envelope["rcpt_tos"],
               json::array({"ann@customer.test", "billing@shop.test"}));
