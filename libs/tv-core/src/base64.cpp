@@ -10,14 +10,17 @@ void append_base64(std::string& out, std::string_view bytes) {
     const auto byte = [&](std::size_t i) -> std::uint32_t {
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
     };
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    // Written in place: a megabyte of attachment is 1.4 million characters.
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* at = out.data() + start;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
         const std::size_t left = bytes.size() - i;
-        out += ALPHABET[v >> 18 & 63];
-        out += ALPHABET[v >> 12 & 63];
-        out += left > 1 ? ALPHABET[v >> 6 & 63] : '=';
-        out += left > 2 ? ALPHABET[v & 63] : '=';
+        *at++ = ALPHABET[v >> 18 & 63];
+        *at++ = ALPHABET[v >> 12 & 63];
+        *at++ = left > 1 ? ALPHABET[v >> 6 & 63] : '=';
+        *at++ = left > 2 ? ALPHABET[v & 63] : '=';
     }
 }
 
