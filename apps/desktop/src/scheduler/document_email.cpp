@@ -1,27 +1,25 @@
+#include "tv_app/commands/output/email.hpp"
 #include "tv_app/scheduler/recurring.hpp"
 
 namespace scheduler {
 
-namespace {
-
-constexpr const char* kEmailNotSetUp =
-    "Email isn't set up yet. Go to Settings → Email to connect your mail account.";
-
-}  // namespace
-
-// The program cannot send e-mail yet, so no business has e-mail settings:
-// delivery fails as it does for a business that has not connected its account.
+// The e-mail phase composes and delivers as the commands do, so an automatic
+// e-mail is logged, marks its invoice sent and records its activity exactly
+// like one sent by hand.
 const DocumentEmail& program_email() {
     // Never destroyed: the scheduler may still be using it while the process exits.
-    static const auto* email =
-        new DocumentEmail{[](state::AppState&, std::int64_t,
-                             std::int64_t) -> std::expected<nlohmann::json, AppError> {
-                              return nlohmann::json::object();
-                          },
-                          [](state::AppState&, std::int64_t, std::int64_t,
-                             const AutoEmail&) -> std::expected<void, AppError> {
-                              return std::unexpected(AppError::message(kEmailNotSetUp));
-                          }};
+    static const auto* email = new DocumentEmail{
+        [](state::AppState& state, std::int64_t business_id, std::int64_t document_id) {
+            return commands::output::compose_document_email(state, business_id, document_id,
+                                                            std::nullopt);
+        },
+        [](state::AppState& state, std::int64_t business_id, std::int64_t document_id,
+           const AutoEmail& composed) {
+            return commands::output::deliver_document_email(
+                state, business_id, document_id,
+                commands::output::EmailArgs{composed.to, composed.cc, composed.subject,
+                                            composed.body});
+        }};
     return *email;
 }
 
