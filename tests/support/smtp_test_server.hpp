@@ -35,12 +35,12 @@ inline const fs::path& test_certificates() {
 struct SmtpServerOptions {
     std::string security = "plain";      // plain, starttls or tls
     std::string certificate = "server";  // server, wrong-name or unknown-ca
-    std::optional<std::string> user;
-    std::string password;
+    std::optional<std::string> user = std::nullopt;
+    std::string password = {};
     bool refuse_auth = false;
     std::string mechanisms = "PLAIN,LOGIN";
     bool hide_auth = false;
-    std::optional<std::string> noop_reply;
+    std::optional<std::string> noop_reply = std::nullopt;
 };
 
 struct ReceivedMessage {

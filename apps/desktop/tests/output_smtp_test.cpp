@@ -218,8 +218,9 @@ TEST_F(SmtpTest, TestMessageOnlyToAnAddressOverASecondConnection) {
     for (const Case& c : cases) {
         const auto reply = test(c.config, nullptr, c.send_to);
         EXPECT_EQ(reply.ok, !c.refusal) << c.send_to << ": " << reply.text;
-        if (c.refusal)
+        if (c.refusal) {
             EXPECT_EQ(reply.text, *c.refusal);
+        }
     }
     // Each test connected and asked for NOOP first.
     EXPECT_EQ(server.events("noop").size(), cases.size());
