@@ -173,6 +173,7 @@ def the_taxes_tab_keeps_rates_presets_and_the_calculation():
         harness.choose(app, "Country", "GB")
         click_button(app, "Add", exact=True)
         wait_for_text(app, "Added 3 tax rates")
+        dismiss_toasts(app)  # the notice can sit over the Add button
         click_button(app, "Add", exact=True)
         wait_for_text(app, "Added 0 tax rates")
 
