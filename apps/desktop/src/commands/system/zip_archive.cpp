@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tv_core/try.hpp"
+
 namespace commands::system {
 
 namespace {
@@ -192,8 +194,8 @@ std::expected<void, AppError> ZipWriter::add_file(std::string_view name,
 std::expected<void, AppError> ZipWriter::finish() {
     if (zip_close(archive_.get()) != 0)
         return std::unexpected(from_zip_error(zip_get_error(archive_.get())));
-    // Closed and written: nothing left to discard.
-    static_cast<void>(archive_.release());
+    // Closed and written: the handle is freed, nothing is left to discard.
+    tv_core::ignore_result(archive_.release());
     return {};
 }
 
