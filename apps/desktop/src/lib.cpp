@@ -63,7 +63,7 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
         return std::unexpected(ec.message());
 
     auto opened = [&]() -> std::expected<tv_db::Connection, tv_db::DbError> {
-        auto conn = TV_TRY(tv_db::Connection::open((data_dir / DATABASE_FILE).string()));
+        auto conn = TV_TRY(tv_db::Connection::open((data_dir / state::DATABASE_FILE).string()));
         TV_TRY(conn.execute_batch(std::string(CONNECTION_PRAGMAS)));
         TV_TRY(tv_db::migrate(conn));
         return conn;

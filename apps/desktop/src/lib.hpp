@@ -62,6 +62,4 @@ inline constexpr std::string_view CONNECTION_PRAGMAS =
     "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; "
     "PRAGMA busy_timeout = 5000;";
 
-inline constexpr std::string_view DATABASE_FILE = "tallyvane.db";
-
 }  // namespace lib

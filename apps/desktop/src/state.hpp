@@ -36,6 +36,8 @@ class TransientPasswords {
     std::map<std::int64_t, std::string> passwords_;
 };
 
+// The data folder's database file, also its name inside a backup archive.
+inline constexpr std::string_view DATABASE_FILE = "tallyvane.db";
 // The folder of the data folder that keeps the copied logos and receipts.
 inline constexpr std::string_view FILES_DIR = "files";
 

@@ -234,8 +234,8 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
         ZipWriter writer = TV_TRY(ZipWriter::open(partial));
         const EntryOptions options;
         TV_TRY(writer.add_bytes("manifest.json", manifest_text(), options));
-        TV_TRY(writer.add_file("tallyvane.db", snapshot, options));
-        TV_TRY(add_dir_to_zip(writer, state.data_dir, state.data_dir / "files", options));
+        TV_TRY(writer.add_file(state::DATABASE_FILE, snapshot, options));
+        TV_TRY(add_dir_to_zip(writer, state.data_dir, state.data_dir / state::FILES_DIR, options));
         TV_TRY(writer.finish());
     }
     TV_TRY(sync_and_rename(partial, archive));

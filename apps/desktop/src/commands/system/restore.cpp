@@ -132,7 +132,7 @@ std::expected<bool, AppError> unpack(const ZipReader& reader, const fs::path& to
             return std::unexpected(AppError::from_errno(errno));
         TV_TRY(reader.read(
             entry, [&out](std::span<const char> piece) { return write_all(out.get(), piece); }));
-        if (parts->size() == 1 && parts->front() == "tallyvane.db")
+        if (parts->size() == 1 && parts->front() == state::DATABASE_FILE)
             found_database = true;
     }
     return found_database;
@@ -233,10 +233,10 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
         const RemoveTreeOnExit cleanup(unpacked);
         if (!TV_TRY(unpack(reader, unpacked)))
             return std::unexpected(AppError::message("This file is not a Tallyvane backup"));
-        TV_TRY(tv_db::restore_from_file(state.db, unpacked / "tallyvane.db"));
-        const fs::path files = unpacked / "files";
+        TV_TRY(tv_db::restore_from_file(state.db, unpacked / state::DATABASE_FILE));
+        const fs::path files = unpacked / state::FILES_DIR;
         if (fs::exists(fs::symlink_status(files)))
-            TV_TRY(copy_dir_recursive(files, state.data_dir / "files"));
+            TV_TRY(copy_dir_recursive(files, state.data_dir / state::FILES_DIR));
     }
     // Only once everything is in place, and never the archive just restored.
     prune_backups(safety_folder, SAFETY_ARCHIVES_KEPT,
