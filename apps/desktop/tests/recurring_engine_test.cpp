@@ -13,7 +13,7 @@ using tv_core::Date;
 using tv_core::FixedToday;
 using tv_core::RecurringFrequency;
 
-const std::vector<tv_test::TestHandle::Event> kDataChanged = {{"data-changed", "recurring"}};
+const std::vector<tv_test::TestHandle::Event> DATA_CHANGED = {{"data-changed", "recurring"}};
 
 // The fixture's today less whole weeks.
 std::string weeks_before_today(int weeks) {
@@ -314,7 +314,7 @@ TEST_F(RecurringTest, EmailsTheNewInvoicesOfProfilesThatAskAfterIssuingAll) {
         EXPECT_EQ(r["emailed"], 0);
     // The engine leaves the invoice as issued; delivery alone marks it sent.
     EXPECT_EQ(sent_invoices[0]["status"], "draft");
-    EXPECT_EQ(app_->events(), kDataChanged);
+    EXPECT_EQ(app_->events(), DATA_CHANGED);
 }
 
 TEST_F(RecurringTest, AnEmailFailureStaysOnItsRunRow) {
@@ -365,17 +365,17 @@ TEST_F(RecurringTest, WithoutMailSettingsTheRunRowSaysSo) {
     EXPECT_EQ(r[0]["emailed"], 0);
     EXPECT_EQ(r[0]["error"],
               "Email isn't set up yet. Go to Settings → Email to connect your mail account.");
-    EXPECT_EQ(app_->events(), kDataChanged);
+    EXPECT_EQ(app_->events(), DATA_CHANGED);
 }
 
 TEST_F(RecurringTest, AnnouncesOnlyARunThatIssuedSomething) {
     const std::int64_t id = save_profile(profile("Hosting", "2025-03-10"));
     EXPECT_EQ(run(), 1u);
-    EXPECT_EQ(app_->events(), kDataChanged);
+    EXPECT_EQ(app_->events(), DATA_CHANGED);
     // A run that only skips issued nothing new, and skipping is no issuing.
     exec("UPDATE recurring_profiles SET next_index=0, last_run_at='before' WHERE id=?1", {id});
     EXPECT_EQ(run(), 0u);
-    EXPECT_EQ(app_->events(), kDataChanged);
+    EXPECT_EQ(app_->events(), DATA_CHANGED);
     EXPECT_EQ(stored_profile(id)["next_index"], 1);
     EXPECT_EQ(stored_profile(id)["last_run_at"], "before");
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tv_core/json_members.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/documents.hpp"
 #include "tv_db/text.hpp"
@@ -78,111 +79,38 @@ nlohmann::json with_next_run(nlohmann::json row) {
 
 namespace {
 
-// Writes compact JSON member by member, so the members keep the order they
-// are written in. An absent value is written null.
-class TemplateWriter {
-  public:
-    std::string take() { return std::move(out_); }
+using Ordered = nlohmann::ordered_json;
 
-    template <class Write>
-    void object(Write&& write_members) {
-        out_ += '{';
-        first_ = true;
-        write_members();
-        out_ += '}';
-        first_ = false;
-    }
-    template <class T>
-    void member(std::string_view key, const T& value) {
-        if (!first_)
-            out_ += ',';
-        first_ = false;
-        write(key);
-        out_ += ':';
-        write(value);
-    }
+// Absent values are written null.
+template <class T>
+Ordered or_null(const std::optional<T>& value) {
+    return value ? Ordered(*value) : Ordered(nullptr);
+}
+Ordered or_null(const std::optional<tv_core::Discount>& discount) {
+    if (!discount)
+        return nullptr;
+    Ordered out = Ordered::object();
+    out["kind"] = tv_core::to_string(discount->kind);
+    out["value"] = discount->value.to_string();
+    return out;
+}
+template <class E>
+requires std::is_enum_v<E> Ordered or_null(const std::optional<E>& value) {
+    return value ? Ordered(tv_core::to_string(*value)) : Ordered(nullptr);
+}
 
-  private:
-    void write(std::string_view text) {
-        out_ += '"';
-        for (const char c : text) {
-            switch (c) {
-                case '"':
-                    out_ += "\\\"";
-                    break;
-                case '\\':
-                    out_ += "\\\\";
-                    break;
-                case '\b':
-                    out_ += "\\b";
-                    break;
-                case '\t':
-                    out_ += "\\t";
-                    break;
-                case '\n':
-                    out_ += "\\n";
-                    break;
-                case '\f':
-                    out_ += "\\f";
-                    break;
-                case '\r':
-                    out_ += "\\r";
-                    break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20)
-                        out_ += fmt::format("\\u00{:02x}", static_cast<unsigned char>(c));
-                    else
-                        out_ += c;
-            }
-        }
-        out_ += '"';
-    }
-    void write(const std::string& text) { write(std::string_view(text)); }
-    void write(std::int64_t value) { out_ += fmt::format("{}", value); }
-    void write(bool value) { out_ += value ? "true" : "false"; }
-    template <class E>
-    requires std::is_enum_v<E>
-    void write(E value) { write(tv_core::to_string(value)); }
-    void write(const tv_core::Discount& discount) {
-        object([&] {
-            member("kind", discount.kind);
-            member("value", discount.value.to_string());
-        });
-    }
-    void write(const tv_core::LineDoc& line) {
-        object([&] {
-            member("item_id", line.item_id);
-            member("name", line.name);
-            member("description", line.description);
-            member("quantity", line.quantity);
-            member("unit", line.unit);
-            member("unit_price", line.unit_price);
-            member("discount", line.discount);
-            member("tax_ids", line.tax_ids);
-        });
-    }
-    template <class T>
-    void write(const std::optional<T>& value) {
-        if (value)
-            write(*value);
-        else
-            out_ += "null";
-    }
-    template <class T>
-    void write(const std::vector<T>& values) {
-        out_ += '[';
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                out_ += ',';
-            write(values[i]);
-        }
-        out_ += ']';
-        first_ = false;
-    }
-
-    std::string out_;
-    bool first_ = true;
-};
+Ordered line_value(const tv_core::LineDoc& line) {
+    Ordered out = Ordered::object();
+    out["item_id"] = or_null(line.item_id);
+    out["name"] = line.name;
+    out["description"] = or_null(line.description);
+    out["quantity"] = line.quantity;
+    out["unit"] = or_null(line.unit);
+    out["unit_price"] = line.unit_price;
+    out["discount"] = or_null(line.discount);
+    out["tax_ids"] = line.tax_ids;
+    return out;
+}
 
 // What the shared DocumentInput reader would also take but the stored form
 // never holds: a record given as an array, an enumeration given as an object.
@@ -216,32 +144,35 @@ bool has_stored_form(const nlohmann::json& value) {
 }  // namespace
 
 std::string write_template_json(const DocumentInput& input) {
-    TemplateWriter w;
-    w.object([&] {
-        w.member("kind", input.kind);
-        w.member("customer_id", input.customer_id);
-        w.member("number", input.number);
-        w.member("status", input.status);
-        w.member("issue_date", input.issue_date);
-        w.member("due_date", input.due_date);
-        w.member("valid_until", input.valid_until);
-        w.member("reference", input.reference);
-        w.member("currency", input.currency);
-        w.member("price_mode", input.price_mode);
-        w.member("tax_rounding", input.tax_rounding);
-        w.member("tax_exempt", input.tax_exempt);
-        w.member("reverse_charge", input.reverse_charge);
-        w.member("discount", input.discount);
-        w.member("notes", input.notes);
-        w.member("terms", input.terms);
-        w.member("footer", input.footer);
-        w.member("theme", input.theme);
-        w.member("language", input.language);
-        w.member("credit_for_id", input.credit_for_id);
-        w.member("recurring_profile_id", input.recurring_profile_id);
-        w.member("lines", input.lines);
-    });
-    return w.take();
+    // An ordered object: the members keep the order they are set in.
+    Ordered out = Ordered::object();
+    out["kind"] = input.kind;
+    out["customer_id"] = input.customer_id;
+    out["number"] = or_null(input.number);
+    out["status"] = or_null(input.status);
+    out["issue_date"] = input.issue_date;
+    out["due_date"] = or_null(input.due_date);
+    out["valid_until"] = or_null(input.valid_until);
+    out["reference"] = or_null(input.reference);
+    out["currency"] = input.currency;
+    out["price_mode"] = or_null(input.price_mode);
+    out["tax_rounding"] = or_null(input.tax_rounding);
+    out["tax_exempt"] = input.tax_exempt;
+    out["reverse_charge"] = input.reverse_charge;
+    out["discount"] = or_null(input.discount);
+    out["notes"] = or_null(input.notes);
+    out["terms"] = or_null(input.terms);
+    out["footer"] = or_null(input.footer);
+    out["theme"] = or_null(input.theme);
+    out["language"] = or_null(input.language);
+    out["credit_for_id"] = or_null(input.credit_for_id);
+    out["recurring_profile_id"] = or_null(input.recurring_profile_id);
+    Ordered lines = Ordered::array();
+    for (const auto& line : input.lines)
+        lines.push_back(line_value(line));
+    out["lines"] = std::move(lines);
+    // Its texts came from parsed JSON, so the replacing policy never replaces.
+    return tv_core::json::to_text_replacing(out);
 }
 
 std::expected<DocumentInput, DbError> template_from_value(nlohmann::json value) {
