@@ -198,7 +198,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
         }
       />
 
-      <div className="flex flex-col gap-4">
+      <div className="space-y-4">
         <Card>
           <div className="grid grid-cols-12 gap-x-4 gap-y-3">
             <Field
