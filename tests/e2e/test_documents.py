@@ -41,6 +41,7 @@ def view_facts(app):
     """The label and value of each fact of the view's side column."""
     return app.driver.execute_script(
         "const card = document.querySelector('#main-scroll section');"
+        "if (!card) return [];"
         "return [...card.querySelectorAll('div > span:first-child')]"
         ".map((label) => [label.innerText.trim(), label.nextElementSibling.innerText.trim()])")
 
@@ -136,9 +137,12 @@ def the_main_road_from_quote_to_paid_invoice():
         wait_for_text(app, "Created from quote")
         click_button(app, "Record payment")
         wait_dialog(app, "Record payment")
-        amount = app.driver.switch_to.active_element
-        check_equal(amount.get_attribute("value"), f"{quote['total'] / 100:.2f}",
-                    "the balance offered")
+        # The dialog focuses its amount once it has opened.
+        eventually(lambda: app.driver.execute_script(
+            "const field = document.activeElement;"
+            "return field && field.closest('[role=dialog]') && field.tagName === 'INPUT'"
+            " ? field.value : null"), lambda value: value == f"{quote['total'] / 100:.2f}",
+            "the balance offered in the focused amount")
         screenshots(app, "payment-dialog")
         dialog_button(app, "Save")
         wait_for_text(app, "Payment recorded")
