@@ -5,7 +5,11 @@
     test_documents.py CASE       runs one case; exit status 0 when it passed
 """
 import datetime
+import json
+import pathlib
+import shutil
 import sys
+import tempfile
 
 from selenium.webdriver.common.keys import Keys
 
@@ -236,9 +240,65 @@ def credit_notes_are_applied_and_drafts_deleted():
         check_equal((status, text), ("err", "not found"), "the deleted draft")
 
 
+def pdf_viewer(root):
+    """XDG folders whose default application for PDF files copies the file it is given."""
+    printed = root / "printed.pdf"
+    program = root / "pdf-viewer"
+    program.write_text(f'#!/bin/sh\ncp "$1" {printed}.part && mv {printed}.part {printed}\n')
+    program.chmod(0o755)
+    apps = root / "data" / "applications"
+    apps.mkdir(parents=True)
+    (apps / "viewer.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Viewer\n"
+        f"Exec={program} %f\nMimeType=application/pdf;\n")
+    config = root / "config"
+    config.mkdir()
+    (config / "mimeapps.list").write_text("[Default Applications]\napplication/pdf=viewer.desktop\n")
+    env = {"XDG_DATA_HOME": str(root / "data"), "XDG_CONFIG_HOME": str(config),
+           "XDG_DATA_DIRS": f"{root / 'data'}:/usr/local/share:/usr/share"}
+    return env, printed
+
+
+def pages_pdf_and_print_leave_the_window():
+    root = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-documents-"))
+    saved = root / "chosen.pdf"
+    try:
+        env, printed = pdf_viewer(root)
+        env["TALLYVANE_TEST_DIALOGS"] = json.dumps([str(saved)])
+        with harness.program(env) as app:
+            page_ready(app)
+            business_id = create_business_directly(app, "Harbour Books")
+            customer = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                                 "input": {"name": "Ada Lovelace"}})
+            invoice = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+                "kind": "invoice", "customer_id": customer, "currency": "USD", "status": "sent",
+                "issue_date": datetime.date.today().isoformat(),
+                "lines": [{"name": "Audit", "quantity": "1", "unit_price": "500", "tax_ids": []}]}})
+            open_dashboard(app, "Harbour Books")
+            go(app, f"/documents/{invoice}")
+            app.wait_for("const page = document.querySelector('#main-scroll img[alt=\"Page 1\"]');"
+                         "return !!page && page.complete && page.naturalWidth > 0", timeout=60)
+            click_button(app, "PDF")
+            wait_for_text(app, "PDF saved")
+            written = eventually(lambda: saved.read_bytes() if saved.exists() else b"", bool,
+                                 "the saved PDF")
+            check(written.startswith(b"%PDF"), f"the saved file begins {written[:8]!r}")
+            eventually(lambda: app.driver.execute_script(
+                "const list = document.querySelector('[data-testid=activity]');"
+                "return list ? list.innerText : ''"), lambda text: "PDF saved" in text,
+                "the activity of the saved PDF")
+            click_button(app, "Print")
+            handed = eventually(lambda: printed.read_bytes() if printed.exists() else b"", bool,
+                                "the PDF handed to the viewer", timeout=60)
+            check(handed.startswith(b"%PDF"), f"the viewer was handed {handed[:8]!r}")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 CASES = [
     the_main_road_from_quote_to_paid_invoice,
     credit_notes_are_applied_and_drafts_deleted,
+    pages_pdf_and_print_leave_the_window,
 ]
 
 

@@ -42,6 +42,7 @@ const open = async (document: ViewedDocument, commands = {}) => {
     <DocumentView id={document.id} />,
     {
       get_document: () => document,
+      preview_document: () => ["data:image/png;base64,AAAA", "data:image/png;base64,BBBB"],
       ...commands,
     },
     { hash: `#/documents/${document.id}` },
@@ -56,8 +57,17 @@ const openMenu = () => {
 };
 
 describe("DocumentView", () => {
-  it("shows the facts, the payments and the newest twelve activities", async () => {
-    await open(viewed());
+  it("shows the pages, the facts, the payments and the newest twelve activities", async () => {
+    const bridge = await open(viewed());
+    expect(await screen.findByAltText("Page 2")).toBeTruthy();
+    expect(bridge.callsOf("preview_document")[0]).toEqual({
+      business_id: 1,
+      id: 9,
+      v: "2026-02-02 10:00:00",
+      p: 20000,
+      c: 0,
+      s: "sent",
+    });
     expect(screen.getByText("PO-77")).toBeTruthy();
     expect(screen.getByText("$300.00")).toBeTruthy();
     const payments = screen.getAllByTestId("payment-row").map((row) => row.textContent);

@@ -2,9 +2,11 @@ import {
   Ban,
   Check,
   Copy,
+  Download,
   FileMinus,
   MoreHorizontal,
   Pencil,
+  Printer,
   Send,
   Trash2,
   Undo2,
@@ -22,9 +24,11 @@ import { IconButton } from "../../../components/IconButton";
 import { kindLabel } from "../../../components/kindLabel";
 import { LoadingBlock } from "../../../components/LoadingBlock";
 import { PageHeader } from "../../../components/PageHeader";
+import { Spinner } from "../../../components/Spinner";
 import { StatusBadge } from "../../../components/StatusBadge";
 import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
+import { saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { navigate } from "../../../core/router";
 import { kindListPath, navLabel } from "../../../frame/nav";
@@ -70,6 +74,8 @@ export interface ViewedDocument extends StoredDocument {
   activity: ActivityEntry[];
 }
 
+export const PDF_FILTER = { name: "PDF", extensions: ["pdf"] };
+
 function Fact({ label, children }: { label: ReactNode; children: ReactNode }) {
   return (
     <div className="flex items-baseline justify-between gap-3 py-1 text-[13px]">
@@ -97,6 +103,19 @@ export function DocumentView({ id }: { id: number }) {
   const { businessId, onError } = useApp();
   const query = useCommandQuery<ViewedDocument>("get_document", { business_id: businessId, id });
   const document = query.data;
+  const preview = useCommandQuery<string[]>(
+    "preview_document",
+    {
+      business_id: businessId,
+      id,
+      // Ignored by the command: they make a new cache entry whenever the pages change.
+      v: document?.updated_at,
+      p: document?.paid_total,
+      c: document?.credited_total,
+      s: document?.display_status,
+    },
+    { enabled: document !== undefined },
+  );
   const [busy, setBusy] = useState(false);
   const [paymentOpen, setPaymentOpen] = useState(false);
   const [editedPayment, setEditedPayment] = useState<PaymentRow | null>(null);
@@ -109,9 +128,8 @@ export function DocumentView({ id }: { id: number }) {
   const currency = document.currency;
   const money = (amount: number) => formatMoney(amount, currency);
   const buttons = new Set(offeredButtons(document));
-  // The PDF files and the e-mail dialog are not part of the window yet: nothing leads
-  // to them.
-  for (const coming of ["pdf", "print", "email"] as const) buttons.delete(coming);
+  // The e-mail dialog is not part of the window yet: nothing leads to it.
+  buttons.delete("email");
   const menu = offeredMenu(document).filter((item) => item !== "send_reminder");
   const afterDuplicate = menu[menu.indexOf("duplicate") + 1];
   const number = document.number ?? "";
@@ -140,6 +158,19 @@ export function DocumentView({ id }: { id: number }) {
   const setStatus = (status: string, success: string) =>
     void run(() => call("set_document_status", { id, status }), success);
   const openEditor = (newId: number) => navigate(`/documents/${newId}/edit`);
+
+  // A cancelled save dialog does nothing and says nothing.
+  const savePdf = async () => {
+    let saved = false;
+    await run(async () => {
+      const name = await call<string>("suggested_pdf_name", { id });
+      const path = await saveDialog(name, [PDF_FILTER]);
+      if (path === null) return;
+      await call("save_document_pdf", { id, path });
+      saved = true;
+    }, null);
+    if (saved) toast.success(t("documents.pdf_saved", "PDF saved"));
+  };
 
   const menuItems: Record<string, ReactNode> = {
     mark_sent: (
@@ -276,6 +307,21 @@ export function DocumentView({ id }: { id: number }) {
                 {t("common.edit", "Edit")}
               </Button>
             )}
+            {buttons.has("pdf") && (
+              <Button onClick={() => void savePdf()}>
+                <Download aria-hidden className="size-3.5" />
+                PDF
+              </Button>
+            )}
+            {buttons.has("print") && (
+              <Button
+                title={t("documents.print_hint", "Opens the PDF in your viewer for printing")}
+                onClick={() => void run(() => call("open_document_pdf", { id }), null)}
+              >
+                <Printer aria-hidden className="size-3.5" />
+                {t("documents.print", "Print")}
+              </Button>
+            )}
             {buttons.has("record_payment") && (
               <Button
                 variant="primary"
@@ -327,7 +373,10 @@ export function DocumentView({ id }: { id: number }) {
 
       <div className="grid grid-cols-1 gap-5 @min-[80rem]:grid-cols-[minmax(0,1fr)_320px]">
         <div className="relative min-w-0">
-          <PagePreview pages={null} loading={false} />
+          <PagePreview pages={preview.data} loading={preview.data === undefined} />
+          {preview.isFetching && preview.data && (
+            <Spinner className="absolute top-3 right-3 size-5" />
+          )}
         </div>
 
         <div className="flex flex-col gap-4">

@@ -8,12 +8,6 @@ export interface PagePreviewProps {
 // The rendered pages of a document or statement, one under another; a framed sheet with a
 // spinner until they are there.
 export function PagePreview({ pages, loading }: PagePreviewProps) {
-  if (!loading && !pages)
-    return (
-      <div className="surface flex aspect-[1/1.414] w-full items-center justify-center rounded-lg border border-app p-6 text-center text-[13px] text-muted">
-        The document's pages are not shown here yet.
-      </div>
-    );
   if (loading || !pages)
     return (
       <div
