@@ -4,6 +4,7 @@ import {
   Copy,
   Download,
   FileMinus,
+  Mail,
   MoreHorizontal,
   Pencil,
   Printer,
@@ -35,6 +36,7 @@ import { kindListPath, navLabel } from "../../../frame/nav";
 import { formatDate, formatMoney, formatTimestamp } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import type { StoredDocument } from "../editor/documentForm";
+import { EmailDialog, type EmailSource } from "../EmailDialog";
 import { activityLabel, SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
 import { offeredButtons, offeredMenu } from "./offer";
@@ -121,6 +123,7 @@ export function DocumentView({ id }: { id: number }) {
   const [editedPayment, setEditedPayment] = useState<PaymentRow | null>(null);
   const [creditOpen, setCreditOpen] = useState(false);
   const [confirm, setConfirm] = useState<Confirm>(null);
+  const [emailSource, setEmailSource] = useState<EmailSource | null>(null);
 
   if (!document) return <LoadingBlock />;
 
@@ -128,9 +131,7 @@ export function DocumentView({ id }: { id: number }) {
   const currency = document.currency;
   const money = (amount: number) => formatMoney(amount, currency);
   const buttons = new Set(offeredButtons(document));
-  // The e-mail dialog is not part of the window yet: nothing leads to it.
-  buttons.delete("email");
-  const menu = offeredMenu(document).filter((item) => item !== "send_reminder");
+  const menu = offeredMenu(document);
   const afterDuplicate = menu[menu.indexOf("duplicate") + 1];
   const number = document.number ?? "";
 
@@ -183,6 +184,14 @@ export function DocumentView({ id }: { id: number }) {
             : t("documents.mark_sent", "Mark as sent")
         }
         onSelect={() => setStatus("sent", t("documents.marked_sent", "Marked as sent"))}
+      />
+    ),
+    send_reminder: (
+      <MenuItem
+        key="send_reminder"
+        icon={<Mail aria-hidden />}
+        label={t("documents.send_reminder", "Send payment reminder")}
+        onSelect={() => setEmailSource({ kind: "document", id, reminder: true })}
       />
     ),
     mark_accepted: (
@@ -320,6 +329,12 @@ export function DocumentView({ id }: { id: number }) {
               >
                 <Printer aria-hidden className="size-3.5" />
                 {t("documents.print", "Print")}
+              </Button>
+            )}
+            {buttons.has("email") && (
+              <Button onClick={() => setEmailSource({ kind: "document", id })}>
+                <Mail aria-hidden className="size-3.5" />
+                {t("email.button", "Email")}
               </Button>
             )}
             {buttons.has("record_payment") && (
@@ -547,6 +562,11 @@ export function DocumentView({ id }: { id: number }) {
       {kind === "credit_note" && (
         <ApplyCreditDialog open={creditOpen} onOpenChange={setCreditOpen} creditNote={document} />
       )}
+      <EmailDialog
+        open={emailSource !== null}
+        onOpenChange={(open) => !open && setEmailSource(null)}
+        source={emailSource}
+      />
       <ConfirmDialog
         open={confirm === "void"}
         onOpenChange={(open) => !open && setConfirm(null)}
