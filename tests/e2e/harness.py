@@ -5,6 +5,7 @@ folders, so tests can run side by side (ctest -j).
 """
 import contextlib
 import faulthandler
+import json
 import os
 import pathlib
 import shutil
@@ -270,6 +271,61 @@ def program(extra_env=None):
         session.close()
         sandbox.close()
         display.close()
+
+
+SUPPORT_DIR = pathlib.Path(__file__).resolve().parent.parent / "support"
+
+
+@contextlib.contextmanager
+def keyring_session(mode="unlocked"):
+    """A private gnome-keyring on a session bus of its own (tests/support/keyring-session.sh):
+    gives the environment that points a program at it. Any case whose program reaches the
+    SMTP password runs in one, never on a bus that could find the user's own keyring."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-keyring-"))
+    session = subprocess.Popen(["bash", str(SUPPORT_DIR / "keyring-session.sh"), str(folder), mode],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        line = session.stdout.readline().strip()
+        check(line.startswith("DBUS_SESSION_BUS_ADDRESS="),
+              f"the keyring session did not start: {line!r}")
+        yield {"DBUS_SESSION_BUS_ADDRESS": line.split("=", 1)[1]}
+    finally:
+        session.stdin.close()
+        try:
+            session.wait(10)
+        except subprocess.TimeoutExpired:
+            session.kill()
+            session.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def smtp_server(mailbox, *options):
+    """A real SMTP server on 127.0.0.1 (tests/support/smtp_server.py) that keeps every message
+    it takes in `mailbox` as message-N.eml with its envelope in message-N.json; gives its port.
+    `options` are the server's own (--user NAME --password SECRET, --security ...)."""
+    server = subprocess.Popen(
+        ["/usr/bin/python3", str(SUPPORT_DIR / "smtp_server.py"), "--dir", str(mailbox), *options],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        line = server.stdout.readline().strip()
+        check(line.startswith("port="), f"the SMTP server did not start: {line!r}")
+        yield int(line.split("=", 1)[1])
+    finally:
+        server.stdin.close()
+        try:
+            server.wait(10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+
+def mailed(mailbox, number=1):
+    """The `number`th message the SMTP server took and its envelope, once both are written."""
+    message, envelope = mailbox / f"message-{number}.eml", mailbox / f"message-{number}.json"
+    eventually(lambda: message.exists() and envelope.exists(), bool,
+               f"message {number} at the SMTP server")
+    return message.read_bytes(), json.loads(envelope.read_text())
 
 
 @contextlib.contextmanager

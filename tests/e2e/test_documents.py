@@ -4,12 +4,10 @@
     test_documents.py --list     names every case
     test_documents.py CASE       runs one case; exit status 0 when it passed
 """
-import contextlib
 import datetime
 import json
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -17,10 +15,9 @@ from selenium.webdriver.common.keys import Keys
 
 import harness
 from harness import (check, check_equal, click_button, click_menu_item, create_business_directly,
-                     dialog_button, eventually, go, heading, labelled, location_hash, ok,
-                     open_dashboard,
-                     open_more_menu, page_ready, reload_settings, screenshot, screenshots,
-                     type_into, wait_dialog, wait_dialog_closed, wait_for_text)
+                     dialog_button, eventually, go, heading, labelled, location_hash, mailed, ok,
+                     open_dashboard, open_more_menu, page_ready, reload_settings, screenshot,
+                     screenshots, type_into, wait_dialog, wait_dialog_closed, wait_for_text)
 
 
 def line_field(app, row, label):
@@ -140,7 +137,8 @@ def the_main_road_from_quote_to_paid_invoice():
         wait_for_text(app, "Invoice created from quote")
         app.wait_for(f"return location.hash !== '#/documents/{quote_id}'")
         invoice_id = document_id(app)
-        eventually(lambda: heading(app), lambda text: text.startswith("Invoice"), "the invoice")
+        eventually(lambda: heading(app), lambda text: text.startswith("Invoice"),
+                   "the invoice")
         wait_for_text(app, "Created from quote")
         click_button(app, "Record payment")
         wait_dialog(app, "Record payment")
@@ -297,31 +295,13 @@ def pages_pdf_and_print_leave_the_window():
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
-SMTP_SERVER = pathlib.Path(__file__).resolve().parent.parent / "support" / "smtp_server.py"
-
-
-@contextlib.contextmanager
-def smtp_server(mailbox):
-    """A real SMTP server on 127.0.0.1 that keeps every message in `mailbox`; gives its port."""
-    server = subprocess.Popen(["/usr/bin/python3", str(SMTP_SERVER), "--dir", str(mailbox)],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    try:
-        line = server.stdout.readline().strip()
-        check(line.startswith("port="), f"the SMTP server did not start: {line!r}")
-        yield int(line.split("=", 1)[1])
-    finally:
-        server.stdin.close()
-        try:
-            server.wait(10)
-        except subprocess.TimeoutExpired:
-            server.kill()
-
-
 def a_draft_is_emailed_once_mail_is_set_up():
     root = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-documents-"))
     mailbox = root / "mailbox"
     try:
-        with smtp_server(mailbox) as port, harness.program() as app:
+        with (harness.keyring_session() as keyring,
+              harness.smtp_server(mailbox, "--user", "books", "--password", "harbour-secret")
+              as port, harness.program(keyring) as app):
             page_ready(app)
             business_id = create_business_directly(app, "Harbour Books")
             customer = ok(app, "save_customer", {"business_id": business_id, "id": None, "input": {
@@ -337,14 +317,18 @@ def a_draft_is_emailed_once_mail_is_set_up():
             eventually(lambda: badge(app), lambda text: text == "Draft", "the draft")
             click_button(app, "Email")
             wait_dialog(app, "Connect your email account first")
+            screenshot(app, "email-setup-light.png")
             dialog_button(app, "Set up email")
             wait_dialog_closed(app)
             app.wait_for("return location.hash === '#/settings?tab=email'")
 
-            ok(app, "save_smtp", {"business_id": business_id, "password": None, "config": {
-                "host": "127.0.0.1", "port": port, "security": "none", "username": "",
+            # The password goes to the keyring; sending reads it back from there.
+            saved = ok(app, "save_smtp", {"business_id": business_id, "password": "harbour-secret",
+                                          "config": {
+                "host": "127.0.0.1", "port": port, "security": "none", "username": "books",
                 "from_name": "Harbour Books", "from_email": "books@example.com",
                 "reply_to": None, "bcc_self": False}})
+            check_equal(saved, {"stored_in_keychain": True}, "the password's place")
             reload_settings(app)
             go(app, f"/documents/{draft}")
             eventually(lambda: badge(app), lambda text: text == "Draft", "the draft again")
@@ -353,15 +337,18 @@ def a_draft_is_emailed_once_mail_is_set_up():
             eventually(lambda: labelled(app, "To").get_attribute("value"),
                        lambda value: value == "ada@example.com", "the drafted recipient")
             screenshots(app, "email-dialog")
+            reload_settings(app, ui_language="de")
+            wait_dialog(app, "E-Mail senden")
+            screenshot(app, "email-dialog-de-light.png")
+            reload_settings(app, ui_language="en")
+            wait_dialog(app, "Send email")
             dialog_button(app, "Send")
             wait_for_text(app, "Email sent to ada@example.com")
             wait_dialog_closed(app)
-            message = eventually(lambda: (mailbox / "message-1.eml").read_bytes()
-                                 if (mailbox / "message-1.eml").exists() else b"", bool,
-                                 "the message at the SMTP server")
+            message, envelope = mailed(mailbox)
             check(b"application/pdf" in message, "the message carries no PDF")
-            envelope = json.loads((mailbox / "message-1.json").read_text())
-            check_equal(envelope["rcpt_tos"], ["ada@example.com"], "the recipients")
+            check_equal((envelope["rcpt_tos"], envelope["login"]), (["ada@example.com"], "books"),
+                        "the recipients and the login")
             eventually(lambda: badge(app), lambda text: text == "Sent", "the e-mailed draft")
             eventually(lambda: app.driver.execute_script(
                 "const list = document.querySelector('[data-testid=activity]');"
