@@ -137,7 +137,7 @@ def the_main_road_from_quote_to_paid_invoice():
         wait_for_text(app, "Invoice created from quote")
         app.wait_for(f"return location.hash !== '#/documents/{quote_id}'")
         invoice_id = document_id(app)
-        eventually(lambda: heading(app), lambda text: text.startswith("Invoice"),
+        eventually(lambda: heading(app), lambda text: (text or "").startswith("Invoice"),
                    "the invoice")
         wait_for_text(app, "Created from quote")
         click_button(app, "Record payment")
@@ -170,7 +170,7 @@ def the_main_road_from_quote_to_paid_invoice():
 
         for language, heading_text in (("de", "Rechnung"), ("fr", "Facture")):
             reload_settings(app, ui_language=language)
-            eventually(lambda: heading(app), lambda text, h=heading_text: text.startswith(h),
+            eventually(lambda: heading(app), lambda text, h=heading_text: (text or "").startswith(h),
                        f"the view in {language}")
             show_side_column(app)
             screenshot(app, f"document-view-{language}-light.png")
@@ -199,7 +199,7 @@ def credit_notes_are_applied_and_drafts_deleted():
         click_menu_item(app, "Create credit note")
         wait_for_text(app, "Credit note created")
         app.wait_for("return /^#\\/documents\\/\\d+\\/edit$/.test(location.hash)")
-        eventually(lambda: heading(app), lambda text: text.startswith("Edit credit note"),
+        eventually(lambda: heading(app), lambda text: (text or "").startswith("Edit credit note"),
                    "the new credit note's editor")
         retype(line_field(app, 0, "Price"), "120")
         eventually(lambda: panel_text(app), lambda text: text.endswith("Total $120.00"),
