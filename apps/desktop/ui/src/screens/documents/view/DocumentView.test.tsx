@@ -110,6 +110,57 @@ describe("DocumentView", () => {
     expect(window.location.hash).toBe("#/documents/9");
   });
 
+  it.each([
+    { answer: "/home/me/Invoice INV-0009.pdf", saves: true },
+    { answer: null, saves: false },
+  ])(
+    "PDF proposes the suggested name and saves only where the user chose ($answer)",
+    async ({ answer, saves }) => {
+      const bridge = await open(viewed(), {
+        suggested_pdf_name: () => "Invoice INV-0009 - Ada Lovelace.pdf",
+        "plugin:dialog|save": () => answer,
+        save_document_pdf: () => null,
+      });
+      fireEvent.click(screen.getByRole("button", { name: "PDF" }));
+      await waitFor(() => expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(1));
+      expect(bridge.callsOf("plugin:dialog|save")[0]).toEqual({
+        options: {
+          defaultPath: "Invoice INV-0009 - Ada Lovelace.pdf",
+          filters: [{ name: "PDF", extensions: ["pdf"] }],
+        },
+      });
+      if (saves) {
+        expect(await screen.findByText("PDF saved")).toBeTruthy();
+        expect(bridge.callsOf("save_document_pdf")).toEqual([
+          { business_id: 1, id: 9, path: answer },
+        ]);
+      } else {
+        // The finished action reads the document again, whether or not a file was written.
+        await waitFor(() => expect(bridge.callsOf("get_document")).toHaveLength(2));
+        expect(bridge.callsOf("save_document_pdf")).toEqual([]);
+        expect(screen.queryByText("PDF saved")).toBeNull();
+      }
+    },
+  );
+
+  it("shows a refused PDF's reason, and Print hands the document to the viewer", async () => {
+    const bridge = await open(viewed(), {
+      suggested_pdf_name: () => "Invoice.pdf",
+      "plugin:dialog|save": () => "/read-only/Invoice.pdf",
+      save_document_pdf: () => {
+        throw "File error: Permission denied";
+      },
+      open_document_pdf: () => "/run/user/1000/Tallyvane/Invoice.pdf",
+    });
+    fireEvent.click(screen.getByRole("button", { name: "PDF" }));
+    expect(await screen.findByText("File error: Permission denied")).toBeTruthy();
+    expect(screen.queryByText("PDF saved")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Print" }));
+    await waitFor(() =>
+      expect(bridge.callsOf("open_document_pdf")).toEqual([{ business_id: 1, id: 9 }]),
+    );
+  });
+
   it("leaves a deleted draft for its list", async () => {
     const bridge = await open(
       viewed({ kind: "quote", number: "QUO-0002", display_status: "declined", payments: [] }),
