@@ -276,6 +276,16 @@ def program(extra_env=None):
 SUPPORT_DIR = pathlib.Path(__file__).resolve().parent.parent / "support"
 
 
+def stop_by_closing_input(process):
+    """Ends a test helper that stops when its standard input closes; kills one that does not."""
+    process.stdin.close()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 @contextlib.contextmanager
 def keyring_session(mode="unlocked"):
     """A private gnome-keyring on a session bus of its own (tests/support/keyring-session.sh):
@@ -290,12 +300,7 @@ def keyring_session(mode="unlocked"):
               f"the keyring session did not start: {line!r}")
         yield {"DBUS_SESSION_BUS_ADDRESS": line.split("=", 1)[1]}
     finally:
-        session.stdin.close()
-        try:
-            session.wait(10)
-        except subprocess.TimeoutExpired:
-            session.kill()
-            session.wait()
+        stop_by_closing_input(session)
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -312,12 +317,7 @@ def smtp_server(mailbox, *options):
         check(line.startswith("port="), f"the SMTP server did not start: {line!r}")
         yield int(line.split("=", 1)[1])
     finally:
-        server.stdin.close()
-        try:
-            server.wait(10)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_by_closing_input(server)
 
 
 def mailed(mailbox, number=1):

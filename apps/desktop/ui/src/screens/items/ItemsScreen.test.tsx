@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../../lib/format";
 import { business, REF } from "../../test/fixtures";
+import { storedItem } from "../../test/items";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { formatItemPrice, itemInput, itemOpeningValues, taxName, type Item } from "./item";
 import { ItemsScreen } from "./ItemsScreen";
@@ -18,17 +19,7 @@ const TAXES = [
   { id: 3, name: "Old levy", rate: "2", is_default: 1, archived_at: "2025-01-01 00:00:00" },
 ];
 
-const item = (id: number, name: string, extra: Partial<Item> = {}): Item => ({
-  id,
-  name,
-  description: null,
-  sku: null,
-  unit: null,
-  unit_price: "0",
-  tax_ids: [],
-  archived_at: null,
-  ...extra,
-});
+const item = storedItem;
 
 describe("item prices", () => {
   // The web view's own locale, en-US in the tests, whatever the business's locale.

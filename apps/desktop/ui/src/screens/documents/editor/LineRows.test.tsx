@@ -1,6 +1,7 @@
 import { fireEvent, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
+import { storedItem } from "../../../test/items";
 import { renderScreen, resetScreen } from "../../../test/screen";
 import type { Item, TaxRate } from "../../items/item";
 import { itemSuggestions } from "./ItemPicker";
@@ -15,17 +16,8 @@ const TAXES: TaxRate[] = [
   { id: 2, name: "Levy", rate: "2", compound: 1, is_default: 0 },
 ];
 
-const item = (id: number, name: string, extra: Partial<Item> = {}): Item => ({
-  id,
-  name,
-  description: null,
-  sku: null,
-  unit: null,
-  unit_price: "10",
-  tax_ids: [],
-  archived_at: null,
-  ...extra,
-});
+const item = (id: number, name: string, extra: Partial<Item> = {}) =>
+  storedItem(id, name, { unit_price: "10", ...extra });
 
 describe("choosing a catalog item", () => {
   it.each([
