@@ -17,6 +17,7 @@ import tempfile
 import time
 
 from selenium import webdriver
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.options import ArgOptions
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
@@ -410,6 +411,12 @@ def type_into(app, label_text, text):
     field.send_keys(text)
 
 
+def retype(field, text):
+    """Replaces what a field holds as a user would: clear() alone is not heard by the page."""
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys(text)
+
+
 def screenshot(app, name):
     # A screenshot taken soon after start or after a change can show an older frame:
     # keep taking them until two in a row agree.
@@ -535,6 +542,20 @@ def click_row(app, text, scope="#main-scroll"):
         "return row ? row.cells[0] : null", scope, text),
         lambda found: found is not None, f"no row with {text!r}")
     cell.click()
+
+
+def set_field(app, selector, value):
+    """Sets an input's value the way the page hears it: React listens to input events."""
+    app.driver.execute_script(
+        "const field = document.querySelector(arguments[0]);"
+        "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
+        ".call(field, arguments[1]);"
+        "field.dispatchEvent(new Event('input', {bubbles: true}));", selector, value)
+
+
+def set_date(app, label, value):
+    """Sets the screen's date field named `label`."""
+    set_field(app, f"#main-scroll input[aria-label={label!r}]", value)
 
 
 def run_cases(case_list, argv, usage):

@@ -16,7 +16,7 @@ from selenium.webdriver.common.keys import Keys
 import harness
 from harness import (check, check_equal, click_button, click_menu_item, create_business_directly,
                      dialog_button, eventually, go, heading, labelled, location_hash, mailed, ok,
-                     open_dashboard, open_more_menu, page_ready, reload_settings, screenshot,
+                     open_dashboard, open_more_menu, page_ready, reload_settings, retype, screenshot,
                      screenshots, type_into, wait_dialog, wait_dialog_closed, wait_for_text)
 
 
@@ -27,12 +27,6 @@ def line_field(app, row, label):
         "return rows[arguments[0]] ? rows[arguments[0]].querySelector("
         "`[aria-label=\"${arguments[1]}\"]`) : null", row, label),
         lambda found: found is not None, f"no {label!r} in line {row}")
-
-
-def retype(field, text):
-    """Replaces what a field holds as a user would: clear() alone is not heard by the page."""
-    field.send_keys(Keys.CONTROL, "a")
-    field.send_keys(text)
 
 
 def panel_text(app):

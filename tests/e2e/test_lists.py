@@ -15,8 +15,8 @@ import harness
 from harness import (check, check_equal, click_button, click_menu_item, click_row,
                      create_business_directly, dialog_button, eventually, go, heading, labelled,
                      location_hash, ok, open_dashboard, open_more_menu, page_ready,
-                     reload_settings, screenshots, table_rows, type_into, wait_dialog_closed,
-                     wait_for_text)
+                     reload_settings, screenshots, set_date, set_field, table_rows, type_into,
+                     wait_dialog_closed, wait_for_text)
 
 
 def invoice_input(customer_id, **extra):
@@ -192,19 +192,6 @@ def items_are_created_archived_and_shown_again():
             "const row = document.querySelector('#main-scroll tbody tr');"
             "return row ? getComputedStyle(row).opacity : null"), lambda value: value == "1",
             "the restored item in full")
-
-
-def set_field(app, selector, value):
-    """Sets an input's value the way the page hears it: React listens to input events."""
-    app.driver.execute_script(
-        "const field = document.querySelector(arguments[0]);"
-        "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
-        ".call(field, arguments[1]);"
-        "field.dispatchEvent(new Event('input', {bubbles: true}));", selector, value)
-
-
-def set_date(app, label, value):
-    set_field(app, f"#main-scroll input[aria-label={label!r}]", value)
 
 
 def totals_line(app):
