@@ -63,7 +63,7 @@ describe("the route table", () => {
     ["/", "nav.dashboard"],
     ["/nowhere", "nav.dashboard"],
     ["/invoices/", "nav.dashboard"],
-    ["/payments", "nav.payments"],
+    ["/statements", "nav.statements"],
     ["/recurring/new", "nav.recurring"],
   ])("gives %s the screen of %s", (path, key) => {
     const seen: string[] = [];

@@ -7,7 +7,9 @@ import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
 import { DocumentEditor } from "../screens/documents/editor/DocumentEditor";
 import { DocumentView } from "../screens/documents/view/DocumentView";
+import { ExpensesScreen } from "../screens/expenses/ExpensesScreen";
 import { ItemsScreen } from "../screens/items/ItemsScreen";
+import { PaymentsScreen } from "../screens/payments/PaymentsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -62,11 +64,11 @@ export const ROUTES: RouteRow[] = [
   { pattern: "/customers", screen: () => <CustomersScreen /> },
   { pattern: "/customers/:id", screen: ({ id }) => <CustomerDetail id={id} />, rebuildOn: "id" },
   { pattern: "/items", screen: () => <ItemsScreen /> },
-  { pattern: "/payments", screen: coming("/payments") },
+  { pattern: "/payments", screen: () => <PaymentsScreen /> },
   { pattern: "/recurring", screen: coming("/recurring") },
   { pattern: "/recurring/new", screen: coming("/recurring") },
   { pattern: "/recurring/:id", screen: coming("/recurring"), rebuildOn: "id" },
-  { pattern: "/expenses", screen: coming("/expenses") },
+  { pattern: "/expenses", screen: () => <ExpensesScreen /> },
   { pattern: "/statements", screen: coming("/statements") },
   { pattern: "/reports", screen: coming("/reports") },
   { pattern: "/settings", screen: () => <SettingsScreen /> },

@@ -1,0 +1,187 @@
+import { Download, Paperclip, Plus, Receipt, Tags } from "lucide-react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button } from "../../components/Button";
+import { ListCard } from "../../components/Card";
+import { CurrencyTotals } from "../../components/CurrencyTotals";
+import { EmptyState } from "../../components/EmptyState";
+import { PageHeader } from "../../components/PageHeader";
+import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
+import { SearchInput } from "../../components/SearchInput";
+import { Select } from "../../components/Select";
+import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
+import { useApp } from "../../core/AppProvider";
+import { exportCsv, namedColumns } from "../../core/exportCsv";
+import { useCommandQuery } from "../../core/queries";
+import { yearRange } from "../../lib/dates";
+import { formatDate, formatMoney } from "../../lib/format";
+import { totalsByCurrency } from "../../lib/totals";
+import type { Customer } from "../customers/customer";
+import {
+  EXPENSE_EXPORT_COLUMNS,
+  expenseExportRows,
+  type ExpenseCategory,
+  type ExpenseRow,
+} from "./expense";
+import { ExpenseCategoriesDialog } from "./ExpenseCategoriesDialog";
+import { ExpenseDialog } from "./ExpenseDialog";
+
+export function ExpensesScreen() {
+  const { t } = useTranslation();
+  const { businessId } = useApp();
+  const [[from, to], setPeriod] = useState<Period>(() => yearRange(0));
+  const [category, setCategory] = useState("");
+  const [search, setSearch] = useState("");
+  const [editing, setEditing] = useState<ExpenseRow | null>(null);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [categoriesOpen, setCategoriesOpen] = useState(false);
+
+  const list = useCommandQuery<ExpenseRow[]>("list_expenses", {
+    business_id: businessId,
+    from,
+    to,
+    category_id: category === "" ? null : Number(category),
+    search,
+  });
+  const categories =
+    useCommandQuery<ExpenseCategory[]>("list_expense_categories", { business_id: businessId })
+      .data ?? [];
+  const customers =
+    useCommandQuery<Customer[]>("list_customers", { business_id: businessId }).data ?? [];
+  const rows = list.data ?? [];
+
+  const openDialog = (expense: ExpenseRow | null) => {
+    setEditing(expense);
+    setDialogOpen(true);
+  };
+
+  return (
+    <>
+      <PageHeader
+        title={t("nav.expenses", "Expenses")}
+        subtitle={t(
+          "expenses.subtitle",
+          "Track what you spend, with receipts, for your profit & loss and tax.",
+        )}
+        actions={
+          <>
+            <Button onClick={() => setCategoriesOpen(true)}>
+              <Tags aria-hidden className="size-4" />
+              {t("expenses.categories", "Expense categories")}
+            </Button>
+            <Button
+              disabled={rows.length === 0}
+              onClick={() =>
+                void exportCsv({
+                  name: "expenses",
+                  columns: namedColumns(EXPENSE_EXPORT_COLUMNS),
+                  rows: expenseExportRows(rows),
+                })
+              }
+            >
+              <Download aria-hidden className="size-4" />
+              {t("common.export", "Export")}
+            </Button>
+            <Button variant="primary" onClick={() => openDialog(null)}>
+              <Plus aria-hidden className="size-4" />
+              {t("expenses.new", "New expense")}
+            </Button>
+          </>
+        }
+      />
+      <ListCard
+        loading={list.isLoading}
+        empty={
+          rows.length === 0 && (
+            <EmptyState
+              icon={<Receipt aria-hidden className="size-6" />}
+              title={t("expenses.empty", "No expenses in this period")}
+            />
+          )
+        }
+        bar={
+          <>
+            <div className="flex flex-wrap items-center gap-2">
+              <PeriodPresetSelect onChange={setPeriod} />
+              <div className="w-48">
+                <Select
+                  value={category}
+                  aria-label={t("expenses.category", "Category")}
+                  onChange={(event) => setCategory(event.target.value)}
+                >
+                  <option value="">{t("expenses.all_categories", "All categories")}</option>
+                  {categories.map((row) => (
+                    <option key={row.id} value={String(row.id)}>
+                      {row.name}
+                    </option>
+                  ))}
+                </Select>
+              </div>
+              <SearchInput
+                className="w-56"
+                value={search}
+                onChange={setSearch}
+                placeholder={t("expenses.search", "Search vendor, description…")}
+              />
+            </div>
+            <CurrencyTotals totals={totalsByCurrency(rows)} />
+          </>
+        }
+      >
+        <Table>
+          <thead>
+            <tr>
+              <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
+              <TableHeadCell>{t("expenses.vendor", "Vendor / supplier")}</TableHeadCell>
+              <TableHeadCell>{t("expenses.category", "Category")}</TableHeadCell>
+              <TableHeadCell align="right">{t("expenses.tax_short", "Tax")}</TableHeadCell>
+              <TableHeadCell align="right">{t("payments.amount_short", "Amount")}</TableHeadCell>
+              <TableHeadCell />
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((row) => (
+              <TableRow key={row.id} onClick={() => openDialog(row)}>
+                <TableCell className="whitespace-nowrap">{formatDate(row.date)}</TableCell>
+                <TableCell>
+                  <div className="font-medium">{row.vendor || row.description}</div>
+                  {row.vendor && row.description && (
+                    <div className="text-xs text-muted">{row.description}</div>
+                  )}
+                </TableCell>
+                <TableCell className="text-muted">{row.category_name}</TableCell>
+                <TableCell align="right" className="text-muted">
+                  {row.tax_amount !== 0 && formatMoney(row.tax_amount, row.currency)}
+                </TableCell>
+                <TableCell align="right" className="font-medium">
+                  {formatMoney(row.amount, row.currency)}
+                </TableCell>
+                <TableCell className="w-8 text-muted">
+                  {row.receipt_path && (
+                    <Paperclip
+                      role="img"
+                      aria-label={t("expenses.view_receipt", "View receipt")}
+                      className="size-3.5"
+                    />
+                  )}
+                </TableCell>
+              </TableRow>
+            ))}
+          </tbody>
+        </Table>
+      </ListCard>
+      <ExpenseDialog
+        open={dialogOpen}
+        onOpenChange={setDialogOpen}
+        expense={editing}
+        categories={categories}
+        customers={customers}
+      />
+      <ExpenseCategoriesDialog
+        open={categoriesOpen}
+        onOpenChange={setCategoriesOpen}
+        categories={categories}
+      />
+    </>
+  );
+}

@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""End-to-end tests of the payments and expenses screens in the real window.
+
+    test_money.py --list     names every case
+    test_money.py CASE       runs one case; exit status 0 when it passed
+"""
+import datetime
+import json
+import pathlib
+import shutil
+import sys
+import tempfile
+
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from harness import (check, check_equal, click_button, click_row, create_business_directly,
+                     dialog_button, eventually, go, heading, labelled, location_hash, ok,
+                     open_dashboard, page_ready, reload_settings, retype, screenshots, table_rows,
+                     type_into, wait_dialog, wait_dialog_closed, wait_for_text)
+
+
+def pick(app, name, value, scope="#main-scroll"):
+    """Chooses `value` in the select named `name` (its aria-label) under `scope`."""
+    changed = app.driver.execute_script(
+        "const [scope, name, value] = arguments;"
+        "const select = document.querySelector(`${scope} select[aria-label=\"${name}\"]`);"
+        "if (!select) return false;"
+        "select.value = value;"
+        "select.dispatchEvent(new Event('change', {bubbles: true}));"
+        "return select.value === value;", scope, name, value)
+    check(changed, f"no option {value!r} in the select {name!r}")
+
+
+def totals(app):
+    return app.driver.execute_script(
+        "const box = document.querySelector('[data-testid=currency-totals]');"
+        "return box ? [...box.children].map((entry) => entry.innerText.trim()) : null")
+
+
+def dialog_field(app, label):
+    """The control of the open dialog that the label `label` names."""
+    return app.driver.execute_script(
+        "const label = [...document.querySelectorAll('[role=dialog] label')]"
+        ".find((element) => element.innerText.trim() === arguments[0]);"
+        "return label ? label.control : null", label)
+
+
+def read_file(path):
+    return eventually(lambda: path.read_bytes() if path.exists() else b"", bool,
+                      f"the file {path.name}").decode("utf-8")
+
+
+def invoice(app, business_id, customer, currency, price):
+    today = datetime.date.today().isoformat()
+    return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+        "kind": "invoice", "customer_id": customer, "currency": currency, "status": "sent",
+        "issue_date": today, "lines": [
+            {"name": "Work", "quantity": "1", "unit_price": price, "tax_ids": []}]}})
+
+
+def payments_total_per_currency_export_and_open_their_invoices():
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-money-"))
+    export_path = work / "payments.csv"
+    today = datetime.date.today().isoformat()
+    try:
+        with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps([str(export_path)])}) as app:
+            page_ready(app)
+            business_id = create_business_directly(app, "Harbour Books")
+            ada = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                            "input": {"name": "Ada Lovelace"}})
+            bruno = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                              "input": {"name": "Bruno, Kraus", "currency": "EUR"}})
+            dollars = invoice(app, business_id, ada, "USD", "100")
+            euros = invoice(app, business_id, bruno, "EUR", "900")
+            ok(app, "add_payment", {"business_id": business_id, "document_id": dollars, "input": {
+                "date": today, "amount": 1234, "method": "bank_transfer", "reference": "TX-1"}})
+            ok(app, "add_payment", {"business_id": business_id, "document_id": euros, "input": {
+                "date": today, "amount": 50000, "method": "card"}})
+            open_dashboard(app, "Harbour Books")
+            numbers = {doc: ok(app, "get_document", {"business_id": business_id, "id": doc})["number"]
+                       for doc in (dollars, euros)}
+
+            go(app, "/payments")
+            rows = eventually(lambda: table_rows(app), lambda seen: len(seen) == 2, "two payments")
+            by_invoice = {row[2]: row for row in rows}
+            check_equal(by_invoice[numbers[dollars]][1:],
+                        ["Ada Lovelace", numbers[dollars], "Bank transfer", "TX-1", "$12.34"],
+                        "the dollar payment")
+            check_equal(by_invoice[numbers[euros]][5], "€500.00", "the euro payment")
+            # One total per currency, in the order the list shows the currencies first.
+            order = ["$12.34" if row[5] == "$12.34" else "€500.00" for row in rows]
+            check_equal(totals(app), [f"Total: {amount}" for amount in order], "the totals")
+            screenshots(app, "payments")
+
+            click_button(app, "Export")
+            wait_for_text(app, "Exported")
+            lines = read_file(export_path).split("\r\n")
+            check_equal(lines[0], "date,customer_name,invoice_number,currency,amount,method,"
+                        "reference,notes", "the header")
+            check_equal(sorted(lines[1:3]), sorted([
+                f"{today},Ada Lovelace,{numbers[dollars]},USD,12.34,bank_transfer,TX-1,",
+                f'{today},"Bruno, Kraus",{numbers[euros]},EUR,500.00,card,,',
+            ]), "the rows")
+            check_equal(lines[3:], [""], "the end of the file")
+
+            pick(app, "Period", "last_year")
+            wait_for_text(app, "No payments in this period")
+            check(app.driver.execute_script(
+                "return [...document.querySelectorAll('button')]"
+                ".find((b) => b.innerText.trim() === 'Export').disabled"), "Export without rows")
+            pick(app, "Period", "this_year")
+            click_row(app, "$12.34")
+            eventually(lambda: location_hash(app), lambda hash: hash == f"#/documents/{dollars}",
+                       "the invoice of the payment")
+
+            reload_settings(app, ui_language="de")
+            go(app, "/payments")
+            eventually(lambda: heading(app), lambda text: text == "Zahlungen", "the German title")
+            eventually(lambda: table_rows(app), lambda seen: len(seen) == 2, "the German rows")
+            harness.screenshot(app, "payments-de-light.png")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def expenses_keep_receipts_categories_and_export():
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-money-"))
+    receipt = work / "taxi receipt.pdf"
+    receipt.write_bytes(b"%PDF-1.4\n% a receipt\n")
+    export_path = work / "expenses.csv"
+    answers = [str(receipt), str(export_path)]
+    today = datetime.date.today().isoformat()
+    try:
+        with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
+            page_ready(app)
+            business_id = create_business_directly(app, "Harbour Books")
+            open_dashboard(app, "Harbour Books")
+            go(app, "/expenses")
+            wait_for_text(app, "No expenses in this period")
+
+            click_button(app, "New expense", exact=True)
+            wait_dialog(app, "New expense")
+            save_enabled = ("return [...document.querySelectorAll('[role=dialog] button')]"
+                            ".find((b) => b.innerText.trim() === 'Save').disabled === false")
+            check(not app.driver.execute_script(save_enabled), "Save without an amount")
+            category = dialog_field(app, "Category")
+            check_equal(app.driver.execute_script(
+                "return arguments[0].selectedOptions[0].text", category), "Equipment",
+                "the first category by name")
+            type_into(app, "Vendor / supplier", "Paper Mill")
+            type_into(app, "Total amount (incl. tax)", "10")
+            type_into(app, "Tax included", "20")
+            app.wait_for(save_enabled)
+            dialog_button(app, "Save")
+            wait_for_text(app, "Tax must be between zero and the total amount")
+            retype(labelled(app, "Tax included"), "2")
+            dialog_button(app, "Attach receipt")
+            wait_dialog(app, "taxi receipt.pdf")
+            dialog_button(app, "Save")
+            wait_for_text(app, "Expense saved")
+            wait_dialog_closed(app)
+
+            rows = eventually(lambda: table_rows(app), lambda seen: len(seen) == 1, "the expense")
+            check_equal(rows[0][1:5], ["Paper Mill", "Equipment", "$2.00", "$10.00"], "its row")
+            check_equal(totals(app), ["Total: $10.00"], "the total")
+            [stored] = ok(app, "list_expenses", {"business_id": business_id})
+            copy = app.sandbox.data_dir / "files" / stored["receipt_path"]
+            check_equal(copy.read_bytes(), receipt.read_bytes(), "the receipt's copy")
+            screenshots(app, "expenses")
+
+            click_button(app, "Expense categories", exact=True)
+            wait_dialog(app, "Expense categories")
+            field = app.driver.find_element("css selector", "[role=dialog] input[aria-label='New category']")
+            field.send_keys("Hosting", Keys.ENTER)
+            wait_dialog(app, "Hosting")
+            eventually(lambda: field.get_attribute("value"), lambda text: text == "", "a cleared field")
+            app.driver.execute_script(
+                "const line = [...document.querySelectorAll('[role=dialog] li')]"
+                ".find((li) => li.innerText.trim() === 'Hosting');"
+                "line.querySelector('button').click()")
+            eventually(lambda: [c["name"] for c in ok(app, "list_expense_categories",
+                                                         {"business_id": business_id})],
+                       lambda names: "Hosting" not in names and "Equipment" in names,
+                       "the category gone again")
+            app.driver.execute_script("document.querySelector('[role=dialog] button[aria-label=Close]').click()")
+            wait_dialog_closed(app)
+
+            click_button(app, "Export", exact=True)
+            wait_for_text(app, "Exported")
+            check_equal(read_file(export_path).split("\r\n"), [
+                "date,category_name,vendor,description,currency,amount,tax_amount,"
+                "payment_method,reference,customer_name,notes",
+                f"{today},Equipment,Paper Mill,,USD,10.00,2.00,card,,,",
+                "",
+            ], "the exported expenses")
+
+            reload_settings(app, ui_language="de")
+            eventually(lambda: heading(app), lambda text: text == "Ausgaben", "the German title")
+            harness.screenshot(app, "expenses-de-light.png")
+            click_row(app, "Paper Mill")
+            wait_dialog(app, "Ausgabe bearbeiten")
+            harness.screenshot(app, "expense-dialog-de-light.png")
+            app.driver.execute_script("document.querySelector('[role=dialog] button[aria-label]').click()")
+            wait_dialog_closed(app)
+            reload_settings(app, ui_language="en")
+            eventually(lambda: heading(app), lambda text: text == "Expenses", "the English title")
+
+            click_row(app, "Paper Mill")
+            wait_dialog(app, "Edit expense")
+            wait_dialog(app, "View receipt")
+            dialog_button(app, "Delete")
+            wait_dialog_closed(app)
+            wait_for_text(app, "No expenses in this period")
+            eventually(lambda: copy.exists(), lambda there: not there, "the receipt removed")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CASES = [
+    payments_total_per_currency_export_and_open_their_invoices,
+    expenses_keep_receipts_categories_and_export,
+]
+
+if __name__ == "__main__":
+    sys.exit(harness.run_cases(CASES, sys.argv[1:], __doc__))
