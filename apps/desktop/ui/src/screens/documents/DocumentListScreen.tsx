@@ -4,8 +4,8 @@ import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
+import { DateRangeFields } from "../../components/DateRangeFields";
 import { EmptyState } from "../../components/EmptyState";
-import { Input } from "../../components/Input";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { SegmentedControl } from "../../components/SegmentedControl";
@@ -166,16 +166,6 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
     </Button>
   );
   const filtered = search !== "" || status !== "";
-  const dateField = (label: string, value: string, onChange: (date: string) => void) => (
-    <Input
-      type="date"
-      className="w-36"
-      value={value}
-      onChange={(event) => onChange(event.target.value)}
-      title={label}
-      aria-label={label}
-    />
-  );
   const labelled = (label: string, value: string) =>
     t("common.label_value", "{{label}}: {{value}}", { label, value });
 
@@ -229,11 +219,7 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
               }))}
             />
             <div className="ml-auto flex items-center gap-2">
-              {dateField(t("common.from", "From"), from, setFrom)}
-              <span aria-hidden className="text-muted">
-                –
-              </span>
-              {dateField(t("common.to", "To"), to, setTo)}
+              <DateRangeFields from={from} to={to} onFromChange={setFrom} onToChange={setTo} />
               <SearchInput
                 className="w-56"
                 value={search}

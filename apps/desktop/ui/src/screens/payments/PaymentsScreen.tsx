@@ -3,9 +3,9 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { CurrencyTotals } from "../../components/CurrencyTotals";
+import { DateRangeFields } from "../../components/DateRangeFields";
 import { ListCard } from "../../components/Card";
 import { EmptyState } from "../../components/EmptyState";
-import { Input } from "../../components/Input";
 import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
@@ -29,17 +29,6 @@ export function PaymentsScreen() {
     to,
   });
   const rows = list.data ?? [];
-
-  const dateField = (label: string, value: string, onChange: (date: string) => void) => (
-    <Input
-      type="date"
-      className="w-36"
-      value={value}
-      onChange={(event) => onChange(event.target.value)}
-      title={label}
-      aria-label={label}
-    />
-  );
 
   return (
     <>
@@ -83,11 +72,12 @@ export function PaymentsScreen() {
           <>
             <div className="flex items-center gap-2">
               <PeriodPresetSelect onChange={setPeriod} />
-              {dateField(t("common.from", "From"), from, (date) => setPeriod([date, to]))}
-              <span aria-hidden className="text-muted">
-                –
-              </span>
-              {dateField(t("common.to", "To"), to, (date) => setPeriod([from, date]))}
+              <DateRangeFields
+                from={from}
+                to={to}
+                onFromChange={(date) => setPeriod([date, to])}
+                onToChange={(date) => setPeriod([from, date])}
+              />
             </div>
             <CurrencyTotals totals={totalsByCurrency(rows)} />
           </>

@@ -1,0 +1,34 @@
+import { useTranslation } from "react-i18next";
+import { Input } from "./Input";
+
+export interface DateRangeFieldsProps {
+  from: string;
+  to: string;
+  // Each field changes only its own bound; an emptied field gives "".
+  onFromChange: (date: string) => void;
+  onToChange: (date: string) => void;
+}
+
+// The two date fields of a list's filter bar, "From – To", named by their labels.
+export function DateRangeFields({ from, to, onFromChange, onToChange }: DateRangeFieldsProps) {
+  const { t } = useTranslation();
+  const field = (label: string, value: string, onChange: (date: string) => void) => (
+    <Input
+      type="date"
+      className="w-36"
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+      title={label}
+      aria-label={label}
+    />
+  );
+  return (
+    <>
+      {field(t("common.from", "From"), from, onFromChange)}
+      <span aria-hidden className="text-muted">
+        –
+      </span>
+      {field(t("common.to", "To"), to, onToChange)}
+    </>
+  );
+}
