@@ -134,6 +134,65 @@ def the_business_tab_edits_the_business_and_its_logo():
             check_equal([b["name"] for b in boot["businesses"]], ["Second Shop"], "businesses")
 
 
+def preview_source(app):
+    return app.driver.execute_script(
+        "const image = document.querySelector('[data-testid=theme-preview]');"
+        "return image ? image.getAttribute('src') : null")
+
+
+def theme_cards(app):
+    """The theme cards' names with whether each is the chosen one."""
+    return app.driver.execute_script(
+        "return [...document.querySelectorAll('#main-scroll button[aria-pressed]')]"
+        ".map((card) => [card.querySelector('span.font-bold').innerText.trim(),"
+        " card.getAttribute('aria-pressed') === 'true'])")
+
+
+def chosen_theme(app):
+    return [name for name, chosen in theme_cards(app) if chosen]
+
+
+def the_design_tab_previews_and_keeps_a_chosen_theme():
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        open_dashboard(app, "Harbour Books")
+        go(app, "/settings?tab=design")
+        eventually(lambda: theme_cards(app), lambda cards: len(cards) == 8, "the eight themes")
+        check_equal(chosen_theme(app), ["Classic"], "the chosen theme")
+        unit = labelled(app, "Show unit column")
+        check_equal(unit.get_attribute("aria-checked"), "false", "Show unit column")
+        classic = eventually(lambda: preview_source(app),
+                             lambda src: bool(src) and src.startswith("data:image/"),
+                             "the first preview")
+        text_colour = field_value(app, "Text colour")
+
+        click_button(app, "Elegant")
+        eventually_equal(lambda: chosen_theme(app), ["Elegant"], "Elegant chosen")
+        check_equal([field_value(app, name) for name in
+                     ["Body font", "Heading font", "Primary colour", "Accent colour", "Text colour"]],
+                    ["IBM Plex Serif", "IBM Plex Serif", "#7c2d12", "#a16207", text_colour],
+                    "Elegant's fonts and colours")
+        eventually(lambda: preview_source(app),
+                   lambda src: bool(src) and src != classic, "the preview of Elegant")
+        app.driver.execute_script("document.querySelector('#main-scroll').scrollTo(0, 0)")
+        screenshots(app, "settings-design")
+        click_button(app, "Save changes")
+        wait_for_text(app, "Settings saved")
+        stored = ok(app, "get_settings", {"business_id": business_id})["theme"]
+        check_equal((stored["theme"], stored["font"], stored["primary"]),
+                    ("elegant", "IBM Plex Serif", "#7c2d12"), "the stored theme")
+
+        press_tab(app, "Taxes")
+        press_tab(app, "Invoice design")
+        eventually_equal(lambda: chosen_theme(app), ["Elegant"], "Elegant after another tab")
+        dismiss_toasts(app)
+        click_button(app, "Save changes")
+        wait_for_text(app, "Settings saved")
+        stored = ok(app, "get_settings", {"business_id": business_id})["theme"]
+        check_equal(stored["theme"], "elegant", "the theme after a second save")
+
+
 def tax_rows(app):
     return [row[:3] for row in table_rows(app)]
 
@@ -352,6 +411,7 @@ def the_backups_tab_backs_up_and_restores_in_the_same_program():
 
 CASES = [
     the_business_tab_edits_the_business_and_its_logo,
+    the_design_tab_previews_and_keeps_a_chosen_theme,
     the_taxes_tab_keeps_rates_presets_and_the_calculation,
     the_numbering_tab_samples_and_stops_at_a_refused_pattern,
     the_backups_tab_backs_up_and_restores_in_the_same_program,

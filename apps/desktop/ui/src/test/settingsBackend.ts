@@ -35,6 +35,68 @@ export interface SettingsBackend extends FakeBridge {
 const DAY_COUNTS = ["payment_terms_days", "quote_validity_days"];
 const KEPT_WHEN_BLANK = ["date_format", "price_mode", "tax_rounding"];
 
+// The reference data with the design's presets, fonts and defaults.
+export const DESIGN_REF = {
+  ...REF,
+  fonts: ["Inter", "Poppins", "IBM Plex Serif", "Lato", "Noto Sans"],
+  themes: [
+    {
+      id: "classic",
+      name: "Classic",
+      description: "Timeless layout with a coloured rule and tinted table header.",
+      primary: "#1e40af",
+      accent: "#0ea5e9",
+      font: "Inter",
+      heading_font: "Inter",
+    },
+    {
+      id: "modern",
+      name: "Modern",
+      description: "Full-width colour band header with striped rows.",
+      primary: "#0f766e",
+      accent: "#14b8a6",
+      font: "Inter",
+      heading_font: "Poppins",
+    },
+    {
+      id: "elegant",
+      name: "Elegant",
+      description: "Centred serif letterhead with fine double rules.",
+      primary: "#7c2d12",
+      accent: "#a16207",
+      font: "IBM Plex Serif",
+      heading_font: "IBM Plex Serif",
+    },
+  ],
+  theme_defaults: {
+    theme: "classic",
+    primary: "#1e40af",
+    accent: "#0ea5e9",
+    text_color: "#1f2937",
+    font: "Inter",
+    heading_font: "Inter",
+    size: 10,
+    paper: "a4",
+    margin: "normal",
+    logo_height: 16,
+    show_logo: true,
+    show_shipping: true,
+    show_item_description: true,
+    tax_column: "auto",
+    show_unit: false,
+    show_payment_details: true,
+    show_status_stamp: true,
+    show_page_numbers: true,
+    show_amount_due_meta: true,
+    labels: {},
+  },
+};
+
+// The image the preview gives: the members the tests look at, readable from its text.
+export function previewImage(config: Record<string, unknown>, kind: unknown): string {
+  return `data:image/png;base64,${btoa(JSON.stringify([kind, config.theme, config.size]))}`;
+}
+
 // The sample number the back end gives for the counter 42 (on a fixed day).
 export function sampleNumber(pattern: string): string {
   return pattern
@@ -72,7 +134,7 @@ export function settingsBackend(
     state.taxes.filter((tax) => tax.business_id === id && !tax.archived);
   const bridge = installBridge({
     bootstrap: () => boot(structuredClone(state.businesses), structuredClone(state.appSettings)),
-    reference_data: () => REF,
+    reference_data: () => DESIGN_REF,
     set_app_setting: ({ key, value }) => {
       state.appSettings = { ...state.appSettings, [key as string]: value };
       return null;
@@ -121,6 +183,7 @@ export function settingsBackend(
       return null;
     },
     preview_number: ({ pattern }) => sampleNumber(String(pattern)),
+    preview_theme: ({ config, kind }) => previewImage(config as Record<string, unknown>, kind),
     list_taxes: ({ business_id }) =>
       activeTaxes(business_id).map(({ archived: _, ...row }) => ({ ...row })),
     save_tax: ({ business_id, id, input }) => {

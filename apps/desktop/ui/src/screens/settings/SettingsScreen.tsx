@@ -6,6 +6,7 @@ import { mergeClasses } from "../../lib/mergeClasses";
 import { ComingNote } from "../ComingScreen";
 import { BackupsTab } from "./BackupsTab";
 import { BusinessTab } from "./BusinessTab";
+import { InvoiceDesignTab } from "./InvoiceDesignTab";
 import { NumberingTab } from "./NumberingTab";
 import { PreferencesTab } from "./PreferencesTab";
 import { TaxesTab } from "./TaxesTab";
@@ -24,7 +25,7 @@ function tab(id: string, labelKey: string, label: string, content: ComponentType
 
 export const SETTINGS_TABS: SettingsTab[] = [
   tab("business", "settings.business", "Business", BusinessTab),
-  tab("design", "settings.design", "Invoice design", ComingNote),
+  tab("design", "settings.design", "Invoice design", InvoiceDesignTab),
   tab("taxes", "settings.taxes", "Taxes", TaxesTab),
   tab("numbering", "settings.numbering", "Numbering & defaults", NumberingTab),
   tab("email", "settings.email", "Email", ComingNote),
