@@ -309,17 +309,19 @@ function DesignForm({ stored }: { stored: unknown }) {
       <aside className="sticky top-0 flex w-[clamp(280px,32%,400px)] shrink-0 flex-col gap-3 2xl:w-[500px]">
         <div className="flex items-center justify-between gap-3">
           <h2 className="text-[13px] font-semibold">{t("design.preview", "Preview")}</h2>
-          <Select
-            aria-label={t("design.preview", "Preview")}
-            className="w-auto"
-            value={kind}
-            onChange={(event) => setKind(event.target.value)}
-          >
-            <option value="invoice">{t("kind.invoice", "Invoice")}</option>
-            <option value="quote">{t("kind.quote", "Quote")}</option>
-            <option value="credit_note">{t("kind.credit_note", "Credit note")}</option>
-            <option value="statement">{t("kind.statement", "Statement")}</option>
-          </Select>
+          {/* The kit's select fills its box: the box takes the width, so the arrow sits inside. */}
+          <div className="w-40">
+            <Select
+              aria-label={t("design.preview", "Preview")}
+              value={kind}
+              onChange={(event) => setKind(event.target.value)}
+            >
+              <option value="invoice">{t("kind.invoice", "Invoice")}</option>
+              <option value="quote">{t("kind.quote", "Quote")}</option>
+              <option value="credit_note">{t("kind.credit_note", "Credit note")}</option>
+              <option value="statement">{t("kind.statement", "Statement")}</option>
+            </Select>
+          </div>
         </div>
         {preview.image ? (
           <img
@@ -373,8 +375,15 @@ function ThemeCard({ preset, chosen, onChoose }: ThemeCardProps) {
         />
       )}
       <span className="flex gap-1">
-        <span className="size-3.5 rounded-full" style={{ background: preset.primary }} />
-        <span className="size-3.5 rounded-full" style={{ background: preset.accent }} />
+        {/* A ring keeps a near-black colour visible on the dark card. */}
+        <span
+          className="size-3.5 rounded-full ring-1 ring-black/10 dark:ring-white/30"
+          style={{ background: preset.primary }}
+        />
+        <span
+          className="size-3.5 rounded-full ring-1 ring-black/10 dark:ring-white/30"
+          style={{ background: preset.accent }}
+        />
       </span>
       <span className="text-[13px] font-bold">{preset.name}</span>
       <span className="line-clamp-2 text-xs text-muted">
