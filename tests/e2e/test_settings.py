@@ -15,8 +15,8 @@ import zlib
 import harness
 from harness import (check, check_equal, click_button, create_business_directly, dialog_button,
                      eventually, eventually_equal, go, labelled, location_hash, ok, open_dashboard,
-                     page_ready, reload_settings, screenshots, stays, table_rows, type_into,
-                     wait_for_text)
+                     page_ready, reload_settings, screenshot, screenshots, stays, table_rows,
+                     type_into, wait_for_text)
 from test_desktop import NO_RELEASE, closed_port, folder, key_pair
 
 
@@ -152,6 +152,23 @@ def chosen_theme(app):
     return [name for name, chosen in theme_cards(app) if chosen]
 
 
+def clear_of_toasts(app, text):
+    """Whether the button `text`, with the page scrolled to its end, stands clear of every
+    toast on view."""
+    app.driver.execute_script(
+        "const main = document.querySelector('#main-scroll'); main.scrollTo(0, main.scrollHeight)")
+    app.wait_for("const main = document.querySelector('#main-scroll');"
+                 "return main.scrollTop + main.clientHeight >= main.scrollHeight - 1")
+    return app.driver.execute_script(
+        "const button = [...document.querySelectorAll('#main-scroll button')]"
+        ".find((b) => b.innerText.trim() === arguments[0]);"
+        "const box = button.getBoundingClientRect();"
+        "return [...document.querySelectorAll('[data-sonner-toast]')].every((toast) => {"
+        "  const r = toast.getBoundingClientRect();"
+        "  return r.bottom <= box.top || r.top >= box.bottom || r.right <= box.left"
+        "    || r.left >= box.right; })", text)
+
+
 def the_design_tab_previews_and_keeps_a_chosen_theme():
     with harness.program() as app:
         page_ready(app)
@@ -182,6 +199,21 @@ def the_design_tab_previews_and_keeps_a_chosen_theme():
         stored = ok(app, "get_settings", {"business_id": business_id})["theme"]
         check_equal((stored["theme"], stored["font"], stored["primary"]),
                     ("elegant", "IBM Plex Serif", "#7c2d12"), "the stored theme")
+        check(clear_of_toasts(app, "Save changes"),
+              "the toast covers Save changes at the bottom of the tab")
+        screenshots(app, "settings-design-end")
+
+        reload_settings(app, ui_language="de")
+        eventually(lambda: theme_cards(app), lambda cards: len(cards) == 8
+                   and cards[0][0] == "Classic", "the themes in German")
+        wait_for_text(app, "Farben & Typografie")
+        app.driver.execute_script("document.querySelector('#main-scroll').scrollTo(0, 0)")
+        screenshot(app, "settings-design-de-light.png")
+        app.driver.execute_script(
+            "const main = document.querySelector('#main-scroll');"
+            "main.scrollTo(0, main.scrollHeight)")
+        screenshot(app, "settings-design-end-de-light.png")
+        reload_settings(app, ui_language="en")
 
         press_tab(app, "Taxes")
         press_tab(app, "Invoice design")

@@ -67,7 +67,9 @@ export function SettingsScreen() {
             </button>
           ))}
         </nav>
-        <div className="min-w-0 flex-1">{Content && <Content key={current} />}</div>
+        {/* The space under a tab lets its closing save bar clear the toasts, which stand over
+            the bottom right of the window: "Settings saved" must not cover the next save. */}
+        <div className="min-w-0 flex-1 pb-20">{Content && <Content key={current} />}</div>
       </div>
     </>
   );
