@@ -99,14 +99,26 @@ std::expected<nlohmann::json, DbError> row_to_json(const Statement& stmt) {
     return shape.read(stmt);
 }
 
-std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,
-                                            const Params& params) {
+std::expected<void, DbError> for_each_json_row(Connection& conn, std::string_view sql,
+                                               const Params& params,
+                                               const std::function<bool(nlohmann::json)>& take) {
     auto stmt = TV_TRY(conn.cached(sql));
     TV_TRY(stmt->bind(params));
     const RowShape shape = TV_TRY(RowShape::of(*stmt));
+    while (TV_TRY(stmt->step())) {
+        if (!take(shape.read(*stmt)))
+            break;
+    }
+    return {};
+}
+
+std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,
+                                            const Params& params) {
     JsonRows rows;
-    while (TV_TRY(stmt->step()))
-        rows.push_back(shape.read(*stmt));
+    TV_TRY(for_each_json_row(conn, sql, params, [&rows](nlohmann::json row) {
+        rows.push_back(std::move(row));
+        return true;
+    }));
     return rows;
 }
 

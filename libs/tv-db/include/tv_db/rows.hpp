@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +30,11 @@ using JsonRows = nlohmann::json::array_t;
 // Runs a query through the connection's statement cache and returns every row.
 [[nodiscard]] std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,
                                                           const Params& params);
+// The same rows handed to `take` one at a time, in order, until it returns
+// false; the rest of the query is never read.
+[[nodiscard]] std::expected<void, DbError> for_each_json_row(
+    Connection& conn, std::string_view sql, const Params& params,
+    const std::function<bool(nlohmann::json)>& take);
 [[nodiscard]] std::expected<JsonRows, DbError> query_json_by_id(Connection& conn,
                                                                 std::string_view sql,
                                                                 std::int64_t id);
