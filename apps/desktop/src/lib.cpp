@@ -66,6 +66,7 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
         auto conn = TV_TRY(tv_db::Connection::open((data_dir / state::DATABASE_FILE).string()));
         TV_TRY(conn.execute_batch(std::string(CONNECTION_PRAGMAS)));
         TV_TRY(tv_db::migrate(conn));
+        TV_TRY(tv_db::ensure_indexes(conn));
         return conn;
     }();
     if (!opened)

@@ -16,6 +16,7 @@
 
 #include "tv_app/lib.hpp"
 #include "tv_db/connection.hpp"
+#include "tv_db/schema.hpp"
 #include "tv_identity/identity.hpp"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,22 @@ TEST(OpenState, ASecondStartKeepsTheExistingDatabase) {
     auto stmt = conn->prepare("SELECT x FROM kept");
     ASSERT_TRUE(stmt && stmt->step().value_or(false));
     EXPECT_EQ(stmt->read_int64(0).value_or(0), 7);
+    EXPECT_EQ(user_version(tmp.path() / "tallyvane.db"), 1);
+}
+
+TEST(OpenState, GivesAnOlderFileTheFasterIndexes) {
+    TempDir tmp;
+    {
+        auto conn = tv_db::Connection::open((tmp.path() / "tallyvane.db").string());
+        ASSERT_TRUE(conn && tv_db::migrate(*conn));
+    }
+    auto state = lib::open_state(tmp.path());
+    ASSERT_TRUE(state) << state.error();
+    auto conn = (*state)->db.lock();
+    auto stmt = conn->prepare(
+        "SELECT count(*) FROM sqlite_master WHERE name = 'idx_documents_issue_totals'");
+    ASSERT_TRUE(stmt && stmt->step().value_or(false));
+    EXPECT_EQ(stmt->read_int64(0).value_or(0), 1);
     EXPECT_EQ(user_version(tmp.path() / "tallyvane.db"), 1);
 }
 

@@ -289,6 +289,31 @@ CREATE TABLE activity_log (
 CREATE INDEX idx_activity_entity ON activity_log(entity, entity_id);
 )sql";
 
+// Each leads with what the statements bind and then holds every column they
+// read, so no table row is visited. The condition of the open balances is
+// the one the reports' statements carry (NONZERO_BALANCE): SQLite uses a
+// partial index only for a statement that repeats its condition.
+const char* const INDEXES_SQL = R"sql(
+CREATE INDEX IF NOT EXISTS idx_documents_issue_totals ON documents(business_id, kind, issue_date,
+    currency, status, customer_id, due_date, total, paid_total, credited_total, tax_total);
+CREATE INDEX IF NOT EXISTS idx_documents_open_balances ON documents(business_id, kind, currency,
+    due_date, status, customer_id, total, paid_total, credited_total)
+    WHERE kind='invoice' AND (total-paid_total-credited_total <> 0 OR
+    typeof(total-paid_total-credited_total) <> 'integer');
+CREATE INDEX IF NOT EXISTS idx_documents_business_status ON documents(business_id, status, kind,
+    valid_until);
+CREATE INDEX IF NOT EXISTS idx_documents_business_currency ON documents(business_id, currency);
+CREATE INDEX IF NOT EXISTS idx_lines_sales ON document_lines(document_id, name, quantity, amount);
+CREATE INDEX IF NOT EXISTS idx_payments_business_date ON payments(business_id, date, document_id,
+    amount);
+CREATE INDEX IF NOT EXISTS idx_expenses_business_date ON expenses(business_id, date, currency,
+    amount, tax_amount, category_id);
+)sql";
+
+std::expected<void, DbError> ensure_indexes(Connection& conn) {
+    return conn.execute_batch(INDEXES_SQL);
+}
+
 std::expected<void, DbError> migrate(Connection& conn) {
     const std::int64_t version = TV_TRY(query_row(conn, "PRAGMA user_version", {}, first_int64));
     if (version > 0)
@@ -404,7 +429,8 @@ std::expected<void, DbError> restore_from_file(const SharedConnection& db,
     auto live = db.lock();
     Connection source = TV_TRY(open_backup_file(path));
     TV_TRY(copy_database(source, *live));
-    return migrate(*live);
+    TV_TRY(migrate(*live));
+    return ensure_indexes(*live);
 }
 
 std::expected<void, DbError> vacuum_into(Connection& conn, const std::filesystem::path& path) {

@@ -79,6 +79,20 @@ TEST(Migrate, FailedBatchRollsBackAndLeavesTheConnectionUsable) {
     EXPECT_FALSE(conn.in_transaction());
 }
 
+TEST(EnsureIndexes, AddsTheMissingIndexesOutsideTheSchemaVersion) {
+    Connection conn = open_memory();
+    ASSERT_TRUE(migrate(conn).has_value());
+    ASSERT_TRUE(conn.execute_batch("DROP INDEX IF EXISTS idx_payments_business_date;").has_value());
+    ASSERT_TRUE(ensure_indexes(conn).has_value());
+    ASSERT_TRUE(ensure_indexes(conn).has_value());
+    EXPECT_EQ(user_version(conn), 1);
+    EXPECT_EQ(index_count(conn), 13);
+    // A file without them is still the same schema version to every reader.
+    ASSERT_TRUE(conn.execute_batch("DROP INDEX idx_documents_issue_totals;").has_value());
+    ASSERT_TRUE(migrate(conn).has_value());
+    EXPECT_EQ(index_count(conn), 12);
+}
+
 class RestoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -135,6 +149,8 @@ TEST_F(RestoreTest, CopiesAGoodBackupOverTheLiveDatabase) {
     EXPECT_EQ(scalar_text(*conn, "SELECT value FROM settings WHERE business_id = 5"), "\"B-{N}\"");
     EXPECT_EQ(scalar(*conn, "SELECT next_value FROM number_sequences"), 12);
     EXPECT_EQ(user_version(*conn), 1);
+    // A backup written without the faster indexes gets them back.
+    EXPECT_EQ(index_count(*conn), 13);
     // The connection keeps working on the restored content.
     ASSERT_TRUE(execute(*conn, "INSERT INTO businesses (name) VALUES ('New')").has_value());
     EXPECT_EQ(conn->last_insert_rowid(), 6);

@@ -19,6 +19,15 @@ inline constexpr int SCHEMA_VERSION = 1;
 // connection for the duration.
 [[nodiscard]] std::expected<void, DbError> migrate(Connection& conn);
 
+// Indexes that answer the dashboard, the reports and the customer list from
+// the index alone. They stay outside the schema and its version, so files
+// written without them, and backups of those, read as before.
+extern const char* const INDEXES_SQL;
+
+// Creates whichever of those indexes the database lacks; after migrate at
+// start-up and after a restore.
+[[nodiscard]] std::expected<void, DbError> ensure_indexes(Connection& conn);
+
 // Checks the database file at `path`, copies it over the live database and
 // migrates the result. The file itself is brought to the current schema and
 // must then hold every table of it, so pass a private copy. The checks run
