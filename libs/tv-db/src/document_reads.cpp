@@ -79,8 +79,9 @@ std::string list_branch(const ListFilter& f, bool searching, const char* kind_co
     return sql;
 }
 
+constexpr const char* ORDER = " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?7";
+
 std::string list_sql(const ListFilter& f, bool searching) {
-    constexpr const char* ORDER = " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?7";
     if (f.kind || f.customer_id) {
         return list_branch(f, searching, f.kind ? " AND d.kind = ?2" : "") + ORDER;
     }
@@ -215,6 +216,33 @@ std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id
             out.push_back(std::move(shown));
     }
     return out;
+}
+
+std::expected<JsonRows, DbError> list_overdue(const SharedConnection& db, std::int64_t business_id,
+                                              std::int64_t count) {
+    JsonRows rows;
+    const tv_core::Date today = tv_core::today();
+    if (count <= 0)
+        return rows;
+    // The list's own rows, in its order and under its cap, narrowed in SQL to
+    // the candidates: every overdue invoice passes the condition (a due date
+    // that reads as a date has four digits of year, so text order is date
+    // order), and display_status still decides each one, as the list does.
+    static const std::string sql =
+        "SELECT * FROM (" + list_branch({.kind = "invoice"}, false, " AND d.kind = ?2") + ORDER +
+        ") WHERE status NOT IN ('draft','void') AND due_date < ?8 AND NOT (typeof(total) = "
+        "'integer' AND typeof(paid_total) = 'integer' AND typeof(credited_total) = 'integer' AND "
+        "(total <= 0 OR paid_total + credited_total >= total))";
+    const Params params = {business_id,  "invoice",    std::nullopt,       std::nullopt,
+                           std::nullopt, std::nullopt, DEFAULT_LIST_LIMIT, today.to_string()};
+    auto conn = db.lock();
+    TV_TRY(for_each_json_row(*conn, sql, params, [&](nlohmann::json row) {
+        nlohmann::json shown = display_status(std::move(row));
+        if (shown["display_status"] == "overdue")
+            rows.push_back(std::move(shown));
+        return static_cast<std::int64_t>(rows.size()) < count;
+    }));
+    return rows;
 }
 
 std::expected<nlohmann::json, DbError> load(Connection& conn, std::int64_t business_id,

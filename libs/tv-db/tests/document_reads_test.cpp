@@ -192,6 +192,33 @@ TEST_F(ListTest, RowsCarryTheCustomerAndTheDisplayStatus) {
     EXPECT_EQ(rows[0]["display_status"], "paid");
 }
 
+// The overdue rows the dashboard shows are the list's own, cap included, for
+// any mix of odd stored values.
+TEST_F(DocumentsTest, ListOverdueIsTheHeadOfTheOverdueList) {
+    tv_core::FixedToday today(*tv_core::Date::from_ymd(2023, 6, 1));
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5200) "
+        "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+        "due_date, currency, total, paid_total, credited_total) SELECT 1, "
+        "CASE i % 19 WHEN 0 THEN 'quote' ELSE 'invoice' END, 'N-' || i, "
+        "CASE i % 7 WHEN 0 THEN 'draft' WHEN 1 THEN 'void' WHEN 2 THEN 'whatever' ELSE 'sent' END, "
+        "10, date('2020-01-01', '+' || (i / 3) || ' days'), "
+        "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '2021-13-01' WHEN 2 THEN 7 "
+        "ELSE date('2020-01-01', '+' || (i / 3 + 30) || ' days') END, 'EUR', "
+        "CASE i % 11 WHEN 0 THEN 100.5 WHEN 1 THEN 0 WHEN 2 THEN -5 ELSE 1000 END, "
+        "CASE i % 13 WHEN 0 THEN 1000 WHEN 1 THEN 999 WHEN 2 THEN 50.5 WHEN 3 THEN "
+        "9223372036854775807 WHEN 4 THEN '12' ELSE 0 END, "
+        "CASE i % 17 WHEN 0 THEN 1 WHEN 1 THEN -9223372036854775807 ELSE 0 END FROM n");
+    const JsonRows overdue = expect_ok(list(db, 1, {.kind = "invoice", .status = "overdue"}));
+    ASSERT_GT(overdue.size(), 100U);
+    for (const std::int64_t count : {0, 1, 8, 100, 100'000}) {
+        SCOPED_TRACE(count);
+        const JsonRows head = expect_ok(list_overdue(db, 1, count));
+        const auto n = std::min(overdue.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(head,
+                  JsonRows(overdue.begin(), overdue.begin() + static_cast<std::ptrdiff_t>(n)));
+    }
+}
+
 using LoadTest = DocumentsTest;
 
 TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {

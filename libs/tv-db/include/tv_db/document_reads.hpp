@@ -37,6 +37,12 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                                     const ListFilter& filter);
 
+// The first `count` rows of the invoice list filtered to "overdue", the
+// list's cap of 5000 rows included, without reading the rows after them.
+[[nodiscard]] std::expected<JsonRows, DbError> list_overdue(const SharedConnection& db,
+                                                            std::int64_t business_id,
+                                                            std::int64_t count);
+
 // The row with `display_status`, `balance` and `overdue_days` worked out for
 // today. Reads no storage and never fails: odd members take defaults.
 [[nodiscard]] nlohmann::json display_status(nlohmann::json row);

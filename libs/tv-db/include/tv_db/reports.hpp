@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tv_core/date.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/error.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/shared_connection.hpp"
+
+// The dashboard figures and the reports, per currency and never converted
+// between currencies. Periods are "YYYY-MM-DD" texts compared as text, both
+// ends included.
+namespace tv_db::reports {
+
+// Which documents count as issued, everywhere a figure is made. It is SQL
+// text naming the documents table as `d`, put verbatim into the "{}" of fixed
+// statement templates; nothing from input ever takes that place.
+inline constexpr std::string_view ISSUED_FILTER = "d.status NOT IN ('draft','void')";
+
+// The first column of the first row; it must be an SQLite INTEGER, so a sum
+// that turned REAL fails rather than being rounded.
+[[nodiscard]] std::expected<std::int64_t, DbError> query_scalar(Connection& conn,
+                                                                std::string_view sql,
+                                                                const Params& params);
+
+// "YYYY-MM-DD".
+[[nodiscard]] std::string date_text(const tv_core::Date& date);
+
+struct MonthTotals {
+    std::int64_t invoiced = 0;
+    std::int64_t received = 0;
+    std::int64_t expenses = 0;
+};
+// Keyed by "YYYY-MM", so key order is calendar order.
+using MonthMap = std::map<std::string, MonthTotals>;
+
+// What the three month statements bind: ?1 business id, ?2 currency, ?3 the
+// window start.
+struct MonthContext {
+    Connection& conn;
+    std::int64_t business_id;
+    std::string_view currency;
+    tv_core::Date window_start;
+};
+
+// (month key, amount) per row: the first column TEXT, the second INTEGER.
+[[nodiscard]] std::expected<std::vector<std::pair<std::string, std::int64_t>>, DbError>
+query_month_totals(const MonthContext& context, std::string_view sql);
+
+// One {month, invoiced, received, expenses} object per month, oldest first.
+[[nodiscard]] nlohmann::json month_rows(const MonthMap& months);
+
+// The text `currency` of each row, in row order; other rows are skipped.
+[[nodiscard]] std::vector<std::string> collect_currencies(const JsonRows& rows);
+
+// The dashboard object for the currency, without `recurring_upcoming`. Takes
+// the lock itself: once for the figures, then once for each document list.
+[[nodiscard]] std::expected<nlohmann::json, DbError> dashboard(const SharedConnection& db,
+                                                               std::int64_t business_id,
+                                                               const std::string& currency);
+
+struct ProfitLoss {
+    std::int64_t income = 0;
+    std::int64_t expenses = 0;
+};
+using ProfitLossMap = std::map<std::string, ProfitLoss>;
+
+// One {currency, income, expenses, profit} row per currency, in currency order.
+[[nodiscard]] std::expected<JsonRows, DbError> profit_loss_rows(const ProfitLossMap& totals);
+
+// Each report takes the connection lock itself and releases it before it
+// returns. A figure summed here that leaves 64 bits fails with "Amount is too
+// large".
+[[nodiscard]] std::expected<JsonRows, DbError> profit_loss_report(const SharedConnection& db,
+                                                                  std::int64_t business_id,
+                                                                  const std::string& from,
+                                                                  const std::string& to);
+// Every issued invoice with an open balance, by days past due today; no period.
+[[nodiscard]] std::expected<JsonRows, DbError> aging_report(const SharedConnection& db,
+                                                            std::int64_t business_id);
+[[nodiscard]] std::expected<JsonRows, DbError> sales_by_customer_report(const SharedConnection& db,
+                                                                        std::int64_t business_id,
+                                                                        const std::string& from,
+                                                                        const std::string& to);
+// A quantity sum that leaves the decimal range fails with "Quantity total is too large".
+[[nodiscard]] std::expected<JsonRows, DbError> sales_by_item_report(const SharedConnection& db,
+                                                                    std::int64_t business_id,
+                                                                    const std::string& from,
+                                                                    const std::string& to);
+[[nodiscard]] std::expected<JsonRows, DbError> expenses_by_category_report(
+    const SharedConnection& db, std::int64_t business_id, const std::string& from,
+    const std::string& to);
+// {from, rows, to, totals}: the stored tax breakdowns of issued invoices less
+// those of issued credit notes.
+[[nodiscard]] std::expected<nlohmann::json, DbError> tax_summary_report(const SharedConnection& db,
+                                                                        std::int64_t business_id,
+                                                                        const std::string& from,
+                                                                        const std::string& to);
+
+// Largest integer `amount` first, stable; rows without one go last.
+void sort_rows_by_amount(JsonRows& rows);
+
+}  // namespace tv_db::reports

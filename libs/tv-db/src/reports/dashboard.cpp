@@ -1,0 +1,215 @@
+#include <fmt/format.h>
+
+#include "reports/common.hpp"
+#include "tv_core/try.hpp"
+#include "tv_db/document_reads.hpp"
+#include "tv_db/reports.hpp"
+
+namespace tv_db::reports {
+
+namespace {
+
+// Payments count whatever the kind and status of their document, and none of
+// these statements bounds the dates from above.
+const std::string RECEIVED_SINCE =
+    "SELECT COALESCE(SUM(p.amount),0) FROM payments p JOIN documents d ON d.id=p.document_id "
+    "WHERE p.business_id=?1 AND d.currency=?2 AND p.date>=?3";
+const std::string INVOICED_SINCE = fmt::format(
+    "SELECT COALESCE(SUM(total),0) FROM documents d WHERE business_id=?1 AND currency=?2 AND "
+    "kind='invoice' AND {} AND issue_date>=?3",
+    ISSUED_FILTER);
+// These three leave out balances of 0, which add nothing to a sum or a count
+// of positive balances; so they read the small index of open invoices.
+const std::string OUTSTANDING = fmt::format(
+    "SELECT COALESCE(SUM(total-paid_total-credited_total),0) FROM documents d WHERE "
+    "business_id=?1 AND currency=?2 AND kind='invoice' AND {} AND {}",
+    ISSUED_FILTER, detail::NONZERO_BALANCE);
+const std::string OVERDUE = fmt::format(
+    "SELECT COALESCE(SUM(total-paid_total-credited_total),0) FROM documents d WHERE "
+    "business_id=?1 AND currency=?2 AND kind='invoice' AND {} AND due_date < ?3 AND "
+    "total-paid_total-credited_total > 0 AND {}",
+    ISSUED_FILTER, detail::NONZERO_BALANCE);
+const std::string OVERDUE_COUNT = fmt::format(
+    "SELECT COUNT(*) FROM documents d WHERE business_id=?1 AND kind='invoice' AND {} AND "
+    "due_date < ?2 AND total-paid_total-credited_total > 0 AND {}",
+    ISSUED_FILTER, detail::NONZERO_BALANCE);
+const std::string DRAFT_COUNT =
+    "SELECT COUNT(*) FROM documents WHERE business_id=?1 AND status='draft'";
+const std::string OPEN_QUOTES =
+    "SELECT COUNT(*) FROM documents WHERE business_id=?1 AND kind='quote' AND status='sent' AND "
+    "(valid_until IS NULL OR valid_until >= ?2)";
+const std::string EXPENSES_SINCE =
+    "SELECT COALESCE(SUM(amount),0) FROM expenses WHERE business_id=?1 AND currency=?2 AND "
+    "date>=?3";
+
+const std::string MONTH_INVOICED = fmt::format(
+    "SELECT substr(issue_date,1,7), SUM(total) FROM documents d WHERE business_id=?1 AND "
+    "currency=?2 AND kind='invoice' AND {} AND issue_date>=?3 GROUP BY 1",
+    ISSUED_FILTER);
+const std::string MONTH_RECEIVED =
+    "SELECT substr(p.date,1,7), SUM(p.amount) FROM payments p JOIN documents d ON "
+    "d.id=p.document_id WHERE p.business_id=?1 AND d.currency=?2 AND p.date>=?3 GROUP BY 1";
+const std::string MONTH_EXPENSES =
+    "SELECT substr(date,1,7), SUM(amount) FROM expenses WHERE business_id=?1 AND currency=?2 AND "
+    "date>=?3 GROUP BY 1";
+
+// The five largest sums are found before any customer is read, instead of
+// joining every invoice of the year to its customer. Every document has its
+// customer (a customer with documents cannot be deleted), so the join drops
+// nothing either way.
+const std::string TOP_CUSTOMERS = fmt::format(
+    "SELECT c.id, c.name, t.total FROM (SELECT d.customer_id, SUM(d.total) AS total "
+    "FROM documents d\n"
+    "          WHERE d.business_id=?1 AND d.currency=?2 AND d.kind='invoice' AND {} AND "
+    "d.issue_date>=?3 GROUP BY d.customer_id ORDER BY total DESC LIMIT 5) t "
+    "JOIN customers c ON c.id=t.customer_id ORDER BY t.total DESC",
+    ISSUED_FILTER);
+
+// The distinct currencies of the business's documents. It steps from each
+// code to the next one through idx_documents_business_currency instead of
+// reading every document; the rows come in ascending order.
+const std::string CURRENCIES =
+    "WITH RECURSIVE codes(code) AS (SELECT (SELECT MIN(currency) FROM documents WHERE "
+    "business_id=?1) UNION ALL SELECT (SELECT MIN(currency) FROM documents WHERE business_id=?1 "
+    "AND currency > codes.code) FROM codes WHERE codes.code IS NOT NULL) "
+    "SELECT code AS currency FROM codes WHERE code IS NOT NULL";
+
+constexpr std::int64_t RECENT_ROWS = 8;
+constexpr std::int64_t OVERDUE_ROWS = 8;
+
+std::string month_key(const tv_core::Date& date) {
+    return fmt::format("{:04}-{:02}", date.year(), date.month());
+}
+
+std::expected<tv_core::Date, DbError> date_or_error(
+    std::expected<tv_core::Date, tv_core::CoreError> date) {
+    if (!date)
+        return std::unexpected(DbError::message(date.error().message));
+    return *date;
+}
+
+struct Period {
+    tv_core::Date today;
+    tv_core::Date month_start;
+    tv_core::Date year_start;
+};
+
+std::expected<Period, DbError> current_period() {
+    const tv_core::Date today = tv_core::today();
+    return Period{today,
+                  TV_TRY(date_or_error(tv_core::Date::from_ymd(today.year(), today.month(), 1))),
+                  TV_TRY(date_or_error(tv_core::Date::from_ymd(today.year(), 1, 1)))};
+}
+
+// The nine single figures, in the order they are read.
+std::expected<void, DbError> add_figures(Connection& conn, nlohmann::json& out,
+                                         std::int64_t business_id, const std::string& currency,
+                                         const Period& p) {
+    const std::string month = date_text(p.month_start);
+    const std::string year = date_text(p.year_start);
+    const std::string today = date_text(p.today);
+    const struct {
+        const char* key;
+        const std::string& sql;
+        Params params;
+    } figures[] = {
+        {"received_month", RECEIVED_SINCE, {business_id, currency, month}},
+        {"received_year", RECEIVED_SINCE, {business_id, currency, year}},
+        {"invoiced_month", INVOICED_SINCE, {business_id, currency, month}},
+        {"outstanding", OUTSTANDING, {business_id, currency}},
+        {"overdue", OVERDUE, {business_id, currency, today}},
+        {"overdue_count", OVERDUE_COUNT, {business_id, today}},
+        {"draft_count", DRAFT_COUNT, {business_id}},
+        {"open_quotes", OPEN_QUOTES, {business_id, today}},
+        {"expenses_month", EXPENSES_SINCE, {business_id, currency, month}},
+    };
+    for (const auto& figure : figures)
+        out[figure.key] = TV_TRY(query_scalar(conn, figure.sql, figure.params));
+    return {};
+}
+
+// Three grouped statements fill the twelve months; months after today's are dropped.
+std::expected<MonthMap, DbError> monthly(const MonthContext& context) {
+    MonthMap months;
+    for (int i = 0; i < 12; ++i)
+        months[month_key(TV_TRY(date_or_error(context.window_start.add_months(i))))] = {};
+    const std::pair<const std::string&, std::int64_t MonthTotals::*> series[] = {
+        {MONTH_INVOICED, &MonthTotals::invoiced},
+        {MONTH_RECEIVED, &MonthTotals::received},
+        {MONTH_EXPENSES, &MonthTotals::expenses},
+    };
+    for (const auto& [sql, field] : series) {
+        for (const auto& [key, amount] : TV_TRY(query_month_totals(context, sql))) {
+            if (auto it = months.find(key); it != months.end())
+                it->second.*field = amount;
+        }
+    }
+    return months;
+}
+
+}  // namespace
+
+std::expected<std::int64_t, DbError> query_scalar(Connection& conn, std::string_view sql,
+                                                  const Params& params) {
+    return query_row(conn, sql, params, first_int64);
+}
+
+std::string date_text(const tv_core::Date& date) {
+    return date.to_string();
+}
+
+std::expected<std::vector<std::pair<std::string, std::int64_t>>, DbError> query_month_totals(
+    const MonthContext& context, std::string_view sql) {
+    return detail::text_amount_rows(
+        context.conn, sql,
+        {context.business_id, context.currency, date_text(context.window_start)});
+}
+
+nlohmann::json month_rows(const MonthMap& months) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& [key, totals] : months) {
+        rows.push_back({{"month", key},
+                        {"invoiced", totals.invoiced},
+                        {"received", totals.received},
+                        {"expenses", totals.expenses}});
+    }
+    return rows;
+}
+
+std::vector<std::string> collect_currencies(const JsonRows& rows) {
+    std::vector<std::string> codes;
+    for (const auto& row : rows) {
+        const auto it = row.find("currency");
+        if (it != row.end() && it->is_string())
+            codes.push_back(it->get<std::string>());
+    }
+    return codes;
+}
+
+std::expected<nlohmann::json, DbError> dashboard(const SharedConnection& db,
+                                                 std::int64_t business_id,
+                                                 const std::string& currency) {
+    nlohmann::json out = nlohmann::json::object();
+    JsonRows currency_rows;
+    {
+        // One hold for every figure, so no write falls between them.
+        auto conn = db.lock();
+        const Period period = TV_TRY(current_period());
+        TV_TRY(add_figures(*conn, out, business_id, currency, period));
+        const MonthContext context{*conn, business_id, currency,
+                                   TV_TRY(date_or_error(period.month_start.add_months(-11)))};
+        out["monthly"] = month_rows(TV_TRY(monthly(context)));
+        out["top_customers"] = TV_TRY(query_json(
+            *conn, TOP_CUSTOMERS, {business_id, currency, date_text(period.year_start)}));
+        currency_rows = TV_TRY(query_json_by_id(*conn, CURRENCIES, business_id));
+    }
+    documents::ListFilter recent;
+    recent.limit = RECENT_ROWS;
+    out["recent"] = TV_TRY(documents::list(db, business_id, recent));
+    out["overdue_list"] = TV_TRY(documents::list_overdue(db, business_id, OVERDUE_ROWS));
+    out["currencies"] = collect_currencies(currency_rows);
+    out["currency"] = currency;
+    return out;
+}
+
+}  // namespace tv_db::reports
