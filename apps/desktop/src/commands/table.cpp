@@ -8,6 +8,7 @@
 #include "tv_app/commands/output/mail_table.hpp"
 #include "tv_app/commands/output/table.hpp"
 #include "tv_app/commands/reference_data.hpp"
+#include "tv_app/commands/reports/table.hpp"
 #include "tv_app/commands/system/table.hpp"
 #include "tv_app/devbridge/dev_report.hpp"
 
@@ -17,9 +18,9 @@ std::span<const std::span<const CommandRow>> module_tables() {
     // The central list: each module contributes its own table; adding a module
     // is one line here.
     static const std::span<const CommandRow> tables[] = {
-        reference_commands(),       core::command_table(),        docs::command_table(),
-        output::command_table(),    output::mail_command_table(), system::command_table(),
-        devbridge::command_table(),
+        reference_commands(),    core::command_table(),        docs::command_table(),
+        output::command_table(), output::mail_command_table(), reports::command_table(),
+        system::command_table(), devbridge::command_table(),
     };
     return tables;
 }

@@ -1,0 +1,55 @@
+#include "tv_app/commands/reports/reports.hpp"
+
+#include "tv_core/try.hpp"
+#include "tv_db/payments.hpp"
+#include "tv_db/reports.hpp"
+
+namespace commands::reports {
+
+namespace {
+
+using Run = std::expected<nlohmann::json, AppError> (*)(state::AppState&, std::int64_t,
+                                                        const std::string&, const std::string&);
+
+template <auto Report>
+std::expected<nlohmann::json, AppError> over_period(state::AppState& state,
+                                                    std::int64_t business_id,
+                                                    const std::string& from,
+                                                    const std::string& to) {
+    return TV_TRY(Report(state.db, business_id, from, to));
+}
+
+// The seven kinds by their exact names.
+constexpr struct {
+    std::string_view kind;
+    Run run;
+} REPORTS[] = {
+    {"tax_summary", over_period<tv_db::reports::tax_summary_report>},
+    {"profit_loss", over_period<tv_db::reports::profit_loss_report>},
+    {"aging",
+     [](state::AppState& state, std::int64_t business_id, const std::string&,
+        const std::string&) -> std::expected<nlohmann::json, AppError> {
+         return TV_TRY(tv_db::reports::aging_report(state.db, business_id));
+     }},
+    {"sales_by_customer", over_period<tv_db::reports::sales_by_customer_report>},
+    {"sales_by_item", over_period<tv_db::reports::sales_by_item_report>},
+    {"expenses_by_category", over_period<tv_db::reports::expenses_by_category_report>},
+    {"payments",
+     [](state::AppState& state, std::int64_t business_id, const std::string& from,
+        const std::string& to) -> std::expected<nlohmann::json, AppError> {
+         return TV_TRY(tv_db::query_payments(state.db, business_id, from, to, std::nullopt));
+     }},
+};
+
+}  // namespace
+
+std::expected<nlohmann::json, AppError> report(state::AppState& state, std::int64_t business_id,
+                                               std::string kind, std::string from, std::string to) {
+    for (const auto& entry : REPORTS) {
+        if (entry.kind == kind)
+            return entry.run(state, business_id, from, to);
+    }
+    return std::unexpected(AppError::message("Unknown report"));
+}
+
+}  // namespace commands::reports

@@ -1,0 +1,21 @@
+#include "tv_app/commands/reports/table.hpp"
+
+#include "tv_app/commands/reports/reports.hpp"
+
+namespace commands::reports {
+
+namespace {
+
+constexpr CommandRow kCommands[] = {
+    {"report", Runs::calling,
+     handler<report, arg::state, arg::i64<"business_id">, arg::string<"kind">, arg::string<"from">,
+             arg::string<"to">>},
+};
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    return kCommands;
+}
+
+}  // namespace commands::reports

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <span>
+
+#include "tv_app/commands/command.hpp"
+
+namespace commands::reports {
+
+// The report command.
+[[nodiscard]] std::span<const CommandRow> command_table();
+
+}  // namespace commands::reports
