@@ -1,6 +1,7 @@
 #include "data/large_business.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -27,8 +28,10 @@ namespace {
 
 using tv_db::DbError;
 
-// Bump when the generated content changes, so a stale cache is not reused.
-constexpr const char* FILE_NAME = "large-business-v2.db";
+// Named by the generator's own content (the build hashes it), so a changed
+// generator never reuses a stale cache.
+constexpr const char* FILE_PREFIX = "large-business-";
+constexpr const char* FILE_NAME = "large-business-" TV_BENCH_DATA_VERSION ".db";
 constexpr int DOCUMENTS_PER_TRANSACTION = 1000;
 
 const char* const FIRST_NAMES[] = {
@@ -44,6 +47,11 @@ const char* const ITEM_WORDS[] = {"Consulting", "Design", "Hosting",  "Support",
                                   "Training",   "Audit",  "Printing", "Delivery", "Repair"};
 const char* const QUANTITIES[] = {"1", "1", "1", "2", "2", "3", "5", "10", "1.5", "0.25", "12"};
 const char* const METHODS[] = {"bank_transfer", "card", "cash", "paypal"};
+const char* const EXPENSE_CATEGORIES[] = {"Rent",      "Software",  "Travel",  "Office supplies",
+                                          "Hardware",  "Marketing", "Meals",   "Insurance",
+                                          "Telephone", "Training",  "Postage", "Accounting"};
+const char* const VENDORS[] = {"Deutsche Bahn", "Adobe",   "Staples", "Lufthansa", "Telekom",
+                               "AWS",           "Hetzner", "IKEA",    "DHL",       "Allianz"};
 
 class Random {
   public:
@@ -287,6 +295,51 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
     return {};
 }
 
+// Expenses spread evenly over the five years, most in a category of the
+// business, most in EUR with VAT included.
+std::expected<void, DbError> add_expenses(const tv_db::SharedConnection& db, Random& rng,
+                                          int count) {
+    const tv_core::Date first_day = *tv_core::Date::from_ymd(2020, 1, 1);
+    const std::int64_t days = 5 * 365;
+    auto conn = db.lock();
+    auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
+    std::vector<std::int64_t> categories;
+    for (const char* name : EXPENSE_CATEGORIES) {
+        TV_TRY(tv_db::execute(*conn,
+                              "INSERT INTO expense_categories (business_id, name) VALUES (?1, ?2)",
+                              {LARGE_BUSINESS_ID, name}));
+        categories.push_back(conn->last_insert_rowid());
+    }
+    for (int i = 0; i < count; ++i) {
+        const tv_core::Date date = *first_day.add_days(i * days / count);
+        const bool foreign = rng.chance(0.06);
+        const std::int64_t amount = 500 + rng.below(150'000);
+        const std::int64_t tax = !foreign && rng.chance(0.8) ? amount - amount * 100 / 120 : 0;
+        const auto category = rng.chance(0.08)
+                                  ? std::nullopt
+                                  : std::optional(categories[static_cast<std::size_t>(
+                                        rng.below(static_cast<int>(categories.size())))]);
+        TV_TRY(tv_db::execute(
+            *conn,
+            "INSERT INTO expenses (business_id, date, category_id, vendor, description, amount, "
+            "tax_amount, currency, payment_method) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
+            {LARGE_BUSINESS_ID, date.to_string(), category, rng.pick(VENDORS),
+             fmt::format("Expense {}", i + 1), amount, tax, foreign ? "USD" : "EUR",
+             rng.pick(METHODS)}));
+    }
+    return tx.commit();
+}
+
+// Earlier caches in the build's folder are of generators that no longer exist.
+void remove_stale_caches(const std::filesystem::path& kept) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(kept.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(FILE_PREFIX) && !name.starts_with(kept.filename().string()))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
 std::expected<void, DbError> generate(const std::filesystem::path& path,
                                       const LargeBusinessShape& shape) {
     auto conn = TV_TRY(tv_db::Connection::open(path.string()));
@@ -303,8 +356,12 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
     const Catalog catalog = TV_TRY(add_catalog(db, rng, shape.items));
     TV_TRY(add_customers(db, rng, shape.customers));
     TV_TRY(add_documents(db, rng, catalog, shape));
+    TV_TRY(add_expenses(db, rng, shape.expenses));
     auto locked = db.lock();
-    return locked->execute_batch("PRAGMA optimize; PRAGMA wal_checkpoint(TRUNCATE);");
+    // No ANALYZE: the program never writes statistics, so the plans measured
+    // here are the ones a user's database gets.
+    TV_TRY(tv_db::ensure_indexes(*locked));
+    return locked->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
 }  // namespace
@@ -330,6 +387,8 @@ std::expected<std::filesystem::path, DbError> ensure_large_business(
     if (ec)
         return std::unexpected(
             DbError::message("Could not store " + path.string() + ": " + ec.message()));
+    if (path == std::filesystem::path(TV_BENCH_DATA_DIR) / FILE_NAME)
+        remove_stale_caches(path);
     return path;
 }
 
@@ -345,6 +404,7 @@ std::expected<tv_db::SharedConnection, DbError> open_copy(const std::filesystem:
     auto conn = TV_TRY(tv_db::Connection::open(copy.string()));
     TV_TRY(configure(conn));
     TV_TRY(tv_db::migrate(conn));
+    TV_TRY(tv_db::ensure_indexes(conn));
     return tv_db::SharedConnection(std::move(conn));
 }
 

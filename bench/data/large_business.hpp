@@ -8,8 +8,8 @@
 #include "tv_db/error.hpp"
 #include "tv_db/shared_connection.hpp"
 
-// A realistic large business for benchmarks: five years of documents written
-// through tv-db, deterministic from a fixed seed.
+// A realistic large business for benchmarks: five years (2020 to 2024) of
+// documents and expenses written through tv-db, deterministic from a fixed seed.
 namespace tv_bench {
 
 struct LargeBusinessShape {
@@ -18,6 +18,7 @@ struct LargeBusinessShape {
     int payments = 60'000;
     int credit_applications = 3'000;
     int items = 300;
+    int expenses = 20'000;  // a few uncategorised, a few in USD
 };
 
 inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
