@@ -1,0 +1,84 @@
+// The reports as the page asks for them, on the large
+// business with today fixed inside its data, so the figures cover real work.
+// Wall time is the measure; the CPU column is the whole process, worker included.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app_bench.hpp"
+#include "tv_core/date.hpp"
+
+namespace {
+
+using nlohmann::json;
+using tv_bench::LARGE_BUSINESS_ID;
+
+const tv_core::FixedToday TODAY(*tv_core::Date::from_ymd(2024, 12, 15));
+
+struct Period {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+// About 1,700, 20,000 and 100,000 documents.
+constexpr Period PERIODS[] = {
+    {"month", "2024-11-01", "2024-11-30"},
+    {"year", "2024-01-01", "2024-12-31"},
+    {"five_years", "2020-01-01", "2024-12-31"},
+};
+constexpr const char* PERIOD_KINDS[] = {"tax_summary",          "profit_loss",
+                                        "sales_by_customer",    "sales_by_item",
+                                        "expenses_by_category", "payments"};
+
+// One working copy of the large business per process, opened on first use.
+const std::shared_ptr<AppHandle>& host() {
+    static const std::shared_ptr<AppHandle> handle = tv_bench::open_app_copy("reports-work");
+    return handle;
+}
+
+void run(benchmark::State& state, const char* command, const json& args) {
+    host();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        commands::Reply reply = tv_bench::call(host(), command, args);
+        if (!reply.ok) {
+            state.SkipWithError(reply.text.c_str());
+            break;
+        }
+        bytes = reply.text.size();
+        benchmark::DoNotOptimize(reply.text.data());
+    }
+    state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
+}
+
+void BM_Aging(benchmark::State& state) {
+    run(state, "report",
+        {{"business_id", LARGE_BUSINESS_ID}, {"kind", "aging"}, {"from", ""}, {"to", ""}});
+}
+BENCHMARK(BM_Aging)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+const bool REGISTERED = [] {
+    for (const char* kind : PERIOD_KINDS) {
+        for (const Period& period : PERIODS) {
+            const json args = {{"business_id", LARGE_BUSINESS_ID},
+                               {"kind", kind},
+                               {"from", period.from},
+                               {"to", period.to}};
+            benchmark::RegisterBenchmark(
+                fmt::format("BM_Report/{}/{}", kind, period.name).c_str(),
+                [args](benchmark::State& state) { run(state, "report", args); })
+                ->UseRealTime()
+                ->MeasureProcessCPUTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
