@@ -1,12 +1,45 @@
 #include "tv_app/commands/reports/reports.hpp"
 
 #include "tv_core/try.hpp"
+#include "tv_db/businesses.hpp"
 #include "tv_db/payments.hpp"
+#include "tv_db/recurring.hpp"
 #include "tv_db/reports.hpp"
 
 namespace commands::reports {
 
 namespace {
+
+constexpr std::size_t UPCOMING_PROFILES = 5;
+
+std::expected<std::string, AppError> chosen_currency(state::AppState& state,
+                                                     std::int64_t business_id,
+                                                     std::optional<std::string> currency) {
+    if (currency)
+        return std::move(*currency);
+    const nlohmann::json business = TV_TRY(tv_db::get_business(state.db, business_id));
+    const auto it = business.find("currency");
+    return it != business.end() && it->is_string() ? it->get<std::string>() : "USD";
+}
+
+// The active profiles come first in the list; paused ones are never shown.
+std::expected<nlohmann::json, AppError> upcoming_profiles(state::AppState& state,
+                                                          std::int64_t business_id) {
+    tv_db::JsonRows profiles;
+    {
+        auto conn = state.db.lock();
+        profiles = TV_TRY(tv_db::recurring::list_profiles(*conn, business_id));
+    }
+    nlohmann::json upcoming = nlohmann::json::array();
+    for (auto& profile : profiles) {
+        if (upcoming.size() == UPCOMING_PROFILES)
+            break;
+        const auto active = profile.find("active");
+        if (active != profile.end() && active->is_number_integer() && *active == 1)
+            upcoming.push_back(std::move(profile));
+    }
+    return upcoming;
+}
 
 using Run = std::expected<nlohmann::json, AppError> (*)(state::AppState&, std::int64_t,
                                                         const std::string&, const std::string&);
@@ -42,6 +75,14 @@ constexpr struct {
 };
 
 }  // namespace
+
+std::expected<nlohmann::json, AppError> dashboard(state::AppState& state, std::int64_t business_id,
+                                                  std::optional<std::string> currency) {
+    const std::string chosen = TV_TRY(chosen_currency(state, business_id, std::move(currency)));
+    nlohmann::json out = TV_TRY(tv_db::reports::dashboard(state.db, business_id, chosen));
+    out["recurring_upcoming"] = TV_TRY(upcoming_profiles(state, business_id));
+    return out;
+}
 
 std::expected<nlohmann::json, AppError> report(state::AppState& state, std::int64_t business_id,
                                                std::string kind, std::string from, std::string to) {

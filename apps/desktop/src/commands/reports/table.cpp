@@ -7,6 +7,8 @@ namespace commands::reports {
 namespace {
 
 constexpr CommandRow kCommands[] = {
+    {"dashboard", Runs::calling,
+     handler<dashboard, arg::state, arg::i64<"business_id">, arg::opt_string<"currency">>},
     {"report", Runs::calling,
      handler<report, arg::state, arg::i64<"business_id">, arg::string<"kind">, arg::string<"from">,
              arg::string<"to">>},

@@ -6,7 +6,7 @@
 
 namespace commands::reports {
 
-// The report command.
+// The dashboard and report commands.
 [[nodiscard]] std::span<const CommandRow> command_table();
 
 }  // namespace commands::reports
