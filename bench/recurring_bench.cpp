@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int LISTED_PROFILES = 1000;
 
+// The data's own today, where none of its profiles is due.
+const tv_core::FixedToday TODAY(tv_bench::large_business_today());
+
 tv_db::recurring::ProfileInput profile(int n, const tv_core::Date& start) {
     tv_db::recurring::ProfileInput in;
     in.customer_id = 1 + n % 500;
@@ -42,8 +45,8 @@ tv_db::recurring::ProfileInput profile(int n, const tv_core::Date& start) {
     return in;
 }
 
-// A working copy of the large business with 1,000 profiles that are not due
-// yet, opened once per process.
+// A working copy of the large business topped up to 1,000 profiles that are
+// not due yet, opened once per process.
 const std::shared_ptr<tv_bench::BenchHandle>& host() {
     static const std::shared_ptr<tv_bench::BenchHandle> handle = [] {
         auto app = tv_bench::open_app_copy("recurring-work");
@@ -52,7 +55,7 @@ const std::shared_ptr<tv_bench::BenchHandle>& host() {
         auto tx = tv_db::Transaction::begin(*conn);
         if (!tx)
             tv_bench::fail("adding profiles failed", tx.error().text());
-        for (int n = 0; n < LISTED_PROFILES; ++n)
+        for (int n = tv_bench::LargeBusinessShape{}.recurring_profiles; n < LISTED_PROFILES; ++n)
             if (auto saved = tv_db::recurring::save_profile(*conn, LARGE_BUSINESS_ID, std::nullopt,
                                                             profile(n, next_year));
                 !saved)

@@ -1,4 +1,4 @@
-// The reports as the page asks for them, on the large
+// The dashboard and the reports as the page asks for them, on the large
 // business with today fixed inside its data, so the figures cover real work.
 // Wall time is the measure; the CPU column is the whole process, worker included.
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using tv_bench::LARGE_BUSINESS_ID;
 
-const tv_core::FixedToday TODAY(*tv_core::Date::from_ymd(2024, 12, 15));
+const tv_core::FixedToday TODAY(tv_bench::large_business_today());
 
 struct Period {
     const char* name;
@@ -54,6 +54,12 @@ void run(benchmark::State& state, const char* command, const json& args) {
     }
     state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
 }
+
+// The start screen in the business's own currency.
+void BM_Dashboard(benchmark::State& state) {
+    run(state, "dashboard", {{"business_id", LARGE_BUSINESS_ID}});
+}
+BENCHMARK(BM_Dashboard)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Aging(benchmark::State& state) {
     run(state, "report",

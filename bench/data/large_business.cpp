@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "tv_core/date.hpp"
+#include "tv_core/schedule.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/credits.hpp"
@@ -17,6 +19,7 @@
 #include "tv_db/documents.hpp"
 #include "tv_db/items.hpp"
 #include "tv_db/payments.hpp"
+#include "tv_db/recurring.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/schema.hpp"
 #include "tv_db/tax_rates.hpp"
@@ -330,6 +333,54 @@ std::expected<void, DbError> add_expenses(const tv_db::SharedConnection& db, Ran
     return tx.commit();
 }
 
+const char* const FREQUENCIES[] = {"weekly",  "monthly",   "monthly",
+                                   "monthly", "quarterly", "yearly"};
+
+// Profiles started over the five years whose occurrences up to the data's
+// today have been issued, so none is due there: the position of each is
+// moved to its first occurrence after that day, as the engine leaves it.
+std::expected<void, DbError> add_recurring_profiles(const tv_db::SharedConnection& db, Random& rng,
+                                                    const LargeBusinessShape& shape) {
+    const tv_core::Date today = large_business_today();
+    auto conn = db.lock();
+    auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
+    for (int i = 0; i < shape.recurring_profiles; ++i) {
+        tv_db::recurring::ProfileInput in;
+        in.customer_id = 1 + rng.below(shape.customers);
+        in.name = fmt::format("{} {} {}", rng.pick(ITEM_WORDS), rng.pick(LAST_NAMES), i + 1);
+        in.frequency = rng.pick(FREQUENCIES);
+        in.interval = rng.chance(0.2) ? 2 : 1;
+        const int start_year = 2020 + rng.below(5);
+        in.start_date =
+            tv_core::Date::from_ymd(start_year, 1 + rng.below(12), 1 + rng.below(28))->to_string();
+        if (start_year < 2023 && rng.chance(0.3))
+            in.end_date = "2023-12-31";
+        in.due_days = 14 + 16 * rng.below(2);
+        in.auto_send = rng.chance(0.3);
+        in.mark_sent = true;
+        in.active = i % 6 != 5;
+        in.template_ = sample_invoice(1 + rng.below(4), in.customer_id);
+        const std::int64_t id =
+            TV_TRY(tv_db::recurring::save_profile(*conn, LARGE_BUSINESS_ID, std::nullopt, in));
+        const nlohmann::json row = {
+            {"frequency", in.frequency},
+            {"interval", in.interval},
+            {"start_date", in.start_date},
+            {"end_date", in.end_date ? nlohmann::json(*in.end_date) : nlohmann::json(nullptr)}};
+        const tv_core::RecurringSchedule schedule = TV_TRY(tv_db::recurring::parse_schedule(row));
+        std::uint32_t next = 0;
+        while (true) {
+            const auto date = tv_core::next_occurrence_date(schedule, next);
+            if (!date || *date > today)
+                break;
+            ++next;
+        }
+        TV_TRY(tv_db::execute(*conn, "UPDATE recurring_profiles SET next_index=?2 WHERE id=?1",
+                              {id, static_cast<std::int64_t>(next)}));
+    }
+    return tx.commit();
+}
+
 // Earlier caches in the build's folder are of generators that no longer exist.
 void remove_stale_caches(const std::filesystem::path& kept) {
     std::error_code ec;
@@ -357,6 +408,7 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
     TV_TRY(add_customers(db, rng, shape.customers));
     TV_TRY(add_documents(db, rng, catalog, shape));
     TV_TRY(add_expenses(db, rng, shape.expenses));
+    TV_TRY(add_recurring_profiles(db, rng, shape));
     auto locked = db.lock();
     // No ANALYZE: the program never writes statistics, so the plans measured
     // here are the ones a user's database gets.
@@ -365,6 +417,10 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
 }
 
 }  // namespace
+
+tv_core::Date large_business_today() {
+    return *tv_core::Date::from_ymd(2024, 12, 15);
+}
 
 std::filesystem::path large_business_path() {
     if (const char* env = std::getenv("TV_BENCH_DB"); env != nullptr && *env != '\0')

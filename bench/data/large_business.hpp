@@ -4,12 +4,14 @@
 #include <expected>
 #include <filesystem>
 
+#include "tv_core/date.hpp"
 #include "tv_core/document_input.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/shared_connection.hpp"
 
 // A realistic large business for benchmarks: five years (2020 to 2024) of
-// documents and expenses written through tv-db, deterministic from a fixed seed.
+// documents, expenses and recurring profiles written through tv-db, deterministic from a fixed
+// seed.
 namespace tv_bench {
 
 struct LargeBusinessShape {
@@ -18,8 +20,12 @@ struct LargeBusinessShape {
     int payments = 60'000;
     int credit_applications = 3'000;
     int items = 300;
-    int expenses = 20'000;  // a few uncategorised, a few in USD
+    int expenses = 20'000;        // a few uncategorised, a few in USD
+    int recurring_profiles = 36;  // a sixth paused, some ended
 };
+
+// The date the data reaches: benchmarks fix today there.
+[[nodiscard]] tv_core::Date large_business_today();
 
 inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
 
