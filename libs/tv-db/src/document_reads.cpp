@@ -218,7 +218,7 @@ std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id
     return out;
 }
 
-std::expected<JsonRows, DbError> list_overdue(const SharedConnection& db, std::int64_t business_id,
+std::expected<JsonRows, DbError> list_overdue(Connection& conn, std::int64_t business_id,
                                               std::int64_t count) {
     JsonRows rows;
     const tv_core::Date today = tv_core::today();
@@ -235,8 +235,7 @@ std::expected<JsonRows, DbError> list_overdue(const SharedConnection& db, std::i
         "(total <= 0 OR paid_total + credited_total >= total))";
     const Params params = {business_id,  "invoice",    std::nullopt,       std::nullopt,
                            std::nullopt, std::nullopt, DEFAULT_LIST_LIMIT, today.to_string()};
-    auto conn = db.lock();
-    TV_TRY(for_each_json_row(*conn, sql, params, [&](nlohmann::json row) {
+    TV_TRY(for_each_json_row(conn, sql, params, [&](nlohmann::json row) {
         nlohmann::json shown = display_status(std::move(row));
         if (shown["display_status"] == "overdue")
             rows.push_back(std::move(shown));

@@ -208,11 +208,12 @@ TEST_F(DocumentsTest, ListOverdueIsTheHeadOfTheOverdueList) {
         "CASE i % 13 WHEN 0 THEN 1000 WHEN 1 THEN 999 WHEN 2 THEN 50.5 WHEN 3 THEN "
         "9223372036854775807 WHEN 4 THEN '12' ELSE 0 END, "
         "CASE i % 17 WHEN 0 THEN 1 WHEN 1 THEN -9223372036854775807 ELSE 0 END FROM n");
-    const JsonRows overdue = expect_ok(list(db, 1, {.kind = "invoice", .status = "overdue"}));
+    const JsonRows overdue = expect_ok(
+        db.run(list, std::int64_t{1}, ListFilter{.kind = "invoice", .status = "overdue"}));
     ASSERT_GT(overdue.size(), 100U);
     for (const std::int64_t count : {0, 1, 8, 100, 100'000}) {
         SCOPED_TRACE(count);
-        const JsonRows head = expect_ok(list_overdue(db, 1, count));
+        const JsonRows head = expect_ok(db.run(list_overdue, std::int64_t{1}, count));
         const auto n = std::min(overdue.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(head,
                   JsonRows(overdue.begin(), overdue.begin() + static_cast<std::ptrdiff_t>(n)));

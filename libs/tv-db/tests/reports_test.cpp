@@ -134,7 +134,8 @@ TEST(TaxSummary, ReadsEveryShapeOfStoredBreakdownAsItsJsonValue) {
             auto conn = db.lock();
             ASSERT_TRUE(execute(*conn, "UPDATE documents SET breakdown_json=?1", {text}));
         }
-        const auto summary = tax_summary_report(db, 1, "2025-01-01", "2025-01-01");
+        const auto summary = db.run(tax_summary_report, std::int64_t{1}, std::string("2025-01-01"),
+                                    std::string("2025-01-01"));
         ASSERT_TRUE(summary.has_value()) << summary.error().text();
         EXPECT_EQ((*summary)["rows"], tax_rows_of(text));
         EXPECT_EQ((*summary)["totals"].size(), 1U);

@@ -39,7 +39,7 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 
 // The first `count` rows of the invoice list filtered to "overdue", the
 // list's cap of 5000 rows included, without reading the rows after them.
-[[nodiscard]] std::expected<JsonRows, DbError> list_overdue(const SharedConnection& db,
+[[nodiscard]] std::expected<JsonRows, DbError> list_overdue(Connection& conn,
                                                             std::int64_t business_id,
                                                             std::int64_t count);
 

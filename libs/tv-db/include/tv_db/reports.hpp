@@ -14,7 +14,6 @@
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
-#include "tv_db/shared_connection.hpp"
 
 // The dashboard figures and the reports, per currency and never converted
 // between currencies. Periods are "YYYY-MM-DD" texts compared as text, both
@@ -62,9 +61,9 @@ query_month_totals(const MonthContext& context, std::string_view sql);
 // The text `currency` of each row, in row order; other rows are skipped.
 [[nodiscard]] std::vector<std::string> collect_currencies(const JsonRows& rows);
 
-// The dashboard object for the currency, without `recurring_upcoming`. Takes
-// the lock itself: once for the figures, then once for each document list.
-[[nodiscard]] std::expected<nlohmann::json, DbError> dashboard(const SharedConnection& db,
+// The dashboard object for the currency, without `recurring_upcoming`, read
+// under the caller's one hold of the lock: no write falls between its figures.
+[[nodiscard]] std::expected<nlohmann::json, DbError> dashboard(Connection& conn,
                                                                std::int64_t business_id,
                                                                const std::string& currency);
 
@@ -77,31 +76,30 @@ using ProfitLossMap = std::map<std::string, ProfitLoss>;
 // One {currency, income, expenses, profit} row per currency, in currency order.
 [[nodiscard]] std::expected<JsonRows, DbError> profit_loss_rows(const ProfitLossMap& totals);
 
-// Each report takes the connection lock itself and releases it before it
-// returns. A figure summed here that leaves 64 bits fails with "Amount is too
-// large".
-[[nodiscard]] std::expected<JsonRows, DbError> profit_loss_report(const SharedConnection& db,
+// A figure summed here that leaves 64 bits fails with "Amount is too large".
+[[nodiscard]] std::expected<JsonRows, DbError> profit_loss_report(Connection& conn,
                                                                   std::int64_t business_id,
                                                                   const std::string& from,
                                                                   const std::string& to);
 // Every issued invoice with an open balance, by days past due today; no period.
-[[nodiscard]] std::expected<JsonRows, DbError> aging_report(const SharedConnection& db,
+[[nodiscard]] std::expected<JsonRows, DbError> aging_report(Connection& conn,
                                                             std::int64_t business_id);
-[[nodiscard]] std::expected<JsonRows, DbError> sales_by_customer_report(const SharedConnection& db,
+[[nodiscard]] std::expected<JsonRows, DbError> sales_by_customer_report(Connection& conn,
                                                                         std::int64_t business_id,
                                                                         const std::string& from,
                                                                         const std::string& to);
 // A quantity sum that leaves the decimal range fails with "Quantity total is too large".
-[[nodiscard]] std::expected<JsonRows, DbError> sales_by_item_report(const SharedConnection& db,
+[[nodiscard]] std::expected<JsonRows, DbError> sales_by_item_report(Connection& conn,
                                                                     std::int64_t business_id,
                                                                     const std::string& from,
                                                                     const std::string& to);
-[[nodiscard]] std::expected<JsonRows, DbError> expenses_by_category_report(
-    const SharedConnection& db, std::int64_t business_id, const std::string& from,
-    const std::string& to);
+[[nodiscard]] std::expected<JsonRows, DbError> expenses_by_category_report(Connection& conn,
+                                                                           std::int64_t business_id,
+                                                                           const std::string& from,
+                                                                           const std::string& to);
 // {from, rows, to, totals}: the stored tax breakdowns of issued invoices less
 // those of issued credit notes.
-[[nodiscard]] std::expected<nlohmann::json, DbError> tax_summary_report(const SharedConnection& db,
+[[nodiscard]] std::expected<nlohmann::json, DbError> tax_summary_report(Connection& conn,
                                                                         std::int64_t business_id,
                                                                         const std::string& from,
                                                                         const std::string& to);

@@ -1,37 +1,18 @@
 #include "reports/common.hpp"
 
+#include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 
 namespace tv_db::reports::detail {
 
-namespace {
-
-DbError too_large() {
-    return DbError::message("Amount is too large");
-}
-
-}  // namespace
-
-std::expected<std::int64_t, DbError> add(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return std::unexpected(too_large());
-    return r;
-}
-
-std::expected<std::int64_t, DbError> sub(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_sub_overflow(a, b, &r))
-        return std::unexpected(too_large());
-    return r;
-}
-
 std::expected<std::int64_t, DbError> times_sign(int sign, std::int64_t a) {
-    return sign < 0 ? sub(0, a) : a;
+    if (sign >= 0)
+        return a;
+    return TV_TRY(tv_core::money::sub(0, a));
 }
 
 std::expected<void, DbError> accumulate(std::int64_t& sum, std::int64_t amount) {
-    sum = TV_TRY(add(sum, amount));
+    sum = TV_TRY(tv_core::money::add(sum, amount));
     return {};
 }
 

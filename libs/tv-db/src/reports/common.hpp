@@ -20,9 +20,7 @@ inline constexpr std::string_view NONZERO_BALANCE =
     "(d.total-d.paid_total-d.credited_total <> 0 OR "
     "typeof(d.total-d.paid_total-d.credited_total) <> 'integer')";
 
-// a + b, a - b and sign × a; a result outside 64 bits is "Amount is too large".
-[[nodiscard]] std::expected<std::int64_t, DbError> add(std::int64_t a, std::int64_t b);
-[[nodiscard]] std::expected<std::int64_t, DbError> sub(std::int64_t a, std::int64_t b);
+// sign × a, checked as tv_core::money::add and sub are ("Amount is too large").
 [[nodiscard]] std::expected<std::int64_t, DbError> times_sign(int sign, std::int64_t a);
 
 // Adds `amount` to `sum` in place, checked.

@@ -186,27 +186,21 @@ std::vector<std::string> collect_currencies(const JsonRows& rows) {
     return codes;
 }
 
-std::expected<nlohmann::json, DbError> dashboard(const SharedConnection& db,
-                                                 std::int64_t business_id,
+std::expected<nlohmann::json, DbError> dashboard(Connection& conn, std::int64_t business_id,
                                                  const std::string& currency) {
     nlohmann::json out = nlohmann::json::object();
-    JsonRows currency_rows;
-    {
-        // One hold for every figure, so no write falls between them.
-        auto conn = db.lock();
-        const Period period = TV_TRY(current_period());
-        TV_TRY(add_figures(*conn, out, business_id, currency, period));
-        const MonthContext context{*conn, business_id, currency,
-                                   TV_TRY(date_or_error(period.month_start.add_months(-11)))};
-        out["monthly"] = month_rows(TV_TRY(monthly(context)));
-        out["top_customers"] = TV_TRY(query_json(
-            *conn, TOP_CUSTOMERS, {business_id, currency, date_text(period.year_start)}));
-        currency_rows = TV_TRY(query_json_by_id(*conn, CURRENCIES, business_id));
-    }
+    const Period period = TV_TRY(current_period());
+    TV_TRY(add_figures(conn, out, business_id, currency, period));
+    const MonthContext context{conn, business_id, currency,
+                               TV_TRY(date_or_error(period.month_start.add_months(-11)))};
+    out["monthly"] = month_rows(TV_TRY(monthly(context)));
+    out["top_customers"] = TV_TRY(
+        query_json(conn, TOP_CUSTOMERS, {business_id, currency, date_text(period.year_start)}));
+    const JsonRows currency_rows = TV_TRY(query_json_by_id(conn, CURRENCIES, business_id));
     documents::ListFilter recent;
     recent.limit = RECENT_ROWS;
-    out["recent"] = TV_TRY(documents::list(db, business_id, recent));
-    out["overdue_list"] = TV_TRY(documents::list_overdue(db, business_id, OVERDUE_ROWS));
+    out["recent"] = TV_TRY(documents::list(conn, business_id, recent));
+    out["overdue_list"] = TV_TRY(documents::list_overdue(conn, business_id, OVERDUE_ROWS));
     out["currencies"] = collect_currencies(currency_rows);
     out["currency"] = currency;
     return out;

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "json_members.hpp"
 #include "reports/common.hpp"
+#include "tv_core/json_members.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/reports.hpp"
@@ -71,6 +71,9 @@ struct Buckets {
 };
 
 // Customer name, customer id, currency: byte order of the name first.
+using tv_core::json::integer_member;
+using tv_core::json::text_member;
+
 using AgingKey = std::tuple<std::string, std::int64_t, std::string>;
 
 std::int64_t Buckets::*bucket_for(const nlohmann::json& row, const tv_core::Date& today) {
@@ -159,40 +162,32 @@ std::expected<JsonRows, DbError> profit_loss_rows(const ProfitLossMap& totals) {
         rows.push_back({{"currency", currency},
                         {"income", figures.income},
                         {"expenses", figures.expenses},
-                        {"profit", TV_TRY(detail::sub(figures.income, figures.expenses))}});
+                        {"profit", TV_TRY(tv_core::money::sub(figures.income, figures.expenses))}});
     }
     return rows;
 }
 
-std::expected<JsonRows, DbError> profit_loss_report(const SharedConnection& db,
-                                                    std::int64_t business_id,
+std::expected<JsonRows, DbError> profit_loss_report(Connection& conn, std::int64_t business_id,
                                                     const std::string& from,
                                                     const std::string& to) {
     const Params params = {business_id, from, to};
-    auto conn = db.lock();
     ProfitLossMap totals;
     for (const auto& [currency, net] :
-         TV_TRY(detail::text_amount_rows(*conn, INVOICE_INCOME, params)))
+         TV_TRY(detail::text_amount_rows(conn, INVOICE_INCOME, params)))
         TV_TRY(detail::accumulate(totals[currency].income, net));
     for (const auto& [currency, net] :
-         TV_TRY(detail::text_amount_rows(*conn, CREDIT_NOTE_INCOME, params))) {
+         TV_TRY(detail::text_amount_rows(conn, CREDIT_NOTE_INCOME, params))) {
         auto& income = totals[currency].income;
-        income = TV_TRY(detail::sub(income, net));
+        income = TV_TRY(tv_core::money::sub(income, net));
     }
-    for (const auto& [currency, net] :
-         TV_TRY(detail::text_amount_rows(*conn, NET_EXPENSES, params)))
+    for (const auto& [currency, net] : TV_TRY(detail::text_amount_rows(conn, NET_EXPENSES, params)))
         TV_TRY(detail::accumulate(totals[currency].expenses, net));
     return profit_loss_rows(totals);
 }
 
-std::expected<JsonRows, DbError> aging_report(const SharedConnection& db,
-                                              std::int64_t business_id) {
+std::expected<JsonRows, DbError> aging_report(Connection& conn, std::int64_t business_id) {
     const tv_core::Date today = tv_core::today();
-    JsonRows open;
-    {
-        auto conn = db.lock();
-        open = TV_TRY(query_json_by_id(*conn, OPEN_INVOICES, business_id));
-    }
+    const JsonRows open = TV_TRY(query_json_by_id(conn, OPEN_INVOICES, business_id));
     std::map<AgingKey, Buckets> owed;
     for (const auto& row : open) {
         const std::int64_t balance = integer_member(row, "balance").value_or(0);
@@ -218,23 +213,17 @@ std::expected<JsonRows, DbError> aging_report(const SharedConnection& db,
     return rows;
 }
 
-std::expected<JsonRows, DbError> sales_by_customer_report(const SharedConnection& db,
+std::expected<JsonRows, DbError> sales_by_customer_report(Connection& conn,
                                                           std::int64_t business_id,
                                                           const std::string& from,
                                                           const std::string& to) {
-    auto conn = db.lock();
-    return query_json(*conn, SALES_BY_CUSTOMER, {business_id, from, to});
+    return query_json(conn, SALES_BY_CUSTOMER, {business_id, from, to});
 }
 
-std::expected<JsonRows, DbError> sales_by_item_report(const SharedConnection& db,
-                                                      std::int64_t business_id,
+std::expected<JsonRows, DbError> sales_by_item_report(Connection& conn, std::int64_t business_id,
                                                       const std::string& from,
                                                       const std::string& to) {
-    SoldLines sold;
-    {
-        auto conn = db.lock();
-        sold = TV_TRY(read_sold_lines(*conn, business_id, from, to));
-    }
+    const SoldLines sold = TV_TRY(read_sold_lines(conn, business_id, from, to));
     // Lines group by their name exactly as stored, per currency; each adds
     // its quantity exactly, in statement order.
     std::map<std::pair<std::string, std::string>, ItemTotals> items;
@@ -266,12 +255,11 @@ std::expected<JsonRows, DbError> sales_by_item_report(const SharedConnection& db
     return rows;
 }
 
-std::expected<JsonRows, DbError> expenses_by_category_report(const SharedConnection& db,
+std::expected<JsonRows, DbError> expenses_by_category_report(Connection& conn,
                                                              std::int64_t business_id,
                                                              const std::string& from,
                                                              const std::string& to) {
-    auto conn = db.lock();
-    return query_json(*conn, EXPENSES_BY_CATEGORY, {business_id, from, to});
+    return query_json(conn, EXPENSES_BY_CATEGORY, {business_id, from, to});
 }
 
 void sort_rows_by_amount(JsonRows& rows) {

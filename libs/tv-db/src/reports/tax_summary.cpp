@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "reports/common.hpp"
+#include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/reports.hpp"
 
@@ -183,7 +184,7 @@ class TaxSummary {
   public:
     std::expected<void, DbError> add(const TaxedDocument& doc) {
         CurrencyTotals& sums = totals_[doc.currency];
-        const std::int64_t net = TV_TRY(detail::sub(doc.total, doc.tax_total));
+        const std::int64_t net = TV_TRY(tv_core::money::sub(doc.total, doc.tax_total));
         TV_TRY(detail::accumulate(sums.net, TV_TRY(detail::times_sign(doc.sign, net))));
         TV_TRY(detail::accumulate(sums.tax, TV_TRY(detail::times_sign(doc.sign, doc.tax_total))));
         TV_TRY(detail::accumulate(sums.gross, TV_TRY(detail::times_sign(doc.sign, doc.total))));
@@ -239,15 +240,12 @@ class TaxSummary {
 
 }  // namespace
 
-std::expected<nlohmann::json, DbError> tax_summary_report(const SharedConnection& db,
+std::expected<nlohmann::json, DbError> tax_summary_report(Connection& conn,
                                                           std::int64_t business_id,
                                                           const std::string& from,
                                                           const std::string& to) {
-    std::vector<TaxedDocument> documents;
-    {
-        auto conn = db.lock();
-        documents = TV_TRY(read_taxed_documents(*conn, business_id, from, to));
-    }
+    const std::vector<TaxedDocument> documents =
+        TV_TRY(read_taxed_documents(conn, business_id, from, to));
     TaxSummary summary;
     for (const auto& doc : documents)
         TV_TRY(summary.add(doc));

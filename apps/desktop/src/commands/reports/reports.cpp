@@ -17,7 +17,7 @@ std::expected<std::string, AppError> chosen_currency(state::AppState& state,
                                                      std::optional<std::string> currency) {
     if (currency)
         return std::move(*currency);
-    const nlohmann::json business = TV_TRY(tv_db::get_business(state.db, business_id));
+    const nlohmann::json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
     const auto it = business.find("currency");
     return it != business.end() && it->is_string() ? it->get<std::string>() : "USD";
 }
@@ -25,11 +25,7 @@ std::expected<std::string, AppError> chosen_currency(state::AppState& state,
 // The active profiles come first in the list; paused ones are never shown.
 std::expected<nlohmann::json, AppError> upcoming_profiles(state::AppState& state,
                                                           std::int64_t business_id) {
-    tv_db::JsonRows profiles;
-    {
-        auto conn = state.db.lock();
-        profiles = TV_TRY(tv_db::recurring::list_profiles(*conn, business_id));
-    }
+    tv_db::JsonRows profiles = TV_TRY(state.db.run(tv_db::recurring::list_profiles, business_id));
     nlohmann::json upcoming = nlohmann::json::array();
     for (auto& profile : profiles) {
         if (upcoming.size() == UPCOMING_PROFILES)
@@ -49,7 +45,7 @@ std::expected<nlohmann::json, AppError> over_period(state::AppState& state,
                                                     std::int64_t business_id,
                                                     const std::string& from,
                                                     const std::string& to) {
-    return TV_TRY(Report(state.db, business_id, from, to));
+    return TV_TRY(state.db.run(Report, business_id, from, to));
 }
 
 // The seven kinds by their exact names.
@@ -62,7 +58,7 @@ constexpr struct {
     {"aging",
      [](state::AppState& state, std::int64_t business_id, const std::string&,
         const std::string&) -> std::expected<nlohmann::json, AppError> {
-         return TV_TRY(tv_db::reports::aging_report(state.db, business_id));
+         return TV_TRY(state.db.run(tv_db::reports::aging_report, business_id));
      }},
     {"sales_by_customer", over_period<tv_db::reports::sales_by_customer_report>},
     {"sales_by_item", over_period<tv_db::reports::sales_by_item_report>},
@@ -70,7 +66,9 @@ constexpr struct {
     {"payments",
      [](state::AppState& state, std::int64_t business_id, const std::string& from,
         const std::string& to) -> std::expected<nlohmann::json, AppError> {
-         return TV_TRY(tv_db::query_payments(state.db, business_id, from, to, std::nullopt));
+         return TV_TRY(state.db.run(tv_db::query_payments, business_id,
+                                    std::optional<std::string>(from),
+                                    std::optional<std::string>(to), std::optional<std::int64_t>()));
      }},
 };
 
@@ -79,7 +77,7 @@ constexpr struct {
 std::expected<nlohmann::json, AppError> dashboard(state::AppState& state, std::int64_t business_id,
                                                   std::optional<std::string> currency) {
     const std::string chosen = TV_TRY(chosen_currency(state, business_id, std::move(currency)));
-    nlohmann::json out = TV_TRY(tv_db::reports::dashboard(state.db, business_id, chosen));
+    nlohmann::json out = TV_TRY(state.db.run(tv_db::reports::dashboard, business_id, chosen));
     out["recurring_upcoming"] = TV_TRY(upcoming_profiles(state, business_id));
     return out;
 }
