@@ -6,7 +6,7 @@ namespace commands::reports {
 
 namespace {
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow COMMANDS[] = {
     {"dashboard", Runs::calling,
      handler<dashboard, arg::state, arg::i64<"business_id">, arg::opt_string<"currency">>},
     {"report", Runs::calling,
@@ -17,7 +17,7 @@ constexpr CommandRow kCommands[] = {
 }  // namespace
 
 std::span<const CommandRow> command_table() {
-    return kCommands;
+    return COMMANDS;
 }
 
 }  // namespace commands::reports
