@@ -268,6 +268,10 @@ std::expected<sqlite3*, DbError> open_handle(const char* path, int flags) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    // SQLite's default page cache (2 MiB) holds less than a busy customer's
+    // documents, which every read of the customer sums: with 16 MiB the next
+    // read finds them in memory. Pages are taken only as they are read.
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     return db;
 }
 
