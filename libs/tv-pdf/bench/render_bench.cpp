@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/fonts.hpp"
+#include "engine/text.hpp"
 #include "sample_data.hpp"
 #include "tv_pdf/render.hpp"
 
@@ -55,6 +57,21 @@ void BM_StatementPdf20Pages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StatementPdf20Pages)->Unit(benchmark::kMillisecond);
+
+// As the first render of a statement: no paragraph of it has been shaped before.
+void BM_StatementPdf20PagesFirstTime(benchmark::State& state) {
+    const auto& data = long_statement();
+    auto& shapes = tv_pdf::engine::ShapeCache::of(*tv_pdf::engine::Fonts::instance().value());
+    for (auto _ : state) {
+        state.PauseTiming();
+        shapes.bound(0);
+        state.ResumeTiming();
+        auto pdf = tv_pdf::render_pdf(data, {}, {});
+        check(state, pdf.has_value());
+        benchmark::DoNotOptimize(pdf);
+    }
+}
+BENCHMARK(BM_StatementPdf20PagesFirstTime)->Unit(benchmark::kMillisecond);
 
 void BM_StatementPng20Pages(benchmark::State& state) {
     const auto& data = long_statement();

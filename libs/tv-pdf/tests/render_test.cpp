@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/fonts.hpp"
+#include "engine/text.hpp"
 #include "sample_data.hpp"
 
 namespace tv_pdf {
@@ -147,6 +149,35 @@ TEST(Render, PdfOfOneDocumentIsTheSameEveryTime) {
     std::string text(first->begin(), first->end());
     EXPECT_FALSE(has(text, "/CreationDate"));
     EXPECT_EQ(render_pdf(samples::invoice(3), {}, {}).value(), *first);
+}
+
+// Shaped paragraphs are kept between renders: a render after another that
+// differs in one style gives what it gives when it comes first.
+TEST(Render, KeptShapesServeOnlyTheSameText) {
+    const auto forget = [] { engine::ShapeCache::of(*engine::Fonts::instance().value()).bound(0); };
+    const json data = samples::invoice(3);
+    struct Case {
+        const char* what;
+        ThemeConfig cfg;
+    };
+    std::vector<Case> cases;
+    const auto styled = [&](const char* what, auto change) {
+        ThemeConfig cfg;
+        change(cfg);
+        cases.push_back({what, cfg});
+    };
+    styled("colour", [](ThemeConfig& c) { c.primary = "#dc2626"; });
+    styled("font", [](ThemeConfig& c) { c.font = "Lato"; });
+    styled("heading font", [](ThemeConfig& c) { c.heading_font = "Poppins"; });
+    styled("size", [](ThemeConfig& c) { c.size = 10.5; });
+    styled("capitals and tracking", [](ThemeConfig& c) { c.theme = "modern"; });
+    for (const Case& c : cases) {
+        forget();
+        const Bytes first = render_pdf(data, c.cfg, {}).value();
+        forget();
+        ASSERT_TRUE(render_pdf(data, {}, {}).has_value());
+        EXPECT_TRUE(render_pdf(data, c.cfg, {}).value() == first) << c.what;
+    }
 }
 
 TEST(Render, PngPagesHonourMaxPages) {

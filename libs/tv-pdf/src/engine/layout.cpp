@@ -20,6 +20,10 @@ constexpr int WEAK_V = 1;
 constexpr int BLOCK_SPACING = 4;
 constexpr int LEADING = 5;
 
+// The shaped paragraphs kept between layouts: about four statements of twenty
+// pages, a few MiB.
+constexpr std::size_t KEPT_PARAGRAPHS = 8192;
+
 struct Regions {
     double first = INF;
     double rest = INF;
@@ -133,7 +137,7 @@ class FlowBuilder {
 
 class Engine {
   public:
-    explicit Engine(Fonts& fonts) : fonts_(fonts) {}
+    explicit Engine(Fonts& fonts) : shapes_(ShapeCache::of(fonts)) {}
 
     double measure(const Node& node);
     double measure(const Flow& flow) {
@@ -154,10 +158,10 @@ class Engine {
 
     std::shared_ptr<const Par::Shaped> shaped(const Par& par, double width) {
         if (!par.natural)
-            par.natural = shape(fonts_, par, 0);
+            par.natural = shapes_.shape(par, 0);
         if (par.natural->max_width <= width + 0.01)
             return par.natural;
-        return shape(fonts_, par, width);
+        return shapes_.shape(par, width);
     }
 
     Frame line_frame(const ShapedLine& line, double width, HAlign align) {
@@ -395,7 +399,7 @@ class Engine {
         return f;
     }
 
-    Fonts& fonts_;
+    ShapeCache& shapes_;
 };
 
 double Engine::measure(const Node& node) {
@@ -404,7 +408,7 @@ double Engine::measure(const Node& node) {
             using T = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<T, Par>) {
                 if (!n.natural)
-                    n.natural = shape(fonts_, n, 0);
+                    n.natural = shapes_.shape(n, 0);
                 return n.natural->max_width;
             } else if constexpr (std::is_same_v<T, Block>) {
                 if (n.width)
@@ -666,6 +670,7 @@ void FlowBuilder::close_region() {
 std::vector<Page> layout_document(Fonts& fonts, const Flow& body, const PageSetup& s,
                                   const FooterFn& footer) {
     Engine engine(fonts);
+    ShapeCache::of(fonts).bound(KEPT_PARAGRAPHS);
     double content_w = s.width - s.left - s.right;
     double content_h = s.height - s.top - s.bottom;
     PageAnchor page{-s.left, -s.top, s.width, s.height};

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tv_pdf::engine {
 namespace {
@@ -36,7 +37,62 @@ std::shared_ptr<cairo_scaled_font_t> scaled_font_of(PangoFont* font) {
     return {cairo_scaled_font_reference(sf), cairo_scaled_font_destroy};
 }
 
+template <typename T>
+void append_bytes(std::string& key, const T& value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    key.append(bytes, sizeof(T));
+}
+
+void append_text(std::string& key, const std::string& text) {
+    append_bytes(key, text.size());
+    key += text;
+}
+
 }  // namespace
+
+ShapeCache& ShapeCache::of(Fonts& fonts) {
+    static ShapeCache cache(fonts);
+    return cache;
+}
+
+void ShapeCache::bound(std::size_t limit) {
+    if (shaped_.size() > limit)
+        shaped_.clear();
+}
+
+std::shared_ptr<const Par::Shaped> ShapeCache::shape(const Par& par, double width) {
+    // A paragraph without a language of its own takes the context's current
+    // one, which is none before the first paragraph that has one.
+    const PangoLanguage* current = pango_context_get_language(fonts_.context());
+    const char* lang = !par.lang.empty()    ? par.lang.c_str()
+                       : current != nullptr ? pango_language_to_string(current)
+                                            : "";
+    key_.clear();
+    append_text(key_, lang);
+    append_bytes(key_, width);
+    for (const Span& span : par.spans) {
+        const TextStyle& s = span.style;
+        append_text(key_, span.text);
+        append_text(key_, s.fonts);
+        append_bytes(key_, s.size);
+        append_bytes(key_, s.weight);
+        append_bytes(key_, s.italic);
+        append_bytes(key_, s.color.r);
+        append_bytes(key_, s.color.g);
+        append_bytes(key_, s.color.b);
+        append_bytes(key_, s.tracking);
+        append_bytes(key_, s.upper);
+    }
+    auto [at, added] = shaped_.try_emplace(key_);
+    if (added) {
+        at->second = engine::shape(fonts_, par, width);
+    } else if (!par.lang.empty()) {
+        // As shaping would have: the language stays the context's for what follows.
+        pango_context_set_language(fonts_.context(), pango_language_from_string(lang));
+    }
+    return at->second;
+}
 
 std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double width) {
     std::string text;

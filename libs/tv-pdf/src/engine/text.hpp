@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content.hpp"
@@ -21,5 +23,29 @@ struct Par::Shaped {
 
 // Shapes and breaks a paragraph; width <= 0 breaks only at forced breaks.
 std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double width);
+
+// Shapes each distinct paragraph once and keeps the result for later layouts:
+// a table repeats the same short texts (a row's type, an empty cell, a date)
+// hundreds of times, a document is laid out again for its preview, its file
+// and its e-mail, and shaping is most of a layout's time. Equal spans,
+// language and width give equal lines. Used only under the render lock.
+class ShapeCache {
+  public:
+    // The process's one cache, over its one set of fonts.
+    static ShapeCache& of(Fonts& fonts);
+
+    std::shared_ptr<const Par::Shaped> shape(const Par& par, double width);
+
+    // Forgets every paragraph once more than `limit` are kept, so that memory
+    // stays bounded whatever is rendered; a layout under way keeps its own.
+    void bound(std::size_t limit);
+
+  private:
+    explicit ShapeCache(Fonts& fonts) : fonts_(fonts) {}
+
+    Fonts& fonts_;
+    std::string key_;  // reused between requests
+    std::unordered_map<std::string, std::shared_ptr<const Par::Shaped>> shaped_;
+};
 
 }  // namespace tv_pdf::engine
