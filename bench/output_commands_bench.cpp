@@ -99,19 +99,25 @@ void run(benchmark::State& state, const char* command, const json& args) {
     fs::remove(output_file());
 }
 
+// Real time is what the user waits; the process's CPU time, over every thread,
+// tells the work apart from a busy machine.
+void both_clocks(benchmark::internal::Benchmark* b) {
+    b->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_SaveDocumentPdf(benchmark::State& state) {
     run(state, "save_document_pdf",
         {{"business_id", LARGE_BUSINESS_ID},
          {"id", one_page_invoice()},
          {"path", output_file().string()}});
 }
-BENCHMARK(BM_SaveDocumentPdf)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocumentPdf)->Apply(both_clocks);
 
 void BM_PreviewDocument(benchmark::State& state) {
     run(state, "preview_document",
         {{"business_id", LARGE_BUSINESS_ID}, {"id", one_page_invoice()}});
 }
-BENCHMARK(BM_PreviewDocument)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewDocument)->Apply(both_clocks);
 
 void BM_SaveStatementPdf(benchmark::State& state) {
     run(state, "save_statement_pdf",
@@ -119,14 +125,14 @@ void BM_SaveStatementPdf(benchmark::State& state) {
          {"args", statement_args()},
          {"path", output_file().string()}});
 }
-BENCHMARK(BM_SaveStatementPdf)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveStatementPdf)->Apply(both_clocks);
 
 // The page count of the statement above (at most 20 are drawn).
 void BM_PreviewStatement(benchmark::State& state) {
     run(state, "preview_statement",
         {{"business_id", LARGE_BUSINESS_ID}, {"args", statement_args()}});
 }
-BENCHMARK(BM_PreviewStatement)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewStatement)->Apply(both_clocks);
 
 void BM_PreviewTheme(benchmark::State& state) {
     run(state, "preview_theme",
@@ -134,7 +140,7 @@ void BM_PreviewTheme(benchmark::State& state) {
          {"config", {{"theme", "modern"}}},
          {"kind", "invoice"}});
 }
-BENCHMARK(BM_PreviewTheme)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewTheme)->Apply(both_clocks);
 
 }  // namespace
 
