@@ -417,6 +417,15 @@ def retype(field, text):
     field.send_keys(text)
 
 
+def line_field(app, row, label):
+    """The control labelled `label` in line row `row` (from 0) of the editor."""
+    return eventually(lambda: app.driver.execute_script(
+        "const rows = document.querySelectorAll('[data-testid=line-row]');"
+        "return rows[arguments[0]] ? rows[arguments[0]].querySelector("
+        "`[aria-label=\"${arguments[1]}\"]`) : null", row, label),
+        lambda found: found is not None, f"no {label!r} in line {row}")
+
+
 def screenshot(app, name):
     # A screenshot taken soon after start or after a change can show an older frame:
     # keep taking them until two in a row agree.

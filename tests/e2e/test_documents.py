@@ -15,18 +15,10 @@ from selenium.webdriver.common.keys import Keys
 
 import harness
 from harness import (check, check_equal, click_button, click_menu_item, create_business_directly,
-                     dialog_button, eventually, go, heading, labelled, location_hash, mailed, ok,
-                     open_dashboard, open_more_menu, page_ready, reload_settings, retype, screenshot,
-                     screenshots, type_into, wait_dialog, wait_dialog_closed, wait_for_text)
-
-
-def line_field(app, row, label):
-    """The control labelled `label` in line row `row` (from 0) of the editor."""
-    return eventually(lambda: app.driver.execute_script(
-        "const rows = document.querySelectorAll('[data-testid=line-row]');"
-        "return rows[arguments[0]] ? rows[arguments[0]].querySelector("
-        "`[aria-label=\"${arguments[1]}\"]`) : null", row, label),
-        lambda found: found is not None, f"no {label!r} in line {row}")
+                     dialog_button, eventually, go, heading, labelled, line_field,
+                     location_hash, mailed, ok, open_dashboard, open_more_menu, page_ready,
+                     reload_settings, retype, screenshot, screenshots, type_into, wait_dialog,
+                     wait_dialog_closed, wait_for_text)
 
 
 def panel_text(app):

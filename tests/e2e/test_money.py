@@ -10,12 +10,13 @@ import pathlib
 import shutil
 import sys
 import tempfile
+import time
 
 from selenium.webdriver.common.keys import Keys
 
 import harness
 from harness import (check, check_equal, click_button, click_row, create_business_directly,
-                     dialog_button, eventually, go, heading, labelled, location_hash, ok,
+                     dialog_button, eventually, go, heading, labelled, line_field, location_hash, ok,
                      open_dashboard, page_ready, reload_settings, retype, screenshots, table_rows,
                      type_into, wait_dialog, wait_dialog_closed, wait_for_text)
 
@@ -216,9 +217,116 @@ def expenses_keep_receipts_categories_and_export():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def recurring_profiles_are_made_paused_run_and_deleted():
+    tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
+    today = datetime.date.today().isoformat()
+    with harness.program() as app:
+        started = time.monotonic()
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                  "input": {"name": "Ada Lovelace", "payment_terms_days": 14}})
+        open_dashboard(app, "Harbour Books")
+        go(app, "/recurring")
+        wait_for_text(app, "No recurring invoices")
+        click_button(app, "New recurring invoice", exact=True)
+        eventually(lambda: location_hash(app), lambda hash: hash == "#/recurring/new", "the editor")
+        eventually(lambda: heading(app), lambda text: text == "New recurring invoice", "its title")
+        check_equal(labelled(app, "Frequency").get_attribute("value"), "monthly", "the frequency")
+        check_equal(labelled(app, "Repeat every").get_attribute("value"), "1", "the interval")
+        check(app.driver.execute_script(
+            "return [...document.querySelectorAll('label')].find((label) => label.innerText.trim()"
+            " === 'Create invoices as sent (not draft)').querySelector('input').checked"),
+            "invoices are made as sent")
+
+        type_into(app, "Name", "Monthly retainer")
+        app.driver.find_element("css selector", "[data-testid=customer-picker]").click()
+        option = eventually(lambda: app.driver.execute_script(
+            "return [...document.querySelectorAll('[role=option]')]"
+            ".find((option) => option.innerText.includes('Ada Lovelace')) || null"),
+            lambda found: found is not None, "the customer in the picker")
+        option.click()
+        eventually(lambda: labelled(app, "Payment due (days after issue)").get_attribute("value"),
+                   lambda value: value == "14", "the customer's payment term")
+        # Not due yet: only Run now below issues an invoice.
+        harness.set_field(app, "#main-scroll input[type=date]", tomorrow)
+        line_field(app, 0, "Item").send_keys("Retainer")
+        line_field(app, 0, "Price").send_keys("250")
+        eventually(lambda: app.driver.execute_script(
+            "const total = document.querySelector('[data-testid=each-total]');"
+            "return total && total.innerText.replace(/\\s+/g, ' ').trim()"),
+            # The line carries the business's default sales tax on top of its price.
+            lambda text: text and text.startswith("Each invoice: $2") and text != "Each invoice: $250.00",
+            "the total of each invoice with its tax")
+        click_button(app, "Save", exact=True)
+        wait_for_text(app, "Recurring invoice saved")
+        app.wait_for("return /^#\\/recurring\\/\\d+$/.test(location.hash)")
+        profile_id = int(location_hash(app).split("/")[2])
+        stored = ok(app, "get_recurring", {"business_id": business_id, "id": profile_id})
+        check_equal([stored["start_date"], stored["due_days"], stored["mark_sent"]],
+                    [tomorrow, 14, 1], "the stored schedule")
+        check_equal([(line["name"], line["unit_price"]) for line in stored["template"]["lines"]],
+                    [("Retainer", "250")], "the stored template's line")
+        # The new profile took the editor's entry: Back leaves for the list.
+        app.driver.execute_script("history.back()")
+        eventually(lambda: location_hash(app), lambda hash: hash == "#/recurring", "back to the list")
+        rows = eventually(lambda: table_rows(app), lambda seen: len(seen) == 1, "the profile listed")
+        check_equal(rows[0][:3], ["Monthly retainer", "Ada Lovelace", "Monthly"], "its row")
+        check_equal(rows[0][5], "Active", "its state")
+        screenshots(app, "recurring")
+
+        click_row(app, "Monthly retainer")
+        click_button(app, "Pause", exact=True)
+        app.wait_for("return [...document.querySelectorAll('#main-scroll button')]"
+                     ".some((button) => button.innerText.trim() === 'Resume')")
+        go(app, "/recurring")
+        eventually(lambda: table_rows(app), lambda seen: seen and seen[0][3] == "—"
+                   and seen[0][5] == "Paused", "a paused profile without a next date")
+
+        # Due today now; the scheduler's own first cycle, a few seconds after start,
+        # must have passed, or it would issue the invoice itself.
+        time.sleep(max(0.0, started + 8 - time.monotonic()))
+        ok(app, "save_recurring", {"business_id": business_id, "id": profile_id, "input": {
+            **{key: stored[key] for key in ("customer_id", "name", "frequency", "interval",
+                                            "due_days")},
+            "start_date": today, "mark_sent": True, "auto_send": False, "active": True,
+            "template": stored["template"]}})
+        click_button(app, "Run now", exact=True)
+        wait_for_text(app, "Generated 1 invoices")
+        click_row(app, "Monthly retainer")
+        history = eventually(lambda: table_rows(app, "[data-testid=recurring-history]"),
+                             lambda seen: len(seen) == 1, "the run in the history")
+        [invoice] = ok(app, "list_documents", {"business_id": business_id,
+                                               "filter": {"kind": "invoice"}})
+        check_equal(history[0][1], invoice["number"], "the run's invoice")
+        harness.screenshot(app, "recurring-editor-light.png")
+        click_row(app, invoice["number"], "[data-testid=recurring-history]")
+        eventually(lambda: location_hash(app),
+                   lambda hash: hash == f"#/documents/{invoice['id']}", "the generated invoice")
+
+        go(app, f"/recurring/{profile_id}")
+        eventually(lambda: heading(app), lambda text: text == "Monthly retainer", "the editor again")
+        app.driver.execute_script(
+            "document.querySelector('#main-scroll button[aria-label=Delete]').click()")
+        wait_dialog(app, "Delete this recurring invoice?")
+        dialog_button(app, "Delete")
+        eventually(lambda: location_hash(app), lambda hash: hash == "#/recurring", "the list")
+        wait_for_text(app, "No recurring invoices")
+        check_equal(len(ok(app, "list_documents", {"business_id": business_id,
+                                                   "filter": {"kind": "invoice"}})), 1,
+                    "the generated invoice kept")
+
+        reload_settings(app, ui_language="de")
+        go(app, "/recurring/new")
+        eventually(lambda: heading(app), lambda text: text == "Neue wiederkehrende Rechnung",
+                   "the German editor")
+        harness.screenshot(app, "recurring-editor-de-light.png")
+
+
 CASES = [
     payments_total_per_currency_export_and_open_their_invoices,
     expenses_keep_receipts_categories_and_export,
+    recurring_profiles_are_made_paused_run_and_deleted,
 ]
 
 if __name__ == "__main__":

@@ -64,7 +64,7 @@ describe("the route table", () => {
     ["/nowhere", "nav.dashboard"],
     ["/invoices/", "nav.dashboard"],
     ["/statements", "nav.statements"],
-    ["/recurring/new", "nav.recurring"],
+    ["/reports", "nav.reports"],
   ])("gives %s the screen of %s", (path, key) => {
     const seen: string[] = [];
     chooseRoute(parseHash("#" + path)).row.screen({
@@ -100,6 +100,7 @@ describe("the route table", () => {
     expect(key("#/quotes")).toBe(key("#/credit-notes"));
     expect(key("#/invoices")).not.toBe(key("#/customers"));
     expect(key("#/settings?tab=email")).toBe(key("#/settings?tab=taxes"));
+    expect(key("#/recurring/new")).not.toBe(key("#/recurring/4"));
   });
 });
 

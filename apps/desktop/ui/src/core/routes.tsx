@@ -10,6 +10,8 @@ import { DocumentView } from "../screens/documents/view/DocumentView";
 import { ExpensesScreen } from "../screens/expenses/ExpensesScreen";
 import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { PaymentsScreen } from "../screens/payments/PaymentsScreen";
+import { RecurringEditor } from "../screens/recurring/RecurringEditor";
+import { RecurringListScreen } from "../screens/recurring/RecurringListScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -65,9 +67,13 @@ export const ROUTES: RouteRow[] = [
   { pattern: "/customers/:id", screen: ({ id }) => <CustomerDetail id={id} />, rebuildOn: "id" },
   { pattern: "/items", screen: () => <ItemsScreen /> },
   { pattern: "/payments", screen: () => <PaymentsScreen /> },
-  { pattern: "/recurring", screen: coming("/recurring") },
-  { pattern: "/recurring/new", screen: coming("/recurring") },
-  { pattern: "/recurring/:id", screen: coming("/recurring"), rebuildOn: "id" },
+  { pattern: "/recurring", screen: () => <RecurringListScreen /> },
+  { pattern: "/recurring/new", screen: () => <RecurringEditor /> },
+  {
+    pattern: "/recurring/:id",
+    screen: ({ id }) => <RecurringEditor id={id} />,
+    rebuildOn: "id",
+  },
   { pattern: "/expenses", screen: () => <ExpensesScreen /> },
   { pattern: "/statements", screen: coming("/statements") },
   { pattern: "/reports", screen: coming("/reports") },

@@ -1,0 +1,404 @@
+import { Pause, Play, Trash2 } from "lucide-react";
+import { useCallback, useMemo, useState, type SetStateAction } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { BackLink } from "../../components/BackLink";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
+import { Checkbox } from "../../components/Checkbox";
+import { ConfirmDialog } from "../../components/ConfirmDialog";
+import { CurrencySelect } from "../../components/CurrencySelect";
+import { DocumentLanguageSelect } from "../../components/DocumentLanguageSelect";
+import { Field } from "../../components/Field";
+import { IconButton } from "../../components/IconButton";
+import { Input } from "../../components/Input";
+import { LoadingBlock } from "../../components/LoadingBlock";
+import { PageHeader } from "../../components/PageHeader";
+import { Select } from "../../components/Select";
+import { Table, TableCell, TableRow } from "../../components/Table";
+import { Textarea } from "../../components/Textarea";
+import { useApp } from "../../core/AppProvider";
+import { invokeCommand } from "../../core/bridge";
+import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import { navigate } from "../../core/router";
+import { formatDate, formatMoney } from "../../lib/format";
+import type { Customer } from "../customers/customer";
+import { CustomerPicker } from "../documents/editor/CustomerPicker";
+import { LineRows } from "../documents/editor/LineRows";
+import type { DocumentForm, EditorLine } from "../documents/editor/lines";
+import { TotalsPanel } from "../documents/editor/TotalsPanel";
+import { useLiveTotals } from "../documents/editor/useLiveTotals";
+import type { TaxRate } from "../items/item";
+import {
+  buildProfileInput,
+  chooseProfileCustomer,
+  FREQUENCIES,
+  newProfileState,
+  storedProfileState,
+  type ProfileRow,
+  type ProfileState,
+  type Schedule,
+} from "./recurring";
+
+const NO_LINES: EditorLine[] = [];
+
+export interface RecurringEditorProps {
+  // The profile to edit; none for a new one.
+  id?: number | null;
+}
+
+export function RecurringEditor({ id = null }: RecurringEditorProps) {
+  const { t } = useTranslation();
+  const { business, businessId, onError } = useApp();
+  const existing = id !== null && Number.isFinite(id);
+  const stored = useCommandQuery<ProfileRow>(
+    "get_recurring",
+    { business_id: businessId, id },
+    { enabled: existing },
+  );
+  const taxQuery = useCommandQuery<TaxRate[]>("list_taxes", {
+    business_id: businessId,
+    include_archived: false,
+  });
+  const taxes = useMemo(() => taxQuery.data ?? [], [taxQuery.data]);
+  const defaultTaxIds = useMemo(
+    () => taxes.filter((tax) => tax.is_default === 1).map((tax) => String(tax.id)),
+    [taxes],
+  );
+
+  const [state, setState] = useState<ProfileState | null>(null);
+  const [busy, setBusy] = useState<"save" | "active" | "delete" | null>(null);
+  const [confirming, setConfirming] = useState(false);
+
+  // Filled once for a new profile, and for a stored one again whenever a copy that differs
+  // arrives (after Pause or Resume, or a refresh): unsaved edits then give way to it.
+  const profile = stored.data;
+  const copy = existing ? (profile && !stored.isFetching ? JSON.stringify(profile) : null) : null;
+  const [filledFrom, setFilledFrom] = useState<string | null>(null);
+  if (existing && copy !== null && copy !== filledFrom && profile) {
+    setFilledFrom(copy);
+    setState(storedProfileState(profile, business?.currency));
+  }
+  if (!existing && state === null && taxQuery.data)
+    setState(newProfileState(business, defaultTaxIds));
+
+  // Stable, as the memoised line rows want it.
+  const setLines = useCallback(
+    (update: SetStateAction<EditorLine[]>) =>
+      setState(
+        (current) =>
+          current && {
+            ...current,
+            lines: typeof update === "function" ? update(current.lines) : update,
+          },
+      ),
+    [],
+  );
+  const form = state?.form ?? null;
+  const lines = state?.lines ?? NO_LINES;
+  const totals = useLiveTotals(businessId, form, lines);
+
+  if (!state || !form) return <LoadingBlock />;
+  const { schedule } = state;
+
+  const setSchedule = (patch: Partial<Schedule>) =>
+    setState((current) => current && { ...current, schedule: { ...current.schedule, ...patch } });
+  const setForm = (patch: Partial<DocumentForm>) =>
+    setState((current) => current && { ...current, form: { ...current.form, ...patch } });
+  const pickCustomer = (_id: number, customer: Customer) =>
+    setState((current) => current && chooseProfileCustomer(current, customer));
+  const scheduleText = (
+    member: "name" | "interval" | "start_date" | "end_date" | "max_count" | "due_days",
+  ) => ({
+    value: schedule[member],
+    onChange: (event: { target: { value: string } }) =>
+      setSchedule({ [member]: event.target.value }),
+  });
+  const formText = (member: "reference" | "price_mode" | "notes" | "terms") => ({
+    value: form[member],
+    onChange: (event: { target: { value: string } }) => setForm({ [member]: event.target.value }),
+  });
+
+  const run = async (which: "save" | "active" | "delete", action: () => Promise<void>) => {
+    setBusy(which);
+    try {
+      await action();
+    } catch (error) {
+      onError(error);
+    } finally {
+      setBusy(null);
+    }
+  };
+  const save = () => {
+    if (schedule.customer_id === null) {
+      toast.error(t("documents.need_customer", "Choose a customer first"));
+      return;
+    }
+    void run("save", async () => {
+      const saved = await invokeCommand<number>("save_recurring", {
+        business_id: businessId,
+        id: existing ? id : null,
+        input: buildProfileInput(state),
+      });
+      void invalidateAllQueries();
+      toast.success(t("recurring.saved", "Recurring invoice saved"));
+      navigate(`/recurring/${saved}`, { replace: true });
+    });
+  };
+  const toggleActive = () =>
+    void run("active", async () => {
+      const active = !schedule.active;
+      await invokeCommand("set_recurring_active", { business_id: businessId, id, active });
+      setSchedule({ active });
+      void invalidateAllQueries();
+    });
+  const remove = () =>
+    void run("delete", async () => {
+      await invokeCommand("delete_recurring", { business_id: businessId, id });
+      setConfirming(false);
+      void invalidateAllQueries();
+      navigate("/recurring", { replace: true });
+    });
+
+  const title =
+    schedule.name ||
+    (existing
+      ? t("recurring.edit", "Edit recurring invoice")
+      : t("recurring.new", "New recurring invoice"));
+  const nextDate = existing && schedule.active ? profile?.next_date : null;
+  const runs = (existing && profile?.runs) || [];
+
+  return (
+    <div className="pb-4">
+      <PageHeader
+        back={<BackLink label={t("recurring.title", "Recurring invoices")} fallback="/recurring" />}
+        title={title}
+        subtitle={
+          nextDate
+            ? t("recurring.next_on", "Next invoice on {{d}}", { d: formatDate(nextDate) })
+            : undefined
+        }
+        actions={
+          <>
+            {existing && (
+              <>
+                <Button loading={busy === "active"} onClick={toggleActive}>
+                  {schedule.active ? (
+                    <Pause aria-hidden className="size-4" />
+                  ) : (
+                    <Play aria-hidden className="size-4" />
+                  )}
+                  {schedule.active
+                    ? t("recurring.pause", "Pause")
+                    : t("recurring.resume", "Resume")}
+                </Button>
+                <IconButton
+                  variant="danger-ghost"
+                  label={t("common.delete", "Delete")}
+                  icon={<Trash2 aria-hidden />}
+                  onClick={() => setConfirming(true)}
+                />
+              </>
+            )}
+            <Button variant="primary" loading={busy === "save"} onClick={save}>
+              {t("common.save", "Save")}
+            </Button>
+          </>
+        }
+      />
+
+      <div className="flex flex-col gap-4">
+        <Card title={t("recurring.schedule", "Schedule")}>
+          <div className="grid grid-cols-12 gap-x-4 gap-y-3">
+            <Field
+              label={t("recurring.name", "Name")}
+              hint={t("recurring.name_hint", "For your reference, e.g. “Monthly retainer”")}
+              className="col-span-12 md:col-span-4"
+            >
+              <Input {...scheduleText("name")} />
+            </Field>
+            <Field
+              label={t("common.customer", "Customer")}
+              required
+              className="col-span-12 md:col-span-4"
+            >
+              <CustomerPicker value={schedule.customer_id} onChange={pickCustomer} />
+            </Field>
+            <Field
+              label={t("recurring.frequency", "Frequency")}
+              className="col-span-6 md:col-span-2"
+            >
+              <Select
+                value={schedule.frequency}
+                onChange={(event) => setSchedule({ frequency: event.target.value })}
+              >
+                {FREQUENCIES.map((entry) => (
+                  <option key={entry.value} value={entry.value}>
+                    {t(entry.key, entry.label)}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+            <Field
+              label={t("recurring.every", "Repeat every")}
+              className="col-span-6 md:col-span-2"
+            >
+              <Input type="number" min={1} {...scheduleText("interval")} />
+            </Field>
+            <Field
+              label={t("recurring.start", "First invoice date")}
+              className="col-span-6 md:col-span-3"
+            >
+              <Input type="date" {...scheduleText("start_date")} />
+            </Field>
+            <Field
+              label={t("recurring.end", "End date (optional)")}
+              className="col-span-6 md:col-span-3"
+            >
+              <Input type="date" {...scheduleText("end_date")} />
+            </Field>
+            <Field
+              label={t("recurring.max", "Stop after (invoices)")}
+              className="col-span-6 md:col-span-3"
+            >
+              <Input type="number" min={1} placeholder="∞" {...scheduleText("max_count")} />
+            </Field>
+            <Field
+              label={t("recurring.due_days", "Payment due (days after issue)")}
+              className="col-span-6 md:col-span-3"
+            >
+              <Input type="number" min={0} {...scheduleText("due_days")} />
+            </Field>
+          </div>
+          <div className="mt-4 flex flex-col gap-2">
+            <Checkbox
+              checked={schedule.mark_sent}
+              onChange={(mark_sent) => setSchedule({ mark_sent })}
+              label={t("recurring.mark_sent", "Create invoices as sent (not draft)")}
+            />
+            <Checkbox
+              checked={schedule.auto_send}
+              onChange={(auto_send) => setSchedule({ auto_send })}
+              label={t("recurring.auto_send", "Email each invoice to the customer automatically")}
+            />
+            <p className="text-xs text-muted">
+              {t(
+                "recurring.catchup_note",
+                "If Tallyvane was closed on a scheduled day, missed invoices are created with their original dates the next time you open the app.",
+              )}
+            </p>
+          </div>
+        </Card>
+
+        <Card title={t("recurring.template", "Invoice template")}>
+          <div className="grid grid-cols-12 gap-x-4 gap-y-3">
+            <Field label={t("common.currency", "Currency")} className="col-span-6 md:col-span-3">
+              <CurrencySelect
+                value={form.currency}
+                onChange={(currency) => setForm({ currency })}
+              />
+            </Field>
+            <Field
+              label={t("customers.language", "Document language")}
+              className="col-span-6 md:col-span-3"
+            >
+              <DocumentLanguageSelect
+                value={form.language}
+                onChange={(language) => setForm({ language })}
+              />
+            </Field>
+            <Field
+              label={t("documents.reference", "Reference / PO number")}
+              className="col-span-6 md:col-span-3"
+            >
+              <Input {...formText("reference")} />
+            </Field>
+            <Field label={t("documents.prices", "Prices are")} className="col-span-6 md:col-span-3">
+              <Select {...formText("price_mode")}>
+                <option value="exclusive">{t("documents.tax_exclusive", "Tax exclusive")}</option>
+                <option value="inclusive">{t("documents.tax_inclusive", "Tax inclusive")}</option>
+              </Select>
+            </Field>
+          </div>
+          <div className="mt-4">
+            <LineRows
+              lines={lines}
+              setLines={setLines}
+              taxes={taxes}
+              currency={form.currency}
+              totals={totals}
+              defaultTaxIds={defaultTaxIds}
+            />
+          </div>
+          <div className="mt-4 border-t border-app pt-4">
+            <TotalsPanel totals={totals} form={form} onChange={setForm} taxes={taxes} />
+          </div>
+          <div className="mt-4 grid grid-cols-1 gap-4 md:grid-cols-2">
+            <Field label={t("documents.notes", "Notes to customer")}>
+              <Textarea rows={2} {...formText("notes")} />
+            </Field>
+            <Field label={t("documents.terms_conditions", "Terms & conditions")}>
+              <Textarea rows={2} {...formText("terms")} />
+            </Field>
+          </div>
+        </Card>
+
+        {runs.length > 0 && (
+          <Card title={t("recurring.history", "Generated invoices")} padded={false}>
+            <Table data-testid="recurring-history">
+              <tbody>
+                {runs.map((run) => (
+                  <TableRow
+                    key={run.id}
+                    onClick={
+                      run.document_id === null
+                        ? undefined
+                        : () => navigate(`/documents/${run.document_id}`)
+                    }
+                  >
+                    <TableCell className="whitespace-nowrap">
+                      {formatDate(run.occurrence_date)}
+                    </TableCell>
+                    <TableCell className="font-medium">{run.number ?? "—"}</TableCell>
+                    <TableCell className="text-muted">
+                      {run.emailed === 1 ? t("recurring.emailed", "Emailed") : ""}
+                    </TableCell>
+                    <TableCell className="text-xs text-red-600 dark:text-red-400">
+                      {run.error}
+                    </TableCell>
+                  </TableRow>
+                ))}
+              </tbody>
+            </Table>
+          </Card>
+        )}
+      </div>
+
+      {totals && (
+        <div data-testid="each-total" className="mt-4 flex items-center justify-end gap-2">
+          <span className="text-[13px] text-muted">
+            {t("recurring.each_total", "Each invoice:")}
+          </span>
+          <span className="tabular text-lg font-bold">
+            {formatMoney(totals.total, form.currency)}
+          </span>
+        </div>
+      )}
+
+      <ConfirmDialog
+        open={confirming}
+        onOpenChange={setConfirming}
+        danger
+        title={t("recurring.delete_title", "Delete this recurring invoice?")}
+        description={t(
+          "recurring.delete_desc",
+          "Invoices already generated are kept. No new invoices will be created.",
+        )}
+        confirmLabel={t("common.delete", "Delete")}
+        cancelLabel={t("common.cancel", "Cancel")}
+        loading={busy === "delete"}
+        onConfirm={remove}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,121 @@
+import { Play, Plus, Repeat } from "lucide-react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { Badge } from "../../components/Badge";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
+import { EmptyState } from "../../components/EmptyState";
+import { LoadingBlock } from "../../components/LoadingBlock";
+import { PageHeader } from "../../components/PageHeader";
+import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
+import { useApp } from "../../core/AppProvider";
+import { invokeCommand } from "../../core/bridge";
+import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import { navigate } from "../../core/router";
+import { formatDate } from "../../lib/format";
+import { frequencyLabel, type ProfileRow } from "./recurring";
+
+export function RecurringListScreen() {
+  const { t } = useTranslation();
+  const { businessId, onError } = useApp();
+  const list = useCommandQuery<ProfileRow[]>("list_recurring", { business_id: businessId });
+  const [running, setRunning] = useState(false);
+  const rows = list.data ?? [];
+
+  // Runs every due profile of every business; the count covers them all.
+  const runNow = async () => {
+    setRunning(true);
+    try {
+      const count = await invokeCommand<number>("run_recurring_now");
+      void invalidateAllQueries();
+      if (count > 0)
+        toast.success(t("recurring.generated", "Generated {{n}} invoices", { n: count }));
+      else toast(t("recurring.nothing_due", "Nothing is due right now"));
+    } catch (error) {
+      onError(error);
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const newButton = (
+    <Button variant="primary" onClick={() => navigate("/recurring/new")}>
+      <Plus aria-hidden className="size-4" />
+      {t("recurring.new", "New recurring invoice")}
+    </Button>
+  );
+
+  return (
+    <>
+      <PageHeader
+        title={t("recurring.title", "Recurring invoices")}
+        subtitle={t(
+          "recurring.subtitle",
+          "Set a template once. Tallyvane creates the invoices on schedule — and catches up if the app was closed.",
+        )}
+        actions={
+          <>
+            {rows.length > 0 && (
+              <Button loading={running} onClick={() => void runNow()}>
+                <Play aria-hidden className="size-4" />
+                {t("recurring.run_now", "Run now")}
+              </Button>
+            )}
+            {newButton}
+          </>
+        }
+      />
+      <Card padded={false}>
+        {list.isLoading ? (
+          <LoadingBlock />
+        ) : rows.length === 0 ? (
+          <EmptyState
+            icon={<Repeat aria-hidden className="size-6" />}
+            title={t("recurring.empty", "No recurring invoices")}
+            description={t(
+              "recurring.empty_desc",
+              "Perfect for retainers, subscriptions and rent. Weekly, monthly, quarterly or yearly.",
+            )}
+            action={newButton}
+          />
+        ) : (
+          <Table>
+            <thead>
+              <tr>
+                <TableHeadCell>{t("recurring.name", "Name")}</TableHeadCell>
+                <TableHeadCell>{t("common.customer", "Customer")}</TableHeadCell>
+                <TableHeadCell>{t("recurring.frequency", "Frequency")}</TableHeadCell>
+                <TableHeadCell>{t("recurring.next", "Next invoice")}</TableHeadCell>
+                <TableHeadCell align="right">
+                  {t("recurring.generated_count", "Generated")}
+                </TableHeadCell>
+                <TableHeadCell align="right">{t("common.status", "Status")}</TableHeadCell>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row) => (
+                <TableRow key={row.id} onClick={() => navigate(`/recurring/${row.id}`)}>
+                  <TableCell className="font-medium">{row.name}</TableCell>
+                  <TableCell>{row.customer_name}</TableCell>
+                  <TableCell>{frequencyLabel(t, row.frequency, row.interval)}</TableCell>
+                  <TableCell>
+                    {row.active === 1 && row.next_date ? formatDate(row.next_date) : "—"}
+                  </TableCell>
+                  <TableCell align="right">{row.generated_count ?? 0}</TableCell>
+                  <TableCell align="right">
+                    {row.active === 1 ? (
+                      <Badge color="green">{t("recurring.active", "Active")}</Badge>
+                    ) : (
+                      <Badge color="gray">{t("recurring.paused", "Paused")}</Badge>
+                    )}
+                  </TableCell>
+                </TableRow>
+              ))}
+            </tbody>
+          </Table>
+        )}
+      </Card>
+    </>
+  );
+}

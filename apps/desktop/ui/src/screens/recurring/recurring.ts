@@ -1,0 +1,249 @@
+import type { TFunction } from "i18next";
+import type { Business } from "../../core/types";
+import { todayIso } from "../../lib/dates";
+import type { Customer } from "../customers/customer";
+import {
+  buildDocumentInput,
+  linesFromDocument,
+  newLine,
+  type Discount,
+  type DocumentForm,
+  type DocumentInput,
+  type EditorLine,
+  type StoredLine,
+} from "../documents/editor/lines";
+
+export interface RunRow {
+  id: number;
+  occurrence_date: string;
+  document_id: number | null;
+  number: string | null;
+  emailed: number;
+  error: string | null;
+}
+
+// A profile as list_recurring and get_recurring give it.
+export interface ProfileRow {
+  id: number;
+  customer_id: number;
+  customer_name: string | null;
+  name: string;
+  frequency: string;
+  interval: number;
+  start_date: string;
+  end_date: string | null;
+  max_count: number | null;
+  due_days: number;
+  auto_send: number;
+  mark_sent: number;
+  active: number;
+  template: StoredTemplate | null;
+  next_date?: string | null;
+  generated_count?: number;
+  runs?: RunRow[];
+}
+
+// The invoice template as it is stored: any member may be missing.
+export interface StoredTemplate {
+  reference?: string | null;
+  currency?: string | null;
+  language?: string | null;
+  price_mode?: string | null;
+  tax_exempt?: boolean | number | null;
+  reverse_charge?: boolean | number | null;
+  discount?: Discount | null;
+  notes?: string | null;
+  terms?: string | null;
+  footer?: string | null;
+  theme?: string | null;
+  lines?: StoredLine[] | null;
+}
+
+export const FREQUENCIES = [
+  { value: "weekly", key: "recurring.weekly", label: "Weekly" },
+  { value: "monthly", key: "recurring.monthly", label: "Monthly" },
+  { value: "quarterly", key: "recurring.quarterly", label: "Quarterly" },
+  { value: "yearly", key: "recurring.yearly", label: "Yearly" },
+] as const;
+
+// "Monthly", or "Every 3 × weekly"; a frequency the page does not know is shown as stored.
+export function frequencyLabel(t: TFunction, frequency: string, interval: number): string {
+  const known = FREQUENCIES.find((entry) => entry.value === frequency);
+  if (!known) return frequency;
+  const label = t(known.key, known.label);
+  if (interval > 1)
+    return t("recurring.every_n", "Every {{n}} × {{f}}", { n: interval, f: label.toLowerCase() });
+  return label;
+}
+
+// The schedule as the editor holds it: numbers as typed, empty texts for none.
+export interface Schedule {
+  name: string;
+  customer_id: number | null;
+  frequency: string;
+  interval: string;
+  start_date: string;
+  end_date: string;
+  max_count: string;
+  due_days: string;
+  auto_send: boolean;
+  mark_sent: boolean;
+  active: boolean;
+}
+
+export interface ProfileState {
+  schedule: Schedule;
+  form: DocumentForm;
+  lines: EditorLine[];
+}
+
+const asFlag = (value: boolean | number | null | undefined) => value === true || value === 1;
+
+export function storedProfileState(
+  profile: ProfileRow,
+  businessCurrency: string | null | undefined,
+): ProfileState {
+  const template = profile.template ?? {};
+  return {
+    schedule: {
+      name: profile.name,
+      customer_id: profile.customer_id,
+      frequency: profile.frequency,
+      interval: String(profile.interval),
+      start_date: profile.start_date,
+      end_date: profile.end_date ?? "",
+      max_count: profile.max_count === null ? "" : String(profile.max_count),
+      due_days: String(profile.due_days),
+      auto_send: profile.auto_send === 1,
+      mark_sent: profile.mark_sent === 1,
+      active: profile.active === 1,
+    },
+    form: {
+      kind: "invoice",
+      customer_id: profile.customer_id,
+      number: "",
+      issue_date: todayIso(),
+      due_date: "",
+      valid_until: "",
+      reference: template.reference ?? "",
+      currency: template.currency || businessCurrency || "USD",
+      language: template.language || "en",
+      price_mode: template.price_mode || "exclusive",
+      tax_exempt: asFlag(template.tax_exempt),
+      reverse_charge: asFlag(template.reverse_charge),
+      discount: template.discount ?? null,
+      notes: template.notes ?? "",
+      terms: template.terms ?? "",
+      footer: template.footer ?? "",
+      theme: template.theme ?? "",
+      credit_for_id: null,
+    },
+    lines: linesFromDocument(template.lines ?? []),
+  };
+}
+
+export function newProfileState(
+  business: Business | null,
+  defaultTaxIds: readonly string[],
+): ProfileState {
+  return {
+    schedule: {
+      name: "",
+      customer_id: null,
+      frequency: "monthly",
+      interval: "1",
+      start_date: todayIso(),
+      end_date: "",
+      max_count: "",
+      due_days: String(business?.payment_terms_days ?? 30),
+      auto_send: false,
+      mark_sent: true,
+      active: true,
+    },
+    form: {
+      kind: "invoice",
+      customer_id: null,
+      number: "",
+      issue_date: todayIso(),
+      due_date: "",
+      valid_until: "",
+      reference: "",
+      currency: business?.currency || "USD",
+      language: "en",
+      price_mode: business?.price_mode || "exclusive",
+      tax_exempt: false,
+      reverse_charge: false,
+      discount: null,
+      notes: business?.default_notes ?? "",
+      terms: business?.default_terms ?? "",
+      footer: "",
+      theme: "",
+      credit_for_id: null,
+    },
+    lines: [newLine(defaultTaxIds)],
+  };
+}
+
+// The customer sets the schedule's customer and, when it has its own, the payment term;
+// the template takes the customer's currency, language and tax exemption.
+export function chooseProfileCustomer(state: ProfileState, customer: Customer): ProfileState {
+  return {
+    ...state,
+    schedule: {
+      ...state.schedule,
+      customer_id: customer.id,
+      due_days:
+        customer.payment_terms_days === null || customer.payment_terms_days === undefined
+          ? state.schedule.due_days
+          : String(customer.payment_terms_days),
+    },
+    form: {
+      ...state.form,
+      customer_id: customer.id,
+      currency: customer.currency || state.form.currency,
+      language: customer.language || state.form.language,
+      tax_exempt: Number(customer.tax_exempt) === 1,
+    },
+  };
+}
+
+export interface ProfileInput {
+  name: string;
+  customer_id: number | null;
+  frequency: string;
+  interval: number;
+  start_date: string;
+  end_date: string | null;
+  max_count: number | null;
+  due_days: number;
+  auto_send: boolean;
+  mark_sent: boolean;
+  active: boolean;
+  template: DocumentInput;
+}
+
+const whole = (text: string) => Math.trunc(Number(text.trim()));
+
+// What save_recurring reads: an empty or zero interval is every period, an empty term
+// is due at once, and an empty end or limit is none.
+export function buildProfileInput(state: ProfileState): ProfileInput {
+  const { schedule } = state;
+  const interval = schedule.interval.trim() === "" ? 0 : whole(schedule.interval);
+  const template = buildDocumentInput(
+    {
+      ...state.form,
+      kind: "invoice",
+      customer_id: schedule.customer_id,
+      issue_date: schedule.start_date,
+    },
+    state.lines,
+  );
+  return {
+    ...schedule,
+    interval: Number.isFinite(interval) && interval !== 0 ? interval : 1,
+    due_days: schedule.due_days.trim() === "" ? 0 : whole(schedule.due_days),
+    end_date: schedule.end_date === "" ? null : schedule.end_date,
+    max_count: schedule.max_count.trim() === "" ? null : whole(schedule.max_count),
+    template,
+  };
+}
