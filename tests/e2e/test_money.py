@@ -8,6 +8,7 @@ import datetime
 import json
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -323,10 +324,131 @@ def recurring_profiles_are_made_paused_run_and_deleted():
         harness.screenshot(app, "recurring-editor-de-light.png")
 
 
+def business_with_email(app, name, email):
+    ref = ok(app, "reference_data")
+    preset = next(p for p in ref["presets"] if p["code"] == "US")
+    business_id = ok(app, "create_business", {
+        "input": {"name": name, "email": email, "country": "US", "currency": preset["currency"],
+                  "locale": preset["locale"], "tax_id_label": preset["tax_id_label"]},
+        "apply_preset": True,
+    })
+    ok(app, "set_app_setting", {"key": "active_business_id", "value": business_id})
+    open_dashboard(app, name)
+    return business_id
+
+
+def files_holding(folder, secret):
+    return [path for path in folder.rglob("*") if path.is_file() and secret in path.read_bytes()]
+
+
+def pressed_presets(app):
+    return app.driver.execute_script(
+        "return [...document.querySelectorAll('[data-testid=smtp-presets] button')]"
+        ".filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.innerText.trim())")
+
+
+def email_settings_test_save_and_list_sent_mail():
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-money-"))
+    mailbox = work / "mailbox"
+    certs = work / "certs"
+    certs.mkdir()
+    subprocess.run(["bash", str(harness.SUPPORT_DIR / "make-test-certs.sh"), str(certs)],
+                   check=True, stdout=subprocess.DEVNULL)
+    secret = "harbour-s3cret"
+    try:
+        with (harness.keyring_session() as keyring,
+              harness.smtp_server(mailbox, "--security", "starttls",
+                                  "--cert", str(certs / "server.pem"),
+                                  "--key", str(certs / "server.key"),
+                                  "--user", "books", "--password", secret) as port,
+              harness.program({**keyring, "TALLYVANE_TEST_CA": str(certs / "ca.pem")}) as app):
+            page_ready(app)
+            business_id = business_with_email(app, "Harbour Books", "books@example.com")
+            go(app, "/settings?tab=email")
+            wait_for_text(app, "Send from your own email address")
+            check_equal([labelled(app, name).get_attribute("value") for name in
+                         ("From name", "From email", "SMTP server", "Port", "Security",
+                          "Username")],
+                        ["Harbour Books", "books@example.com", "", "587", "starttls",
+                         "books@example.com"], "a fresh form")
+            check_equal(pressed_presets(app), ["Gmail / Google Workspace"], "the preset")
+
+            type_into(app, "SMTP server", "localhost")
+            retype(labelled(app, "Port"), str(port))
+            retype(labelled(app, "Username"), "books")
+            type_into(app, "Password / app password", secret)
+            recipient = app.driver.find_element(
+                "css selector", "#main-scroll input[aria-label='Send test to…']")
+            retype(recipient, Keys.BACKSPACE)
+            eventually(lambda: recipient.get_attribute("value"), lambda value: value == "",
+                       "an empty recipient")
+            click_button(app, "Test connection", exact=True)
+            wait_for_text(app, "Connected successfully.")
+            check(not (mailbox / "message-1.eml").exists(), "a test without recipient sends nothing")
+            recipient.send_keys("ada@example.com")
+            click_button(app, "Test connection", exact=True)
+            wait_for_text(app, "Connected! A test email was sent to ada@example.com.")
+            message, envelope = harness.mailed(mailbox)
+            check(b"Subject: Tallyvane test email" in message, "the test message's subject")
+            check_equal(envelope["rcpt_tos"],
+                        ["ada@example.com"], "the test message's recipient")
+
+            click_button(app, "Save changes", exact=True)
+            wait_for_text(app,
+                          "Email settings saved. Your password is stored in your system keychain.")
+            eventually(lambda: labelled(app, "Password / app password").get_attribute("value"),
+                       lambda value: value == "", "the emptied password field")
+            wait_for_text(app, "A password is saved. Leave empty to keep it.")
+            stored = ok(app, "get_smtp", {"business_id": business_id})
+            check_equal([stored["config"]["host"], stored["config"]["port"],
+                         stored["has_password"]], ["localhost", port, True], "the stored settings")
+            check_equal(files_holding(app.sandbox.data_dir, secret.encode()), [],
+                        "data files holding the password")
+
+            customer = ok(app, "save_customer", {"business_id": business_id, "id": None, "input": {
+                "name": "Ada Lovelace", "email": "ada@example.com"}})
+            invoice_id = invoice(app, business_id, customer, "USD", "120")
+            ok(app, "send_document_email", {"business_id": business_id, "id": invoice_id, "args": {
+                "to": "ada@example.com", "subject": "Your invoice", "body": "Attached."}})
+            harness.mailed(mailbox, 2)
+            reload_settings(app)
+            rows = eventually(lambda: table_rows(app, "[data-testid=email-log]"),
+                              lambda seen: len(seen) == 1, "the sent e-mail listed")
+            check_equal(rows[0][1:], ["ada@example.com", "Your invoice", "Sent"], "its row")
+            screenshots(app, "email-settings")
+            reload_settings(app, ui_language="de")
+            eventually(lambda: heading(app), lambda text: text == "Einstellungen", "German")
+            harness.screenshot(app, "email-settings-de-light.png")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def email_settings_without_a_keychain_keep_the_password_in_memory():
+    secret = "only-in-memory-9"
+    with harness.program() as app:
+        page_ready(app)
+        business_id = business_with_email(app, "Harbour Books", "books@example.com")
+        go(app, "/settings?tab=email")
+        wait_for_text(app, "Send from your own email address")
+        click_button(app, "Zoho Mail", exact=True)
+        check_equal(labelled(app, "SMTP server").get_attribute("value"), "smtp.zoho.com",
+                    "the preset's server")
+        type_into(app, "Password / app password", secret)
+        click_button(app, "Save changes", exact=True)
+        wait_for_text(app, "Email settings saved. No system keychain was available, so the "
+                      "password is kept only until you close Tallyvane.")
+        check_equal(ok(app, "get_smtp", {"business_id": business_id})["has_password"], True,
+                    "the password kept for this run")
+        check_equal(files_holding(app.sandbox.data_dir, secret.encode()), [],
+                    "data files holding the password")
+
+
 CASES = [
     payments_total_per_currency_export_and_open_their_invoices,
     expenses_keep_receipts_categories_and_export,
     recurring_profiles_are_made_paused_run_and_deleted,
+    email_settings_test_save_and_list_sent_mail,
+    email_settings_without_a_keychain_keep_the_password_in_memory,
 ]
 
 if __name__ == "__main__":

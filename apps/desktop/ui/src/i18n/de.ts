@@ -630,7 +630,7 @@ export const de: Dictionary = {
     reply_to: "Antwort an (optional)",
     saved: "E-Mail-Einstellungen gespeichert. Dein Passwort liegt im Schlüsselbund des Systems.",
     saved_db:
-      "E-Mail-Einstellungen gespeichert. Es war kein Schlüsselbund verfügbar, daher liegt das Passwort in deiner lokalen Datenbank.",
+      "E-Mail-Einstellungen gespeichert. Es war kein Schlüsselbund verfügbar, daher bleibt das Passwort nur erhalten, bis du Tallyvane schließt.",
     security: "Sicherheit",
     sent: "Gesendet",
     test: "Verbindung testen",

@@ -623,7 +623,7 @@ export const en: Dictionary = {
     reply_to: "Reply-to (optional)",
     saved: "Email settings saved. Your password is stored in your system keychain.",
     saved_db:
-      "Email settings saved. No system keychain was available, so the password is stored in your local database.",
+      "Email settings saved. No system keychain was available, so the password is kept only until you close Tallyvane.",
     security: "Security",
     sent: "Sent",
     test: "Test connection",

@@ -626,7 +626,7 @@ export const es: Dictionary = {
     reply_to: "Responder a (opcional)",
     saved: "Ajustes de email guardados. Tu contraseña se guarda en el llavero del sistema.",
     saved_db:
-      "Ajustes de email guardados. No había llavero del sistema disponible, así que la contraseña se guarda en tu base de datos local.",
+      "Ajustes de email guardados. No había llavero del sistema disponible, así que la contraseña solo se conserva hasta que cierres Tallyvane.",
     security: "Seguridad",
     sent: "Enviado",
     test: "Probar la conexión",

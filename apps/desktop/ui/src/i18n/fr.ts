@@ -633,7 +633,7 @@ export const fr: Dictionary = {
     saved:
       "Paramètres e-mail enregistrés. Votre mot de passe est stocké dans le trousseau du système.",
     saved_db:
-      "Paramètres e-mail enregistrés. Aucun trousseau système n'était disponible, le mot de passe est donc stocké dans votre base de données locale.",
+      "Paramètres e-mail enregistrés. Aucun trousseau système n'était disponible : le mot de passe n'est conservé que jusqu'à la fermeture de Tallyvane.",
     security: "Sécurité",
     sent: "Envoyé",
     test: "Tester la connexion",

@@ -627,7 +627,7 @@ export const pt: Dictionary = {
     reply_to: "Responder para (opcional)",
     saved: "Configurações de e-mail salvas. Sua senha fica guardada no chaveiro do sistema.",
     saved_db:
-      "Configurações de e-mail salvas. Não havia chaveiro do sistema disponível, então a senha fica guardada no seu banco de dados local.",
+      "Configurações de e-mail salvas. Não havia chaveiro do sistema disponível, então a senha só fica guardada até você fechar o Tallyvane.",
     security: "Segurança",
     sent: "Enviado",
     test: "Testar conexão",

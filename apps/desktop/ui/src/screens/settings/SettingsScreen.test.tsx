@@ -56,11 +56,6 @@ describe("the settings frame", () => {
     expect(window.location.hash).toBe("#/settings?tab=numbering");
     expect(window.history.length).toBe(entries);
   });
-
-  it("holds the e-mail tab's place until it is built", async () => {
-    open("#/settings?tab=email");
-    expect(await screen.findByText("This screen is not built yet.")).toBeTruthy();
-  });
 });
 
 describe("the business form", () => {

@@ -3,9 +3,9 @@ import { useTranslation } from "react-i18next";
 import { PageHeader } from "../../components/PageHeader";
 import { navigate, useRoute } from "../../core/router";
 import { mergeClasses } from "../../lib/mergeClasses";
-import { ComingNote } from "../ComingScreen";
 import { BackupsTab } from "./BackupsTab";
 import { BusinessTab } from "./BusinessTab";
+import { EmailSettingsTab } from "./EmailSettingsTab";
 import { InvoiceDesignTab } from "./InvoiceDesignTab";
 import { NumberingTab } from "./NumberingTab";
 import { PreferencesTab } from "./PreferencesTab";
@@ -28,7 +28,7 @@ export const SETTINGS_TABS: SettingsTab[] = [
   tab("design", "settings.design", "Invoice design", InvoiceDesignTab),
   tab("taxes", "settings.taxes", "Taxes", TaxesTab),
   tab("numbering", "settings.numbering", "Numbering & defaults", NumberingTab),
-  tab("email", "settings.email", "Email", ComingNote),
+  tab("email", "settings.email", "Email", EmailSettingsTab),
   tab("backups", "settings.backups", "Backups", BackupsTab),
   tab("preferences", "settings.preferences", "Preferences", PreferencesTab),
 ];
