@@ -16,7 +16,7 @@ import time
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from harness import (check, check_equal, click_button, click_row, create_business_directly,
+from harness import (check, check_equal, choose, click_button, click_row, create_business_directly,
                      dialog_button, eventually, go, heading, labelled, line_field, location_hash, ok,
                      open_dashboard, page_ready, reload_settings, retype, screenshots, table_rows,
                      type_into, wait_dialog, wait_dialog_closed, wait_for_text)
@@ -48,9 +48,13 @@ def dialog_field(app, label):
         "return label ? label.control : null", label)
 
 
-def read_file(path):
+def read_bytes(path):
     return eventually(lambda: path.read_bytes() if path.exists() else b"", bool,
-                      f"the file {path.name}").decode("utf-8")
+                      f"the file {path.name}")
+
+
+def read_file(path):
+    return read_bytes(path).decode("utf-8")
 
 
 def invoice(app, business_id, customer, currency, price):
@@ -443,12 +447,80 @@ def email_settings_without_a_keychain_keep_the_password_in_memory():
                     "data files holding the password")
 
 
+def set_labelled(app, label, value):
+    """Sets the field named by the label `label` as the page hears it."""
+    field = labelled(app, label)
+    app.driver.execute_script(
+        "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
+        ".call(arguments[0], arguments[1]);"
+        "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));", field, value)
+
+
+def statement_tiles(app):
+    return app.driver.execute_script(
+        "const box = document.querySelector('[data-testid=statement-figures]');"
+        "return box ? [...box.children].map((tile) => tile.innerText.replace(/\\s+/g, ' ').trim()) : []")
+
+
+def statements_show_a_customers_period_and_save_it_as_pdf():
+    work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-money-"))
+    pdf_path = work / "statement.pdf"
+    today = datetime.date.today().isoformat()
+    try:
+        with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps([str(pdf_path)])}) as app:
+            page_ready(app)
+            business_id = create_business_directly(app, "Harbour Books")
+            ada = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                            "input": {"name": "Ada Lovelace", "currency": "EUR"}})
+            euros = invoice(app, business_id, ada, "EUR", "300")
+            invoice(app, business_id, ada, "USD", "80")
+            ok(app, "add_payment", {"business_id": business_id, "document_id": euros, "input": {
+                "date": today, "amount": 10000, "method": "bank_transfer"}})
+            open_dashboard(app, "Harbour Books")
+
+            go(app, "/statements")
+            wait_for_text(app, "Choose a customer to generate a statement")
+            go(app, f"/statements?customer={ada}")
+            tiles = eventually(lambda: statement_tiles(app), lambda seen: len(seen) == 4,
+                               "the four figures")
+            check_equal(tiles, ["Opening balance €0.00", "Invoiced €300.00",
+                                "Payments & credits €100.00", "Closing balance €200.00"],
+                        "the EUR statement")
+            app.wait_for("return document.querySelectorAll('#main-scroll img[alt^=Page]').length > 0")
+            check_equal(app.driver.execute_script(
+                "return [...arguments[0].options].map((option) => option.value)",
+                labelled(app, "Currency")), ["EUR", "USD"], "the customer's currencies")
+            screenshots(app, "statements")
+
+            choose(app, "Currency", "USD")
+            eventually(lambda: statement_tiles(app),
+                       lambda seen: seen[1:2] == ["Invoiced $80.00"], "the USD statement")
+            set_labelled(app, "From", "")
+            eventually(lambda: statement_tiles(app), lambda seen: seen == [], "no figures")
+            app.wait_for("return !!document.querySelector('[data-testid=page-placeholder]')")
+            set_labelled(app, "From", today[:4] + "-01-01")
+            eventually(lambda: statement_tiles(app), lambda seen: len(seen) == 4, "figures again")
+
+            click_button(app, "PDF", exact=True)
+            wait_for_text(app, "PDF saved")
+            check(read_bytes(pdf_path).startswith(b"%PDF"), "the saved statement is a PDF")
+
+            reload_settings(app, ui_language="fr")
+            eventually(lambda: heading(app), lambda text: text != "Customer statements",
+                       "the French title")
+            eventually(lambda: statement_tiles(app), lambda seen: len(seen) == 4, "French figures")
+            harness.screenshot(app, "statements-fr-light.png")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 CASES = [
     payments_total_per_currency_export_and_open_their_invoices,
     expenses_keep_receipts_categories_and_export,
     recurring_profiles_are_made_paused_run_and_deleted,
     email_settings_test_save_and_list_sent_mail,
     email_settings_without_a_keychain_keep_the_password_in_memory,
+    statements_show_a_customers_period_and_save_it_as_pdf,
 ]
 
 if __name__ == "__main__":

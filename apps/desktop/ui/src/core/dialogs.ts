@@ -8,6 +8,7 @@ export interface FileFilter {
 }
 
 export const CSV_FILTER: FileFilter = { name: "CSV", extensions: ["csv"] };
+export const PDF_FILTER: FileFilter = { name: "PDF", extensions: ["pdf"] };
 
 // Only a multiple choice gives a list; it is never asked for, so a list counts as no answer.
 function onePath(answer: unknown): string | null {

@@ -63,7 +63,6 @@ describe("the route table", () => {
     ["/", "nav.dashboard"],
     ["/nowhere", "nav.dashboard"],
     ["/invoices/", "nav.dashboard"],
-    ["/statements", "nav.statements"],
     ["/reports", "nav.reports"],
   ])("gives %s the screen of %s", (path, key) => {
     const seen: string[] = [];
@@ -100,6 +99,8 @@ describe("the route table", () => {
     expect(key("#/quotes")).toBe(key("#/credit-notes"));
     expect(key("#/invoices")).not.toBe(key("#/customers"));
     expect(key("#/settings?tab=email")).toBe(key("#/settings?tab=taxes"));
+    // A statement for another customer starts over with that customer's currency.
+    expect(key("#/statements?customer=5")).not.toBe(key("#/statements?customer=6"));
     expect(key("#/recurring/new")).not.toBe(key("#/recurring/4"));
   });
 });

@@ -12,6 +12,7 @@ import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { PaymentsScreen } from "../screens/payments/PaymentsScreen";
 import { RecurringEditor } from "../screens/recurring/RecurringEditor";
 import { RecurringListScreen } from "../screens/recurring/RecurringListScreen";
+import { StatementsScreen } from "../screens/statements/StatementsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { matchRoute, type Route } from "./router";
 
@@ -75,7 +76,12 @@ export const ROUTES: RouteRow[] = [
     rebuildOn: "id",
   },
   { pattern: "/expenses", screen: () => <ExpensesScreen /> },
-  { pattern: "/statements", screen: coming("/statements") },
+  {
+    pattern: "/statements",
+    screen: () => <StatementsScreen />,
+    // Another customer asked for through the query starts the screen over.
+    rebuildOn: "query",
+  },
   { pattern: "/reports", screen: coming("/reports") },
   { pattern: "/settings", screen: () => <SettingsScreen /> },
 ];

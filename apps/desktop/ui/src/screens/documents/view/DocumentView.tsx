@@ -29,7 +29,7 @@ import { Spinner } from "../../../components/Spinner";
 import { StatusBadge } from "../../../components/StatusBadge";
 import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
-import { saveDialog } from "../../../core/dialogs";
+import { PDF_FILTER, saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { navigate } from "../../../core/router";
 import { kindListPath, navLabel } from "../../../frame/nav";
@@ -75,8 +75,6 @@ export interface ViewedDocument extends StoredDocument {
   credits: CreditApplication[];
   activity: ActivityEntry[];
 }
-
-export const PDF_FILTER = { name: "PDF", extensions: ["pdf"] };
 
 function Fact({ label, children }: { label: ReactNode; children: ReactNode }) {
   return (
