@@ -462,12 +462,14 @@ def open_dashboard(app, name):
         "return false;", name), bool, f"the frame with {name!r} after leaving onboarding")
 
 
-def create_business_directly(app, name, country="US"):
+def create_business_directly(app, name, country="US", **extra):
+    """Creates the business `name` with its country's preset (and any `extra` members of
+    its input) and makes it the active one."""
     ref = ok(app, "reference_data")
     preset = next(p for p in ref["presets"] if p["code"] == country)
     business_id = ok(app, "create_business", {
         "input": {"name": name, "country": country, "currency": preset["currency"],
-                  "locale": preset["locale"], "tax_id_label": preset["tax_id_label"]},
+                  "locale": preset["locale"], "tax_id_label": preset["tax_id_label"], **extra},
         "apply_preset": True,
     })
     ok(app, "set_app_setting", {"key": "active_business_id", "value": business_id})
@@ -553,13 +555,15 @@ def click_row(app, text, scope="#main-scroll"):
     cell.click()
 
 
-def set_field(app, selector, value):
-    """Sets an input's value the way the page hears it: React listens to input events."""
+def set_field(app, field, value):
+    """Sets an input's value the way the page hears it: React listens to input events.
+    `field` is the input itself or a selector of it."""
     app.driver.execute_script(
-        "const field = document.querySelector(arguments[0]);"
+        "const field = typeof arguments[0] === 'string'"
+        " ? document.querySelector(arguments[0]) : arguments[0];"
         "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
         ".call(field, arguments[1]);"
-        "field.dispatchEvent(new Event('input', {bubbles: true}));", selector, value)
+        "field.dispatchEvent(new Event('input', {bubbles: true}));", field, value)
 
 
 def set_date(app, label, value):

@@ -328,19 +328,6 @@ def recurring_profiles_are_made_paused_run_and_deleted():
         harness.screenshot(app, "recurring-editor-de-light.png")
 
 
-def business_with_email(app, name, email):
-    ref = ok(app, "reference_data")
-    preset = next(p for p in ref["presets"] if p["code"] == "US")
-    business_id = ok(app, "create_business", {
-        "input": {"name": name, "email": email, "country": "US", "currency": preset["currency"],
-                  "locale": preset["locale"], "tax_id_label": preset["tax_id_label"]},
-        "apply_preset": True,
-    })
-    ok(app, "set_app_setting", {"key": "active_business_id", "value": business_id})
-    open_dashboard(app, name)
-    return business_id
-
-
 def files_holding(folder, secret):
     return [path for path in folder.rglob("*") if path.is_file() and secret in path.read_bytes()]
 
@@ -367,7 +354,8 @@ def email_settings_test_save_and_list_sent_mail():
                                   "--user", "books", "--password", secret) as port,
               harness.program({**keyring, "TALLYVANE_TEST_CA": str(certs / "ca.pem")}) as app):
             page_ready(app)
-            business_id = business_with_email(app, "Harbour Books", "books@example.com")
+            business_id = create_business_directly(app, "Harbour Books", email="books@example.com")
+            open_dashboard(app, "Harbour Books")
             go(app, "/settings?tab=email")
             wait_for_text(app, "Send from your own email address")
             check_equal([labelled(app, name).get_attribute("value") for name in
@@ -431,7 +419,8 @@ def email_settings_without_a_keychain_keep_the_password_in_memory():
     secret = "only-in-memory-9"
     with harness.program() as app:
         page_ready(app)
-        business_id = business_with_email(app, "Harbour Books", "books@example.com")
+        business_id = create_business_directly(app, "Harbour Books", email="books@example.com")
+        open_dashboard(app, "Harbour Books")
         go(app, "/settings?tab=email")
         wait_for_text(app, "Send from your own email address")
         click_button(app, "Zoho Mail", exact=True)
@@ -445,15 +434,6 @@ def email_settings_without_a_keychain_keep_the_password_in_memory():
                     "the password kept for this run")
         check_equal(files_holding(app.sandbox.data_dir, secret.encode()), [],
                     "data files holding the password")
-
-
-def set_labelled(app, label, value):
-    """Sets the field named by the label `label` as the page hears it."""
-    field = labelled(app, label)
-    app.driver.execute_script(
-        "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
-        ".call(arguments[0], arguments[1]);"
-        "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));", field, value)
 
 
 def statement_tiles(app):
@@ -495,10 +475,10 @@ def statements_show_a_customers_period_and_save_it_as_pdf():
             choose(app, "Currency", "USD")
             eventually(lambda: statement_tiles(app),
                        lambda seen: seen[1:2] == ["Invoiced $80.00"], "the USD statement")
-            set_labelled(app, "From", "")
+            harness.set_field(app, labelled(app, "From"), "")
             eventually(lambda: statement_tiles(app), lambda seen: seen == [], "no figures")
             app.wait_for("return !!document.querySelector('[data-testid=page-placeholder]')")
-            set_labelled(app, "From", today[:4] + "-01-01")
+            harness.set_field(app, labelled(app, "From"), today[:4] + "-01-01")
             eventually(lambda: statement_tiles(app), lambda seen: len(seen) == 4, "figures again")
 
             click_button(app, "PDF", exact=True)

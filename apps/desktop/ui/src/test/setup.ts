@@ -8,3 +8,13 @@ configure({ asyncUtilTimeout: 10000 });
 // A toast being dismissed removes itself on a 200 ms timer; let it fire while
 // the test file's window still exists, or it throws after the environment is gone.
 afterAll(() => new Promise((resolve) => setTimeout(resolve, 300)));
+
+// The customer picker's menu measures itself and scrolls its choice into view, which
+// jsdom cannot do: both do nothing here.
+class NoResizeObserver {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+globalThis.ResizeObserver ??= NoResizeObserver;
+Element.prototype.scrollIntoView ??= () => {};

@@ -6,16 +6,6 @@ import type { ProfileRow } from "./recurring";
 import { RecurringEditor } from "./RecurringEditor";
 import { RecurringListScreen } from "./RecurringListScreen";
 
-// The customer picker's menu measures itself and scrolls its choice into view, which
-// jsdom cannot do: both do nothing here.
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-vi.stubGlobal("ResizeObserver", NoResizeObserver);
-Element.prototype.scrollIntoView ??= () => {};
-
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["Date"] });
   vi.setSystemTime(new Date(2026, 2, 9, 8));

@@ -5,14 +5,6 @@ import { renderScreen, resetScreen } from "../../test/screen";
 import { canShowStatement, customerCurrencies, statementArgs } from "./statement";
 import { StatementsScreen } from "./StatementsScreen";
 
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-vi.stubGlobal("ResizeObserver", NoResizeObserver);
-Element.prototype.scrollIntoView ??= () => {};
-
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["Date"] });
   vi.setSystemTime(new Date(2026, 4, 20, 10));
