@@ -454,10 +454,13 @@ def open_dashboard(app, name):
     reload_settings(app)
     # Until the page has fetched the new business, the onboarding rule sends it back
     # to onboarding, and a frame drawn from the old data can show for a moment: keep
-    # asking for the dashboard until the frame shows that business.
+    # asking for the dashboard until the frame shows that business. The rule's move
+    # sets the address at once but reaches the screen a moment later, so a frame under
+    # another address is still on its way out.
     eventually(lambda: app.driver.execute_script(
         "const switcher = document.querySelector('aside [data-testid=business-switcher]');"
-        "if (switcher && switcher.innerText.trim() === arguments[0]) return true;"
+        "if (switcher && location.hash === '#/' && switcher.innerText.trim() === arguments[0])"
+        "  return true;"
         "if (location.hash !== '#/') location.hash = '#/';"
         "return false;", name), bool, f"the frame with {name!r} after leaving onboarding")
 
