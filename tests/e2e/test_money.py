@@ -494,6 +494,77 @@ def statements_show_a_customers_period_and_save_it_as_pdf():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def report_cells(app):
+    return app.driver.execute_script(
+        "return [...document.querySelectorAll('[data-testid=report-table] tbody tr')]"
+        ".map((row) => [...row.cells].map((cell) => cell.innerText.trim()))")
+
+
+def reports_read_the_period_link_and_say_when_empty():
+    today = datetime.date.today()
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        [tax] = [rate for rate in ok(app, "list_taxes", {"business_id": business_id})
+                 if rate["is_default"] == 1][:1]
+        ada = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                        "input": {"name": "Ada Lovelace"}})
+        sold = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": ada, "currency": "USD", "status": "sent",
+            "issue_date": today.isoformat(), "due_date": today.isoformat(),
+            "lines": [{"name": "Work", "quantity": "1", "unit_price": "100",
+                       "tax_ids": [str(tax["id"])]}]}})
+        ok(app, "add_payment", {"business_id": business_id, "document_id": sold, "input": {
+            "date": today.isoformat(), "amount": 5000, "method": "card"}})
+        ok(app, "save_expense", {"business_id": business_id, "id": None, "receipt_source": None,
+                                 "input": {"date": today.isoformat(), "amount": 50000,
+                                           "tax_amount": 0, "currency": "USD",
+                                           "vendor": "Printer"}})
+        open_dashboard(app, "Harbour Books")
+
+        go(app, "/reports")
+        rows = eventually(lambda: report_cells(app), lambda seen: len(seen) == 1, "the tax row")
+        check_equal(rows[0][0], tax["name"], "the tax of the invoice")
+        check_equal(len(app.driver.find_elements("css selector", "[data-testid=tax-total]")), 1,
+                    "one total block for the one currency")
+        screenshots(app, "reports")
+
+        click_button(app, "Receivables aging", exact=True)
+        eventually(lambda: report_cells(app), lambda seen: seen and seen[0][0] == "Ada Lovelace",
+                   "the aging row")
+        check(not app.driver.execute_script(
+            "return document.querySelector('#main-scroll select[aria-label=Period]')"),
+            "the aging shows no period")
+
+        click_button(app, "Profit & loss", exact=True)
+        profit = eventually(lambda: app.driver.execute_script(
+            "const row = document.querySelector('[data-testid=report-table] tbody tr');"
+            "return row && row.cells.length === 4 ? row.cells[3] : null"),
+            lambda cell: cell is not None, "the profit")
+        check(profit.text.startswith("-$"), f"a loss: {profit.text!r}")
+        check("text-red-600" in profit.get_attribute("class"), "a loss drawn red")
+
+        click_button(app, "Payments received", exact=True)
+        eventually(lambda: report_cells(app), lambda seen: len(seen) == 1 and len(seen[0]) == 5,
+                   "the payment row")
+        click_row(app, "$50.00", "[data-testid=report-table]")
+        eventually(lambda: location_hash(app), lambda hash: hash == f"#/documents/{sold}",
+                   "the paid invoice")
+
+        go(app, "/reports")
+        eventually(lambda: report_cells(app), lambda seen: len(seen) == 1, "the tax summary")
+        reload_settings(app, ui_language="es")
+        eventually(lambda: heading(app), lambda text: text == "Informes", "the Spanish title")
+        eventually(lambda: report_cells(app), lambda seen: len(seen) == 1, "the Spanish rows")
+        harness.screenshot(app, "reports-es-light.png")
+        reload_settings(app, ui_language="en")
+        eventually(lambda: heading(app), lambda text: text == "Reports", "the English title")
+        pick(app, "Period", "last_year")
+        wait_for_text(app, "No data for this period")
+        check(app.driver.execute_script(
+            "return [...document.querySelectorAll('button')]"
+            ".find((b) => b.innerText.trim() === 'Export CSV').disabled"), "no export")
+
 CASES = [
     payments_total_per_currency_export_and_open_their_invoices,
     expenses_keep_receipts_categories_and_export,
@@ -501,6 +572,7 @@ CASES = [
     email_settings_test_save_and_list_sent_mail,
     email_settings_without_a_keychain_keep_the_password_in_memory,
     statements_show_a_customers_period_and_save_it_as_pdf,
+    reports_read_the_period_link_and_say_when_empty,
 ]
 
 if __name__ == "__main__":

@@ -63,7 +63,6 @@ describe("the route table", () => {
     ["/", "nav.dashboard"],
     ["/nowhere", "nav.dashboard"],
     ["/invoices/", "nav.dashboard"],
-    ["/reports", "nav.reports"],
   ])("gives %s the screen of %s", (path, key) => {
     const seen: string[] = [];
     chooseRoute(parseHash("#" + path)).row.screen({

@@ -12,6 +12,7 @@ import { ItemsScreen } from "../screens/items/ItemsScreen";
 import { PaymentsScreen } from "../screens/payments/PaymentsScreen";
 import { RecurringEditor } from "../screens/recurring/RecurringEditor";
 import { RecurringListScreen } from "../screens/recurring/RecurringListScreen";
+import { ReportsScreen } from "../screens/reports/ReportsScreen";
 import { StatementsScreen } from "../screens/statements/StatementsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { matchRoute, type Route } from "./router";
@@ -82,7 +83,7 @@ export const ROUTES: RouteRow[] = [
     // Another customer asked for through the query starts the screen over.
     rebuildOn: "query",
   },
-  { pattern: "/reports", screen: coming("/reports") },
+  { pattern: "/reports", screen: () => <ReportsScreen /> },
   { pattern: "/settings", screen: () => <SettingsScreen /> },
 ];
 

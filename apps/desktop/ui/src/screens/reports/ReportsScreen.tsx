@@ -1,0 +1,187 @@
+import { ChartColumn, Download } from "lucide-react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
+import { DateRangeFields } from "../../components/DateRangeFields";
+import { EmptyState } from "../../components/EmptyState";
+import { LoadingBlock } from "../../components/LoadingBlock";
+import { PageHeader } from "../../components/PageHeader";
+import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
+import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
+import { useApp } from "../../core/AppProvider";
+import { exportCsv } from "../../core/exportCsv";
+import { useCommandQuery } from "../../core/queries";
+import { navigate } from "../../core/router";
+import { yearRange } from "../../lib/dates";
+import { formatMoney } from "../../lib/format";
+import { mergeClasses } from "../../lib/mergeClasses";
+import {
+  cellText,
+  columnLabel,
+  exportColumns,
+  exportName,
+  exportRecords,
+  REPORT_KINDS,
+  reportRows,
+  rowLink,
+} from "./reports";
+
+export function ReportsScreen() {
+  const { t } = useTranslation();
+  const { businessId } = useApp();
+  const [kind, setKind] = useState(REPORT_KINDS[0].kind);
+  const [[from, to], setPeriod] = useState<Period>(() => yearRange(0));
+  const report = REPORT_KINDS.find((entry) => entry.kind === kind) ?? REPORT_KINDS[0];
+  const query = useCommandQuery<unknown>("report", { business_id: businessId, kind, from, to });
+  const { rows, totals } = reportRows(query.data);
+
+  return (
+    <>
+      <PageHeader
+        title={t("nav.reports", "Reports")}
+        actions={
+          <Button
+            disabled={rows.length === 0}
+            onClick={() =>
+              void exportCsv({
+                name: exportName(kind, from, to),
+                columns: exportColumns(t, report),
+                rows: exportRecords(report, rows),
+              })
+            }
+          >
+            <Download aria-hidden className="size-4" />
+            {t("reports.export", "Export CSV")}
+          </Button>
+        }
+      />
+      <div className="flex items-start gap-6">
+        <nav
+          aria-label={t("nav.reports", "Reports")}
+          className="flex w-[220px] shrink-0 flex-col gap-0.5"
+        >
+          {REPORT_KINDS.map((entry) => (
+            <button
+              key={entry.kind}
+              type="button"
+              aria-pressed={entry.kind === kind}
+              onClick={() => setKind(entry.kind)}
+              className={mergeClasses(
+                "rounded-lg px-3 py-2 text-left text-[13px] font-medium",
+                "focus-visible:ring-2 focus-visible:ring-brand-500/40 focus-visible:outline-none",
+                entry.kind === kind
+                  ? "bg-brand-50 text-brand-700 dark:bg-brand-500/15 dark:text-brand-300"
+                  : "text-muted hover:bg-[var(--surface-2)] hover:text-[var(--text)]",
+              )}
+            >
+              {t(entry.labelKey, entry.label)}
+            </button>
+          ))}
+        </nav>
+        <Card padded={false} className="min-w-0 flex-1">
+          <div className="flex flex-wrap items-center justify-between gap-3 border-b border-app px-4 py-3">
+            <div className="min-w-0">
+              <h2 className="text-[13px] font-bold">{t(report.labelKey, report.label)}</h2>
+              <p className="text-xs text-muted">{t(report.descKey, report.desc)}</p>
+            </div>
+            {report.usesPeriod && (
+              <div className="flex items-center gap-2">
+                <PeriodPresetSelect onChange={setPeriod} />
+                <DateRangeFields
+                  from={from}
+                  to={to}
+                  onFromChange={(date) => setPeriod([date, to])}
+                  onToChange={(date) => setPeriod([from, date])}
+                />
+              </div>
+            )}
+          </div>
+          {query.isLoading ? (
+            <LoadingBlock />
+          ) : rows.length === 0 ? (
+            <EmptyState
+              icon={<ChartColumn aria-hidden className="size-6" />}
+              title={t("reports.empty", "No data for this period")}
+            />
+          ) : (
+            <>
+              <Table data-testid="report-table">
+                <thead>
+                  <tr>
+                    {report.columns.map((column) => (
+                      <TableHeadCell
+                        key={column.key}
+                        align={
+                          column.kind === "money" || column.kind === "number" ? "right" : "left"
+                        }
+                      >
+                        {columnLabel(t, column)}
+                      </TableHeadCell>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {rows.map((row, index) => {
+                    const link = rowLink(kind, row);
+                    return (
+                      <TableRow key={index} onClick={link ? () => navigate(link) : undefined}>
+                        {report.columns.map((column) => (
+                          <TableCell
+                            key={column.key}
+                            align={
+                              column.kind === "money" || column.kind === "number" ? "right" : "left"
+                            }
+                            className={mergeClasses(
+                              column.negativeRed &&
+                                Number(row[column.key] ?? 0) < 0 &&
+                                "text-red-600 dark:text-red-400",
+                            )}
+                          >
+                            {cellText(t, column, row)}
+                          </TableCell>
+                        ))}
+                      </TableRow>
+                    );
+                  })}
+                </tbody>
+              </Table>
+              {kind === "tax_summary" && totals.length > 0 && (
+                <div className="border-t border-app px-4 py-4">
+                  <div className="flex flex-col gap-3">
+                    {totals.map((total) => (
+                      <div
+                        key={total.currency}
+                        data-testid="tax-total"
+                        className="grid grid-cols-3 gap-4 rounded-lg bg-[var(--surface-2)] p-3"
+                      >
+                        {[
+                          [`${t("reports.net_sales", "Net sales")} (${total.currency})`, total.net],
+                          [t("reports.total_tax", "Total tax"), total.tax],
+                          [t("reports.gross", "Gross sales"), total.gross],
+                        ].map(([label, amount]) => (
+                          <div key={label as string}>
+                            <div className="text-xs text-muted">{label}</div>
+                            <div className="tabular text-base font-bold">
+                              {formatMoney(amount as number, total.currency)}
+                            </div>
+                          </div>
+                        ))}
+                      </div>
+                    ))}
+                  </div>
+                  <p className="mt-3 text-xs text-muted">
+                    {t(
+                      "reports.tax_note",
+                      "Based on issue date of finalised invoices, minus credit notes. Drafts and void documents are excluded.",
+                    )}
+                  </p>
+                </div>
+              )}
+            </>
+          )}
+        </Card>
+      </div>
+    </>
+  );
+}
