@@ -2,8 +2,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+SANITIZE_DIR ?= build-sanitize
 
-.PHONY: deps configure build test run bench format clean
+.PHONY: deps configure build test sanitize run bench format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +18,10 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The back end without the window, under ASan and UBSan, in its own build folder.
+sanitize: deps
+	@bash scripts/run-sanitize.sh $(SANITIZE_DIR) $(JOBS) $(CURDIR)/$(BUILD_DIR)/_cache/npm-fonts
+
 run: build
 	@$(BUILD_DIR)/bin/tallyvane
 
@@ -28,4 +33,4 @@ format:
 	@cd apps/desktop/ui && npm run --silent format -- --log-level warn
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
