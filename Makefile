@@ -3,8 +3,10 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 120
 
-.PHONY: deps configure build test sanitize run bench format clean
+.PHONY: deps configure build test sanitize fuzz run bench format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +24,11 @@ test: build
 sanitize: deps
 	@bash scripts/run-sanitize.sh $(SANITIZE_DIR) $(JOBS) $(CURDIR)/$(BUILD_DIR)/_cache/npm-fonts
 
+# Every fuzz target for FUZZ_SECONDS (clang-19 and libFuzzer), then the money properties.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@FONT_CACHE=$(CURDIR)/$(BUILD_DIR)/_cache/npm-fonts bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 run: build
 	@$(BUILD_DIR)/bin/tallyvane
 
@@ -33,4 +40,4 @@ format:
 	@cd apps/desktop/ui && npm run --silent format -- --log-level warn
 
 clean:
-	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Safe to run any
 # number of times: only packages that are missing are installed.
+#   scripts/install-deps.sh        the build and the tests
+#   scripts/install-deps.sh fuzz   also clang-19 with libFuzzer, for fuzz/ only
 set -euo pipefail
 
 PACKAGES=(
@@ -18,6 +20,9 @@ PACKAGES=(
   xvfb xauth webkit2gtk-driver python3-selenium dbus-x11 at-spi2-core
   clang-format
 )
+if [[ "${1:-}" == fuzz ]]; then
+  PACKAGES+=(clang-19 libclang-rt-19-dev)
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
