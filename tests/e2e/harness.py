@@ -528,9 +528,9 @@ def open_more_menu(app):
 
 
 def heading(app):
-    """The screen's title."""
+    """The screen's title; "" while the screen has none yet (between routes)."""
     return app.driver.execute_script(
-        "const h = document.querySelector('#main-scroll h1'); return h && h.innerText.trim()")
+        "const h = document.querySelector('#main-scroll h1'); return h ? h.innerText.trim() : ''")
 
 
 def go(app, path):
