@@ -179,6 +179,66 @@ TEST_F(SaveDocument, RefusalsInTheirOrderLeaveNothingBehind) {
     }
 }
 
+TEST_F(SaveDocument, ATotalNeverDropsBelowWhatIsSettled) {
+    // The invoice: 100.00, paid 50.00 and credited 20.00 of the credit note's 30.00.
+    const std::int64_t invoice = save_with_status(priced("invoice", "100.00"), "sent");
+    const std::int64_t credit = save_with_status(priced("credit_note", "30.00"), "sent");
+    apply(credit, invoice, 2000);
+    pay(invoice, 5000);
+    // Settled by credit alone, and by payment alone.
+    const std::int64_t credited = save_with_status(priced("invoice", "10.00"), "sent");
+    apply(credit, credited, 500);
+    const std::int64_t paid = save_with_status(priced("invoice", "10.00"), "sent");
+    pay(paid, 1000);
+    const std::string invoice_text =
+        "The new total is less than what has been paid and credited on this invoice";
+    const std::string credit_text =
+        "The new total is less than the credit already applied from this credit note";
+
+    struct Case {
+        const char* name;
+        std::int64_t document;
+        std::string kind;
+        json lines;
+        std::string text;  // empty: it saves
+    };
+    const Case cases[] = {
+        {"below payments and credit", invoice, "invoice", {line("1", "69.99")}, invoice_text},
+        {"fewer lines", invoice, "invoice", json::array(), invoice_text},
+        {"lower quantity", invoice, "invoice", {line("0.5", "100.00")}, invoice_text},
+        {"below the credit alone", credited, "invoice", {line("1", "4.99")}, invoice_text},
+        {"below the payment alone", paid, "invoice", {line("1", "9.99")}, invoice_text},
+        {"below the credit applied", credit, "credit_note", {line("1", "24.99")}, credit_text},
+        {"a credit note with no lines", credit, "credit_note", json::array(), credit_text},
+        {"equal to what is settled", invoice, "invoice", {line("2", "35.00")}, ""},
+        {"the credit note equal to its credit", credit, "credit_note", {line("1", "25.00")}, ""},
+        {"above it again", invoice, "invoice", {line("1", "80.00")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json input = priced(c.kind, "0");
+        input["lines"] = c.lines;
+        const json args = {{"business_id", business_}, {"id", c.document}, {"input", input}};
+        if (c.text.empty()) {
+            EXPECT_EQ(ok("save_document", args), c.document);
+            continue;
+        }
+        const std::string before = snapshot();
+        EXPECT_EQ(refused("save_document", args), c.text);
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_EQ(column(invoice, "total"), 8000);
+    EXPECT_EQ(column(credit, "total"), 2500);
+
+    // At the border the invoice is settled exactly; a draft with nothing on it may go to zero.
+    json border = priced("invoice", "70.00");
+    ok("save_document", {{"business_id", business_}, {"id", invoice}, {"input", border}});
+    EXPECT_EQ(get(invoice)["balance"], 0);
+    EXPECT_EQ(get(invoice)["display_status"], "paid");
+    const std::int64_t draft = save(priced("invoice", "10.00"));
+    EXPECT_EQ(save(priced("invoice", "0"), draft), draft);
+}
+
 TEST_F(SaveDocument, BlanksAroundDatesAndCurrencyPass) {
     json input = document();
     input["issue_date"] = " 2025-03-01 ";

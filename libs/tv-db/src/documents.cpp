@@ -393,20 +393,46 @@ std::expected<std::int64_t, DbError> insert_new(Connection& conn, std::int64_t b
 struct StoredHead {
     std::string kind;
     std::string status;
+    std::int64_t paid_total = 0;
+    std::int64_t credited_total = 0;
 };
+
+// A save may not take a total below what is already settled: an invoice's
+// payments and the credit applied to it, or the credit applied from a credit
+// note. A negative balance would lower the customer's balance and hide what
+// other invoices still owe. A total equal to it is fine.
+std::expected<void, DbError> refuse_total_below_settled(const StoredHead& stored,
+                                                        std::int64_t new_total) {
+    if (stored.kind == "credit_note") {
+        if (new_total < stored.credited_total)
+            return std::unexpected(DbError::message(
+                "The new total is less than the credit already applied from this credit note"));
+        return {};
+    }
+    const std::int64_t settled =
+        TV_TRY(tv_core::money::add(stored.paid_total, stored.credited_total));
+    if (new_total < settled)
+        return std::unexpected(DbError::message(
+            "The new total is less than what has been paid and credited on this invoice"));
+    return {};
+}
 
 std::expected<void, DbError> update_existing(Connection& conn, std::int64_t business_id,
                                              std::int64_t document_id, const DocumentInput& input,
                                              const Prepared& doc) {
     const auto stored = TV_TRY(query_optional_row(
-        conn, "SELECT kind, status FROM documents WHERE id=?1 AND business_id=?2",
+        conn,
+        "SELECT kind, status, paid_total, credited_total FROM documents WHERE id=?1 AND "
+        "business_id=?2",
         {document_id, business_id}, [](const Statement& s) -> std::expected<StoredHead, DbError> {
-            return StoredHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1))};
+            return StoredHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1)),
+                              TV_TRY(s.read_int64(2)), TV_TRY(s.read_int64(3))};
         }));
     if (!stored)
         return std::unexpected(DbError::not_found());
     if (stored->status == "void")
         return std::unexpected(DbError::message("A void document cannot be edited"));
+    TV_TRY(refuse_total_below_settled(*stored, doc.totals.total));
     // The kind stays what is stored; an absent number (NULL) keeps the stored one.
     if (doc.typed_number)
         TV_TRY(

@@ -71,7 +71,9 @@ struct NextNumber {
     const std::vector<tv_core::calc::TaxBreakdownEntry>& breakdown);
 
 // Creates the document (no id) or changes that document of the business, with
-// its lines, totals and number; returns its id. The caller commits.
+// its lines, totals and number; returns its id. A change may not take the
+// total below what is settled on it (an invoice's payments and credit, a
+// credit note's applied credit). The caller commits.
 [[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                                         std::optional<std::int64_t> document_id,
                                                         const tv_core::DocumentInput& input);
