@@ -209,17 +209,48 @@ TEST_F(ReceiptsTest, AFailedCopyIsAFileErrorAndWritesNoRow) {
                                        {"receipt_source", (outside() / "missing.pdf").string()}}),
               "File error: No such file or directory");
     EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
+}
 
-    // Copied before the checks: a refused save leaves the file, changes no row.
+TEST_F(ReceiptsTest, ARefusedOrFailedSaveLeavesNoCopyBehind) {
     write_file(outside() / "a.pdf", "a");
-    EXPECT_EQ(refused("save_expense", {{"business_id", business_},
-                                       {"input", expense(0)},
-                                       {"receipt_source", (outside() / "a.pdf").string()}}),
-              "Amount must be greater than zero");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(files_dir() / "receipts"), fs::directory_iterator()),
-        1);
+    const std::int64_t kept = save_with_receipt(outside() / "a.pdf");
+    const std::string kept_receipt = receipt_of(kept);
+    json bad_category = expense();
+    bad_category["category_id"] = 999;
+    struct Case {
+        const char* name;
+        json input;
+        json id;
+        std::string text;
+        const char* source = "a.pdf";
+    };
+    const Case cases[] = {
+        {"zero amount", expense(0), nullptr, "Amount must be greater than zero"},
+        {"tax above the amount",
+         {{"date", "2025-03-01"}, {"amount", 10}, {"tax_amount", 11}},
+         nullptr,
+         "Tax must be between zero and the total amount"},
+        {"impossible date", expense(1000, "2025-02-30"), nullptr, "Invalid date"},
+        {"the checks come before the copy", expense(0), nullptr, "Amount must be greater than zero",
+         "missing.pdf"},
+        {"a failed insert", bad_category, nullptr, "database error: FOREIGN KEY constraint failed"},
+        {"a failed update", bad_category, kept, "database error: FOREIGN KEY constraint failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = snapshot();
+        EXPECT_EQ(refused("save_expense", {{"business_id", business_},
+                                           {"id", c.id},
+                                           {"input", c.input},
+                                           {"receipt_source", (outside() / c.source).string()}}),
+                  c.text);
+        EXPECT_EQ(snapshot(), before);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(files_dir() / "receipts"))
+            names.push_back("receipts/" + entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{kept_receipt});
+    }
+    EXPECT_EQ(receipt_of(kept), kept_receipt);
 }
 
 TEST_F(ReceiptsTest, AStoredPathMustLieInTheReceiptsFolder) {

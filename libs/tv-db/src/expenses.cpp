@@ -1,5 +1,6 @@
 #include "tv_db/expenses.hpp"
 
+#include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/text.hpp"
 
@@ -44,10 +45,22 @@ std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id
         {business_id, from, to, category_id, like_pattern(search)});
 }
 
+std::expected<void, DbError> check(const ExpenseInput& input) {
+    if (input.amount < 1)
+        return std::unexpected(DbError::message("Amount must be greater than zero"));
+    if (input.tax_amount < 0 || input.tax_amount > input.amount)
+        return std::unexpected(DbError::message("Tax must be between zero and the total amount"));
+    // Stored as typed and compared as text by the list's bounds.
+    if (!tv_core::Date::parse(input.date))
+        return std::unexpected(DbError::message("Invalid date"));
+    return {};
+}
+
 std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                           std::optional<std::int64_t> expense_id,
                                           const ExpenseInput& input,
                                           const std::optional<std::string>& receipt) {
+    TV_TRY(check(input));
     Params values = {business_id,
                      input.date,
                      input.category_id,

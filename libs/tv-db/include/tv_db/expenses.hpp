@@ -10,8 +10,8 @@
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
 
-// Expenses. The expense commands check the figures and the date and settle the
-// receipt file; these store the row.
+// Expenses. These check the figures and the date and store the row; the
+// expense commands settle the receipt file.
 namespace tv_db::expenses {
 
 // An expense as entered; a missing member keeps the default below.
@@ -43,9 +43,14 @@ struct ExpenseInput {
                                                     std::optional<std::int64_t> category_id,
                                                     const std::optional<std::string>& search);
 
+// Refuses an amount below one minor unit, a tax outside zero to the amount,
+// and a date that is not YYYY-MM-DD, in that order.
+[[nodiscard]] std::expected<void, DbError> check(const ExpenseInput& input);
+
 // Inserts the expense (no id) or changes that expense of the business, its
-// texts cleaned and its currency upper-cased; `receipt` is stored as given
-// (the input's receipt_path is not read). Returns the expense's id.
+// texts cleaned and its currency upper-cased, after `check`; `receipt` is
+// stored as given (the input's receipt_path is not read). Returns the
+// expense's id.
 [[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                                         std::optional<std::int64_t> expense_id,
                                                         const ExpenseInput& input,

@@ -46,15 +46,14 @@ std::expected<std::string, AppError> copy_receipt(const fs::path& data_dir,
     return std::unexpected(AppError(std::make_error_code(std::errc::file_exists)));
 }
 
-std::expected<void, AppError> check_expense(const ExpenseInput& input) {
-    if (input.amount < 1)
-        return std::unexpected(AppError::message("Amount must be greater than zero"));
-    if (input.tax_amount < 0 || input.tax_amount > input.amount)
-        return std::unexpected(AppError::message("Tax must be between zero and the total amount"));
-    // Stored as typed and compared as text by the list's bounds.
-    if (!tv_core::Date::parse(input.date))
-        return std::unexpected(AppError::message("Invalid date"));
-    return {};
+// Removes a receipt file no expense names any more. A file that stays behind
+// harms nothing, so a failure here is no error of the command.
+void remove_receipt(const fs::path& data_dir, std::string_view rel) {
+    if (auto path = core::data_file_path(data_dir, rel)) {
+        std::error_code ec;
+        fs::remove(*path, ec);
+        tv_core::ignore_result(ec);
+    }
 }
 
 }  // namespace
@@ -93,9 +92,8 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
                                                    ExpenseInput input,
                                                    std::optional<std::string> receipt_source) {
     std::optional<std::string> receipt = tv_db::clean_optional(input.receipt_path);
-    if (receipt_source && !receipt_source->empty()) {
-        receipt = TV_TRY(copy_receipt(state.data_dir, business_id, *receipt_source));
-    } else if (receipt) {
+    const bool copies = receipt_source && !receipt_source->empty();
+    if (!copies && receipt) {
         // delete_expense removes the stored file: a path sent in must not
         // name a logo, another folder or anything outside files/.
         if (!is_receipt_path(*receipt))
@@ -105,8 +103,19 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
         // delete_expense sees every other expense that shares it.
         receipt = fs::path(*receipt).lexically_normal().generic_string();
     }
-    TV_TRY(check_expense(input));
-    return TV_TRY(state.db.run(tv_db::expenses::save, business_id, id, input, receipt));
+    // Checked before the copy, so that a refused save leaves no file behind.
+    TV_TRY(tv_db::expenses::check(input));
+    if (!copies)
+        return TV_TRY(state.db.run(tv_db::expenses::save, business_id, id, input, receipt));
+    const std::string copy = TV_TRY(copy_receipt(state.data_dir, business_id, *receipt_source));
+    auto saved = state.db.run(tv_db::expenses::save, business_id, id, input,
+                              std::optional<std::string>(copy));
+    if (!saved) {
+        // No row names the new copy: it goes, and the write's error is the one reported.
+        remove_receipt(state.data_dir, copy);
+        return std::unexpected(AppError(std::move(saved).error()));
+    }
+    return *saved;
 }
 
 std::expected<void, AppError> delete_expense(state::AppState& state, std::int64_t business_id,
@@ -115,12 +124,7 @@ std::expected<void, AppError> delete_expense(state::AppState& state, std::int64_
     // Only a file inside receipts/ is ever removed.
     if (!unused || !is_receipt_path(*unused))
         return {};
-    if (auto path = core::data_file_path(state.data_dir, *unused)) {
-        std::error_code ec;
-        fs::remove(*path, ec);
-        // The expense is gone; a receipt file that stays behind harms nothing.
-        tv_core::ignore_result(ec);
-    }
+    remove_receipt(state.data_dir, *unused);
     return {};
 }
 

@@ -23,8 +23,9 @@ namespace commands::docs {
     std::optional<std::string> to, std::optional<std::int64_t> category_id,
     std::optional<std::string> search);
 
-// Copies `receipt_source`, when given, into files/receipts/ first; a stored
-// receipt path sent back must lie in that folder.
+// Copies `receipt_source`, when given, into files/receipts/ once the expense
+// passes its checks, and removes the copy again when the write fails; a
+// stored receipt path sent back must lie in that folder.
 [[nodiscard]] std::expected<std::int64_t, AppError> save_expense(
     state::AppState& state, std::int64_t business_id, std::optional<std::int64_t> id,
     ExpenseInput input, std::optional<std::string> receipt_source);
