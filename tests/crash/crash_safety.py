@@ -10,6 +10,7 @@ folder and the stream goes on.
     crash_safety.py --tv-cmd PATH [--kills N] [--seed N] [--keep]
 """
 import argparse
+import collections
 import os
 import random
 import shutil
@@ -43,7 +44,9 @@ class Books:
         self.credit_notes = []
         self.payments = {}  # id -> (document id, amount, reference) of answered payments
         self.deleted_payments = set()  # references of answered deletions
-        self.maybe_deleted = set()  # payments whose deletion was sent, not answered
+        # Payment id -> deletions sent and not answered. One cut off by a kill stays: it
+        # may have deleted the payment, and a later deletion of it is then refused.
+        self.maybe_deleted = collections.Counter()
         self.payment_seq = 0
         self.applied = {}  # (credit note, invoice) -> answered applications
         self.applications_sent = {}  # (credit note, invoice) -> applications sent
@@ -115,7 +118,7 @@ class Stream:
             }
         if roll < 0.85 and b.payments:
             payment = self.rng.choice(sorted(b.payments))
-            b.maybe_deleted.add(payment)
+            b.maybe_deleted[payment] += 1
             return ("unpay", payment), {
                 "cmd": "delete_payment", "args": {"business_id": BUSINESS, "id": payment},
             }
@@ -132,7 +135,9 @@ class Stream:
     def answer(self, what, reply):
         b = self.books
         if what[0] == "unpay":
-            b.maybe_deleted.discard(what[1])
+            b.maybe_deleted[what[1]] -= 1
+            if b.maybe_deleted[what[1]] == 0:
+                del b.maybe_deleted[what[1]]
         if "ok" not in reply:
             return
         if what[0] == "new":
