@@ -4,7 +4,6 @@
 // business with rates, customers, items, documents, payments, credit and
 // expenses, so later lines can work on earlier results.
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
+#include "snapshot.hpp"
 #include "test_host.hpp"
 #include "tv_app/commands/table.hpp"
 #include "tv_app/lib.hpp"
@@ -27,6 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fuzz_support::copy_database;
+using fuzz_support::Snapshot;
 using nlohmann::json;
 
 constexpr int MAX_CALLS = 8;
@@ -171,29 +173,9 @@ void run_lines(const std::shared_ptr<tv_test::TestHandle>& app, std::string_view
     }
 }
 
-// The fixture's database, kept in memory and copied over the live one before each input.
-struct Snapshot {
-    sqlite3* db = nullptr;
-    Snapshot() { sqlite3_open(":memory:", &db); }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    ~Snapshot() { sqlite3_close(db); }
-};
-
-void copy_database(sqlite3* from, sqlite3* to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    FUZZ_CHECK(backup != nullptr, sqlite3_errmsg(to));
-    const int stepped = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    FUZZ_CHECK(stepped == SQLITE_DONE, sqlite3_errstr(stepped));
-}
-
 Sandbox make_sandbox() {
     const fs::path tmp = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (tmp / "tv-fuzz-dispatch-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        fuzz_fail(__FILE__, __LINE__, "mkdtemp", pattern);
-    return Sandbox{pattern};
+    return Sandbox{fuzz_support::make_temp_folder(tmp, "tv-fuzz-dispatch")};
 }
 
 // The sandbox with the fixture run once, and the data folder the inputs use.

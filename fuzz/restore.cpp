@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
+#include "snapshot.hpp"
 #include "test_host.hpp"
 #include "tv_app/commands/system/restore.hpp"
 #include "tv_app/commands/system/zip_archive.hpp"
@@ -28,6 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fuzz_support::copy_database;
+using fuzz_support::Snapshot;
 namespace sys = commands::system;
 using nlohmann::json;
 
@@ -89,22 +92,6 @@ std::string books(state::AppState& state) {
     return json(*rows).dump();
 }
 
-struct Snapshot {
-    sqlite3* db = nullptr;
-    Snapshot() { sqlite3_open(":memory:", &db); }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    ~Snapshot() { sqlite3_close(db); }
-};
-
-void copy_database(sqlite3* from, sqlite3* to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    FUZZ_CHECK(backup != nullptr, sqlite3_errmsg(to));
-    const int stepped = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    FUZZ_CHECK(stepped == SQLITE_DONE, sqlite3_errstr(stepped));
-}
-
 // A data folder with one business and a customer, unpacking into tmp/ beside it.
 struct World {
     fs::path root;
@@ -116,10 +103,7 @@ struct World {
     fs::path archive() const { return root / "archive.zip"; }
 
     World() {
-        std::string pattern = (fs::temp_directory_path() / "tv-fuzz-restore-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            fuzz_fail(__FILE__, __LINE__, "mkdtemp", pattern);
-        root = pattern;
+        root = fuzz_support::make_temp_folder(fs::temp_directory_path(), "tv-fuzz-restore");
         fs::create_directories(tmp());
         setenv("TMPDIR", tmp().c_str(), 1);
         auto opened = lib::open_state(data());
