@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { AddressFields } from "../../components/AddressFields";
 import { toast } from "sonner";
 import { Button } from "../../components/Button";
 import { Checkbox } from "../../components/Checkbox";
-import { CountrySelect } from "../../components/CountrySelect";
 import { CurrencySelect } from "../../components/CurrencySelect";
 import { DocumentLanguageSelect } from "../../components/DocumentLanguageSelect";
 import { Field, FieldRow } from "../../components/Field";
@@ -98,32 +98,12 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
 
   const addressBlock = (prefix: AddressPrefix) => (
     <div className="flex flex-col gap-4">
-      <Field label={t("address.line1", "Address")}>
-        <Input {...text(addressMember(prefix, "line1"))} />
-      </Field>
-      <Field label={t("address.line2", "Address line 2")}>
-        <Input {...text(addressMember(prefix, "line2"))} />
-      </Field>
-      <FieldRow>
-        <Field label={t("address.city", "City")}>
-          <Input {...text(addressMember(prefix, "city"))} />
-        </Field>
-        <Field label={t("address.region", "State / Region")}>
-          <Input {...text(addressMember(prefix, "region"))} />
-        </Field>
-      </FieldRow>
-      <FieldRow>
-        <Field label={t("address.postal", "Postal code")}>
-          <Input {...text(addressMember(prefix, "postal_code"))} />
-        </Field>
-        <Field label={t("address.country", "Country")}>
-          <CountrySelect
-            allowEmpty
-            value={values[addressMember(prefix, "country")]}
-            onChange={(code) => set(addressMember(prefix, "country"), code)}
-          />
-        </Field>
-      </FieldRow>
+      <AddressFields
+        layout="block"
+        allowEmptyCountry
+        value={(part) => values[addressMember(prefix, part)]}
+        onChange={(part, text) => set(addressMember(prefix, part), text)}
+      />
     </div>
   );
 

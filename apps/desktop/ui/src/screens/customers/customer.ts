@@ -1,3 +1,4 @@
+import { ADDRESS_PARTS, type AddressPart } from "../../components/AddressFields";
 import type { Business } from "../../core/types";
 
 // A customer row as list_customers and get_customer give it, as far as the screens read it.
@@ -62,8 +63,6 @@ export interface CustomerDetailRow extends Customer {
   payments: CustomerPayment[];
 }
 
-const ADDRESS_PARTS = ["line1", "line2", "city", "region", "postal_code", "country"] as const;
-export type AddressPart = (typeof ADDRESS_PARTS)[number];
 export type AddressPrefix = "billing" | "shipping";
 
 export const BLANK_CUSTOMER = {

@@ -1,5 +1,6 @@
 import { ArrowRight } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { AddressFields, businessAddressMember } from "../../components/AddressFields";
 import { Button } from "../../components/Button";
 import { CountrySelect } from "../../components/CountrySelect";
 import { CurrencySelect } from "../../components/CurrencySelect";
@@ -61,21 +62,12 @@ export function DetailsStep({
             <Input {...text("phone")} />
           </Field>
         </FieldRow>
-        <Field label={t("address.line1", "Address")}>
-          <Input {...text("address_line1")} />
-        </Field>
-        {/* Four tracks: the city takes half the width, as the fields above it do. */}
-        <FieldRow className="grid-cols-4">
-          <Field label={t("address.city", "City")} className="col-span-2">
-            <Input {...text("city")} />
-          </Field>
-          <Field label={t("address.region", "State / Region")}>
-            <Input {...text("region")} />
-          </Field>
-          <Field label={t("address.postal", "Postal code")}>
-            <Input {...text("postal_code")} />
-          </Field>
-        </FieldRow>
+        <AddressFields
+          layout="form"
+          parts={["line1", "city", "region", "postal_code"]}
+          value={(part) => form[businessAddressMember(part)]}
+          onChange={(part, value) => onChange(businessAddressMember(part), value)}
+        />
         {/* Half a row cuts the chosen currency and format: the selects take the room. */}
         <FieldRow className="grid-cols-[minmax(0,2fr)_minmax(0,3fr)_minmax(0,3fr)] gap-x-3">
           <Field

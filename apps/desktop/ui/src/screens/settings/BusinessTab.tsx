@@ -2,10 +2,10 @@ import { Archive, Plus, Upload, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
+import { AddressFields, businessAddressMember } from "../../components/AddressFields";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
-import { CountrySelect } from "../../components/CountrySelect";
 import { CurrencySelect } from "../../components/CurrencySelect";
 import { Field, FieldRow } from "../../components/Field";
 import { IconButton } from "../../components/IconButton";
@@ -196,34 +196,11 @@ function BusinessTabForm() {
               <Input {...text("website")} />
             </Field>
           </FieldRow>
-          <FieldRow>
-            <Field label={t("address.line1", "Address")}>
-              <Input {...text("address_line1")} />
-            </Field>
-            <Field label={t("address.line2", "Address line 2")}>
-              <Input {...text("address_line2")} />
-            </Field>
-          </FieldRow>
-          {/* Four tracks: region and postal code share the second column's cell. */}
-          <FieldRow className="grid-cols-4">
-            <Field label={t("address.city", "City")} className="col-span-2">
-              <Input {...text("city")} />
-            </Field>
-            <Field label={t("address.region", "State / Region")}>
-              <Input {...text("region")} />
-            </Field>
-            <Field label={t("address.postal", "Postal code")}>
-              <Input {...text("postal_code")} />
-            </Field>
-          </FieldRow>
-          <FieldRow>
-            <Field label={t("address.country", "Country")}>
-              <CountrySelect
-                value={String(form.country ?? "")}
-                onChange={(code) => set("country", code)}
-              />
-            </Field>
-          </FieldRow>
+          <AddressFields
+            layout="form"
+            value={(part) => String(form[businessAddressMember(part)] ?? "")}
+            onChange={(part, value) => set(businessAddressMember(part), value)}
+          />
         </div>
       </Card>
 
