@@ -12,11 +12,11 @@ import sys
 import tempfile
 
 import harness
-from harness import (check, check_equal, click_button, click_menu_item, click_row,
+from harness import (check, check_equal, choose, click_button, click_menu_item, click_row,
                      create_business_directly, dialog_button, eventually, go, heading, labelled,
                      location_hash, ok, open_dashboard, open_more_menu, page_ready,
-                     reload_settings, screenshots, set_date, set_field, table_rows, type_into,
-                     wait_dialog_closed, wait_for_text)
+                     reload_settings, screenshot, screenshots, set_date, set_field, table_rows,
+                     type_into, wait_dialog, wait_dialog_closed, wait_for_text)
 
 
 def invoice_input(customer_id, **extra):
@@ -63,9 +63,28 @@ def customers_are_kept_exported_and_imported():
             open_more_menu(app)
             click_menu_item(app, "Edit")
             type_into(app, "Phone", "+44 113 496 0000")
+            dialog_button(app, "Address")
+            type_into(app, "City", "Leeds")
+            choose(app, "Country", "GB")
+            # The shipping address opens under the billing one.
+            app.driver.execute_script(
+                "const dialog = document.querySelector('[role=dialog]');"
+                "const box = [...dialog.querySelectorAll('label')].find((label) =>"
+                " label.innerText.includes('same as billing'));"
+                "if (box && box.control.checked) box.control.click();")
+            app.wait_for("return document.querySelectorAll('[role=dialog] label').length > 12")
+            screenshots(app, "customer-form-address")
+            reload_settings(app, ui_language="de")
+            wait_dialog(app, "Lieferadresse ist gleich der Rechnungsadresse")
+            screenshot(app, "customer-form-address-de-light.png")
+            reload_settings(app, ui_language="en")
+            wait_dialog(app, "Shipping address is the same as billing")
             dialog_button(app, "Save")
             wait_for_text(app, "Customer saved")
             wait_for_text(app, "+44 113 496 0000")
+            stored = ok(app, "list_customers", {"business_id": business_id})
+            check_equal([(c["billing_city"], c["billing_country"]) for c in stored],
+                        [("Leeds", "GB")], "the billing address typed")
             screenshots(app, "customer-detail")
 
             open_more_menu(app)
