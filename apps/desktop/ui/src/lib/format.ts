@@ -155,6 +155,16 @@ export function formatDate(text: string | null | undefined, style: DateStyle = "
   return dateFormatter(style, { dateStyle: style, timeZone: "UTC" }).format(date);
 }
 
+// The short name of the month of a "YYYY-MM" text, such as "Mar".
+export function formatMonthShort(month: string): string {
+  const [year, number] = month.split("-").map(Number);
+  if (!Number.isFinite(year) || !Number.isFinite(number)) return month;
+  const date = new Date(Date.UTC(2000, 0, 1, 12));
+  date.setUTCFullYear(year, number - 1, 1);
+  if (Number.isNaN(date.getTime())) return month;
+  return dateFormatter("month-short", { month: "short", timeZone: "UTC" }).format(date);
+}
+
 // Database rows carry UTC without a zone ("2026-03-05 23:30:00"); texts with a "T" carry their own.
 export function formatTimestamp(text: string | null | undefined): string {
   if (!text) return "";

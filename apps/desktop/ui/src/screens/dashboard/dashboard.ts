@@ -1,0 +1,82 @@
+import { formatMonthShort } from "../../lib/format";
+
+// The `dashboard` reply, as far as the screen reads it; amounts in minor units.
+export interface MonthFigures {
+  month: string;
+  invoiced: number;
+  received: number;
+  expenses: number;
+}
+
+export interface DashboardRow {
+  id: number;
+  kind: string;
+  number: string;
+  customer_name: string;
+  issue_date: string;
+  total: number;
+  currency: string;
+  display_status: string;
+}
+
+export interface OverdueRow {
+  id: number;
+  number: string;
+  customer_name: string;
+  currency: string;
+  balance: number;
+  overdue_days: number;
+}
+
+export interface DashboardData {
+  currency: string;
+  currencies: string[];
+  outstanding: number;
+  overdue: number;
+  overdue_count: number;
+  received_month: number;
+  received_year: number;
+  invoiced_month: number;
+  expenses_month: number;
+  monthly: MonthFigures[];
+  top_customers: { id: number; name: string; total: number }[];
+  recent: DashboardRow[];
+  overdue_list: OverdueRow[];
+  recurring_upcoming: {
+    id: number;
+    name: string;
+    customer_name: string | null;
+    next_date: string | null;
+  }[];
+}
+
+export interface ChartPoint {
+  label: string;
+  invoiced: number;
+  received: number;
+  expenses: number;
+}
+
+// One bar group per month, oldest first, labelled by the month's short name.
+export function chartPoints(monthly: readonly MonthFigures[]): ChartPoint[] {
+  return monthly.map(({ month, invoiced, received, expenses }) => ({
+    label: formatMonthShort(month),
+    invoiced,
+    received,
+    expenses,
+  }));
+}
+
+// What the header's currency menu shows: nothing when the figures are in the only
+// currency there is; otherwise the reply's codes as they are, with a blank face when the
+// figures are in a currency that has no documents.
+export function currencyMenu(data: Pick<DashboardData, "currency" | "currencies">): {
+  options: string[];
+  value: string;
+} | null {
+  if (!data.currencies.some((code) => code !== data.currency)) return null;
+  return {
+    options: data.currencies,
+    value: data.currencies.includes(data.currency) ? data.currency : "",
+  };
+}
