@@ -47,7 +47,10 @@ def customers_are_kept_exported_and_imported():
             business_id = create_business_directly(app, "Harbour Books")
             open_dashboard(app, "Harbour Books")
 
-            go(app, "/customers?new=1")
+            # A business without documents: the dashboard offers the first customer.
+            wait_for_text(app, "Create your first invoice")
+            click_button(app, "New customer")
+            app.wait_for("return location.hash === '#/customers?new=1'")
             app.wait_for("return !!document.querySelector('[role=dialog]')")
             type_into(app, "Name", "Ada Lovelace")
             type_into(app, "Email", "ada@example.com")
@@ -377,6 +380,85 @@ def lists_read_in_french():
     read_lists_in("fr", dark=False)
 
 
+def stat_cards(app):
+    """Each figure card of the dashboard as its label, value and line below."""
+    return app.driver.execute_script(
+        "return [...document.querySelectorAll('#main-scroll [data-testid=stat-card]')]"
+        ".map((card) => card.innerText.split('\\n').map((line) => line.trim()))")
+
+
+def currency_menu(app):
+    return app.driver.execute_script(
+        "const select = document.querySelector('#main-scroll select[aria-label=Currency]');"
+        "return select && [select.value, [...select.options].filter((o) => !o.hidden)"
+        ".map((o) => o.value)]")
+
+
+def dashboard_figures_follow_the_chosen_currency():
+    today = datetime.date.today()
+
+    def day(offset):
+        return (today + datetime.timedelta(days=offset)).isoformat()
+
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        ada = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                        "input": {"name": "Ada Lovelace"}})
+        bruno = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                          "input": {"name": "Bruno Kraus", "currency": "EUR"}})
+
+        def invoice(who, currency, price, issued, due, status="sent"):
+            line = {"name": "Work", "quantity": "1", "unit_price": price, "tax_ids": []}
+            return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+                "kind": "invoice", "customer_id": who, "currency": currency, "status": status,
+                "issue_date": issued, "due_date": due, "lines": [line]}})
+
+        late = invoice(ada, "USD", "400", day(-40), day(-10))
+        ok(app, "add_payment", {"business_id": business_id, "document_id": late,
+                                "input": {"date": today.isoformat(), "amount": 15000,
+                                          "method": "card"}})
+        invoice(ada, "USD", "250", today.isoformat(), day(30))
+        invoice(bruno, "EUR", "1000", today.isoformat(), day(30))
+        invoice(bruno, "EUR", "80", today.isoformat(), day(30), status="draft")
+        open_dashboard(app, "Harbour Books")
+
+        # The late invoice, issued 40 days ago, is always of an earlier month.
+        cards = eventually(lambda: stat_cards(app), lambda seen: len(seen) == 4, "four figures")
+        check_equal(cards, [
+            ["Outstanding", "$500.00", "Unpaid invoices"],
+            ["Overdue", "$250.00", "1 invoices"],
+            ["Received this month", "$150.00", "$150.00 this year"],
+            ["Invoiced this month", "$250.00", "$0.00 expenses"],
+        ], "the figures in dollars")
+        face, offered = currency_menu(app)
+        check_equal((face, sorted(offered)), ("USD", ["EUR", "USD"]), "the currency menu")
+        recent = [row[0].split("\n")[0] for row in table_rows(app)]
+        check_equal(len(recent), 4 + 1, "four recent documents and the overdue one")
+        screenshots(app, "dashboard")
+
+        app.driver.execute_script(
+            "const select = document.querySelector('#main-scroll select[aria-label=Currency]');"
+            "select.value = 'EUR'; select.dispatchEvent(new Event('change', {bubbles: true}));")
+        cards = eventually(lambda: stat_cards(app),
+                           lambda seen: len(seen) == 4 and seen[0][1] == "€1,000.00",
+                           "the figures in euros")
+        check_equal(cards, [
+            ["Outstanding", "€1,000.00", "Unpaid invoices"],
+            ["Overdue", "€0.00", "1 invoices"],
+            ["Received this month", "€0.00", "€0.00 this year"],
+            ["Invoiced this month", "€1,000.00", "€0.00 expenses"],
+        ], "the figures in euros, the overdue count over every currency")
+        check_equal(currency_menu(app)[0], "EUR", "the menu's face")
+        check_equal([row[0].split("\n")[0] for row in table_rows(app)], recent,
+                    "the recent and overdue rows stay")
+
+        reload_settings(app, ui_language="de")
+        eventually(lambda: heading(app), lambda text: text == "Willkommen zurück",
+                   "the greeting in German")
+        screenshots(app, "dashboard-de")
+
+
 CASES = [
     customers_are_kept_exported_and_imported,
     items_are_created_archived_and_shown_again,
@@ -385,6 +467,7 @@ CASES = [
     lists_read_in_spanish,
     lists_read_in_portuguese,
     lists_read_in_french,
+    dashboard_figures_follow_the_chosen_currency,
 ]
 
 

@@ -6,9 +6,31 @@ import { renderInApp } from "../test/render";
 import { AppRoot } from "./AppRoot";
 import { queryClient } from "./queries";
 
+// The dashboard of a business without documents.
+const NO_FIGURES = {
+  currency: "USD",
+  currencies: [],
+  outstanding: 0,
+  overdue: 0,
+  overdue_count: 0,
+  received_month: 0,
+  received_year: 0,
+  invoiced_month: 0,
+  expenses_month: 0,
+  monthly: [],
+  top_customers: [],
+  recent: [],
+  overdue_list: [],
+  recurring_upcoming: [],
+};
+
 function start(hash: string, businesses = [business(1, "Acme Studio")]) {
   window.location.hash = hash;
-  installBridge({ bootstrap: () => boot(businesses), reference_data: () => REF });
+  installBridge({
+    bootstrap: () => boot(businesses),
+    reference_data: () => REF,
+    dashboard: () => NO_FIGURES,
+  });
   renderInApp(<AppRoot />);
 }
 
@@ -34,9 +56,9 @@ describe("AppRoot", () => {
   );
 
   it.each([
-    ["", "Dashboard"],
+    ["", "Welcome back"],
     ["#/invoices", "Invoices"],
-    ["#/invoices/", "Dashboard"],
+    ["#/invoices/", "Welcome back"],
     ["#/settings?tab=email", "Settings"],
   ])("shows %j inside the frame as %s", async (hash, title) => {
     start(hash);

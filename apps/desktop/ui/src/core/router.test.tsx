@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { goBack, HashRouter, matchRoute, navigate, parseHash, useRoute } from "./router";
-import { chooseRoute } from "./routes";
+import { chooseRoute, DASHBOARD } from "./routes";
 
 function hashChanged() {
   return new Promise<void>((resolve) =>
@@ -59,18 +59,10 @@ describe("matchRoute", () => {
 });
 
 describe("the route table", () => {
-  it.each([
-    ["/", "nav.dashboard"],
-    ["/nowhere", "nav.dashboard"],
-    ["/invoices/", "nav.dashboard"],
-  ])("gives %s the screen of %s", (path, key) => {
-    const seen: string[] = [];
-    chooseRoute(parseHash("#" + path)).row.screen({
-      id: NaN,
-      route: parseHash("#" + path),
-      t: ((k: string) => seen.push(k)) as never,
-    });
-    expect(seen).toEqual([key]);
+  it.each(["/", "/nowhere", "/invoices/"])("gives %s the dashboard", (path) => {
+    const chosen = chooseRoute(parseHash("#" + path));
+    expect(chosen.row).toBe(DASHBOARD);
+    expect(chosen.key).toBe("dashboard");
   });
 
   it.each([

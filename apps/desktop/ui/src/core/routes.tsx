@@ -1,9 +1,8 @@
 import type { ReactNode } from "react";
 import type { TFunction } from "i18next";
-import { navLabel } from "../frame/nav";
-import { ComingScreen } from "../screens/ComingScreen";
 import { CustomerDetail } from "../screens/customers/CustomerDetail";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
+import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
 import { DocumentEditor } from "../screens/documents/editor/DocumentEditor";
 import { DocumentView } from "../screens/documents/view/DocumentView";
@@ -32,11 +31,6 @@ export interface RouteRow {
   // Rows that show one screen share it: moving between them keeps the screen's state.
   sharedScreen?: string;
 }
-
-// Until its screen is built, a route shows the label of the sidebar entry it belongs to.
-const coming = (entry: string) => (props: RouteScreenProps) => (
-  <ComingScreen title={navLabel(props.t, entry)} />
-);
 
 export const ROUTES: RouteRow[] = [
   {
@@ -90,7 +84,7 @@ export const ROUTES: RouteRow[] = [
 // The dashboard stands for "/" and every path that no row takes.
 export const DASHBOARD: RouteRow = {
   pattern: "/",
-  screen: coming("/"),
+  screen: () => <DashboardScreen />,
 };
 
 export interface ChosenRoute {
