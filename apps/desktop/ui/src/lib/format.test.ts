@@ -78,6 +78,8 @@ describe("formatMoneyCompact", () => {
   it("abbreviates with at most one decimal and falls back for a refused code", () => {
     expect(formatMoneyCompact(123456700, "USD")).toBe("$1.2M");
     expect(formatMoneyCompact(150000, "USD")).toBe("$1.5K");
+    expect(formatMoneyCompact(100000, "USD")).toBe("$1K");
+    expect(formatMoneyCompact(40000, "USD")).toBe("$400");
     expect(formatMoneyCompact(123456, "EURO")).toBe("1,234.56");
   });
 });

@@ -70,6 +70,8 @@ export function formatMoneyCompact(amount: number | null | undefined, currency =
       style: "currency",
       currency,
       notation: "compact",
+      // WebKit keeps one decimal on every figure ("$400.0") unless told it may drop it.
+      minimumFractionDigits: 0,
       maximumFractionDigits: 1,
     }).format(value);
   } catch {
