@@ -62,7 +62,13 @@ function MonthsChart({ data }: { data: DashboardData }) {
               fontSize: 12,
             }}
           />
-          <Legend iconType="circle" iconSize={8} wrapperStyle={{ fontSize: 12 }} />
+          {/* The series in their own order, not sorted by their translated names. */}
+          <Legend
+            iconType="circle"
+            iconSize={8}
+            wrapperStyle={{ fontSize: 12 }}
+            itemSorter={(item) => SERIES.findIndex((series) => series.key === item.dataKey)}
+          />
           {SERIES.map((series) => (
             <Bar
               key={series.key}
