@@ -384,7 +384,8 @@ def stat_cards(app):
     """Each figure card of the dashboard as its label, value and line below."""
     return app.driver.execute_script(
         "return [...document.querySelectorAll('#main-scroll [data-testid=stat-card]')]"
-        ".map((card) => card.innerText.split('\\n').map((line) => line.trim()))")
+        ".map((card) => card.innerText.split('\\n').map((line) => line.trim())"
+        ".filter((line) => line !== ''))")
 
 
 def currency_menu(app):
@@ -435,6 +436,16 @@ def dashboard_figures_follow_the_chosen_currency():
         check_equal((face, sorted(offered)), ("USD", ["EUR", "USD"]), "the currency menu")
         recent = [row[0].split("\n")[0] for row in table_rows(app)]
         check_equal(len(recent), 4 + 1, "four recent documents and the overdue one")
+        # The value axis in whole dollars: at most one decimal, none where there is none.
+        # (The month ticks are the other tick texts.)
+        eventually(lambda: [text for text in app.driver.execute_script(
+            "return [...document.querySelectorAll('#main-scroll .recharts-cartesian-axis-tick-value')]"
+            ".map((tick) => tick.textContent)") if text.startswith("$")],
+            lambda ticks: ticks[:1] == ["$0"] and "$400" in ticks, "the value axis")
+        check_equal(app.driver.execute_script(
+            "return [...document.querySelectorAll('#main-scroll .recharts-legend-item-text')]"
+            ".map((item) => item.textContent)"), ["Invoiced", "Received", "Expenses"],
+            "the legend in the series' order")
         screenshots(app, "dashboard")
 
         app.driver.execute_script(
