@@ -25,6 +25,14 @@ def invoice_input(customer_id, **extra):
             "currency": "USD", "lines": [line], **extra}
 
 
+
+def saved_invoice(app, business_id, who, currency, price, issued, due, status="sent"):
+    """Saves an invoice of one line at `price` behind the page's back; gives its id."""
+    line = {"name": "Work", "quantity": "1", "unit_price": price, "tax_ids": []}
+    return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+        "kind": "invoice", "customer_id": who, "currency": currency, "status": status,
+        "issue_date": issued, "due_date": due, "lines": [line]}})
+
 IMPORT_FILE = (
     "Nombre;Correo;Ciudad;País\r\n"
     "José Núñez;jose@ejemplo.es;Málaga;España\r\n"
@@ -240,11 +248,8 @@ def document_lists_filter_total_and_export():
             other = ok(app, "save_customer", {"business_id": business_id, "id": None,
                                               "input": {"name": "Bruno Kraus", "currency": "EUR"}})
 
-            def invoice(who, currency, price, issued, due, status="sent"):
-                line = {"name": "Work", "quantity": "1", "unit_price": price, "tax_ids": []}
-                return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
-                    "kind": "invoice", "customer_id": who, "currency": currency, "status": status,
-                    "issue_date": issued, "due_date": due, "lines": [line]}})
+            def invoice(*args, **kwargs):
+                return saved_invoice(app, business_id, *args, **kwargs)
 
             paid_part = invoice(customer, "USD", "400", day(-40), day(-10))
             ok(app, "add_payment", {"business_id": business_id, "document_id": paid_part,
@@ -409,11 +414,8 @@ def dashboard_figures_follow_the_chosen_currency():
         bruno = ok(app, "save_customer", {"business_id": business_id, "id": None,
                                           "input": {"name": "Bruno Kraus", "currency": "EUR"}})
 
-        def invoice(who, currency, price, issued, due, status="sent"):
-            line = {"name": "Work", "quantity": "1", "unit_price": price, "tax_ids": []}
-            return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
-                "kind": "invoice", "customer_id": who, "currency": currency, "status": status,
-                "issue_date": issued, "due_date": due, "lines": [line]}})
+        def invoice(*args, **kwargs):
+            return saved_invoice(app, business_id, *args, **kwargs)
 
         late = invoice(ada, "USD", "400", day(-40), day(-10))
         ok(app, "add_payment", {"business_id": business_id, "document_id": late,
