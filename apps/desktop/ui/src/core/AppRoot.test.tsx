@@ -1,28 +1,11 @@
 import { act, cleanup, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { NO_FIGURES } from "../test/dashboard";
 import { boot, business, REF } from "../test/fixtures";
 import { installBridge, removeBridge } from "../test/fakeBridge";
 import { renderInApp } from "../test/render";
 import { AppRoot } from "./AppRoot";
 import { queryClient } from "./queries";
-
-// The dashboard of a business without documents.
-const NO_FIGURES = {
-  currency: "USD",
-  currencies: [],
-  outstanding: 0,
-  overdue: 0,
-  overdue_count: 0,
-  received_month: 0,
-  received_year: 0,
-  invoiced_month: 0,
-  expenses_month: 0,
-  monthly: [],
-  top_customers: [],
-  recent: [],
-  overdue_list: [],
-  recurring_upcoming: [],
-};
 
 function start(hash: string, businesses = [business(1, "Acme Studio")]) {
   window.location.hash = hash;

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { AppRoot } from "../../core/AppRoot";
 import { queryClient } from "../../core/queries";
 import { i18n, switchLanguage } from "../../i18n";
+import { NO_FIGURES } from "../../test/dashboard";
 import { boot, business, REF } from "../../test/fixtures";
 import { installBridge, removeBridge } from "../../test/fakeBridge";
 import { renderInApp } from "../../test/render";
@@ -68,6 +69,7 @@ function start(hash: string, businesses = [] as ReturnType<typeof business>[], f
   const bridge = installBridge({
     bootstrap: () => boot([...list], settings),
     reference_data: () => REF,
+    dashboard: () => NO_FIGURES,
     create_business: (args) => {
       if (failing === "create_business") throw "Business name is required";
       const input = args.input as { name: string };
@@ -135,7 +137,9 @@ describe("the first run", () => {
       { key: "active_business_id", value: 10 },
       { key: "ui_language", value: "de" },
     ]);
-    expect(await screen.findByRole("heading", { level: 1, name: "Übersicht" })).toBeTruthy();
+    expect(
+      await screen.findByRole("heading", { level: 1, name: "Willkommen zurück" }),
+    ).toBeTruthy();
   });
 
   it("stores the language also when the user never changed it", async () => {
