@@ -17,6 +17,7 @@ import tempfile
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.options import ArgOptions
 from selenium.webdriver.remote.remote_connection import RemoteConnection
@@ -54,8 +55,12 @@ def eventually(read, accept, what, timeout=15):
     """Polls `read` until `accept` holds for its value: the page changes after renders and calls."""
     deadline = time.monotonic() + timeout
     while True:
-        value = read()
-        if accept(value):
+        try:
+            value = read()
+        except StaleElementReferenceException as error:
+            # A render replaced the element between finding it and reading it: look again.
+            value = error
+        if not isinstance(value, StaleElementReferenceException) and accept(value):
             return value
         if time.monotonic() > deadline:
             raise AssertionError(f"{what}: gave up waiting, last saw {value!r}")
