@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
+#include "theme_fields.hpp"
 #include "tv_core/json_reader.hpp"
+#include "tv_core/json_text.hpp"
+#include "tv_core/one_of.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf {
 namespace {
@@ -19,77 +23,39 @@ cj::Result<double> read_number(const json& v) {
     return v.get<double>();
 }
 
-cj::Result<std::map<std::string, std::string>> read_labels(const json& v) {
+using Labels = std::map<std::string, std::string>;
+
+cj::Result<Labels> read_labels(const json& v) {
     if (!v.is_object())
         return std::unexpected(cj::invalid_type(v, "a map"));
-    std::map<std::string, std::string> labels;
-    for (const auto& [key, text] : v.items()) {
-        auto t = cj::read_string(text);
-        if (!t)
-            return std::unexpected(t.error());
-        labels.emplace(key, std::move(*t));
-    }
+    Labels labels;
+    for (const auto& [key, text] : v.items())
+        labels.emplace(key, TV_TRY(cj::read_string(text)));
     return labels;
 }
 
-const cj::RecordReader<ThemeConfig>& reader() {
-    using T = ThemeConfig;
-    static const cj::RecordReader<T> r(
-        "struct ThemeConfig", {cj::field("theme", &T::theme),
-                               cj::field("primary", &T::primary),
-                               cj::field("accent", &T::accent),
-                               cj::field("text_color", &T::text_color),
-                               cj::field("font", &T::font),
-                               cj::field("heading_font", &T::heading_font),
-                               cj::field_with("size", &T::size, read_number),
-                               cj::field("paper", &T::paper),
-                               cj::field("margin", &T::margin),
-                               cj::field_with("logo_height", &T::logo_height, read_number),
-                               cj::field("show_logo", &T::show_logo),
-                               cj::field("show_shipping", &T::show_shipping),
-                               cj::field("show_item_description", &T::show_item_description),
-                               cj::field("tax_column", &T::tax_column),
-                               cj::field("show_unit", &T::show_unit),
-                               cj::field("show_payment_details", &T::show_payment_details),
-                               cj::field("show_status_stamp", &T::show_status_stamp),
-                               cj::field("show_page_numbers", &T::show_page_numbers),
-                               cj::field("show_amount_due_meta", &T::show_amount_due_meta),
-                               cj::field_with("labels", &T::labels, read_labels)});
-    return r;
+template <typename T>
+cj::Field<ThemeConfig> read_field(const ThemeField<T>& field) {
+    if constexpr (std::is_same_v<T, double>) {
+        return cj::field_with(field.name, field.member, read_number);
+    } else if constexpr (std::is_same_v<T, Labels>) {
+        return cj::field_with(field.name, field.member, read_labels);
+    } else {
+        return cj::field(field.name, field.member);
+    }
 }
 
-// Visits the twenty fields in declaration order with their JSON names.
-template <typename Config, typename Fn>
-void for_each_field(Config& c, Fn&& fn) {
-    fn("theme", c.theme);
-    fn("primary", c.primary);
-    fn("accent", c.accent);
-    fn("text_color", c.text_color);
-    fn("font", c.font);
-    fn("heading_font", c.heading_font);
-    fn("size", c.size);
-    fn("paper", c.paper);
-    fn("margin", c.margin);
-    fn("logo_height", c.logo_height);
-    fn("show_logo", c.show_logo);
-    fn("show_shipping", c.show_shipping);
-    fn("show_item_description", c.show_item_description);
-    fn("tax_column", c.tax_column);
-    fn("show_unit", c.show_unit);
-    fn("show_payment_details", c.show_payment_details);
-    fn("show_status_stamp", c.show_status_stamp);
-    fn("show_page_numbers", c.show_page_numbers);
-    fn("show_amount_due_meta", c.show_amount_due_meta);
-    fn("labels", c.labels);
+const cj::RecordReader<ThemeConfig>& reader() {
+    static const cj::RecordReader<ThemeConfig> r = std::apply(
+        [](const auto&... field) {
+            return cj::RecordReader<ThemeConfig>("struct ThemeConfig", {read_field(field)...});
+        },
+        THEME_FIELDS);
+    return r;
 }
 
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& names, std::string_view value) {
-    return std::ranges::find(names, value) != names.end();
 }
 
 // Unicode's Alphabetic property, not only the letter categories: the vowel
@@ -114,15 +80,14 @@ std::expected<ThemeConfig, tv_core::CoreError> ThemeConfig::from_value(const jso
 
 nlohmann::ordered_json theme_to_json(const ThemeConfig& config) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for_each_field(
-        config, [&](std::string_view name, const auto& field) { out[std::string(name)] = field; });
+    for_each_theme_field(
+        [&](const auto& field) { out[std::string(field.name)] = config.*field.member; });
     return out;
 }
 
 std::string theme_cfg_text(const ThemeConfig& config) {
     // Label texts that are not UTF-8 must not abort the render.
-    return theme_to_json(config).dump(-1, ' ', false,
-                                      nlohmann::ordered_json::error_handler_t::replace);
+    return tv_core::json::to_text_replacing(theme_to_json(config));
 }
 
 std::string sanitize_color(std::string_view value, std::string_view fallback) {
@@ -136,9 +101,9 @@ void sanitize_theme(ThemeConfig& c) {
     c.primary = sanitize_color(c.primary, d.primary);
     c.accent = sanitize_color(c.accent, d.accent);
     c.text_color = sanitize_color(c.text_color, d.text_color);
-    if (!one_of(THEME_FONTS, c.font))
+    if (!tv_core::one_of(THEME_FONTS, c.font))
         c.font = d.font;
-    if (!one_of(THEME_FONTS, c.heading_font))
+    if (!tv_core::one_of(THEME_FONTS, c.heading_font))
         c.heading_font = c.font;
     if (!is_theme_id(c.theme))
         c.theme = d.theme;

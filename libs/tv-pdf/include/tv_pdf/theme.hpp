@@ -13,9 +13,10 @@
 
 namespace tv_pdf {
 
-// A business's document theme. The field order is the key order of its JSON
-// form and of the `cfg` text the templates receive; the initialisers are the
-// defaults.
+// A business's document theme; the initialisers are the defaults. Its members
+// and their JSON names are listed once more, in this order, in THEME_FIELDS
+// (src/theme_fields.hpp): the key order of its JSON form and of the `cfg`
+// text the templates receive.
 struct ThemeConfig {
     std::string theme = "classic";
     std::string primary = "#1e40af";

@@ -17,7 +17,7 @@ bool Ctx::is_statement() const {
 }
 
 std::string Ctx::heading_font() const {
-    return cfg.heading_font + "," + cfg.font + ",Noto Sans";
+    return cfg.theme.heading_font + "," + cfg.theme.font + ",Noto Sans";
 }
 
 const json& member(const json& j, const char* key) {
@@ -108,12 +108,12 @@ std::vector<Span> join_lines(const std::vector<std::string>& lines, const Style&
 
 engine::PageSetup page_setup(const Cfg& cfg) {
     double m = 18;
-    if (cfg.margin == "narrow")
+    if (cfg.theme.margin == "narrow")
         m = 12;
-    if (cfg.margin == "wide")
+    if (cfg.theme.margin == "wide")
         m = 24;
     engine::PageSetup s;
-    if (cfg.paper == "us-letter") {
+    if (cfg.theme.paper == "us-letter") {
         s.width = 612;
         s.height = 792;
     } else {
@@ -130,7 +130,7 @@ engine::FooterFn footer(const Ctx& ctx) {
     auto note = ml(member(ctx.d, "footer"));
     const json& labels = member(ctx.d, "labels");
     std::string page = text(labels, "page"), of = text(labels, "of");
-    bool numbers = ctx.cfg.show_page_numbers;
+    bool numbers = ctx.cfg.theme.show_page_numbers;
     Ctx copy = ctx;
     return [copy, small, note, page, of, numbers](int n, int total) {
         Grid g = layout_grid(copy, {Track::fr(), Track::automatic()}, 8);
@@ -149,10 +149,11 @@ engine::FooterFn footer(const Ctx& ctx) {
 }
 
 bool logo_shown(const Ctx& ctx) {
-    return !ctx.logo.empty() && ctx.cfg.show_logo;
+    return !ctx.logo.empty() && ctx.cfg.theme.show_logo;
 }
 
-Result<std::optional<Node>> logo_img(Ctx& ctx, std::optional<double> height_pt) {
+std::expected<std::optional<Node>, std::string> logo_img(Ctx& ctx,
+                                                         std::optional<double> height_pt) {
     if (!logo_shown(ctx))
         return std::optional<Node>{};
     if (!ctx.picture) {
@@ -161,7 +162,7 @@ Result<std::optional<Node>> logo_img(Ctx& ctx, std::optional<double> height_pt) 
             return std::unexpected(fmt::format("failed to decode image ({})", decoded.error()));
         ctx.picture = *decoded;
     }
-    double h = height_pt.value_or(ctx.cfg.logo_height * MM);
+    double h = height_pt.value_or(ctx.cfg.theme.logo_height * MM);
     double s = ctx.em(1.2);
     return std::optional<Node>{Node{Image{ctx.picture, h, {s, s}}}};
 }
@@ -246,7 +247,7 @@ Node meta_table(const Ctx& ctx, Color label_color, HAlign align_to, bool strong_
 
 std::optional<Node> stamp(const Ctx& ctx) {
     const json& s = member(ctx.d, "stamp");
-    if (!s.is_object() || !ctx.cfg.show_status_stamp)
+    if (!s.is_object() || !ctx.cfg.theme.show_status_stamp)
         return std::nullopt;
     Color color = engine::parse_hex(text(s, "color")).value_or(ctx.cfg.text);
     Block box;
@@ -336,7 +337,7 @@ Node items_table(const Ctx& ctx, const TableStyle& style) {
         GridRow r;
         std::vector<Span> item{ctx.body.weight(500)(text(line, "name"))};
         const json& desc = member(line, "description");
-        if (ctx.cfg.show_item_description && !is_blank(desc)) {
+        if (ctx.cfg.theme.show_item_description && !is_blank(desc)) {
             item.push_back(ctx.body.em(0.86).fill(MUTED)("\n" + desc.get<std::string>()));
         }
         auto cell = [&](std::vector<Span> spans, HAlign a) {
@@ -412,7 +413,7 @@ Flow notes_area(const Ctx& ctx, Color color) {
             out.push_back(std::move(n));
         }
     };
-    if (ctx.cfg.show_payment_details)
+    if (ctx.cfg.theme.show_payment_details)
         section("payment");
     section("notes");
     section("terms");
@@ -475,7 +476,7 @@ Node totals_for_kind(const Ctx& ctx, const TableStyle& style) {
 
 Node parties_row(const Ctx& ctx, Color label_color, bool with_meta, Color meta_label) {
     const json& shipping = member(ctx.d, "shipping");
-    bool ship = ctx.cfg.show_shipping && shipping.is_object();
+    bool ship = ctx.cfg.theme.show_shipping && shipping.is_object();
     Grid g = layout_grid(ctx, {Track::fr()}, 16);
     GridRow r;
     r.cells.push_back(party_block(ctx, member(ctx.d, "customer"), label_color));
@@ -511,7 +512,7 @@ Node three_parties(const Ctx& ctx, std::vector<Track> columns, double gutter, Fl
                    Color label_color, Flow meta) {
     Flow customer = party_block(ctx, member(ctx.d, "customer"), label_color);
     const json& shipping = member(ctx.d, "shipping");
-    if (ctx.cfg.show_shipping && shipping.is_object()) {
+    if (ctx.cfg.theme.show_shipping && shipping.is_object()) {
         customer.push_back(vspace(8));
         for (Node& n : shipping_block(ctx, shipping, label_color))
             customer.push_back(std::move(n));

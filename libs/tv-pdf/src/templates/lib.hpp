@@ -13,6 +13,7 @@
 
 #include "engine/content.hpp"
 #include "engine/layout.hpp"
+#include "tv_pdf/theme.hpp"
 
 namespace tv_pdf::templates {
 
@@ -33,21 +34,12 @@ using engine::Track;
 using engine::VAlign;
 using nlohmann::json;
 
-template <typename T>
-using Result = std::expected<T, std::string>;
-
 inline constexpr double MM = 72.0 / 25.4;
 
-// The sanitised theme, as the templates read it from `cfg`.
+// The sanitised theme as the templates read it from `cfg`, its colours parsed.
 struct Cfg {
-    std::string theme;
+    ThemeConfig theme;
     Color primary, accent, text;
-    std::string font, heading_font;
-    double size = 10;
-    std::string paper, margin;
-    double logo_height = 16;
-    bool show_logo = true, show_shipping = true, show_item_description = true;
-    bool show_payment_details = true, show_status_stamp = true, show_page_numbers = true;
 };
 
 // A text style under construction; sizes in em are relative to the style's own size.
@@ -143,7 +135,8 @@ std::vector<Span> join_lines(const std::vector<std::string>& lines, const Style&
 engine::PageSetup page_setup(const Cfg& cfg);
 engine::FooterFn footer(const Ctx& ctx);
 
-Result<std::optional<Node>> logo_img(Ctx& ctx, std::optional<double> height_pt = std::nullopt);
+[[nodiscard]] std::expected<std::optional<Node>, std::string> logo_img(
+    Ctx& ctx, std::optional<double> height_pt = std::nullopt);
 Flow business_block(const Ctx& ctx, double name_em = 1.25, std::optional<Color> color = {},
                     HAlign align_to = HAlign::Left, bool show_name = true);
 Flow party_block(const Ctx& ctx, const json& p, Color label_color = MUTED);
@@ -172,14 +165,14 @@ Node totals_for_kind(const Ctx& ctx, const TableStyle& style);
 bool logo_shown(const Ctx& ctx);
 
 // The themes: each lays out the whole body of the document.
-using Theme = Result<Flow> (*)(Ctx& ctx);
-Result<Flow> classic(Ctx& ctx);
-Result<Flow> modern(Ctx& ctx);
-Result<Flow> minimal(Ctx& ctx);
-Result<Flow> bold(Ctx& ctx);
-Result<Flow> elegant(Ctx& ctx);
-Result<Flow> corporate(Ctx& ctx);
-Result<Flow> compact(Ctx& ctx);
-Result<Flow> creative(Ctx& ctx);
+using Theme = std::expected<Flow, std::string> (*)(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> classic(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> modern(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> minimal(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> bold(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> elegant(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> corporate(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> compact(Ctx& ctx);
+[[nodiscard]] std::expected<Flow, std::string> creative(Ctx& ctx);
 
 }  // namespace tv_pdf::templates

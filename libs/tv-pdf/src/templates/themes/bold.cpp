@@ -1,8 +1,9 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
-Result<Flow> bold(Ctx& ctx) {
+std::expected<Flow, std::string> bold(Ctx& ctx) {
     const Color p = ctx.cfg.primary, a = ctx.cfg.accent;
     TableStyle style;
     style.head_fill = engine::luma(25);
@@ -24,12 +25,10 @@ Result<Flow> bold(Ctx& ctx) {
         out.push_back(std::move(*s));
     out.push_back(vspace(4 * MM));
 
-    auto logo = logo_img(ctx);
-    if (!logo)
-        return std::unexpected(logo.error());
+    std::optional<Node> logo = TV_TRY(logo_img(ctx));
     Flow right;
-    if (*logo) {
-        right.push_back(std::move(**logo));
+    if (logo) {
+        right.push_back(std::move(*logo));
     } else {
         right.push_back(
             par(ctx, {ctx.body.em(1.3).bold()(text(member(ctx.d, "business"), "name"))}));

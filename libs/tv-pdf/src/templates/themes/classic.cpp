@@ -1,8 +1,9 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
-Result<Flow> classic(Ctx& ctx) {
+std::expected<Flow, std::string> classic(Ctx& ctx) {
     const Color p = ctx.cfg.primary;
     TableStyle style;
     style.head_fill = engine::lighten(p, 0.88);
@@ -17,13 +18,11 @@ Result<Flow> classic(Ctx& ctx) {
     if (auto s = stamp(ctx))
         out.push_back(std::move(*s));
 
-    auto logo = logo_img(ctx);
-    if (!logo)
-        return std::unexpected(logo.error());
+    std::optional<Node> logo = TV_TRY(logo_img(ctx));
     Grid header = layout_grid(ctx, {Track::fr(), Track::fr()}, 0);
     GridRow row;
-    if (*logo) {
-        row.cells.push_back({std::move(**logo)});
+    if (logo) {
+        row.cells.push_back({std::move(*logo)});
     } else {
         row.cells.push_back({par(
             ctx, {ctx.heading().em(1.6).bold().fill(p)(text(member(ctx.d, "business"), "name"))})});

@@ -1,9 +1,10 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
-Result<Flow> compact(Ctx& ctx) {
-    ctx.body = ctx.body.pt(std::min(ctx.cfg.size, 9.0));
+std::expected<Flow, std::string> compact(Ctx& ctx) {
+    ctx.body = ctx.body.pt(std::min(ctx.cfg.theme.size, 9.0));
     ctx.cell_x = 4;
     ctx.cell_y = 3.5;
     const Color p = ctx.cfg.primary;
@@ -21,12 +22,10 @@ Result<Flow> compact(Ctx& ctx) {
     if (auto s = stamp(ctx))
         out.push_back(std::move(*s));
 
-    auto logo = logo_img(ctx, 0.7 * ctx.cfg.logo_height * MM);
-    if (!logo)
-        return std::unexpected(logo.error());
+    std::optional<Node> logo = TV_TRY(logo_img(ctx, 0.7 * ctx.cfg.theme.logo_height * MM));
     Flow first;
-    if (*logo)
-        first.push_back(std::move(**logo));
+    if (logo)
+        first.push_back(std::move(*logo));
     engine::Align last;
     last.h = HAlign::Right;
     last.body.push_back(par(ctx, {ctx.body.em(1.5).bold().fill(p)(text(ctx.d, "title"))}));
@@ -46,7 +45,7 @@ Result<Flow> compact(Ctx& ctx) {
 
     const json& shipping = member(ctx.d, "shipping");
     Flow customer = party_block(ctx, member(ctx.d, "customer"), p);
-    if (ctx.cfg.show_shipping && shipping.is_object()) {
+    if (ctx.cfg.theme.show_shipping && shipping.is_object()) {
         Grid parties = layout_grid(ctx, {Track::fr(), Track::fr()}, 14);
         parties.rows.push_back(
             {{std::move(customer), shipping_block(ctx, shipping, p)}, std::nullopt, {}});

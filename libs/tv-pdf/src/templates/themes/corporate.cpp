@@ -1,8 +1,9 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
-Result<Flow> corporate(Ctx& ctx) {
+std::expected<Flow, std::string> corporate(Ctx& ctx) {
     const Color p = ctx.cfg.primary, a = ctx.cfg.accent;
     TableStyle style;
     style.head_fill = p;
@@ -18,12 +19,10 @@ Result<Flow> corporate(Ctx& ctx) {
     if (auto s = stamp(ctx))
         out.push_back(std::move(*s));
 
-    auto logo = logo_img(ctx);
-    if (!logo)
-        return std::unexpected(logo.error());
+    std::optional<Node> logo = TV_TRY(logo_img(ctx));
     Flow left;
-    if (*logo) {
-        left.push_back(std::move(**logo));
+    if (logo) {
+        left.push_back(std::move(*logo));
     } else {
         left.push_back(
             par(ctx, {ctx.body.em(1.5).bold().fill(p)(text(member(ctx.d, "business"), "name"))}));

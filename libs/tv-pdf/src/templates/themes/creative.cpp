@@ -1,4 +1,5 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
@@ -16,7 +17,7 @@ Node circle(double radius, Color fill, HAlign h, VAlign v, double dx, double dy)
 
 }  // namespace
 
-Result<Flow> creative(Ctx& ctx) {
+std::expected<Flow, std::string> creative(Ctx& ctx) {
     const Color p = ctx.cfg.primary, a = ctx.cfg.accent;
     TableStyle style;
     style.head_fill = p;
@@ -39,11 +40,9 @@ Result<Flow> creative(Ctx& ctx) {
     if (auto s = stamp(ctx))
         out.push_back(std::move(*s));
 
-    auto logo = logo_img(ctx);
-    if (!logo)
-        return std::unexpected(logo.error());
-    if (*logo) {
-        out.push_back(std::move(**logo));
+    std::optional<Node> logo = TV_TRY(logo_img(ctx));
+    if (logo) {
+        out.push_back(std::move(*logo));
         out.push_back(vspace(6));
     }
 

@@ -1,10 +1,12 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
-Result<Flow> elegant(Ctx& ctx) {
+std::expected<Flow, std::string> elegant(Ctx& ctx) {
     const Color p = ctx.cfg.primary;
-    ctx.body = ctx.body.fonts(ctx.cfg.heading_font + "," + ctx.cfg.font + ",Noto Serif");
+    ctx.body =
+        ctx.body.fonts(ctx.cfg.theme.heading_font + "," + ctx.cfg.theme.font + ",Noto Serif");
     TableStyle style;
     style.head_text = p;
     style.line = engine::luma(225);
@@ -21,11 +23,9 @@ Result<Flow> elegant(Ctx& ctx) {
     const json& business = member(ctx.d, "business");
     engine::Align letterhead;
     letterhead.h = HAlign::Center;
-    auto logo = logo_img(ctx);
-    if (!logo)
-        return std::unexpected(logo.error());
-    if (*logo) {
-        letterhead.body.push_back(std::move(**logo));
+    std::optional<Node> logo = TV_TRY(logo_img(ctx));
+    if (logo) {
+        letterhead.body.push_back(std::move(*logo));
         letterhead.body.push_back(vspace(4));
     }
     std::vector<std::string> parts = texts(business, "lines");

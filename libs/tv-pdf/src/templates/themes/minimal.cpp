@@ -1,8 +1,9 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
-Result<Flow> minimal(Ctx& ctx) {
+std::expected<Flow, std::string> minimal(Ctx& ctx) {
     const Color p = ctx.cfg.primary;
     TableStyle style;
     style.head_text = MUTED;
@@ -18,11 +19,9 @@ Result<Flow> minimal(Ctx& ctx) {
 
     const json& business = member(ctx.d, "business");
     Flow left;
-    auto logo = logo_img(ctx);
-    if (!logo)
-        return std::unexpected(logo.error());
-    if (*logo) {
-        left.push_back(std::move(**logo));
+    std::optional<Node> logo = TV_TRY(logo_img(ctx));
+    if (logo) {
+        left.push_back(std::move(*logo));
         left.push_back(vspace(6));
     }
     left.push_back(par(ctx, {ctx.body.em(1.05).bold().fill(ctx.cfg.text)(text(business, "name"))}));
@@ -57,7 +56,7 @@ Result<Flow> minimal(Ctx& ctx) {
     out.push_back(Node{std::move(parties)});
 
     const json& shipping = member(ctx.d, "shipping");
-    if (ctx.cfg.show_shipping && shipping.is_object()) {
+    if (ctx.cfg.theme.show_shipping && shipping.is_object()) {
         out.push_back(vspace(8));
         for (Node& n : shipping_block(ctx, shipping))
             out.push_back(std::move(n));

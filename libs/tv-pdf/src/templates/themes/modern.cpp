@@ -1,4 +1,5 @@
 #include "templates/lib.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::templates {
 
@@ -13,7 +14,7 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 
 }  // namespace
 
-Result<Flow> modern(Ctx& ctx) {
+std::expected<Flow, std::string> modern(Ctx& ctx) {
     const Color p = ctx.cfg.primary, a = ctx.cfg.accent;
     TableStyle style;
     style.head_fill = a;
@@ -31,17 +32,15 @@ Result<Flow> modern(Ctx& ctx) {
 
     const json& business = member(ctx.d, "business");
     Flow left;
-    auto logo = logo_img(ctx, 0.8 * ctx.cfg.logo_height * MM);
-    if (!logo)
-        return std::unexpected(logo.error());
-    if (*logo) {
+    std::optional<Node> logo = TV_TRY(logo_img(ctx, 0.8 * ctx.cfg.theme.logo_height * MM));
+    if (logo) {
         Block box;
         box.fit = true;
         box.breakable = false;
         box.fill = engine::WHITE;
         box.inset = Sides::all(5);
         box.radius = 3;
-        box.body = {std::move(**logo)};
+        box.body = {std::move(*logo)};
         box.spacing = {ctx.em(1.2), ctx.em(1.2)};
         left.push_back(Node{std::move(box)});
         left.push_back(vspace(6));
