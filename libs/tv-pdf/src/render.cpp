@@ -7,6 +7,8 @@
 #include "engine/draw.hpp"
 #include "template_engine.hpp"
 #include "templates/main.hpp"
+#include "tv_core/json_text.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf {
 
@@ -29,6 +31,14 @@ void collect_text(const engine::Frame& frame, std::string& out) {
 
 Bytes to_bytes(const std::string& s) {
     return Bytes(s.begin(), s.end());
+}
+
+// The engine's failure text as a PdfError of the given kind.
+template <typename T>
+std::expected<T, PdfError> as_pdf_error(PdfError::Kind kind, std::expected<T, std::string> result) {
+    if (!result)
+        return std::unexpected(PdfError{kind, std::move(result).error()});
+    return std::move(*result);
 }
 
 }  // namespace
@@ -65,49 +75,38 @@ std::expected<CompiledDocument, PdfError> compile_document(const nlohmann::json&
     ThemeConfig cfg = config;
     sanitize_theme(cfg);
     // Text that is not UTF-8 prints as replacement characters instead of aborting the render.
-    std::string data_text = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string data_text = tv_core::json::to_text_replacing(data);
     std::string cfg_text = theme_cfg_text(cfg);
 
     std::lock_guard guard(RENDER_LOCK());
-    auto fonts = template_engine();
-    if (!fonts)
-        return std::unexpected(PdfError::template_error(fonts.error()));
-    auto pages = templates::compile_main(**fonts, data_text, cfg_text, logo);
-    if (!pages)
-        return std::unexpected(PdfError::template_error(pages.error()));
+    constexpr auto TEMPLATE = PdfError::Kind::Template;
+    engine::Fonts* fonts = TV_TRY(as_pdf_error(TEMPLATE, template_engine()));
     auto impl = std::make_shared<CompiledDocument::Impl>();
-    impl->pages = std::move(*pages);
+    impl->pages =
+        TV_TRY(as_pdf_error(TEMPLATE, templates::compile_main(*fonts, data_text, cfg_text, logo)));
     return CompiledDocument(std::move(impl));
 }
 
 std::expected<Bytes, PdfError> render_pdf(const nlohmann::json& data, const ThemeConfig& config,
                                           std::span<const std::uint8_t> logo) {
-    auto doc = compile_document(data, config, logo);
-    if (!doc)
-        return std::unexpected(doc.error());
-    auto pdf = engine::write_pdf(doc->impl().pages);
-    if (!pdf)
-        return std::unexpected(PdfError::export_error(pdf.error()));
-    return to_bytes(*pdf);
+    const CompiledDocument doc = TV_TRY(compile_document(data, config, logo));
+    return to_bytes(
+        TV_TRY(as_pdf_error(PdfError::Kind::Export, engine::write_pdf(doc.impl().pages))));
 }
 
 std::expected<std::vector<Bytes>, PdfError> render_png_pages(const nlohmann::json& data,
                                                              const ThemeConfig& config,
                                                              std::span<const std::uint8_t> logo,
                                                              unsigned max_pages, float scale) {
-    auto doc = compile_document(data, config, logo);
-    if (!doc)
-        return std::unexpected(doc.error());
+    const CompiledDocument doc = TV_TRY(compile_document(data, config, logo));
     std::vector<Bytes> out;
-    const auto& pages = doc->impl().pages;
+    const auto& pages = doc.impl().pages;
     for (std::size_t i = 0; i < pages.size() && i < max_pages; ++i) {
         const auto& page = pages[i];
         int w = std::max(1, static_cast<int>(std::round(page.width * scale)));
         int h = std::max(1, static_cast<int>(std::round(page.height * scale)));
-        auto png = engine::write_png(page, w, h, scale);
-        if (!png)
-            return std::unexpected(PdfError::export_error(png.error()));
-        out.push_back(to_bytes(*png));
+        out.push_back(to_bytes(
+            TV_TRY(as_pdf_error(PdfError::Kind::Export, engine::write_png(page, w, h, scale)))));
     }
     return out;
 }

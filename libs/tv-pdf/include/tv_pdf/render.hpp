@@ -18,9 +18,6 @@ struct PdfError {
     enum class Kind { Template, Export };
     Kind kind;
     std::string message;
-
-    static PdfError template_error(std::string m) { return {Kind::Template, std::move(m)}; }
-    static PdfError export_error(std::string m) { return {Kind::Export, std::move(m)}; }
 };
 
 using Bytes = std::vector<std::uint8_t>;

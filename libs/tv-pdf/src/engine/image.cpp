@@ -58,7 +58,7 @@ std::string take_message(GError* error, const char* fallback) {
     return m;
 }
 
-std::expected<std::shared_ptr<const Picture>, std::string> decode_svg(
+[[nodiscard]] std::expected<std::shared_ptr<const Picture>, std::string> decode_svg(
     std::span<const unsigned char> bytes) {
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
@@ -80,7 +80,7 @@ std::expected<std::shared_ptr<const Picture>, std::string> decode_svg(
     return std::make_shared<Vector>(handle, w, h);
 }
 
-std::expected<std::shared_ptr<const Picture>, std::string> decode_raster(
+[[nodiscard]] std::expected<std::shared_ptr<const Picture>, std::string> decode_raster(
     std::span<const unsigned char> bytes) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
