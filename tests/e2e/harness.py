@@ -523,13 +523,22 @@ def dialog_button(app, text):
 
 
 def open_more_menu(app):
-    """Opens the screen's More actions menu, once there is one."""
-    button = eventually(lambda: app.driver.execute_script(
-        "return document.querySelector('button[aria-label=\"More actions\"]')"),
-        lambda found: found is not None, "no More actions button")
-    app.driver.execute_script("arguments[0].scrollIntoView()", button)
-    button.click()
-    app.wait_for("return document.querySelectorAll('[role=menuitem]').length > 0")
+    """Opens the screen's More actions menu, once there is one.
+
+    A press that lands while the screen renders again can be lost, so the button is
+    pressed again while the menu is neither open nor opening."""
+    def press_until_open():
+        if app.driver.execute_script("return document.querySelectorAll('[role=menuitem]').length > 0"):
+            return True
+        button = app.driver.execute_script(
+            "return document.querySelector('button[aria-label=\"More actions\"]')")
+        if button is None or button.get_attribute("aria-expanded") == "true":
+            return False
+        app.driver.execute_script("arguments[0].scrollIntoView()", button)
+        button.click()
+        return False
+
+    eventually(press_until_open, bool, "the More actions menu")
 
 
 def heading(app):
