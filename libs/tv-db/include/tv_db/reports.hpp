@@ -43,17 +43,28 @@ struct MonthTotals {
 using MonthMap = std::map<std::string, MonthTotals>;
 
 // What the three month statements bind: ?1 business id, ?2 currency, ?3 the
-// window start.
+// window start, ?4 the first of this month, ?5 the first of this year (both
+// on or after the window start).
 struct MonthContext {
     Connection& conn;
     std::int64_t business_id;
     std::string_view currency;
     tv_core::Date window_start;
+    tv_core::Date month_start;
+    tv_core::Date year_start;
 };
 
-// (month key, amount) per row: the first column TEXT, the second INTEGER.
-[[nodiscard]] std::expected<std::vector<std::pair<std::string, std::int64_t>>, DbError>
-query_month_totals(const MonthContext& context, std::string_view sql);
+// A month statement's rows: (month key, amount) per row, the first column
+// TEXT, the second INTEGER; and the sums of every row it read dated from
+// this month's and this year's first day on (columns 3 and 4, the same on
+// every row; 0 without rows). The one pass over the window gives both.
+struct MonthSeries {
+    std::vector<std::pair<std::string, std::int64_t>> months;
+    std::int64_t since_month = 0;
+    std::int64_t since_year = 0;
+};
+[[nodiscard]] std::expected<MonthSeries, DbError> query_month_totals(const MonthContext& context,
+                                                                     std::string_view sql);
 
 // One {month, invoiced, received, expenses} object per month, oldest first.
 [[nodiscard]] nlohmann::json month_rows(const MonthMap& months);

@@ -9,15 +9,6 @@ namespace tv_db::reports {
 
 namespace {
 
-// Payments count whatever the kind and status of their document, and none of
-// these statements bounds the dates from above.
-const std::string RECEIVED_SINCE =
-    "SELECT COALESCE(SUM(p.amount),0) FROM payments p JOIN documents d ON d.id=p.document_id "
-    "WHERE p.business_id=?1 AND d.currency=?2 AND p.date>=?3";
-const std::string INVOICED_SINCE = fmt::format(
-    "SELECT COALESCE(SUM(total),0) FROM documents d WHERE business_id=?1 AND currency=?2 AND "
-    "kind='invoice' AND {} AND issue_date>=?3",
-    ISSUED_FILTER);
 // These three leave out balances of 0, which add nothing to a sum or a count
 // of positive balances; so they read the small index of open invoices.
 const std::string OUTSTANDING = fmt::format(
@@ -38,20 +29,31 @@ const std::string DRAFT_COUNT =
 const std::string OPEN_QUOTES =
     "SELECT COUNT(*) FROM documents WHERE business_id=?1 AND kind='quote' AND status='sent' AND "
     "(valid_until IS NULL OR valid_until >= ?2)";
-const std::string EXPENSES_SINCE =
-    "SELECT COALESCE(SUM(amount),0) FROM expenses WHERE business_id=?1 AND currency=?2 AND "
-    "date>=?3";
+// Each month statement also sums what it read from the first of this month
+// and of this year on (window sums over the groups, so an overflow is still
+// SQLite's): the month's and the year's figures come from the same pass.
+// Payments count whatever the kind and status of their document, and none of
+// them bounds the dates from above.
+constexpr std::string_view SINCE_COLUMNS =
+    "SUM(SUM(CASE WHEN {0}>=?4 THEN {1} ELSE 0 END)) OVER (), "
+    "SUM(SUM(CASE WHEN {0}>=?5 THEN {1} ELSE 0 END)) OVER ()";
+
+std::string since_columns(std::string_view date, std::string_view amount) {
+    return fmt::format(fmt::runtime(SINCE_COLUMNS), date, amount);
+}
 
 const std::string MONTH_INVOICED = fmt::format(
-    "SELECT substr(issue_date,1,7), SUM(total) FROM documents d WHERE business_id=?1 AND "
+    "SELECT substr(issue_date,1,7), SUM(total), {} FROM documents d WHERE business_id=?1 AND "
     "currency=?2 AND kind='invoice' AND {} AND issue_date>=?3 GROUP BY 1",
-    ISSUED_FILTER);
-const std::string MONTH_RECEIVED =
-    "SELECT substr(p.date,1,7), SUM(p.amount) FROM payments p JOIN documents d ON "
-    "d.id=p.document_id WHERE p.business_id=?1 AND d.currency=?2 AND p.date>=?3 GROUP BY 1";
-const std::string MONTH_EXPENSES =
-    "SELECT substr(date,1,7), SUM(amount) FROM expenses WHERE business_id=?1 AND currency=?2 AND "
-    "date>=?3 GROUP BY 1";
+    since_columns("issue_date", "total"), ISSUED_FILTER);
+const std::string MONTH_RECEIVED = fmt::format(
+    "SELECT substr(p.date,1,7), SUM(p.amount), {} FROM payments p JOIN documents d ON "
+    "d.id=p.document_id WHERE p.business_id=?1 AND d.currency=?2 AND p.date>=?3 GROUP BY 1",
+    since_columns("p.date", "p.amount"));
+const std::string MONTH_EXPENSES = fmt::format(
+    "SELECT substr(date,1,7), SUM(amount), {} FROM expenses WHERE business_id=?1 AND "
+    "currency=?2 AND date>=?3 GROUP BY 1",
+    since_columns("date", "amount"));
 
 // The five largest sums are found before any customer is read, instead of
 // joining every invoice of the year to its customer. Every document has its
@@ -101,48 +103,52 @@ std::expected<Period, DbError> current_period() {
                   TV_TRY(date_or_error(tv_core::Date::from_ymd(today.year(), 1, 1)))};
 }
 
-// The nine single figures, in the order they are read.
+// The five single figures, in the order they are read.
 std::expected<void, DbError> add_figures(Connection& conn, nlohmann::json& out,
                                          std::int64_t business_id, const std::string& currency,
                                          const Period& p) {
-    const std::string month = date_text(p.month_start);
-    const std::string year = date_text(p.year_start);
     const std::string today = date_text(p.today);
     const struct {
         const char* key;
         const std::string& sql;
         Params params;
     } figures[] = {
-        {"received_month", RECEIVED_SINCE, {business_id, currency, month}},
-        {"received_year", RECEIVED_SINCE, {business_id, currency, year}},
-        {"invoiced_month", INVOICED_SINCE, {business_id, currency, month}},
         {"outstanding", OUTSTANDING, {business_id, currency}},
         {"overdue", OVERDUE, {business_id, currency, today}},
         {"overdue_count", OVERDUE_COUNT, {business_id, today}},
         {"draft_count", DRAFT_COUNT, {business_id}},
         {"open_quotes", OPEN_QUOTES, {business_id, today}},
-        {"expenses_month", EXPENSES_SINCE, {business_id, currency, month}},
     };
     for (const auto& figure : figures)
         out[figure.key] = TV_TRY(query_scalar(conn, figure.sql, figure.params));
     return {};
 }
 
-// Three grouped statements fill the twelve months; months after today's are dropped.
-std::expected<MonthMap, DbError> monthly(const MonthContext& context) {
+// Three grouped statements fill the twelve months, months after today's
+// dropped, and give the month's and the year's figures beside them.
+std::expected<MonthMap, DbError> monthly(const MonthContext& context, nlohmann::json& out) {
     MonthMap months;
     for (int i = 0; i < 12; ++i)
         months[month_key(TV_TRY(date_or_error(context.window_start.add_months(i))))] = {};
-    const std::pair<const std::string&, std::int64_t MonthTotals::*> series[] = {
-        {MONTH_INVOICED, &MonthTotals::invoiced},
-        {MONTH_RECEIVED, &MonthTotals::received},
-        {MONTH_EXPENSES, &MonthTotals::expenses},
+    const struct {
+        const std::string& sql;
+        std::int64_t MonthTotals::*field;
+        const char* month_figure;
+        const char* year_figure;
+    } series[] = {
+        {MONTH_INVOICED, &MonthTotals::invoiced, "invoiced_month", nullptr},
+        {MONTH_RECEIVED, &MonthTotals::received, "received_month", "received_year"},
+        {MONTH_EXPENSES, &MonthTotals::expenses, "expenses_month", nullptr},
     };
-    for (const auto& [sql, field] : series) {
-        for (const auto& [key, amount] : TV_TRY(query_month_totals(context, sql))) {
+    for (const auto& s : series) {
+        const MonthSeries read = TV_TRY(query_month_totals(context, s.sql));
+        for (const auto& [key, amount] : read.months) {
             if (auto it = months.find(key); it != months.end())
-                it->second.*field = amount;
+                it->second.*s.field = amount;
         }
+        out[s.month_figure] = read.since_month;
+        if (s.year_figure != nullptr)
+            out[s.year_figure] = read.since_year;
     }
     return months;
 }
@@ -158,11 +164,18 @@ std::string date_text(const tv_core::Date& date) {
     return date.to_string();
 }
 
-std::expected<std::vector<std::pair<std::string, std::int64_t>>, DbError> query_month_totals(
-    const MonthContext& context, std::string_view sql) {
-    return detail::text_amount_rows(
-        context.conn, sql,
-        {context.business_id, context.currency, date_text(context.window_start)});
+std::expected<MonthSeries, DbError> query_month_totals(const MonthContext& context,
+                                                       std::string_view sql) {
+    auto stmt = TV_TRY(context.conn.cached(sql));
+    TV_TRY(stmt->bind({context.business_id, context.currency, date_text(context.window_start),
+                       date_text(context.month_start), date_text(context.year_start)}));
+    MonthSeries series;
+    while (TV_TRY(stmt->step())) {
+        series.months.emplace_back(TV_TRY(stmt->read_text(0)), TV_TRY(stmt->read_int64(1)));
+        series.since_month = TV_TRY(stmt->read_int64(2));
+        series.since_year = TV_TRY(stmt->read_int64(3));
+    }
+    return series;
 }
 
 nlohmann::json month_rows(const MonthMap& months) {
@@ -191,9 +204,13 @@ std::expected<nlohmann::json, DbError> dashboard(Connection& conn, std::int64_t 
     nlohmann::json out = nlohmann::json::object();
     const Period period = TV_TRY(current_period());
     TV_TRY(add_figures(conn, out, business_id, currency, period));
-    const MonthContext context{conn, business_id, currency,
-                               TV_TRY(date_or_error(period.month_start.add_months(-11)))};
-    out["monthly"] = month_rows(TV_TRY(monthly(context)));
+    const MonthContext context{conn,
+                               business_id,
+                               currency,
+                               TV_TRY(date_or_error(period.month_start.add_months(-11))),
+                               period.month_start,
+                               period.year_start};
+    out["monthly"] = month_rows(TV_TRY(monthly(context, out)));
     out["top_customers"] = TV_TRY(
         query_json(conn, TOP_CUSTOMERS, {business_id, currency, date_text(period.year_start)}));
     const JsonRows currency_rows = TV_TRY(query_json_by_id(conn, CURRENCIES, business_id));
