@@ -8,6 +8,7 @@ import { registerCurrencyExponents } from "../lib/format";
 import { installBridge, removeBridge } from "../test/fakeBridge";
 import { boot, REF } from "../test/fixtures";
 import { renderInApp } from "../test/render";
+import { renderScreen, resetScreen } from "../test/screen";
 import { AmountInput } from "./AmountInput";
 import { Badge } from "./Badge";
 import { Button } from "./Button";
@@ -16,6 +17,7 @@ import { Checkbox } from "./Checkbox";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { CountrySelect } from "./CountrySelect";
 import { EmptyState } from "./EmptyState";
+import { ExportButton } from "./ExportButton";
 import { IconButton } from "./IconButton";
 import { Field, type FieldProps } from "./Field";
 import { Input } from "./Input";
@@ -468,5 +470,67 @@ describe("IconButton and ListCard", () => {
     if (shown === "status") expect(screen.getByRole("status")).toBeTruthy();
     else expect(screen.getByText(shown)).toBeTruthy();
     expect(document.querySelectorAll("p")).toHaveLength(shown === "status" ? 0 : 1);
+  });
+});
+
+describe("ExportButton", () => {
+  const COLUMNS = [
+    { key: "name", label: "name" },
+    { key: "amount", label: "amount" },
+  ];
+  let build: () => Record<string, unknown>[];
+  beforeEach(() => {
+    build = vi.fn((): Record<string, unknown>[] => [{ name: "Ada, Ltd", amount: "1.50" }]);
+  });
+  afterEach(resetScreen);
+
+  it("builds its rows only when clicked, then writes the file the dialog chose", async () => {
+    const bridge = renderScreen(<ExportButton name="things" columns={COLUMNS} rows={build} />, {
+      "plugin:dialog|save": () => "/home/me/things.csv",
+      write_text_file: () => null,
+    });
+    const button = await screen.findByRole("button", { name: "Export" });
+    expect(build).not.toHaveBeenCalled();
+    fireEvent.click(button);
+    await screen.findByText("Exported");
+    expect(build).toHaveBeenCalledTimes(1);
+    expect(bridge.callsOf("plugin:dialog|save")[0]).toEqual({
+      options: { defaultPath: "things.csv", filters: [{ name: "CSV", extensions: ["csv"] }] },
+    });
+    expect(bridge.callsOf("write_text_file")).toEqual([
+      { path: "/home/me/things.csv", contents: 'name,amount\r\n"Ada, Ltd",1.50\r\n' },
+    ]);
+  });
+
+  it("writes nothing and says nothing when the dialog is cancelled", async () => {
+    const bridge = renderScreen(
+      <ExportButton name="things" columns={COLUMNS} rows={build} label="Export CSV" />,
+      { "plugin:dialog|save": () => null },
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Export CSV" }));
+    await vi.waitFor(() => expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(1));
+    expect(bridge.callsOf("write_text_file")).toHaveLength(0);
+    expect(screen.queryByText("Exported")).toBeNull();
+  });
+
+  it("shows why the file could not be written", async () => {
+    renderScreen(<ExportButton name="things" columns={COLUMNS} rows={build} />, {
+      "plugin:dialog|save": () => "/read-only/things.csv",
+      write_text_file: () => {
+        throw "File error: Permission denied";
+      },
+    });
+    fireEvent.click(await screen.findByRole("button", { name: "Export" }));
+    await screen.findByText("File error: Permission denied");
+    expect(screen.queryByText("Exported")).toBeNull();
+  });
+
+  it("while disabled neither builds rows nor opens the dialog", async () => {
+    const bridge = renderScreen(
+      <ExportButton disabled name="things" columns={COLUMNS} rows={build} />,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Export" }));
+    expect(build).not.toHaveBeenCalled();
+    expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(0);
   });
 });

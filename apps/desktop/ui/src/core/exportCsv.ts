@@ -11,8 +11,8 @@ export interface CsvExport {
   // The name the save dialog proposes, without its ".csv".
   name: string;
   columns: CsvColumn[];
-  // The rows themselves, or how to fetch them; fetched before the dialog opens.
-  rows: Row[] | (() => Promise<Row[]>);
+  // The rows themselves, or how to build or fetch them; done before the dialog opens.
+  rows: Row[] | (() => Row[] | Promise<Row[]>);
 }
 
 // Every export of the page: the save dialog, the CSV text, the file, then "Exported".

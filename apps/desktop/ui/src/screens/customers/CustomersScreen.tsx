@@ -1,9 +1,10 @@
-import { Download, Pencil, Plus, Upload, Users } from "lucide-react";
+import { Pencil, Plus, Upload, Users } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
 import { EmptyState } from "../../components/EmptyState";
+import { ExportButton } from "../../components/ExportButton";
 import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
@@ -11,7 +12,7 @@ import { SegmentedControl } from "../../components/SegmentedControl";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
-import { exportCsv, namedColumns } from "../../core/exportCsv";
+import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
 import { navigate, useRoute } from "../../core/router";
 import { formatMoney } from "../../lib/format";
@@ -19,20 +20,6 @@ import { mergeClasses } from "../../lib/mergeClasses";
 import { CUSTOMER_EXPORT_COLUMNS, type Customer } from "./customer";
 import { CustomerForm } from "./CustomerForm";
 import { CustomerImportDialog } from "./CustomerImportDialog";
-
-// All active customers, whatever the list shows at the moment.
-export function exportCustomers(businessId: number): Promise<boolean> {
-  return exportCsv({
-    name: "customers",
-    columns: namedColumns(CUSTOMER_EXPORT_COLUMNS),
-    rows: () =>
-      invokeCommand<Customer[]>("list_customers", {
-        business_id: businessId,
-        search: "",
-        archived: false,
-      }),
-  });
-}
 
 export function CustomersScreen() {
   const { t } = useTranslation();
@@ -77,10 +64,18 @@ export function CustomersScreen() {
               <Upload aria-hidden className="size-4" />
               {t("import.button", "Import CSV")}
             </Button>
-            <Button onClick={() => void exportCustomers(businessId)}>
-              <Download aria-hidden className="size-4" />
-              {t("common.export", "Export")}
-            </Button>
+            {/* Every active customer, whatever the list shows at the moment. */}
+            <ExportButton
+              name="customers"
+              columns={namedColumns(CUSTOMER_EXPORT_COLUMNS)}
+              rows={() =>
+                invokeCommand<Customer[]>("list_customers", {
+                  business_id: businessId,
+                  search: "",
+                  archived: false,
+                })
+              }
+            />
             <Button variant="primary" onClick={() => openForm(null)}>
               <Plus aria-hidden className="size-4" />
               {t("customers.new", "New customer")}

@@ -1,4 +1,4 @@
-import { Download, FileText, Plus } from "lucide-react";
+import { FileText, Plus } from "lucide-react";
 import { memo, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
@@ -6,13 +6,14 @@ import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
 import { DateRangeFields } from "../../components/DateRangeFields";
 import { EmptyState } from "../../components/EmptyState";
+import { ExportButton } from "../../components/ExportButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { SegmentedControl } from "../../components/SegmentedControl";
 import { StatusBadge, useStatusLabel } from "../../components/StatusBadge";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
-import { exportCsv, namedColumns } from "../../core/exportCsv";
+import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { LAST_DOC_KIND_KEY } from "../../frame/nav";
@@ -176,19 +177,12 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
         subtitle={view.subtitle}
         actions={
           <>
-            <Button
+            <ExportButton
               disabled={rows.length === 0}
-              onClick={() =>
-                void exportCsv({
-                  name: `${kind}s`,
-                  columns: namedColumns(DOCUMENT_EXPORT_COLUMNS),
-                  rows: documentExportRows(rows),
-                })
-              }
-            >
-              <Download aria-hidden className="size-4" />
-              {t("common.export", "Export")}
-            </Button>
+              name={`${kind}s`}
+              columns={namedColumns(DOCUMENT_EXPORT_COLUMNS)}
+              rows={() => documentExportRows(rows)}
+            />
             {newButton}
           </>
         }

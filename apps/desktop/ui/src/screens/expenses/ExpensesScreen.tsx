@@ -1,7 +1,8 @@
-import { Download, Paperclip, Plus, Receipt, Tags } from "lucide-react";
+import { Paperclip, Plus, Receipt, Tags } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
+import { ExportButton } from "../../components/ExportButton";
 import { ListCard } from "../../components/Card";
 import { CurrencyTotals } from "../../components/CurrencyTotals";
 import { EmptyState } from "../../components/EmptyState";
@@ -11,7 +12,7 @@ import { SearchInput } from "../../components/SearchInput";
 import { Select } from "../../components/Select";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
-import { exportCsv, namedColumns } from "../../core/exportCsv";
+import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
 import { yearRange } from "../../lib/dates";
 import { formatDate, formatMoney } from "../../lib/format";
@@ -69,19 +70,12 @@ export function ExpensesScreen() {
               <Tags aria-hidden className="size-4" />
               {t("expenses.categories", "Expense categories")}
             </Button>
-            <Button
+            <ExportButton
               disabled={rows.length === 0}
-              onClick={() =>
-                void exportCsv({
-                  name: "expenses",
-                  columns: namedColumns(EXPENSE_EXPORT_COLUMNS),
-                  rows: expenseExportRows(rows),
-                })
-              }
-            >
-              <Download aria-hidden className="size-4" />
-              {t("common.export", "Export")}
-            </Button>
+              name="expenses"
+              columns={namedColumns(EXPENSE_EXPORT_COLUMNS)}
+              rows={() => expenseExportRows(rows)}
+            />
             <Button variant="primary" onClick={() => openDialog(null)}>
               <Plus aria-hidden className="size-4" />
               {t("expenses.new", "New expense")}

@@ -1,7 +1,7 @@
-import { Download, Wallet } from "lucide-react";
+import { Wallet } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button } from "../../components/Button";
+import { ExportButton } from "../../components/ExportButton";
 import { CurrencyTotals } from "../../components/CurrencyTotals";
 import { DateRangeFields } from "../../components/DateRangeFields";
 import { ListCard } from "../../components/Card";
@@ -10,7 +10,7 @@ import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
-import { exportCsv, namedColumns } from "../../core/exportCsv";
+import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { yearRange } from "../../lib/dates";
@@ -39,19 +39,12 @@ export function PaymentsScreen() {
           "Every payment received. Record payments from an invoice.",
         )}
         actions={
-          <Button
+          <ExportButton
             disabled={rows.length === 0}
-            onClick={() =>
-              void exportCsv({
-                name: "payments",
-                columns: namedColumns(PAYMENT_EXPORT_COLUMNS),
-                rows: paymentExportRows(rows),
-              })
-            }
-          >
-            <Download aria-hidden className="size-4" />
-            {t("common.export", "Export")}
-          </Button>
+            name="payments"
+            columns={namedColumns(PAYMENT_EXPORT_COLUMNS)}
+            rows={() => paymentExportRows(rows)}
+          />
         }
       />
       <ListCard

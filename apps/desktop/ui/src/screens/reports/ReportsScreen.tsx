@@ -1,16 +1,15 @@
-import { ChartColumn, Download } from "lucide-react";
+import { ChartColumn } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { DateRangeFields } from "../../components/DateRangeFields";
 import { EmptyState } from "../../components/EmptyState";
+import { ExportButton } from "../../components/ExportButton";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
 import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
-import { exportCsv } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { yearRange } from "../../lib/dates";
@@ -41,19 +40,13 @@ export function ReportsScreen() {
       <PageHeader
         title={t("nav.reports", "Reports")}
         actions={
-          <Button
+          <ExportButton
             disabled={rows.length === 0}
-            onClick={() =>
-              void exportCsv({
-                name: exportName(kind, from, to),
-                columns: exportColumns(t, report),
-                rows: exportRecords(report, rows),
-              })
-            }
-          >
-            <Download aria-hidden className="size-4" />
-            {t("reports.export", "Export CSV")}
-          </Button>
+            label={t("reports.export", "Export CSV")}
+            name={exportName(kind, from, to)}
+            columns={exportColumns(t, report)}
+            rows={() => exportRecords(report, rows)}
+          />
         }
       />
       <div className="flex items-start gap-6">
