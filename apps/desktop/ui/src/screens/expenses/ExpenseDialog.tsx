@@ -1,19 +1,18 @@
 import { Paperclip } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { toast } from "sonner";
 import { AmountInput } from "../../components/AmountInput";
 import { Button } from "../../components/Button";
 import { CurrencySelect } from "../../components/CurrencySelect";
 import { Field } from "../../components/Field";
 import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
+import { RecordDialogFooter, useRecordActions } from "../../components/RecordDialogFooter";
 import { Select } from "../../components/Select";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { openDialog } from "../../core/dialogs";
-import { invalidateAllQueries } from "../../core/queries";
 import type { Customer } from "../customers/customer";
 import { methodLabel } from "../documents/view/payment";
 import {
@@ -51,7 +50,7 @@ export function ExpenseDialog({
   );
   // The file picked since the dialog opened: copied by the back end only on Save.
   const [source, setSource] = useState<string | null>(null);
-  const [busy, setBusy] = useState<"save" | "delete" | null>(null);
+  const { busy, run } = useRecordActions(onOpenChange);
 
   // Filled afresh each time the dialog opens; adjusted while rendering, so it never flashes.
   const [filled, setFilled] = useState(false);
@@ -67,27 +66,17 @@ export function ExpenseDialog({
     setForm((current) => ({ ...current, [key]: value }));
   const currency = expenseCurrency(form);
 
-  const run = async (which: "save" | "delete", action: () => Promise<unknown>) => {
-    setBusy(which);
-    try {
-      await action();
-      void invalidateAllQueries();
-      if (which === "save") toast.success(t("expenses.saved", "Expense saved"));
-      onOpenChange(false);
-    } catch (error) {
-      onError(error);
-    } finally {
-      setBusy(null);
-    }
-  };
   const save = () =>
-    run("save", () =>
-      invokeCommand("save_expense", {
-        business_id: businessId,
-        id: expense?.id ?? null,
-        input: expenseInput(form),
-        receipt_source: source,
-      }),
+    run(
+      "save",
+      () =>
+        invokeCommand("save_expense", {
+          business_id: businessId,
+          id: expense?.id ?? null,
+          input: expenseInput(form),
+          receipt_source: source,
+        }),
+      t("expenses.saved", "Expense saved"),
     );
   const remove = () =>
     expense &&
@@ -118,27 +107,13 @@ export function ExpenseDialog({
       onOpenChange={onOpenChange}
       title={expense ? t("expenses.edit", "Edit expense") : t("expenses.new", "New expense")}
       footer={
-        <>
-          {expense && (
-            <Button
-              variant="danger-ghost"
-              className="mr-auto"
-              loading={busy === "delete"}
-              onClick={() => void remove()}
-            >
-              {t("common.delete", "Delete")}
-            </Button>
-          )}
-          <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
-          <Button
-            variant="primary"
-            loading={busy === "save"}
-            disabled={!canSaveExpense(form)}
-            onClick={() => void save()}
-          >
-            {t("common.save", "Save")}
-          </Button>
-        </>
+        <RecordDialogFooter
+          busy={busy}
+          canSave={canSaveExpense(form)}
+          onSave={() => void save()}
+          onCancel={() => onOpenChange(false)}
+          onDelete={expense ? () => void remove() : undefined}
+        />
       }
     >
       <div className="grid grid-cols-2 gap-x-4 gap-y-3">

@@ -1,16 +1,14 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { toast } from "sonner";
 import { AmountInput } from "../../../components/AmountInput";
-import { Button } from "../../../components/Button";
 import { Field, FieldRow } from "../../../components/Field";
 import { Input } from "../../../components/Input";
 import { Modal } from "../../../components/Modal";
+import { RecordDialogFooter, useRecordActions } from "../../../components/RecordDialogFooter";
 import { Select } from "../../../components/Select";
 import { Textarea } from "../../../components/Textarea";
 import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
-import { invalidateAllQueries } from "../../../core/queries";
 import { formatMoney, toMinorUnits } from "../../../lib/format";
 import {
   methodLabel,
@@ -38,12 +36,12 @@ export interface PaymentDialogProps {
 
 export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: PaymentDialogProps) {
   const { t } = useTranslation();
-  const { ref, businessId, onError } = useApp();
+  const { ref, businessId } = useApp();
   const currency = invoice.currency;
   const fresh = paymentOpening(invoice.balance, currency, payment);
   const [values, setValues] = useState<PaymentValues>(fresh);
   const [changed, setChanged] = useState<ReadonlySet<PaymentField>>(new Set());
-  const [busy, setBusy] = useState<"save" | "delete" | null>(null);
+  const { busy, run } = useRecordActions(onOpenChange);
 
   // Filled on opening; filled again when the invoice or the payment is reloaded while
   // open, keeping what the user changed. Adjusted while rendering, so it never flashes.
@@ -65,21 +63,6 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
   const amount = toMinorUnits(values.amount, currency);
   const dueNow = invoice.balance + (payment?.amount ?? 0);
 
-  // Save and Delete: on success the cache is discarded, the toast shown and the dialog
-  // closed; a refusal is shown and everything typed stays.
-  const run = async (which: "save" | "delete", action: () => Promise<unknown>, done: string) => {
-    setBusy(which);
-    try {
-      await action();
-      void invalidateAllQueries();
-      toast.success(done);
-      onOpenChange(false);
-    } catch (error) {
-      onError(error);
-    } finally {
-      setBusy(null);
-    }
-  };
   const save = () => {
     const input = { ...values, amount };
     return run(
@@ -111,27 +94,13 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
       title={payment ? t("payments.edit", "Edit payment") : t("payments.record", "Record payment")}
       description={`${invoice.number ?? ""} · ${t("payments.balance_due", "Balance due")}: ${formatMoney(dueNow, currency)}`}
       footer={
-        <>
-          {payment && (
-            <Button
-              variant="danger-ghost"
-              className="mr-auto"
-              loading={busy === "delete"}
-              onClick={() => void remove()}
-            >
-              {t("common.delete", "Delete")}
-            </Button>
-          )}
-          <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
-          <Button
-            variant="primary"
-            loading={busy === "save"}
-            disabled={amount <= 0}
-            onClick={() => void save()}
-          >
-            {t("common.save", "Save")}
-          </Button>
-        </>
+        <RecordDialogFooter
+          busy={busy}
+          canSave={amount > 0}
+          onSave={() => void save()}
+          onCancel={() => onOpenChange(false)}
+          onDelete={payment ? () => void remove() : undefined}
+        />
       }
     >
       <FieldRow>
