@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,5 +22,17 @@ namespace tv_core::json {
 // carry outside bytes to a reader that must get them (replies, events, errors).
 [[nodiscard]] std::string to_text_replacing(const nlohmann::json& value);
 [[nodiscard]] std::string to_text_replacing(const nlohmann::ordered_json& value);
+
+// JSON text already written, such as a long list written row by row straight
+// from its source: a command reply passes it on unchanged.
+struct Written {
+    std::string text;
+};
+
+// Pieces of a text written by hand, each exactly as to_text_replacing writes
+// that value, so a hand-written text matches the whole value written at once.
+void append_string(std::string& out, std::string_view text);
+void append_integer(std::string& out, std::int64_t value);
+void append_value(std::string& out, const nlohmann::json& value);
 
 }  // namespace tv_core::json

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tv_core/utf8.hpp"
+
 // Text as the stores clean and compare it; the commands that write their own
 // rows use the same helpers so that both store one form.
 namespace tv_db {
@@ -26,12 +28,8 @@ namespace tv_db {
 // full mapping there (ß becomes SS); everything else is kept byte for byte.
 [[nodiscard]] std::string upper_case(std::string_view text);
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD, one per
-// maximal invalid subpart, so a stray byte never stops a row from being read.
-[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// values past U+10FFFF).
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+// Outside text is read with these (tv_core/utf8.hpp).
+using tv_core::is_valid_utf8;
+using tv_core::utf8_lossy;
 
 }  // namespace tv_db

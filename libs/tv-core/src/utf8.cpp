@@ -1,8 +1,8 @@
-#include "tv_db/text.hpp"
+#include "tv_core/utf8.hpp"
 
 #include <cstdint>
 
-namespace tv_db {
+namespace tv_core {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-}  // namespace tv_db
+}  // namespace tv_core

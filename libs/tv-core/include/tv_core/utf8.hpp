@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 checks shared by the store, which reads outside bytes, and the JSON
+// writer, which must never write them unchecked.
+namespace tv_core {
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD, one per
+// maximal invalid subpart, so a stray byte never stops a row from being read.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace tv_core
