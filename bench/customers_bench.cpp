@@ -20,14 +20,17 @@ const std::shared_ptr<AppHandle>& host() {
 
 void list(benchmark::State& state, const json& args) {
     host();
+    std::size_t bytes = 0;
     for (auto _ : state) {
         commands::Reply reply = tv_bench::call(host(), "list_customers", args);
         if (!reply.ok) {
             state.SkipWithError(reply.text.c_str());
             break;
         }
+        bytes = reply.text.size();
         benchmark::DoNotOptimize(reply.text.data());
     }
+    state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
 }
 
 void BM_ListCustomers(benchmark::State& state) {

@@ -119,7 +119,7 @@ void BM_CustomersWithBalances(benchmark::State& state) {
     const std::optional<std::string> search =
         state.range(0) == 0 ? std::nullopt : std::optional<std::string>("smith");
     state.SetLabel(state.range(0) == 0 ? "all" : "search");
-    std::size_t rows = 0;
+    std::size_t bytes = 0;
     database();
     for (auto _ : state) {
         auto list = database().run(tv_db::customers::list, LARGE_BUSINESS_ID, search, false);
@@ -127,9 +127,9 @@ void BM_CustomersWithBalances(benchmark::State& state) {
             state.SkipWithError(list.error().text().c_str());
             break;
         }
-        rows = list->size();
+        bytes = list->text.size();
     }
-    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["text_kB"] = static_cast<double>(bytes) / 1000.0;
 }
 BENCHMARK(BM_CustomersWithBalances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -247,8 +247,9 @@ std::expected<ImportResult, DbError> import(Connection& conn, std::int64_t busin
     return result;
 }
 
-std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
-                                      const std::optional<std::string>& search, bool archived) {
+std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    const std::optional<std::string>& search,
+                                                    bool archived) {
     static const std::string sql = fmt::format(
         "SELECT c.*, {} AS balance, "
         "(SELECT COUNT(*) FROM documents d WHERE d.customer_id = c.id AND d.kind = 'invoice') "
@@ -259,7 +260,7 @@ std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id
         "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2) "
         "ORDER BY c.name COLLATE NOCASE, c.id",
         CUSTOMER_BALANCE_SQL);
-    return query_json(conn, sql, {business_id, like_pattern(search), archived});
+    return query_json_text(conn, sql, {business_id, like_pattern(search), archived});
 }
 
 std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,

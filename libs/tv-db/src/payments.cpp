@@ -49,20 +49,30 @@ std::expected<PaymentCheck, DbError> check_payment(Connection& conn, std::int64_
     return PaymentCheck{TV_TRY(tv_core::money::sub(doc.total, settled)), doc.number};
 }
 
+namespace {
+
+const char* const PAYMENTS_SQL =
+    "SELECT p.*, d.number AS invoice_number, d.currency, c.name AS customer_name, c.id AS "
+    "customer_id\n"
+    "FROM payments p JOIN documents d ON d.id=p.document_id JOIN customers c ON "
+    "c.id=d.customer_id\n"
+    "WHERE p.business_id=?1 AND (?2 IS NULL OR p.date >= ?2) AND (?3 IS NULL OR p.date <= ?3) "
+    "AND (?4 IS NULL OR c.id=?4)\n"
+    "ORDER BY p.date DESC, p.id DESC";
+
+}  // namespace
+
 std::expected<JsonRows, DbError> query_payments(Connection& conn, std::int64_t business_id,
                                                 const std::optional<std::string>& from,
                                                 const std::optional<std::string>& to,
                                                 std::optional<std::int64_t> customer_id) {
-    return query_json(
-        conn,
-        "SELECT p.*, d.number AS invoice_number, d.currency, c.name AS customer_name, c.id AS "
-        "customer_id\n"
-        "FROM payments p JOIN documents d ON d.id=p.document_id JOIN customers c ON "
-        "c.id=d.customer_id\n"
-        "WHERE p.business_id=?1 AND (?2 IS NULL OR p.date >= ?2) AND (?3 IS NULL OR p.date <= ?3) "
-        "AND (?4 IS NULL OR c.id=?4)\n"
-        "ORDER BY p.date DESC, p.id DESC",
-        {business_id, from, to, customer_id});
+    return query_json(conn, PAYMENTS_SQL, {business_id, from, to, customer_id});
+}
+
+std::expected<tv_core::json::Written, DbError> query_payments_text(
+    Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
+    const std::optional<std::string>& to, std::optional<std::int64_t> customer_id) {
+    return query_json_text(conn, PAYMENTS_SQL, {business_id, from, to, customer_id});
 }
 
 }  // namespace tv_db

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/text.hpp"
 
@@ -43,6 +44,32 @@ nlohmann::json column_value(const Statement& stmt, int col, bool json_text) {
     }
 }
 
+void write_column(const Statement& stmt, int col, bool json_text, std::string& out) {
+    namespace json = tv_core::json;
+    sqlite3_stmt* raw = stmt.raw();
+    switch (sqlite3_column_type(raw, col)) {
+        case SQLITE_INTEGER:
+            json::append_integer(out, sqlite3_column_int64(raw, col));
+            return;
+        case SQLITE_TEXT: {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, col));
+            const std::string_view text(bytes,
+                                        static_cast<std::size_t>(sqlite3_column_bytes(raw, col)));
+            if (json_text || !is_valid_utf8(text)) {
+                json::append_value(out, column_value(stmt, col, json_text));
+            } else {
+                json::append_string(out, text);
+            }
+            return;
+        }
+        case SQLITE_FLOAT:
+            json::append_value(out, column_value(stmt, col, json_text));
+            return;
+        default:  // NULL and BLOB
+            out += "null";
+    }
+}
+
 // How a statement's columns become members, worked out once per query: the
 // names in ascending byte order, one column per name (the later column wins),
 // so each row is built by appending at the end of its map.
@@ -57,7 +84,7 @@ class RowShape {
                 return std::unexpected(DbError::database("out of memory"));
             std::string key = utf8_lossy(name);
             const bool json_text = is_json_text_column(key);
-            shape.members_.push_back({std::move(key), col, json_text});
+            shape.members_.push_back({std::move(key), col, json_text, {}});
         }
         std::stable_sort(shape.members_.begin(), shape.members_.end(),
                          [](const Member& a, const Member& b) { return a.name < b.name; });
@@ -71,6 +98,13 @@ class RowShape {
             }
         }
         shape.members_ = std::move(unique);
+        char separator = '{';
+        for (Member& m : shape.members_) {
+            m.written_key.assign(1, separator);
+            tv_core::json::append_string(m.written_key, m.name);
+            m.written_key += ':';
+            separator = ',';
+        }
         return shape;
     }
 
@@ -83,11 +117,25 @@ class RowShape {
         return row;
     }
 
+    // The row's text exactly as read() then written whole.
+    void write(const Statement& stmt, std::string& out) const {
+        if (members_.empty()) {
+            out += "{}";
+            return;
+        }
+        for (const Member& m : members_) {
+            out += m.written_key;
+            write_column(stmt, m.column, m.json_text, out);
+        }
+        out += '}';
+    }
+
   private:
     struct Member {
         std::string name;
         int column;
         bool json_text;
+        std::string written_key;  // the separator before it, its name and ':'
     };
     std::vector<Member> members_;
 };
@@ -110,6 +158,28 @@ std::expected<void, DbError> for_each_json_row(Connection& conn, std::string_vie
             break;
     }
     return {};
+}
+
+std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
+                                                               std::string_view sql,
+                                                               const Params& params) {
+    // Room for a long list from the start: doubling a text of many megabytes
+    // copies it each time and touches fresh memory, which costs more than the
+    // writing. Room that is never written costs address space only.
+    constexpr std::size_t ROOM = std::size_t{32} << 20;
+    auto stmt = TV_TRY(conn.cached(sql));
+    TV_TRY(stmt->bind(params));
+    const RowShape shape = TV_TRY(RowShape::of(*stmt));
+    tv_core::json::Written rows;
+    rows.text.reserve(ROOM);
+    rows.text += '[';
+    while (TV_TRY(stmt->step())) {
+        if (rows.text.size() > 1)
+            rows.text += ',';
+        shape.write(*stmt, rows.text);
+    }
+    rows.text += ']';
+    return rows;
 }
 
 std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,

@@ -1,7 +1,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "test_db.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_db/rows.hpp"
 
 namespace tv_db {
@@ -94,6 +100,55 @@ TEST(QueryJson, ReturnsRowsInOrderOrNotFoundForOne) {
 
     EXPECT_EQ(expect_ok(query_one_json(conn, "SELECT value AS v FROM json_each('[3,1]')", {})),
               json::parse(R"({"v":3})"));
+}
+
+// Rows written straight from the statement must be byte for byte the text of
+// the row objects written whole, as the page and the tests read both.
+TEST(QueryJsonText, IsTheTextOfTheRowObjects) {
+    Connection conn = open_memory();
+    ASSERT_TRUE(conn.execute_batch("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount "
+                                   "INTEGER, rate REAL, notes TEXT, lines_json TEXT);")
+                    .has_value());
+    struct Row {
+        Value name, amount, notes, lines_json;
+    };
+    const std::vector<Row> rows = {
+        {"Acme \"Quoted\" \\ Ltd", std::int64_t{-125}, "line\nbreak\ttab\r\b\f",
+         "[1,{\"b\":2,\"a\":\"\u00e9\"}]"},
+        {std::string("ctl \x01\x1f\x7f nul \0 end", 17), std::numeric_limits<std::int64_t>::max(),
+         "Müller & Søn — 株式会社 😀", "not json"},
+        {std::nullopt, std::numeric_limits<std::int64_t>::min(), std::nullopt, std::nullopt},
+        {"", std::int64_t{0}, "</script>", "\"text\""},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(execute(conn,
+                            "INSERT INTO t (name, amount, notes, lines_json) "
+                            "VALUES (?1, ?2, ?3, ?4)",
+                            {r.name, r.amount, r.notes, r.lines_json})
+                        .has_value());
+    }
+    ASSERT_TRUE(
+        execute(conn,
+                "INSERT INTO t (name, amount, notes, lines_json) VALUES "
+                "(CAST(x'41ff42' AS TEXT), 7, CAST(x'e282' AS TEXT), CAST(x'5bff' AS TEXT))")
+            .has_value());
+    ASSERT_TRUE(execute(conn,
+                        "UPDATE t SET rate = CASE id WHEN 1 THEN 2.5 WHEN 2 THEN 0.1 WHEN 4 THEN "
+                        "-1e300 WHEN 5 THEN 3.0 END")
+                    .has_value());
+
+    const char* queries[] = {
+        "SELECT * FROM t ORDER BY id",
+        "SELECT t.*, amount * 2 AS amount, x'00ff' AS blob, 1e999 AS inf, upper(notes) AS "
+        "\"Ünïcode \"\"key\"\"\" FROM t ORDER BY id DESC",
+        "SELECT * FROM t WHERE 0",
+        "SELECT id FROM t WHERE id = 1",
+    };
+    for (const char* sql : queries) {
+        const auto whole = tv_core::json::to_text(json(expect_ok(query_json(conn, sql, {}))));
+        ASSERT_TRUE(whole.has_value()) << whole.error().message;
+        EXPECT_EQ(expect_ok(query_json_text(conn, sql, {})).text, *whole) << sql;
+    }
 }
 
 TEST(QueryRow, NoRowIsTheStatementLayersError) {

@@ -17,6 +17,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/app_handle.hpp"
 #include "tv_app/commands/dispatch.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 
 namespace state {
@@ -41,7 +42,8 @@ struct AppState;
 //
 // `arg::state` and `arg::app` reach the handler as `state::AppState&` and
 // `AppHandle&` (or their shared pointers); a handler returns std::expected<R, AppError> (or a plain
-// value when it cannot fail), and R is written as the reply's JSON.
+// value when it cannot fail), and R is written as the reply's JSON. An R of
+// tv_core::json::Written is JSON text already, and the reply is that text.
 namespace commands {
 
 // One call as a handler sees it.
@@ -218,7 +220,9 @@ nlohmann::json to_json(T&& value) {
 
 template <typename T>
 Reply value_reply(T&& value) {
-    if constexpr (std::is_same_v<std::decay_t<T>, nlohmann::ordered_json>)
+    if constexpr (std::is_same_v<std::decay_t<T>, tv_core::json::Written>)
+        return Reply{true, std::move(value.text)};
+    else if constexpr (std::is_same_v<std::decay_t<T>, nlohmann::ordered_json>)
         return result_reply(value);
     else
         return result_reply(to_json(std::forward<T>(value)));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_core/json_reader.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -102,10 +103,10 @@ struct ImportResult {
 
 // The business's archived or active customers whose name, company, e-mail or
 // phone holds the search text (like_pattern), with `balance` and
-// `invoice_count`, by name (case folded) then id.
-[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
-                                                    const std::optional<std::string>& search,
-                                                    bool archived);
+// `invoice_count`, by name (case folded) then id, written as one JSON text.
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> list(
+    Connection& conn, std::int64_t business_id, const std::optional<std::string>& search,
+    bool archived);
 
 // Archives the customer of the business, or restores it.
 [[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,

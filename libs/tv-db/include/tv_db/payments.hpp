@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "tv_core/json_text.hpp"
 #include "tv_core/payment_input.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
@@ -28,6 +29,10 @@ struct PaymentCheck {
 // The business's payments with invoice number, currency and customer, newest
 // date first, then highest id; absent filters match everything.
 [[nodiscard]] std::expected<JsonRows, DbError> query_payments(
+    Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
+    const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
+// The same rows as one JSON text, for a reply that only passes them on.
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> query_payments_text(
     Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
     const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 
@@ -35,6 +36,12 @@ using JsonRows = nlohmann::json::array_t;
 [[nodiscard]] std::expected<void, DbError> for_each_json_row(
     Connection& conn, std::string_view sql, const Params& params,
     const std::function<bool(nlohmann::json)>& take);
+// The same rows written as one JSON array text, each exactly as its row object
+// would be written, without building the objects: for the long lists that a
+// reply only passes on.
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
+                                                                             std::string_view sql,
+                                                                             const Params& params);
 [[nodiscard]] std::expected<JsonRows, DbError> query_json_by_id(Connection& conn,
                                                                 std::string_view sql,
                                                                 std::int64_t id);

@@ -7,10 +7,10 @@
 
 namespace commands::core {
 
-std::expected<nlohmann::json, AppError> list_customers(state::AppState& state,
-                                                       std::int64_t business_id,
-                                                       std::optional<std::string> search,
-                                                       std::optional<bool> archived) {
+std::expected<tv_core::json::Written, AppError> list_customers(state::AppState& state,
+                                                               std::int64_t business_id,
+                                                               std::optional<std::string> search,
+                                                               std::optional<bool> archived) {
     return TV_TRY(
         state.db.run(tv_db::customers::list, business_id, search, archived.value_or(false)));
 }

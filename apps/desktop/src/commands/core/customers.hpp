@@ -11,12 +11,13 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/commands/core/records.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/json_text.hpp"
 
 namespace commands::core {
 
 // Active customers, or only archived ones, whose name, company, e-mail or
 // phone contains the search, by name; each with its balance and invoice count.
-[[nodiscard]] std::expected<nlohmann::json, AppError> list_customers(
+[[nodiscard]] std::expected<tv_core::json::Written, AppError> list_customers(
     state::AppState& state, std::int64_t business_id, std::optional<std::string> search,
     std::optional<bool> archived);
 // The customer with its balance figures, documents and payments.

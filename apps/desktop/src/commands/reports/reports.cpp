@@ -37,15 +37,24 @@ std::expected<nlohmann::json, AppError> upcoming_profiles(state::AppState& state
     return upcoming;
 }
 
-using Run = std::expected<nlohmann::json, AppError> (*)(state::AppState&, std::int64_t,
-                                                        const std::string&, const std::string&);
+using Run = std::expected<tv_core::json::Written, AppError> (*)(state::AppState&, std::int64_t,
+                                                                const std::string&,
+                                                                const std::string&);
+
+// A report built as a value is written as any reply would write it.
+std::expected<tv_core::json::Written, AppError> written(const nlohmann::json& value) {
+    auto text = tv_core::json::to_text(value);
+    if (!text)
+        return std::unexpected(AppError::message(std::move(text).error().message));
+    return tv_core::json::Written{std::move(*text)};
+}
 
 template <auto Report>
-std::expected<nlohmann::json, AppError> over_period(state::AppState& state,
-                                                    std::int64_t business_id,
-                                                    const std::string& from,
-                                                    const std::string& to) {
-    return TV_TRY(state.db.run(Report, business_id, from, to));
+std::expected<tv_core::json::Written, AppError> over_period(state::AppState& state,
+                                                            std::int64_t business_id,
+                                                            const std::string& from,
+                                                            const std::string& to) {
+    return written(TV_TRY(state.db.run(Report, business_id, from, to)));
 }
 
 // The seven kinds by their exact names.
@@ -57,16 +66,17 @@ constexpr struct {
     {"profit_loss", over_period<tv_db::reports::profit_loss_report>},
     {"aging",
      [](state::AppState& state, std::int64_t business_id, const std::string&,
-        const std::string&) -> std::expected<nlohmann::json, AppError> {
-         return TV_TRY(state.db.run(tv_db::reports::aging_report, business_id));
+        const std::string&) -> std::expected<tv_core::json::Written, AppError> {
+         return written(TV_TRY(state.db.run(tv_db::reports::aging_report, business_id)));
      }},
     {"sales_by_customer", over_period<tv_db::reports::sales_by_customer_report>},
     {"sales_by_item", over_period<tv_db::reports::sales_by_item_report>},
     {"expenses_by_category", over_period<tv_db::reports::expenses_by_category_report>},
     {"payments",
      [](state::AppState& state, std::int64_t business_id, const std::string& from,
-        const std::string& to) -> std::expected<nlohmann::json, AppError> {
-         return TV_TRY(state.db.run(tv_db::query_payments, business_id,
+        const std::string& to) -> std::expected<tv_core::json::Written, AppError> {
+         // Often thousands of rows: written straight from the statement.
+         return TV_TRY(state.db.run(tv_db::query_payments_text, business_id,
                                     std::optional<std::string>(from),
                                     std::optional<std::string>(to), std::optional<std::int64_t>()));
      }},
@@ -82,8 +92,9 @@ std::expected<nlohmann::json, AppError> dashboard(state::AppState& state, std::i
     return out;
 }
 
-std::expected<nlohmann::json, AppError> report(state::AppState& state, std::int64_t business_id,
-                                               std::string kind, std::string from, std::string to) {
+std::expected<tv_core::json::Written, AppError> report(state::AppState& state,
+                                                       std::int64_t business_id, std::string kind,
+                                                       std::string from, std::string to) {
     for (const auto& entry : REPORTS) {
         if (entry.kind == kind)
             return entry.run(state, business_id, from, to);

@@ -9,6 +9,7 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/json_text.hpp"
 
 // The start screen's figures and the seven reports of one business.
 namespace commands::reports {
@@ -21,9 +22,10 @@ namespace commands::reports {
 
 // One report `kind` over the period `from`..`to`, both included; "aging"
 // ignores the period.
-[[nodiscard]] std::expected<nlohmann::json, AppError> report(state::AppState& state,
-                                                             std::int64_t business_id,
-                                                             std::string kind, std::string from,
-                                                             std::string to);
+[[nodiscard]] std::expected<tv_core::json::Written, AppError> report(state::AppState& state,
+                                                                     std::int64_t business_id,
+                                                                     std::string kind,
+                                                                     std::string from,
+                                                                     std::string to);
 
 }  // namespace commands::reports
