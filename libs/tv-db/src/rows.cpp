@@ -165,8 +165,10 @@ std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
                                                                const Params& params) {
     // Room for a long list from the start: doubling a text of many megabytes
     // copies it each time and touches fresh memory, which costs more than the
-    // writing. Room that is never written costs address space only.
-    constexpr std::size_t ROOM = std::size_t{32} << 20;
+    // writing. Room never written costs address space only; and glibc keeps a
+    // freed block below 32 MiB for the next list, while a larger one is mapped
+    // and faulted in afresh on every call.
+    constexpr std::size_t ROOM = std::size_t{16} << 20;
     auto stmt = TV_TRY(conn.cached(sql));
     TV_TRY(stmt->bind(params));
     const RowShape shape = TV_TRY(RowShape::of(*stmt));
