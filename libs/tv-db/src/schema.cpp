@@ -303,6 +303,7 @@ CREATE INDEX IF NOT EXISTS idx_documents_open_balances ON documents(business_id,
 CREATE INDEX IF NOT EXISTS idx_documents_business_status ON documents(business_id, status, kind,
     valid_until);
 CREATE INDEX IF NOT EXISTS idx_documents_business_currency ON documents(business_id, currency);
+CREATE INDEX IF NOT EXISTS idx_documents_currency ON documents(id, currency);
 CREATE INDEX IF NOT EXISTS idx_documents_customer_totals ON documents(customer_id, kind, status,
     total, paid_total, credited_total);
 CREATE INDEX IF NOT EXISTS idx_lines_sales ON document_lines(document_id, name, quantity, amount);

@@ -86,11 +86,11 @@ TEST(EnsureIndexes, AddsTheMissingIndexesOutsideTheSchemaVersion) {
     ASSERT_TRUE(ensure_indexes(conn).has_value());
     ASSERT_TRUE(ensure_indexes(conn).has_value());
     EXPECT_EQ(user_version(conn), 1);
-    EXPECT_EQ(index_count(conn), 14);
+    EXPECT_EQ(index_count(conn), 15);
     // A file without them is still the same schema version to every reader.
     ASSERT_TRUE(conn.execute_batch("DROP INDEX idx_documents_issue_totals;").has_value());
     ASSERT_TRUE(migrate(conn).has_value());
-    EXPECT_EQ(index_count(conn), 13);
+    EXPECT_EQ(index_count(conn), 14);
 }
 
 class RestoreTest : public ::testing::Test {
@@ -150,7 +150,7 @@ TEST_F(RestoreTest, CopiesAGoodBackupOverTheLiveDatabase) {
     EXPECT_EQ(scalar(*conn, "SELECT next_value FROM number_sequences"), 12);
     EXPECT_EQ(user_version(*conn), 1);
     // A backup written without the faster indexes gets them back.
-    EXPECT_EQ(index_count(*conn), 14);
+    EXPECT_EQ(index_count(*conn), 15);
     // The connection keeps working on the restored content.
     ASSERT_TRUE(execute(*conn, "INSERT INTO businesses (name) VALUES ('New')").has_value());
     EXPECT_EQ(conn->last_insert_rowid(), 6);

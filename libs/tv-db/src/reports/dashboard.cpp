@@ -46,8 +46,12 @@ const std::string MONTH_INVOICED = fmt::format(
     "SELECT substr(issue_date,1,7), SUM(total), {} FROM documents d WHERE business_id=?1 AND "
     "currency=?2 AND kind='invoice' AND {} AND issue_date>=?3 GROUP BY 1",
     since_columns("issue_date", "total"), ISSUED_FILTER);
+// Each payment of the year looks up its document's currency: through the
+// narrow (id, currency) index rather than the wide table rows, which push the
+// page cache out. SQLite would take the rowid unless told.
 const std::string MONTH_RECEIVED = fmt::format(
-    "SELECT substr(p.date,1,7), SUM(p.amount), {} FROM payments p JOIN documents d ON "
+    "SELECT substr(p.date,1,7), SUM(p.amount), {} FROM payments p JOIN documents d "
+    "INDEXED BY idx_documents_currency ON "
     "d.id=p.document_id WHERE p.business_id=?1 AND d.currency=?2 AND p.date>=?3 GROUP BY 1",
     since_columns("p.date", "p.amount"));
 const std::string MONTH_EXPENSES = fmt::format(
