@@ -197,9 +197,16 @@ std::string unstructured(std::string_view text) {
 }
 
 std::string phrase(std::string_view name) {
-    if (!is_plain_text(name))
-        return encoded_words(name);
-    return is_atom_text(name) ? std::string(name) : quoted_string(name);
+    if (is_plain_text(name)) {
+        if (is_atom_text(name))
+            return std::string(name);
+        // Escaping lengthens the words (a name of quotes doubles): the quoted
+        // form must still fit a line.
+        std::string quoted = quoted_string(name);
+        if (is_plain_text(quoted))
+            return quoted;
+    }
+    return encoded_words(name);
 }
 
 std::string attachment_disposition(std::string_view file_name) {

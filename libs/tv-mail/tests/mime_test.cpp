@@ -107,6 +107,14 @@ TEST(MimePhrase, DisplayNamesAreAtomsQuotedOrEncoded) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(mime::phrase(c.name), c.written) << c.name;
+
+    // Short enough as typed, too long for one line once every quote is escaped.
+    const std::string quotes(600, '"');
+    const std::string written = mime::phrase(quotes);
+    EXPECT_TRUE(written.starts_with("=?utf-8?b?")) << written;
+    EXPECT_EQ(reader::decode_words(written), quotes);
+    for (const std::string& line : lines_of(mime::header("From", written)))
+        EXPECT_LE(line.size(), 998u);
 }
 
 TEST(MimeAttachmentDisposition, PlainShortNamesAreQuotedOthersUseRfc2231) {
