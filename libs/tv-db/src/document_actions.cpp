@@ -21,11 +21,14 @@ struct Head {
 
 std::expected<Head, DbError> read_head(Connection& conn, std::int64_t business_id,
                                        std::int64_t id) {
-    return query_row(
-        conn, "SELECT kind, status, number FROM documents WHERE id=?1 AND business_id=?2",
-        {id, business_id}, [](const Statement& s) -> std::expected<Head, DbError> {
-            return Head{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1)), TV_TRY(s.read_text(2))};
-        });
+    return query_row(conn,
+                     "SELECT kind, status, number FROM documents WHERE id=?1 AND business_id=?2",
+                     {id, business_id}, [](const Statement& s) -> std::expected<Head, DbError> {
+                         std::string kind = TV_TRY(s.read_text(0));
+                         std::string status = TV_TRY(s.read_text(1));
+                         std::string number = TV_TRY(s.read_text(2));
+                         return Head{std::move(kind), std::move(status), std::move(number)};
+                     });
 }
 
 std::expected<void, DbError> refuse_payments(Connection& conn, std::int64_t document_id,

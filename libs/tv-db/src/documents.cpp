@@ -425,8 +425,11 @@ std::expected<void, DbError> update_existing(Connection& conn, std::int64_t busi
         "SELECT kind, status, paid_total, credited_total FROM documents WHERE id=?1 AND "
         "business_id=?2",
         {document_id, business_id}, [](const Statement& s) -> std::expected<StoredHead, DbError> {
-            return StoredHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1)),
-                              TV_TRY(s.read_int64(2)), TV_TRY(s.read_int64(3))};
+            std::string kind = TV_TRY(s.read_text(0));
+            std::string status = TV_TRY(s.read_text(1));
+            const std::int64_t paid = TV_TRY(s.read_int64(2));
+            const std::int64_t credited = TV_TRY(s.read_int64(3));
+            return StoredHead{std::move(kind), std::move(status), paid, credited};
         }));
     if (!stored)
         return std::unexpected(DbError::not_found());

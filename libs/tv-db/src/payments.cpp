@@ -30,9 +30,13 @@ std::expected<PaymentCheck, DbError> check_payment(Connection& conn, std::int64_
         "SELECT kind, status, total, credited_total, number FROM documents WHERE id=?1 AND "
         "business_id=?2",
         {document_id, business_id}, [](const Statement& s) -> std::expected<InvoiceHead, DbError> {
-            return InvoiceHead{TV_TRY(s.read_text(0)), TV_TRY(s.read_text(1)),
-                               TV_TRY(s.read_int64(2)), TV_TRY(s.read_int64(3)),
-                               TV_TRY(s.read_text(4))};
+            std::string kind = TV_TRY(s.read_text(0));
+            std::string status = TV_TRY(s.read_text(1));
+            const std::int64_t total = TV_TRY(s.read_int64(2));
+            const std::int64_t credited = TV_TRY(s.read_int64(3));
+            std::string number = TV_TRY(s.read_text(4));
+            return InvoiceHead{std::move(kind), std::move(status), total, credited,
+                               std::move(number)};
         }));
     if (doc.kind != "invoice") {
         return std::unexpected(DbError::message("Payments can only be recorded against invoices"));

@@ -159,10 +159,11 @@ std::string quantity_text(const tv_core::Decimal& quantity) {
 std::expected<JsonRows, DbError> profit_loss_rows(const ProfitLossMap& totals) {
     JsonRows rows;
     for (const auto& [currency, figures] : totals) {
+        const std::int64_t profit = TV_TRY(tv_core::money::sub(figures.income, figures.expenses));
         rows.push_back({{"currency", currency},
                         {"income", figures.income},
                         {"expenses", figures.expenses},
-                        {"profit", TV_TRY(tv_core::money::sub(figures.income, figures.expenses))}});
+                        {"profit", profit}});
     }
     return rows;
 }
