@@ -91,7 +91,12 @@ TEST_F(Expenses, ValuesAreStoredCleanedAndOnlyInTheirBusiness) {
 
     const std::int64_t other = add_business();
     json changed = expense(99);
-    EXPECT_EQ(ok("save_expense", {{"business_id", other}, {"id", id}, {"input", changed}}), id);
+    for (const std::int64_t business : {other, business_}) {
+        const std::int64_t wrong_id = business == other ? id : id + 1000;
+        EXPECT_EQ(refused("save_expense",
+                          {{"business_id", business}, {"id", wrong_id}, {"input", changed}}),
+                  "not found");
+    }
     EXPECT_EQ(rows("SELECT amount FROM expenses WHERE id=?1", {id})[0]["amount"], 1500);
     ok("delete_expense", {{"business_id", other}, {"id", id}});
     EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE id=?1", {id}), 1);
@@ -235,6 +240,7 @@ TEST_F(ReceiptsTest, ARefusedOrFailedSaveLeavesNoCopyBehind) {
          "missing.pdf"},
         {"a failed insert", bad_category, nullptr, "database error: FOREIGN KEY constraint failed"},
         {"a failed update", bad_category, kept, "database error: FOREIGN KEY constraint failed"},
+        {"an update of no expense", expense(), kept + 1000, "not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,12 +76,17 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
                      clean_optional(input.notes)};
     if (expense_id) {
         values.emplace_back(*expense_id);
-        TV_TRY(execute(conn,
-                       "UPDATE expenses SET date=?2, category_id=?3, vendor=?4, "
-                       "description=?5, amount=?6, tax_amount=?7, currency=?8, "
-                       "payment_method=?9, reference=?10, customer_id=?11, "
-                       "receipt_path=?12, notes=?13 WHERE id=?14 AND business_id=?1",
-                       values));
+        const std::int64_t changed =
+            TV_TRY(execute(conn,
+                           "UPDATE expenses SET date=?2, category_id=?3, vendor=?4, "
+                           "description=?5, amount=?6, tax_amount=?7, currency=?8, "
+                           "payment_method=?9, reference=?10, customer_id=?11, "
+                           "receipt_path=?12, notes=?13 WHERE id=?14 AND business_id=?1",
+                           values));
+        // An id of another business, or of no expense, saved nothing: saying so
+        // beats handing back an id the caller would take as saved.
+        if (changed == 0)
+            return std::unexpected(DbError::not_found());
         return *expense_id;
     }
     TV_TRY(execute(conn,

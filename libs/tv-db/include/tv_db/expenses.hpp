@@ -50,7 +50,7 @@ struct ExpenseInput {
 // Inserts the expense (no id) or changes that expense of the business, its
 // texts cleaned and its currency upper-cased, after `check`; `receipt` is
 // stored as given (the input's receipt_path is not read). Returns the
-// expense's id.
+// expense's id; "not found" when the business has no expense of that id.
 [[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                                         std::optional<std::int64_t> expense_id,
                                                         const ExpenseInput& input,
