@@ -57,6 +57,12 @@ elif case == "inflates past its size":
         d[22:26] = struct.pack("<I", 100)
         d[c + 24:c + 28] = struct.pack("<I", 100)
     patch(shrink)
+elif case == "inflates short of its size":
+    plain([("tallyvane.db", good)])
+    def grow(d, c):
+        d[22:26] = struct.pack("<I", len(good) + 100)
+        d[c + 24:c + 28] = struct.pack("<I", len(good) + 100)
+    patch(grow)
 elif case == "encrypted":
     plain([("tallyvane.db", good)])
     def encrypt(d, c):
@@ -198,6 +204,8 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
         {"repeated name", "Backup archive error: invalid Zip archive: Duplicate file name"},
         {"repeated path", "database error: file is not a database"},
         {"inflates past its size", "Backup archive error: invalid Zip archive: Entry too large"},
+        {"inflates short of its size",
+         "Backup archive error: invalid Zip archive: Entry too short"},
         {"encrypted",
          "Backup archive error: unsupported Zip archive: Password required to decrypt file"},
         {"bzip2",

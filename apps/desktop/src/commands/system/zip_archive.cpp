@@ -47,6 +47,9 @@ AppError unsupported_method() {
 AppError entry_too_large() {
     return archive_error("invalid Zip archive: Entry too large");
 }
+AppError entry_too_short() {
+    return archive_error("invalid Zip archive: Entry too short");
+}
 
 // A file read only while the archive is written, and never past the size it
 // had when it was added (entries stay below the ZIP64 limit).
@@ -262,8 +265,13 @@ std::expected<void, AppError> ZipReader::read(
                 return std::unexpected(AppError::from_errno(zip_error_code_system(error)));
             return std::unexpected(AppError::file(zip_error_strerror(error)));
         }
-        if (got == 0)
+        if (got == 0) {
+            // Data that ends before the recorded size is not the whole entry,
+            // and the reader does not always check its checksum then.
+            if (total < entry.size)
+                return std::unexpected(entry_too_short());
             return {};
+        }
         total += static_cast<std::uint64_t>(got);
         // The recorded size is what the entry claims; inflating past it is hostile.
         if (total > entry.size)
