@@ -5,7 +5,9 @@ import { Input, type InputProps } from "./Input";
 
 export interface AmountInputProps extends Omit<InputProps, "value" | "onChange"> {
   value: string;
-  onChange: (value: string) => void;
+  // The value, empty when the text is empty or does not read as a number; then the
+  // text as typed, for a caller that tells the two apart.
+  onChange: (value: string, typed: string) => void;
   currency?: string;
   align?: "left" | "right";
 }
@@ -22,8 +24,9 @@ function settle(parsed: string, currency: string | undefined): string {
   return decimals === 0 ? whole : `${whole}.${fraction.padEnd(decimals, "0")}`;
 }
 
-// Keeps what the user types apart from the value: text that does not read as a number
-// never reaches the caller, who keeps the previous value.
+// Keeps what the user types apart from the value. Text that does not read as a number
+// holds no value: the caller is given the empty text, and the field keeps the text in
+// view, marked invalid, until it is corrected.
 export function AmountInput({
   value,
   onChange,
@@ -40,33 +43,36 @@ export function AmountInput({
     if (value !== emitted.current) setText(value);
     emitted.current = value;
   }, [value]);
-  const emit = (next: string) => {
+  const emit = (next: string, typed: string) => {
     emitted.current = next;
-    onChange(next);
+    onChange(next, typed);
   };
+  const unreadable = text.trim() !== "" && parseDecimal(text) === "";
 
   return (
     <Input
       inputMode="decimal"
       {...rest}
       value={text}
-      className={mergeClasses(align === "right" && "tabular text-right", className)}
+      {...(unreadable && { "aria-invalid": true })}
+      // The attribute's variant outranks the field's own border colour.
+      className={mergeClasses(
+        align === "right" && "tabular text-right",
+        "aria-invalid:border-red-500 aria-invalid:focus:ring-red-500/20",
+        className,
+      )}
       onChange={(event) => {
         const typed = event.target.value;
         setText(typed);
-        const parsed = parseDecimal(typed);
-        if (parsed !== "" || typed.trim() === "") emit(parsed);
+        emit(parseDecimal(typed), typed);
       }}
       onBlur={(event) => {
         onBlur?.(event);
         const parsed = parseDecimal(text);
-        if (parsed === "") {
-          setText("");
-          return;
-        }
+        if (parsed === "") return;
         const settled = settle(parsed, currency);
         setText(settled);
-        emit(settled);
+        emit(settled, settled);
       }}
     />
   );

@@ -248,13 +248,28 @@ describe("AmountInput", () => {
     expect(screen.getByText('value "7.50"')).toBeTruthy();
   });
 
-  it("keeps the caller's value for letters and clears them when the focus leaves", () => {
+  it("gives the empty text for letters and keeps them in view, marked, when the focus leaves", () => {
     render(<Harness currency="EUR" start="12.00" />);
     type("abc");
-    expect(screen.getByText('value "12.00"')).toBeTruthy();
+    expect(screen.getByText('value ""')).toBeTruthy();
     fireEvent.blur(field());
-    expect(field().value).toBe("");
-    expect(screen.getByText('value "12.00"')).toBeTruthy();
+    expect(field().value).toBe("abc");
+    expect(field().getAttribute("aria-invalid")).toBe("true");
+    expect(screen.getByText('value ""')).toBeTruthy();
+    type("4");
+    expect(field().getAttribute("aria-invalid")).toBeNull();
+    expect(screen.getByText('value "4"')).toBeTruthy();
+  });
+
+  it("tells its caller the text as typed beside the value", () => {
+    const change = vi.fn();
+    render(<AmountInput value="" onChange={change} placeholder="amount" />);
+    type("abc");
+    type("  ");
+    expect(change.mock.calls).toEqual([
+      ["", "abc"],
+      ["", "  "],
+    ]);
   });
 
   it("gives the empty text when the field is emptied", () => {

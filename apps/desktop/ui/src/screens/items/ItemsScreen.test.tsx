@@ -165,4 +165,17 @@ describe("ItemsScreen", () => {
       input: { unit_price: "12.3456", tax_ids: ["3", "1"] },
     });
   });
+
+  it("saves no price, never the old one, while the price does not read", async () => {
+    const bridge = startItems([item(5, "Old thing", { unit_price: "12.3456" })]);
+    fireEvent.click(await screen.findByText("Old thing"));
+    const edit = await screen.findByRole("dialog", { name: "Edit item" });
+    const price = within(edit).getByRole("textbox", { name: "Unit price (EUR)" });
+    fireEvent.change(price, { target: { value: "abc" } });
+    fireEvent.blur(price);
+    expect((price as HTMLInputElement).value).toBe("abc");
+    fireEvent.click(within(edit).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(bridge.callsOf("save_item")).toHaveLength(1));
+    expect(bridge.callsOf("save_item")[0]).toMatchObject({ id: 5, input: { unit_price: "0" } });
+  });
 });

@@ -149,6 +149,55 @@ describe("DocumentEditor", () => {
     expect(window.location.hash).toBe("#/documents/77");
   });
 
+  it("counts text that does not read as no value, in the live totals and the save", async () => {
+    const bridge = renderScreen(
+      <DocumentEditor id={9} />,
+      commands({
+        get_document: () =>
+          draft({
+            discount_kind: "amount",
+            discount_value: "5",
+            lines: [
+              {
+                name: "Work",
+                quantity: "2",
+                unit_price: "10",
+                discount_kind: "percent",
+                discount_value: "10",
+                tax_ids: [],
+              },
+            ],
+          }),
+      }),
+    );
+    // The document's discount row comes with the first totals.
+    await waitFor(() =>
+      expect(screen.getAllByRole("textbox", { name: "Discount" })).toHaveLength(2),
+    );
+    for (const name of ["Qty", "Price", "Discount"])
+      for (const field of screen.getAllByRole("textbox", { name })) {
+        fireEvent.change(field, { target: { value: "abc" } });
+        fireEvent.blur(field);
+        expect((field as HTMLInputElement).value).toBe("abc");
+        expect(field.getAttribute("aria-invalid")).toBe("true");
+      }
+    // The line and the document keep their discount rows, holding no discount.
+    expect(screen.getAllByRole("textbox", { name: "Discount" })).toHaveLength(2);
+    const blank = { quantity: "0", unit_price: "0", discount: null };
+    await waitFor(() =>
+      expect(bridge.callsOf("calc_document").at(-1)?.input).toMatchObject({
+        discount: null,
+        lines: [blank],
+      }),
+    );
+    fireEvent.click(button("Save draft"));
+    await screen.findByText("Invoice saved");
+    expect(bridge.callsOf("save_document")[0].input).toMatchObject({
+      discount: null,
+      lines: [{ name: "Work", ...blank }],
+    });
+  });
+
   it("keeps everything typed when the back end refuses the save", async () => {
     renderScreen(
       <DocumentEditor id={9} />,

@@ -19,7 +19,8 @@ export function LineDiscountInput({ value, onChange, currency, ...rest }: LineDi
         value={value?.value ?? ""}
         placeholder="0"
         className="rounded-r-none"
-        onChange={(text) => onChange(text === "" ? null : { kind, value: text })}
+        // Text that does not read keeps the row, as a discount of no value.
+        onChange={(text, typed) => onChange(typed.trim() === "" ? null : { kind, value: text })}
         {...rest}
       />
       <button

@@ -83,7 +83,7 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
           <Button
             variant="primary"
             loading={busy}
-            disabled={chosen === null}
+            disabled={chosen === null || amount === ""}
             onClick={() => void apply()}
           >
             {t("credit_notes.apply_short", "Apply credit")}

@@ -115,6 +115,19 @@ describe("PaymentDialog", () => {
     ]);
   });
 
+  it("holds no amount while the text does not read, whatever it was prefilled with", async () => {
+    const bridge = renderScreen(<PaymentHarness start={invoice()} />, { add_payment: () => 1 });
+    await screen.findByRole("dialog");
+    expect(saveButton().disabled).toBe(false);
+    fireEvent.change(amountField(), { target: { value: "abc" } });
+    fireEvent.blur(amountField());
+    expect(amountField().value).toBe("abc");
+    expect(amountField().getAttribute("aria-invalid")).toBe("true");
+    expect(saveButton().disabled).toBe(true);
+    fireEvent.click(saveButton());
+    expect(bridge.callsOf("add_payment")).toEqual([]);
+  });
+
   it("starts disabled on a balance of nothing", async () => {
     renderScreen(<PaymentHarness start={invoice({ balance: -300 })} />);
     await screen.findByRole("dialog");
@@ -251,6 +264,21 @@ describe("ApplyCreditDialog", () => {
       business_id: 1,
       filter: { kind: "invoice", customer_id: 5, status: "unpaid" },
     });
+  });
+
+  it("offers nothing to apply while the amount is empty or does not read", async () => {
+    renderScreen(<CreditHarness />, { list_documents: () => [row(12, "EUR", 2000)] });
+    const amount = (await screen.findByRole("textbox", {
+      name: "Amount (EUR)",
+    })) as HTMLInputElement;
+    const apply = screen.getByRole("button", { name: "Apply credit" }) as HTMLButtonElement;
+    expect(apply.disabled).toBe(false);
+    for (const typed of ["", "abc"]) {
+      fireEvent.change(amount, { target: { value: typed } });
+      fireEvent.blur(amount);
+      expect(amount.value).toBe(typed);
+      expect(apply.disabled).toBe(true);
+    }
   });
 
   it("says so when the customer owes nothing in the currency", async () => {
