@@ -39,6 +39,7 @@ export const de: Dictionary = {
     folder: "Sicherungsordner",
     frequency: "Häufigkeit",
     keep: "Letzte behalten",
+    keep_range: "Gib eine ganze Zahl von 1 bis 365 ein",
     last: "Letzte Sicherung: {{when}}",
     manual: "Sichern & Wiederherstellen",
     now: "Jetzt sichern",
@@ -110,6 +111,7 @@ export const de: Dictionary = {
     unarchive: "Wiederherstellen",
     view_all: "Alle anzeigen",
     website: "Website",
+    whole_days: "Gib die Tage als ganze Zahl ein",
   },
   credit_notes: {
     applications: "Verrechnete Gutschriften",
@@ -251,6 +253,7 @@ export const de: Dictionary = {
     marked_sent: "Als gesendet markiert",
     more_options: "Währung, Sprache, Steueroptionen & Gestaltung",
     need_customer: "Wähle zuerst einen Kunden",
+    need_issue_date: "Gib das Ausstellungsdatum ein",
     need_line: "Füge mindestens eine Position hinzu",
     net: "{{n}} Tage netto",
     new_title: "Neu: {{kind}}",
@@ -627,6 +630,7 @@ export const de: Dictionary = {
     password: "Passwort / App-Passwort",
     password_saved: "Ein Passwort ist gespeichert. Leer lassen, um es zu behalten.",
     port: "Port",
+    port_range: "Gib einen Port von 1 bis 65535 ein",
     reply_to: "Antwort an (optional)",
     saved: "E-Mail-Einstellungen gespeichert. Dein Passwort liegt im Schlüsselbund des Systems.",
     saved_db:

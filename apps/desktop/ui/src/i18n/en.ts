@@ -39,6 +39,7 @@ export const en: Dictionary = {
     folder: "Backup folder",
     frequency: "Frequency",
     keep: "Keep last",
+    keep_range: "Enter a whole number from 1 to 365",
     last: "Last backup: {{when}}",
     manual: "Backup & restore",
     now: "Back up now",
@@ -108,6 +109,7 @@ export const en: Dictionary = {
     unarchive: "Restore",
     view_all: "View all",
     website: "Website",
+    whole_days: "Enter a whole number of days",
   },
   credit_notes: {
     applications: "Credits applied",
@@ -248,6 +250,7 @@ export const en: Dictionary = {
     marked_sent: "Marked as sent",
     more_options: "Currency, language, tax options & design",
     need_customer: "Choose a customer first",
+    need_issue_date: "Enter the issue date",
     need_line: "Add at least one line item",
     net: "Net {{n}}",
     new_title: "New {{kind}}",
@@ -620,6 +623,7 @@ export const en: Dictionary = {
     password: "Password / app password",
     password_saved: "A password is saved. Leave empty to keep it.",
     port: "Port",
+    port_range: "Enter a port from 1 to 65535",
     reply_to: "Reply-to (optional)",
     saved: "Email settings saved. Your password is stored in your system keychain.",
     saved_db:

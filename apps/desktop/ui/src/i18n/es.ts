@@ -39,6 +39,7 @@ export const es: Dictionary = {
     folder: "Carpeta de copias",
     frequency: "Frecuencia",
     keep: "Conservar las últimas",
+    keep_range: "Introduce un número entero del 1 al 365",
     last: "Última copia: {{when}}",
     manual: "Copia y restauración",
     now: "Hacer copia ahora",
@@ -108,6 +109,7 @@ export const es: Dictionary = {
     unarchive: "Restaurar",
     view_all: "Ver todo",
     website: "Sitio web",
+    whole_days: "Introduce un número entero de días",
   },
   credit_notes: {
     applications: "Créditos aplicados",
@@ -248,6 +250,7 @@ export const es: Dictionary = {
     marked_sent: "Marcado como enviado",
     more_options: "Moneda, idioma, opciones de impuestos y diseño",
     need_customer: "Elige primero un cliente",
+    need_issue_date: "Introduce la fecha de emisión",
     need_line: "Añade al menos una línea",
     net: "A {{n}} días",
     new_title: "Nuevo documento: {{kind}}",
@@ -623,6 +626,7 @@ export const es: Dictionary = {
     password: "Contraseña / contraseña de aplicación",
     password_saved: "Hay una contraseña guardada. Déjalo vacío para conservarla.",
     port: "Puerto",
+    port_range: "Introduce un puerto del 1 al 65535",
     reply_to: "Responder a (opcional)",
     saved: "Ajustes de email guardados. Tu contraseña se guarda en el llavero del sistema.",
     saved_db:

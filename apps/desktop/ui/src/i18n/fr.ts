@@ -39,6 +39,7 @@ export const fr: Dictionary = {
     folder: "Dossier de sauvegarde",
     frequency: "Fréquence",
     keep: "Conserver les dernières",
+    keep_range: "Saisissez un nombre entier entre 1 et 365",
     last: "Dernière sauvegarde : {{when}}",
     manual: "Sauvegarde et restauration",
     now: "Sauvegarder maintenant",
@@ -110,6 +111,7 @@ export const fr: Dictionary = {
     unarchive: "Restaurer",
     view_all: "Tout voir",
     website: "Site web",
+    whole_days: "Saisissez un nombre entier de jours",
   },
   credit_notes: {
     applications: "Avoirs imputés",
@@ -251,6 +253,7 @@ export const fr: Dictionary = {
     marked_sent: "Marqué comme envoyé",
     more_options: "Devise, langue, options de taxes et apparence",
     need_customer: "Choisissez d'abord un client",
+    need_issue_date: "Saisissez la date d'émission",
     need_line: "Ajoutez au moins une ligne",
     net: "{{n}} jours net",
     new_title: "Nouveau document : {{kind}}",
@@ -629,6 +632,7 @@ export const fr: Dictionary = {
     password: "Mot de passe / mot de passe d'application",
     password_saved: "Un mot de passe est enregistré. Laissez vide pour le conserver.",
     port: "Port",
+    port_range: "Saisissez un port entre 1 et 65535",
     reply_to: "Répondre à (facultatif)",
     saved:
       "Paramètres e-mail enregistrés. Votre mot de passe est stocké dans le trousseau du système.",

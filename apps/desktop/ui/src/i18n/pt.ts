@@ -39,6 +39,7 @@ export const pt: Dictionary = {
     folder: "Pasta de backup",
     frequency: "Frequência",
     keep: "Manter os últimos",
+    keep_range: "Introduza um número inteiro de 1 a 365",
     last: "Último backup: {{when}}",
     manual: "Backup e restauração",
     now: "Fazer backup agora",
@@ -108,6 +109,7 @@ export const pt: Dictionary = {
     unarchive: "Restaurar",
     view_all: "Ver tudo",
     website: "Site",
+    whole_days: "Introduza um número inteiro de dias",
   },
   credit_notes: {
     applications: "Créditos aplicados",
@@ -248,6 +250,7 @@ export const pt: Dictionary = {
     marked_sent: "Marcado como enviado",
     more_options: "Moeda, idioma, opções de impostos e design",
     need_customer: "Escolha primeiro um cliente",
+    need_issue_date: "Introduza a data de emissão",
     need_line: "Adicione pelo menos um item",
     net: "{{n}} dias",
     new_title: "Novo documento: {{kind}}",
@@ -624,6 +627,7 @@ export const pt: Dictionary = {
     password: "Senha / senha de app",
     password_saved: "Há uma senha salva. Deixe vazio para mantê-la.",
     port: "Porta",
+    port_range: "Introduza uma porta de 1 a 65535",
     reply_to: "Responder para (opcional)",
     saved: "Configurações de e-mail salvas. Sua senha fica guardada no chaveiro do sistema.",
     saved_db:

@@ -157,6 +157,26 @@ describe("CustomerForm", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
+  it("refuses payment terms that are not a whole number of days, saying so at the field", async () => {
+    const bridge = renderScreen(<FormHarness customer={row()} />, { save_customer: () => 1 });
+    await screen.findByRole("dialog", { name: "Edit customer" });
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Billing preferences" }));
+    const terms = screen.getByRole("spinbutton", { name: "Payment terms (days)" });
+    expect(terms.getAttribute("min")).toBe("0");
+    fireEvent.change(terms, { target: { value: "1.5" } });
+    expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+    expect(terms.getAttribute("aria-invalid")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() =>
+      expect(screen.getAllByText("Enter a whole number of days")).toHaveLength(2),
+    );
+    expect(bridge.callsOf("save_customer")).toHaveLength(0);
+    fireEvent.change(terms, { target: { value: "10" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(bridge.callsOf("save_customer")).toHaveLength(1));
+    expect(bridge.callsOf("save_customer")[0].input).toMatchObject({ payment_terms_days: 10 });
+  });
+
   it("keeps its values and shows the back end's text when the save fails", async () => {
     renderScreen(<FormHarness customer={row()} />, {
       save_customer: () => {

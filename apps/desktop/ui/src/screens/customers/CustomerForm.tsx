@@ -14,6 +14,7 @@ import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries } from "../../core/queries";
+import { readsAsWholeNumber } from "../../lib/wholeNumber";
 import {
   addressMember,
   BLANK_CUSTOMER,
@@ -69,9 +70,19 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
   const set = (member: keyof CustomerValues, value: unknown) =>
     setValues((current) => ({ ...current, [member]: value }));
 
+  const terms = values.payment_terms_days;
+  const termsError =
+    terms !== null && terms !== "" && !readsAsWholeNumber(terms)
+      ? t("common.whole_days", "Enter a whole number of days")
+      : undefined;
+
   const save = async () => {
     if (values.name.trim() === "") {
       toast.error(t("customers.name_required", "Customer name is required"));
+      return;
+    }
+    if (termsError) {
+      toast.error(termsError);
       return;
     }
     setBusy(true);
@@ -107,7 +118,6 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
     </div>
   );
 
-  const terms = values.payment_terms_days;
   return (
     <Modal
       open={open}
@@ -222,6 +232,7 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
               hint={t("customers.terms_hint", "Leave empty to use your default ({{n}} days)", {
                 n: business?.payment_terms_days ?? 30,
               })}
+              error={termsError}
             >
               <Input
                 type="number"

@@ -22,6 +22,7 @@ import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
+import { readsAsWholeNumber } from "../../lib/wholeNumber";
 import type { Customer } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
 import { LineRows } from "../documents/editor/LineRows";
@@ -129,9 +130,17 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
       setBusy(null);
     }
   };
+  const dueError =
+    schedule.due_days.trim() !== "" && !readsAsWholeNumber(schedule.due_days)
+      ? t("common.whole_days", "Enter a whole number of days")
+      : undefined;
   const save = () => {
     if (schedule.customer_id === null) {
       toast.error(t("documents.need_customer", "Choose a customer first"));
+      return;
+    }
+    if (dueError) {
+      toast.error(dueError);
       return;
     }
     void run("save", async () => {
@@ -265,6 +274,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             </Field>
             <Field
               label={t("recurring.due_days", "Payment due (days after issue)")}
+              error={dueError}
               className="col-span-6 md:col-span-3"
             >
               <Input type="number" min={0} {...scheduleText("due_days")} />

@@ -143,6 +143,15 @@ describe("the recurring editor", () => {
     fireEvent.change(screen.getByLabelText("Repeat every"), { target: { value: "" } });
     await screen.findByText("Each invoice:");
     expect(screen.getByTestId("each-total").textContent).toBe("Each invoice:$120.00");
+    // A fraction of a day is refused here, not cut to a whole day.
+    const due = screen.getByLabelText<HTMLInputElement>("Payment due (days after issue)");
+    fireEvent.change(due, { target: { value: "7.5" } });
+    fireEvent.click(button("Save"));
+    await waitFor(() =>
+      expect(screen.getAllByText("Enter a whole number of days")).toHaveLength(2),
+    );
+    expect(bridge.callsOf("save_recurring")).toEqual([]);
+    fireEvent.change(due, { target: { value: "7" } });
     fireEvent.click(button("Save"));
     await screen.findByText("Recurring invoice saved");
     const [saved] = bridge.callsOf("save_recurring");

@@ -1,4 +1,5 @@
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { toast } from "sonner";
 import { afterEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/queries";
 import { removeBridge } from "../../test/fakeBridge";
@@ -6,6 +7,7 @@ import { openSettings, type SettingsState } from "../../test/settingsBackend";
 import { keepInput, kilobytes } from "./BackupsTab";
 
 afterEach(() => {
+  toast.dismiss();
   cleanup();
   removeBridge();
   queryClient.clear();
@@ -69,6 +71,19 @@ describe("the backups tab", () => {
     expect(await screen.findByText("Settings saved")).toBeTruthy();
     await waitFor(() => expect(keepField().value).toBe("365"));
     expect(backend.callsOf("save_backup_config")[0].config).toMatchObject({ keep: 400 });
+  });
+
+  it.each(["-3", "2.5"])("refuses a keep of %s without sending it", async (typed) => {
+    const backend = open();
+    await screen.findByText("Scheduled backups");
+    fireEvent.change(keepField(), { target: { value: typed } });
+    expect(screen.getByText("Enter a whole number from 1 to 365")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
+    await waitFor(() =>
+      expect(screen.getAllByText("Enter a whole number from 1 to 365")).toHaveLength(2),
+    );
+    expect(backend.callsOf("save_backup_config")).toEqual([]);
+    expect(keepField().value).toBe(typed);
   });
 
   it("keeps the switch on when the back end refuses a folder that does not exist", async () => {

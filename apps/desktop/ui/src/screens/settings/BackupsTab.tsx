@@ -16,6 +16,7 @@ import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatTimestamp } from "../../lib/format";
+import { wholeNumberIn } from "../../lib/wholeNumber";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
 export interface BackupConfig {
@@ -49,6 +50,16 @@ const DEFAULT_KEEP = 14;
 export function keepInput(keep: number | string): number {
   const number = typeof keep === "number" ? keep : Number(keep);
   return Number.isFinite(number) && number !== 0 ? number : DEFAULT_KEEP;
+}
+
+// Whether the back end can read `keep`: empty, a whole number that is not negative
+// (0 is the default, and the back end limits the rest to 1 to 365), or a stored number.
+export function keepReads(keep: number | string): boolean {
+  return (
+    typeof keep === "number" ||
+    keep.trim() === "" ||
+    wholeNumberIn(keep, 0, Number.MAX_SAFE_INTEGER) !== null
+  );
 }
 
 export function kilobytes(bytes: number): string {
@@ -101,14 +112,22 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
     }
   };
 
-  const save = () =>
-    run("save", async () => {
+  const keepError = keepReads(config.keep)
+    ? undefined
+    : t("backup.keep_range", "Enter a whole number from 1 to 365");
+  const save = () => {
+    if (keepError) {
+      toast.error(keepError);
+      return;
+    }
+    return run("save", async () => {
       await invokeCommand("save_backup_config", {
         config: { ...config, keep: keepInput(config.keep) },
       });
       await invalidateAllQueries();
       toast.success(t("settings.saved", "Settings saved"));
     });
+  };
 
   const backUpNow = async () => {
     let folder = config.folder;
@@ -200,7 +219,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
                 <option value="weekly">{t("backup.weekly", "Weekly")}</option>
               </Select>
             </Field>
-            <Field label={t("backup.keep", "Keep last")}>
+            <Field label={t("backup.keep", "Keep last")} error={keepError}>
               <Input
                 type="number"
                 min={1}

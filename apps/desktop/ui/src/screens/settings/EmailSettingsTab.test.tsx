@@ -179,6 +179,23 @@ describe("the e-mail settings", () => {
     },
   );
 
+  it.each(["abc", "70000", "0", "25.5"])(
+    "refuses the port %j itself, testing and saving nothing",
+    async (port) => {
+      const bridge = openTab({ test_smtp: () => null, save_smtp: () => ({}) }, STORED);
+      await screen.findByText("Send from your own email address");
+      fireEvent.change(field("Port"), { target: { value: port } });
+      expect(screen.getByText("Enter a port from 1 to 65535")).toBeTruthy();
+      fireEvent.click(screen.getByRole("button", { name: "Test connection" }));
+      fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
+      await waitFor(() =>
+        expect(screen.getAllByText("Enter a port from 1 to 65535").length).toBeGreaterThan(1),
+      );
+      expect([...bridge.callsOf("test_smtp"), ...bridge.callsOf("save_smtp")]).toEqual([]);
+      expect(field("Port").value).toBe(port);
+    },
+  );
+
   it("keeps what was typed when the back end refuses", async () => {
     openTab({
       save_smtp: () => {

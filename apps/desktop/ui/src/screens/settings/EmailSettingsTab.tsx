@@ -11,6 +11,7 @@ import { Select } from "../../components/Select";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import { wholeNumberIn } from "../../lib/wholeNumber";
 import { SentEmailLog } from "./SentEmailLog";
 import {
   applyPreset,
@@ -59,7 +60,18 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
   });
   const chosen = presets.find((entry) => entry.id === preset);
 
+  // An empty port is the transport's own; any other must be one a server can listen on.
+  const portError =
+    form.port.trim() !== "" && wholeNumberIn(form.port, 1, 65535) === null
+      ? t("smtp.port_range", "Enter a port from 1 to 65535")
+      : undefined;
+  const portRefused = () => {
+    if (portError) toast.error(portError);
+    return portError !== undefined;
+  };
+
   const test = async () => {
+    if (portRefused()) return;
     setBusy("test");
     try {
       await invokeCommand("test_smtp", {
@@ -76,6 +88,7 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
     }
   };
   const save = async () => {
+    if (portRefused()) return;
     setBusy("save");
     try {
       const saved = await invokeCommand<{ stored_in_keychain: boolean }>("save_smtp", {
@@ -134,7 +147,7 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
         <Field label={t("smtp.host", "SMTP server")} className="col-span-3">
           <Input placeholder="mail.example.com" {...text("host")} />
         </Field>
-        <Field label={t("smtp.port", "Port")} className="col-span-1">
+        <Field label={t("smtp.port", "Port")} error={portError} className="col-span-1">
           <Input inputMode="numeric" {...text("port")} />
         </Field>
         <Field label={t("smtp.security", "Security")} className="col-span-2">

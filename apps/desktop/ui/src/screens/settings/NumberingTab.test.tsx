@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { toast } from "sonner";
 import { afterEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/queries";
 import { removeBridge } from "../../test/fakeBridge";
@@ -6,6 +7,7 @@ import { business } from "../../test/fixtures";
 import { openSettings, sampleNumber, type SettingsState } from "../../test/settingsBackend";
 
 afterEach(() => {
+  toast.dismiss();
   cleanup();
   removeBridge();
   queryClient.clear();
@@ -101,6 +103,24 @@ describe("the numbering tab", () => {
     });
     await waitFor(() => expect(backend.callsOf("get_settings").length).toBeGreaterThan(before));
   });
+
+  it.each(["Payment terms (days)", "Quotes valid for (days)"])(
+    "refuses %s that are no whole number of days, storing nothing",
+    async (name) => {
+      const backend = open();
+      const count = await screen.findByRole<HTMLInputElement>("spinbutton", { name });
+      expect(count.min).toBe("0");
+      type(count, "2.5");
+      expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+      save();
+      await waitFor(() =>
+        expect(screen.getAllByText("Enter a whole number of days")).toHaveLength(2),
+      );
+      expect(backend.callsOf("set_setting")).toEqual([]);
+      expect(backend.callsOf("update_business")).toEqual([]);
+      expect(count.value).toBe("2.5");
+    },
+  );
 
   it("stops at the first refused pattern and keeps what is on screen", async () => {
     const backend = open({

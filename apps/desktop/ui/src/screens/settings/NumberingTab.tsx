@@ -10,6 +10,7 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import type { Business } from "../../core/types";
+import { readsAsWholeNumber } from "../../lib/wholeNumber";
 import { businessInput } from "./businessInput";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
@@ -134,9 +135,24 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
   const setTemplate = (kind: string, member: keyof Template, value: string) =>
     setTemplates((old) => ({ ...old, [kind]: { ...old[kind], [member]: value } }));
 
+  // A day count is a whole number; an empty one keeps what is stored.
+  const dayError = (member: "payment_terms_days" | "quote_validity_days") => {
+    const value = defaults[member];
+    return value !== null && value !== "" && !readsAsWholeNumber(value)
+      ? t("common.whole_days", "Enter a whole number of days")
+      : undefined;
+  };
+  const termsError = dayError("payment_terms_days");
+  const validityError = dayError("quote_validity_days");
+
   // Each step waits for the one before; the first refusal ends the save, and what was
   // stored before it stays stored.
   const save = async () => {
+    const refused = termsError ?? validityError;
+    if (refused) {
+      toast.error(refused);
+      return;
+    }
     try {
       for (const kind of PATTERN_KINDS)
         await invokeCommand("set_setting", {
@@ -198,16 +214,18 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
       <Card title={t("numbering.defaults", "Defaults for new documents")}>
         <div className="flex flex-col gap-4">
           <FieldRow>
-            <Field label={t("numbering.terms", "Payment terms (days)")}>
+            <Field label={t("numbering.terms", "Payment terms (days)")} error={termsError}>
               <Input
                 type="number"
+                min={0}
                 value={String(defaults.payment_terms_days ?? "")}
                 onChange={(event) => setDefault("payment_terms_days", event.target.value)}
               />
             </Field>
-            <Field label={t("numbering.validity", "Quotes valid for (days)")}>
+            <Field label={t("numbering.validity", "Quotes valid for (days)")} error={validityError}>
               <Input
                 type="number"
+                min={0}
                 value={String(defaults.quote_validity_days ?? "")}
                 onChange={(event) => setDefault("quote_validity_days", event.target.value)}
               />

@@ -198,6 +198,18 @@ describe("DocumentEditor", () => {
     });
   });
 
+  it("asks for the issue date rather than saving without one", async () => {
+    const bridge = renderScreen(
+      <DocumentEditor id={9} />,
+      commands({ get_document: () => draft() }),
+    );
+    const issued = await screen.findByLabelText<HTMLInputElement>("Issue date");
+    fireEvent.change(issued, { target: { value: "" } });
+    fireEvent.click(button("Save draft"));
+    expect(await screen.findByText("Enter the issue date")).toBeTruthy();
+    expect(bridge.callsOf("save_document")).toEqual([]);
+  });
+
   it("keeps everything typed when the back end refuses the save", async () => {
     renderScreen(
       <DocumentEditor id={9} />,

@@ -144,6 +144,11 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
       toast.error(t("documents.need_line", "Add at least one line item"));
       return;
     }
+    // A date field that is empty or half typed gives the empty text.
+    if (form.issue_date === "") {
+      toast.error(t("documents.need_issue_date", "Enter the issue date"));
+      return;
+    }
     setSaving(true);
     try {
       const saved = await invokeCommand<number>("save_document", {
