@@ -18,6 +18,24 @@ describe("toCsv", () => {
     expect(toCsv([{ name: value, total: "1.00" }], columns)).toBe(`Name,Total\r\n${cell},1.00\r\n`);
   });
 
+  it.each([
+    ["an equals sign", '=HYPERLINK("http://x","a")', `"'=HYPERLINK(""http://x"",""a"")"`],
+    ["a plus sign", "+44 20 7946 0000", "'+44 20 7946 0000"],
+    ["a minus sign before text", "-2+3", "'-2+3"],
+    ["an at sign", "@SUM(A1:A2)", "'@SUM(A1:A2)"],
+    ["a tab", "\tx", "'\tx"],
+    ["a carriage return", "\r=1", `"'\r=1"`],
+    ["a negative amount, untouched", "-12.50", "-12.50"],
+    ["a negative whole amount, untouched", "-7", "-7"],
+    ["an equals sign inside, untouched", "a=b", "a=b"],
+  ])("writes a text cell that begins with %s so that it cannot run", (_case, value, cell) => {
+    expect(toCsv([{ name: value, total: "1.00" }], columns)).toBe(`Name,Total\r\n${cell},1.00\r\n`);
+  });
+
+  it("writes numbers as they are", () => {
+    expect(toCsv([{ name: -5, total: -0.5 }], columns)).toBe("Name,Total\r\n-5,-0.5\r\n");
+  });
+
   it("writes only the header line for no rows", () => {
     expect(toCsv([], columns)).toBe("Name,Total\r\n");
   });

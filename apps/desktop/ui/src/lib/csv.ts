@@ -3,8 +3,16 @@ export interface CsvColumn {
   label: string;
 }
 
+// What a spreadsheet runs as a formula when a cell begins with it.
+const FORMULA_START = /^[=+\-@\t\r]/;
+// A number as the screens write one (fromMinorUnits): "-12.50" stays a number.
+const NUMBER = /^-?\d+(\.\d+)?$/;
+
 function cell(value: unknown): string {
-  const text = value === null || value === undefined ? "" : String(value);
+  let text = value === null || value === undefined ? "" : String(value);
+  // A name such as =HYPERLINK(…) from an import must stay text when the file is opened.
+  if (typeof value !== "number" && FORMULA_START.test(text) && !NUMBER.test(text))
+    text = `'${text}`;
   return /[",\n\r]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
