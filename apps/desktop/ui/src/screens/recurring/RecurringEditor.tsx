@@ -25,6 +25,7 @@ import { formatDate, formatMoney } from "../../lib/format";
 import { readsAsWholeNumber } from "../../lib/wholeNumber";
 import type { Customer } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
+import { useShownCustomer } from "../documents/editor/useShownCustomer";
 import { LineRows } from "../documents/editor/LineRows";
 import type { DocumentForm, EditorLine } from "../documents/editor/lines";
 import { TotalsPanel } from "../documents/editor/TotalsPanel";
@@ -98,6 +99,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
   const form = state?.form ?? null;
   const lines = state?.lines ?? NO_LINES;
   const totals = useLiveTotals(businessId, form, lines);
+  const shownCustomer = useShownCustomer(state?.schedule.customer_id ?? null).chosen;
 
   if (!state || !form) return <LoadingBlock />;
   const { schedule } = state;
@@ -135,7 +137,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
       ? t("common.whole_days", "Enter a whole number of days")
       : undefined;
   const save = () => {
-    if (schedule.customer_id === null) {
+    if (shownCustomer === null) {
       toast.error(t("documents.need_customer", "Choose a customer first"));
       return;
     }

@@ -5,11 +5,10 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useFieldControl } from "../../../components/Field";
 import { FIELD_CLASSES } from "../../../components/Input";
-import { useApp } from "../../../core/AppProvider";
-import { useCommandQuery } from "../../../core/queries";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import { CustomerForm } from "../../customers/CustomerForm";
 import type { Customer } from "../../customers/customer";
+import { useShownCustomer } from "./useShownCustomer";
 
 export interface CustomerPickerProps {
   value: number | null;
@@ -24,17 +23,12 @@ function companyOf(customer: Customer): string | null {
 
 export function CustomerPicker({ value, onChange, disabled }: CustomerPickerProps) {
   const { t } = useTranslation();
-  const { businessId } = useApp();
   const field = useFieldControl();
   const [open, setOpen] = useState(false);
   const [creating, setCreating] = useState(false);
-  const query = useCommandQuery<Customer[]>("list_customers", {
-    business_id: businessId,
-    search: "",
-    archived: false,
-  });
-  const customers = query.data ?? [];
-  const chosen = customers.find((customer) => customer.id === value);
+  const { customers: active, chosen, refetch } = useShownCustomer(value);
+  // An archived customer stays in the list while it is the chosen one.
+  const customers = chosen && !active.includes(chosen) ? [chosen, ...active] : active;
 
   const pick = (customer: Customer) => {
     setOpen(false);
@@ -44,7 +38,7 @@ export function CustomerPicker({ value, onChange, disabled }: CustomerPickerProp
   // The form has discarded the cache before it reports: the list fetched again holds the
   // new customer.
   const created = async (id: number) => {
-    const reloaded = await query.refetch();
+    const reloaded = await refetch();
     const customer = reloaded.data?.find((row) => row.id === id);
     if (customer) onChange(customer.id, customer);
   };
@@ -68,6 +62,9 @@ export function CustomerPicker({ value, onChange, disabled }: CustomerPickerProp
                 <>
                   {chosen.name}
                   {companyOf(chosen) && <span className="text-muted"> · {companyOf(chosen)}</span>}
+                  {chosen.archived_at && (
+                    <span className="text-muted"> · {t("common.archived", "Archived")}</span>
+                  )}
                 </>
               ) : (
                 <span className="text-muted">
@@ -113,6 +110,11 @@ export function CustomerPicker({ value, onChange, disabled }: CustomerPickerProp
                     <span className="min-w-0 truncate">{customer.name}</span>
                     {companyOf(customer) && (
                       <span className="min-w-0 truncate text-muted">{companyOf(customer)}</span>
+                    )}
+                    {customer.archived_at && (
+                      <span className="shrink-0 text-[11px] text-muted">
+                        {t("common.archived", "Archived")}
+                      </span>
                     )}
                   </Command.Item>
                 ))}

@@ -210,6 +210,48 @@ describe("DocumentEditor", () => {
     expect(bridge.callsOf("save_document")).toEqual([]);
   });
 
+  it("shows its own archived customer, marked, and saves for it", async () => {
+    const grace = customerRow(6, "Grace Hopper", { archived_at: "2026-01-05 10:00:00" });
+    const bridge = renderScreen(
+      <DocumentEditor id={9} />,
+      commands({
+        get_document: () => draft({ customer_id: 6 }),
+        get_customer: (args) => (args.id === 6 ? grace : null),
+      }),
+    );
+    const picker = await screen.findByTestId("customer-picker");
+    await waitFor(() => expect(picker.textContent).toBe("Grace Hopper · Archived"));
+    fireEvent.click(picker);
+    const entry = await screen.findByRole("option", { name: /Grace Hopper/ });
+    expect(entry.textContent).toBe("Grace HopperArchived");
+    expect(screen.getByRole("option", { name: /Ada Lovelace/ })).toBeTruthy();
+    fireEvent.keyDown(entry, { key: "Escape" });
+    fireEvent.click(button("Save draft"));
+    await screen.findByText("Invoice saved");
+    expect(bridge.callsOf("save_document")[0].input).toMatchObject({ customer_id: 6 });
+  });
+
+  it("saves nothing for a customer it cannot show", async () => {
+    const bridge = renderScreen(
+      <DocumentEditor query={new URLSearchParams("kind=invoice&customer=8")} />,
+      commands({
+        get_customer: () => {
+          throw "not found";
+        },
+      }),
+    );
+    await screen.findByRole("heading", { name: "New invoice" });
+    fireEvent.change(screen.getByRole("combobox", { name: "Item" }), {
+      target: { value: "Consulting" },
+    });
+    await waitFor(() =>
+      expect(bridge.callsOf("get_customer")).toEqual([{ business_id: 1, id: 8 }]),
+    );
+    expect(screen.getByTestId("customer-picker").textContent).toBe("Choose a customer…");
+    expect(button("Save draft").disabled).toBe(true);
+    expect(bridge.callsOf("save_document")).toEqual([]);
+  });
+
   it("keeps everything typed when the back end refuses the save", async () => {
     renderScreen(
       <DocumentEditor id={9} />,

@@ -46,6 +46,7 @@ import { LineRows } from "./LineRows";
 import { buildDocumentInput, toLineDocs, type DocumentForm, type EditorLine } from "./lines";
 import { TotalsPanel } from "./TotalsPanel";
 import { useLiveTotals } from "./useLiveTotals";
+import { useShownCustomer } from "./useShownCustomer";
 
 export interface DocumentEditorProps {
   // The document to change; none for a new one, which the query describes.
@@ -121,6 +122,8 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
 
   const form = terms?.form ?? null;
   const totals = useLiveTotals(businessId, form, lines);
+  // A save goes through only with the customer the picker shows.
+  const shownCustomer = useShownCustomer(form?.customer_id ?? null).chosen;
 
   if (!terms || !form || (existing && !storedDocument)) return <LoadingBlock />;
 
@@ -132,11 +135,11 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
     value: form[member] as string,
     onChange: (event: { target: { value: string } }) => setForm({ [member]: event.target.value }),
   });
-  const ready = form.customer_id !== null && toLineDocs(lines).length > 0;
+  const ready = shownCustomer !== null && toLineDocs(lines).length > 0;
   const buttons = saveButtons(t, shownKind, existing ? (storedDocument?.status ?? null) : null);
 
   const save = async (status: "draft" | "sent" | null) => {
-    if (form.customer_id === null) {
+    if (shownCustomer === null) {
       toast.error(t("documents.need_customer", "Choose a customer first"));
       return;
     }

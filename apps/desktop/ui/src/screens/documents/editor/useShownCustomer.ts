@@ -1,0 +1,33 @@
+import { useApp } from "../../../core/AppProvider";
+import { useCommandQuery } from "../../../core/queries";
+import type { Customer } from "../../customers/customer";
+
+export interface ShownCustomers {
+  // The active customers, in the order of the list.
+  customers: Customer[];
+  // The chosen customer as the picker shows it; null while none is shown.
+  chosen: Customer | null;
+  refetch: () => Promise<{ data?: Customer[] }>;
+}
+
+// The picker lists active customers; a document of an archived customer still names it,
+// so a chosen customer missing from the list is read by its id. One that cannot be read
+// (deleted, or not of this business) is not shown, and no save may go through with it.
+export function useShownCustomer(value: number | null): ShownCustomers {
+  const { businessId } = useApp();
+  const list = useCommandQuery<Customer[]>("list_customers", {
+    business_id: businessId,
+    search: "",
+    archived: false,
+  });
+  const customers = list.data ?? [];
+  const listed = customers.find((customer) => customer.id === value) ?? null;
+  const unlisted = list.data !== undefined && value !== null && listed === null;
+  const single = useCommandQuery<Customer>(
+    "get_customer",
+    { business_id: businessId, id: value },
+    { enabled: unlisted },
+  );
+  const read = unlisted && single.data?.id === value ? single.data : null;
+  return { customers, chosen: listed ?? read, refetch: list.refetch };
+}
