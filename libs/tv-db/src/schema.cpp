@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,11 @@ DbError not_a_backup() {
     return DbError::message("This file is not a Tallyvane backup");
 }
 
+DbError made_by_newer_version() {
+    return DbError::message(
+        "Backup archive error: the backup was made by a newer version of Tallyvane");
+}
+
 std::expected<Connection, DbError> open_backup_file(const std::filesystem::path& path) {
     std::error_code ec;
     // Read-only opening cannot create a missing file, which the ordinary mode
@@ -358,6 +364,11 @@ std::expected<void, DbError> check_backup_file(const std::filesystem::path& path
     if (integrity != "ok") {
         return std::unexpected(DbError::message("Backup file failed integrity check"));
     }
+    // A later schema may have renamed or moved anything, so its version is
+    // what the user is told about, whatever its tables look like here.
+    const std::int64_t version = TV_TRY(query_row(file, "PRAGMA user_version", {}, first_int64));
+    if (version > SCHEMA_VERSION)
+        return std::unexpected(made_by_newer_version());
     const std::int64_t tables = TV_TRY(query_row(
         file, "SELECT count(*) FROM sqlite_master WHERE name='businesses'", {}, first_int64));
     if (tables == 0)
@@ -365,35 +376,55 @@ std::expected<void, DbError> check_backup_file(const std::filesystem::path& path
     return {};
 }
 
-std::expected<std::vector<std::string>, DbError> table_names(Connection& conn) {
-    std::vector<std::string> names;
-    auto stmt = TV_TRY(conn.prepare("SELECT name FROM sqlite_master WHERE type='table'"));
-    while (TV_TRY(stmt.step()))
-        names.push_back(TV_TRY(stmt.read_text(0)));
-    return names;
+// Each table by name with its columns in order: name, declared type, NOT NULL,
+// default and key position, one line per column.
+using TableShapes = std::map<std::string, std::string>;
+
+std::expected<TableShapes, DbError> table_shapes(Connection& conn) {
+    TableShapes shapes;
+    auto tables = TV_TRY(conn.prepare("SELECT name FROM sqlite_master WHERE type='table'"));
+    while (TV_TRY(tables.step()))
+        shapes.emplace(TV_TRY(tables.read_text(0)), std::string());
+    for (auto& [table, shape] : shapes) {
+        auto columns =
+            TV_TRY(conn.prepare("SELECT name, type, \"notnull\", ifnull(dflt_value, ''), pk "
+                                "FROM pragma_table_info(?1) ORDER BY cid"));
+        TV_TRY(columns.bind({table}));
+        while (TV_TRY(columns.step()))
+            shape += fmt::format("{}|{}|{}|{}|{}\n", TV_TRY(columns.read_text(0)),
+                                 TV_TRY(columns.read_text(1)), TV_TRY(columns.read_int64(2)),
+                                 TV_TRY(columns.read_text(3)), TV_TRY(columns.read_int64(4)));
+    }
+    return shapes;
 }
 
 // The tables a database of the current schema holds, taken from the schema itself.
-std::expected<std::vector<std::string>, DbError> schema_tables() {
+std::expected<TableShapes, DbError> schema_shapes() {
     Connection scratch = TV_TRY(Connection::open(":memory:"));
     TV_TRY(migrate(scratch));
-    return table_names(scratch);
+    return table_shapes(scratch);
 }
 
 // A file that passed the checks may still be some other program's database
-// with a table of that name: brought to the current schema, it must hold every
-// table of it before it may replace the live data.
+// with a table of that name, or ours with a column renamed: brought to the
+// current schema, every table of it must be there with exactly its columns
+// before the file may replace the live data. Its indexes are added here too,
+// so nothing is left to do, and nothing can fail, once the copy is made.
 std::expected<void, DbError> require_full_schema(const std::filesystem::path& path) {
-    static const auto required = schema_tables();
+    static const auto required = schema_shapes();
     if (!required)
         return std::unexpected(required.error());
     Connection file = TV_TRY(Connection::open(path.string()));
     if (!migrate(file))
         return std::unexpected(not_a_backup());
-    const std::vector<std::string> present = TV_TRY(table_names(file));
-    for (const auto& table : *required)
-        if (std::find(present.begin(), present.end(), table) == present.end())
+    const TableShapes present = TV_TRY(table_shapes(file));
+    for (const auto& [table, shape] : *required) {
+        const auto found = present.find(table);
+        if (found == present.end() || found->second != shape)
             return std::unexpected(not_a_backup());
+    }
+    if (!ensure_indexes(file))
+        return std::unexpected(not_a_backup());
     return {};
 }
 
@@ -425,15 +456,54 @@ std::expected<void, DbError> copy_database(Connection& source, Connection& live)
 
 }  // namespace
 
+std::expected<void, DbError> prepare_backup_file(const std::filesystem::path& path) {
+    TV_TRY(check_backup_file(path));
+    return require_full_schema(path);
+}
+
+std::expected<void, DbError> copy_over_live(const SharedConnection& db,
+                                            const std::filesystem::path& path,
+                                            const BeforeCopy& before_copy) {
+    auto live = db.lock();
+    Connection source = TV_TRY(Connection::open(path.string()));
+    if (before_copy)
+        TV_TRY(before_copy(*live, source));
+    // Every commit of the copy reaches the disk before the call returns: the
+    // caller builds on it (a restore swaps the files only after it).
+    TV_TRY(live->execute_batch("PRAGMA synchronous = FULL;"));
+    auto copied = copy_database(source, *live);
+    tv_core::ignore_result(live->execute_batch("PRAGMA synchronous = NORMAL;"));
+    TV_TRY(std::move(copied));
+    // Gives the log's copy of every page back to the disk; a reader of another
+    // process may hold it, which leaves the log for a later checkpoint.
+    tv_core::ignore_result(live->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);"));
+    return {};
+}
+
 std::expected<void, DbError> restore_from_file(const SharedConnection& db,
                                                const std::filesystem::path& path) {
-    TV_TRY(check_backup_file(path));
-    TV_TRY(require_full_schema(path));
-    auto live = db.lock();
-    Connection source = TV_TRY(open_backup_file(path));
-    TV_TRY(copy_database(source, *live));
-    TV_TRY(migrate(*live));
-    return ensure_indexes(*live);
+    TV_TRY(prepare_backup_file(path));
+    return copy_over_live(db, path, {});
+}
+
+namespace {
+constexpr std::string_view RESTORE_MARK_KEY = "restore_mark";
+}
+
+std::expected<void, DbError> set_restore_mark(Connection& conn, std::string_view mark) {
+    TV_TRY(execute(conn, "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?1, ?2)",
+                   {std::string(RESTORE_MARK_KEY), std::string(mark)}));
+    return {};
+}
+
+std::expected<std::optional<std::string>, DbError> restore_mark(Connection& conn) {
+    return query_optional_row(conn, "SELECT value FROM app_meta WHERE key = ?1",
+                              {std::string(RESTORE_MARK_KEY)}, first_text);
+}
+
+std::expected<void, DbError> clear_restore_mark(Connection& conn) {
+    TV_TRY(execute(conn, "DELETE FROM app_meta WHERE key = ?1", {std::string(RESTORE_MARK_KEY)}));
+    return {};
 }
 
 std::expected<void, DbError> vacuum_into(Connection& conn, const std::filesystem::path& path) {

@@ -192,19 +192,34 @@ TEST_F(RestoreTest, RefusesForeignDatabasesBeforeTouchingTheLiveOne) {
     const std::string businesses_only =
         "CREATE TABLE businesses(id INTEGER PRIMARY KEY, name TEXT);"
         "INSERT INTO businesses (name) VALUES ('Foreign');";
+    const std::string newer =
+        "Backup archive error: the backup was made by a newer version of Tallyvane";
+    const std::string foreign = "This file is not a Tallyvane backup";
+    // Our whole schema with one column renamed, as a later version might have it.
+    const std::string renamed =
+        std::string(SCHEMA_SQL) + "ALTER TABLE customers RENAME COLUMN email TO email_address;";
     struct Case {
         const char* name;
         std::string sql;
+        const std::string& text;
     };
     const Case cases[] = {
-        {"version0.db", businesses_only},
-        {"version5.db", businesses_only + "PRAGMA user_version = 5;"},
-        {"newer.db", businesses_only + "CREATE TABLE customers(id INTEGER PRIMARY KEY);"
-                                       "PRAGMA user_version = 1;"},
+        {"version0.db", businesses_only, foreign},
+        {"version5.db", businesses_only + "PRAGMA user_version = 5;", newer},
+        {"some tables.db",
+         businesses_only + "CREATE TABLE customers(id INTEGER PRIMARY KEY);"
+                           "PRAGMA user_version = 1;",
+         foreign},
+        {"renamed column.db", renamed + "PRAGMA user_version = 1;", foreign},
+        {"renamed column, version 2.db", renamed + "PRAGMA user_version = 2;", newer},
+        {"extra column.db",
+         std::string(SCHEMA_SQL) + "ALTER TABLE items ADD COLUMN colour TEXT;"
+                                   "PRAGMA user_version = 1;",
+         foreign},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_refused(make_db(c.name, c.sql), "This file is not a Tallyvane backup");
+        expect_refused(make_db(c.name, c.sql), c.text);
         EXPECT_FALSE(live->lock()->in_transaction());
     }
 }

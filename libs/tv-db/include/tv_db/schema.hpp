@@ -2,6 +2,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
@@ -28,12 +32,33 @@ extern const char* const INDEXES_SQL;
 // start-up and after a restore.
 [[nodiscard]] std::expected<void, DbError> ensure_indexes(Connection& conn);
 
-// Checks the database file at `path`, copies it over the live database and
-// migrates the result. The file itself is brought to the current schema and
-// must then hold every table of it, so pass a private copy. The checks run
-// before the live lock is taken; the copy and the migration hold it.
+// Checks the backup's database file at `path` and brings it, in place, to
+// the current schema with its indexes, so pass a private copy. Refuses a file
+// that fails its integrity check, one of a newer schema version, and one whose
+// tables are not exactly this schema's. The live database is not touched.
+[[nodiscard]] std::expected<void, DbError> prepare_backup_file(const std::filesystem::path& path);
+
+// Runs under the live lock with the live connection and one on the prepared
+// file, just before the copy: what it writes into the file is copied with it.
+using BeforeCopy = std::function<std::expected<void, DbError>(Connection& live, Connection& file)>;
+
+// Copies a prepared file over the live database as one transaction, under the
+// live lock, and returns once the copy is on disk. A failed copy leaves the
+// live database as it was.
+[[nodiscard]] std::expected<void, DbError> copy_over_live(const SharedConnection& db,
+                                                          const std::filesystem::path& path,
+                                                          const BeforeCopy& before_copy);
+
+// prepare_backup_file, then copy_over_live.
 [[nodiscard]] std::expected<void, DbError> restore_from_file(const SharedConnection& db,
                                                              const std::filesystem::path& path);
+
+// The mark a restore leaves in the database it copies in, so that start-up
+// can tell whether an interrupted restore's copy was made.
+[[nodiscard]] std::expected<void, DbError> set_restore_mark(Connection& conn,
+                                                            std::string_view mark);
+[[nodiscard]] std::expected<std::optional<std::string>, DbError> restore_mark(Connection& conn);
+[[nodiscard]] std::expected<void, DbError> clear_restore_mark(Connection& conn);
 
 // Writes a complete, compacted copy of the database to `path`, which must not
 // exist or be an empty file. The caller holds the connection.
