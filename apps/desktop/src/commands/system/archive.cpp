@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -84,8 +85,26 @@ std::expected<fs::path, AppError> create_partial(const fs::path& folder, const s
     return std::unexpected(AppError::from_errno(EEXIST));
 }
 
-// The complete archive reaches the disk before it takes its name.
-std::expected<void, AppError> sync_and_rename(const fs::path& from, const fs::path& to) {
+// Gives `from` the name `to` unless a file of that name exists: false then.
+std::expected<bool, AppError> rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(AppError::from_errno(errno));
+    // A file system without the flag: a hard link is made only where no name is.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno == EEXIST ? std::expected<bool, AppError>(false)
+                               : std::unexpected(AppError::from_errno(errno));
+    ::unlink(from.c_str());
+    return true;
+}
+
+// The complete archive reaches the disk before it takes its name. Kept apart,
+// it takes the first of "{name}.zip", "{name}-2.zip", ... that no file has.
+std::expected<fs::path, AppError> sync_and_rename(const fs::path& from, const fs::path& to,
+                                                  ArchiveNaming naming) {
     const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(AppError::from_errno(errno));
@@ -94,15 +113,22 @@ std::expected<void, AppError> sync_and_rename(const fs::path& from, const fs::pa
     ::close(fd);
     if (synced != 0)
         return std::unexpected(AppError::from_errno(sync_errno));
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return std::unexpected(AppError::from_errno(errno));
+    fs::path named = to;
+    if (naming == ArchiveNaming::replace) {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return std::unexpected(AppError::from_errno(errno));
+    } else {
+        for (int n = 2; !TV_TRY(rename_no_replace(from, named)); ++n)
+            named = to.parent_path() /
+                    fmt::format("{}-{}{}", to.stem().string(), n, to.extension().string());
+    }
     const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return {};
+    return named;
 }
 
 std::string manifest_text() {
@@ -171,9 +197,10 @@ std::expected<void, AppError> add_dir(ZipWriter& writer, const fs::path& base, c
 }
 
 bool is_exact_archive_name(std::string_view name) {
-    // Tallyvane-backup-YYYY-MM-DD_HHMMSS.zip
+    // Tallyvane-backup-YYYY-MM-DD_HHMMSS.zip, or a safety archive's
+    // Tallyvane-backup-YYYY-MM-DD_HHMMSS-N.zip.
     constexpr std::string_view shape = "0000-00-00_000000";
-    if (name.size() != ARCHIVE_PREFIX.size() + shape.size() + ARCHIVE_SUFFIX.size() ||
+    if (name.size() < ARCHIVE_PREFIX.size() + shape.size() + ARCHIVE_SUFFIX.size() ||
         !name.starts_with(ARCHIVE_PREFIX) || !name.ends_with(ARCHIVE_SUFFIX))
         return false;
     const std::string_view stamp = name.substr(ARCHIVE_PREFIX.size(), shape.size());
@@ -182,7 +209,12 @@ bool is_exact_archive_name(std::string_view name) {
         if (shape[i] == '0' ? !digit : stamp[i] != shape[i])
             return false;
     }
-    return true;
+    std::string_view rest = name.substr(ARCHIVE_PREFIX.size() + shape.size());
+    rest.remove_suffix(ARCHIVE_SUFFIX.size());
+    if (rest.empty())
+        return true;
+    return rest.size() >= 3 && rest[0] == '-' && rest[1] >= '1' && rest[1] <= '9' &&
+           rest.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
 std::string path_text(const fs::path& path) {
@@ -215,7 +247,8 @@ std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer, const fs::path& 
 }
 
 std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
-                                                       const fs::path& folder) {
+                                                       const fs::path& folder,
+                                                       ArchiveNaming naming) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
@@ -238,9 +271,9 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
         TV_TRY(add_dir_to_zip(writer, state.data_dir, state.data_dir / state::FILES_DIR, options));
         TV_TRY(writer.finish());
     }
-    TV_TRY(sync_and_rename(partial, archive));
+    const fs::path named = TV_TRY(sync_and_rename(partial, archive, naming));
     partial_cleanup.release();
-    return archive;
+    return named;
 }
 
 std::vector<BackupFileEntry> list_backup_files(const fs::path& folder) {

@@ -49,11 +49,18 @@ struct PruneGuard {
 // The system's temporary folder: TMPDIR when set, else /tmp.
 [[nodiscard]] std::filesystem::path system_temp_dir();
 
+// How a finished archive takes its name when a file of that name exists: a
+// backup replaces one of the same second; a safety archive never replaces a
+// file (it may be the very archive being restored) and takes a "-2", "-3" ...
+// before ".zip" instead.
+enum class ArchiveNaming { replace, keep_existing };
+
 // The database snapshot, the manifest and every file under files/, written
 // under a hidden name and renamed to "Tallyvane-backup-{time}.zip" in `folder`
 // once complete, so a failed backup never leaves an archive that looks whole.
 [[nodiscard]] std::expected<std::filesystem::path, AppError> write_backup_archive(
-    state::AppState& state, const std::filesystem::path& folder);
+    state::AppState& state, const std::filesystem::path& folder,
+    ArchiveNaming naming = ArchiveNaming::replace);
 
 // Adds every file under `dir` with its path relative to `base` as its name.
 // Links to folders are followed once; a folder met again is skipped.
