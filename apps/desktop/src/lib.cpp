@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tv_app/commands/system/restore.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
@@ -72,7 +73,13 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     if (!opened)
         return std::unexpected("Could not open database: " + opened.error().text());
 
-    return std::make_shared<state::AppState>(data_dir, tv_db::SharedConnection(std::move(*opened)));
+    tv_db::SharedConnection db(std::move(*opened));
+    // A restore that a kill or a power cut interrupted is finished or undone
+    // before anything reads the data.
+    if (auto settled = commands::system::settle_unfinished_restore(data_dir, db); !settled)
+        return std::unexpected("Could not finish the interrupted restore: " +
+                               settled.error().display());
+    return std::make_shared<state::AppState>(data_dir, std::move(db));
 }
 
 std::expected<void, std::string> setup_app(const SetupHost& host) {

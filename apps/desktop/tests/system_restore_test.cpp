@@ -2,6 +2,7 @@
 
 #include "system_fixture.hpp"
 #include "tv_app/commands/system/restore.hpp"
+#include "tv_core/timestamp.hpp"
 #include "tv_db/schema.hpp"
 
 namespace system_test {
@@ -96,6 +97,34 @@ elif case == "businesses only, version 0":
     plain([("tallyvane.db", database(businesses))])
 elif case == "businesses only, version 5":
     plain([("tallyvane.db", database(businesses + "PRAGMA user_version = 5;"))])
+elif case.startswith("renamed column"):
+    path = out + ".db"
+    open(path, "wb").write(good)
+    c = sqlite3.connect(path)
+    c.executescript("ALTER TABLE customers RENAME COLUMN email TO email_address;"
+                    "PRAGMA user_version = " + case[-1] + ";")
+    c.close()
+    plain([("tallyvane.db", open(path, "rb").read())])
+elif case == "files is a file":
+    plain([("tallyvane.db", good), ("files", "x")])
+elif case == "logos is a file":
+    plain([("tallyvane.db", good), ("files/new.txt", "new"), ("files/logos", "x")])
+elif case == "a.png is a folder":
+    plain([("tallyvane.db", good), ("files/new.txt", "new"), ("files/logos/a.png/x", "x")])
+elif case == "larger than the disk":
+    # Entries of a few bytes that claim nearly 4 GiB each, more than the disk holds.
+    count = os.statvfs(root).f_bavail * os.statvfs(root).f_frsize // 0xFFFFFF00 + 2
+    plain([("tallyvane.db", good)] + [("files/big%d" % i, "x") for i in range(count)])
+    d = bytearray(open(out, "rb").read())
+    at = d.find(b"PK\x01\x02")
+    while at >= 0:
+        if d[at + 46:at + 46 + 9] == b"files/big":
+            local = struct.unpack("<I", d[at + 42:at + 46])[0]
+            d[at + 24:at + 28] = struct.pack("<I", 0xFFFFFF00)
+            d[local + 22:local + 26] = struct.pack("<I", 0xFFFFFF00)
+        at = d.find(b"PK\x01\x02", at + 4)
+    open(out, "wb").write(d)
+    print(count * 0xFFFFFF00)
 elif case == "corrupt":
     plain([("tallyvane.db", database(businesses + "CREATE TABLE t(x); CREATE INDEX ix ON t(x);"
         "INSERT INTO t SELECT value FROM json_each('[1,2,3,4,5]'); PRAGMA writable_schema = ON;"
@@ -139,6 +168,15 @@ class RestoreTest : public SystemTest {
         return reply.ok ? "ok" : reply.text;
     }
 
+    // Anything a restore keeps beside the data: staging folders, its journal.
+    std::vector<std::string> hidden_in_data_dir() {
+        std::vector<std::string> hidden;
+        for (const auto& name : names_in(data_dir()))
+            if (name.starts_with(".tallyvane-restore"))
+                hidden.push_back(name);
+        return hidden;
+    }
+
     std::string file_tree() {
         std::string listing;
         for (const auto& e : fs::recursive_directory_iterator(files_dir()))
@@ -165,6 +203,7 @@ TEST_F(RestoreTest, ReplacesTheDatabaseAndMergesTheFiles) {
     EXPECT_EQ(read_file(files_dir() / "only-live.txt"), "only here");
     EXPECT_EQ(read_file(files_dir() / "keep.txt"), "kept");
     EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
 
     // The safety archive holds what was live before.
     const fs::path before = outside() / "before.db";
@@ -196,12 +235,16 @@ TEST_F(RestoreTest, HostileNamesAndLinksLandOnlyInsideAsPlainFiles) {
 }
 
 TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
+    const char* const NEWER =
+        "Backup archive error: the backup was made by a newer version of Tallyvane";
     struct Case {
         const char* name;
         const char* text;
+        // An archive that cannot be opened is refused before a safety archive is written.
+        std::size_t safety_archives = 1;
     };
     const Case cases[] = {
-        {"repeated name", "Backup archive error: invalid Zip archive: Duplicate file name"},
+        {"repeated name", "Backup archive error: invalid Zip archive: Duplicate file name", 0},
         {"repeated path", "database error: file is not a database"},
         {"inflates past its size", "Backup archive error: invalid Zip archive: Entry too large"},
         {"inflates short of its size",
@@ -212,15 +255,21 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
          "Backup archive error: unsupported Zip archive: Compression method not supported"},
         {"bad crc", "File error: Invalid checksum"},
         {"broken local header",
-         "Backup archive error: invalid Zip archive: Invalid local file header"},
-        {"not a zip", "Backup archive error: invalid Zip archive: Could not find EOCD"},
-        {"empty file", "Backup archive error: invalid Zip archive: Could not find EOCD"},
+         "Backup archive error: invalid Zip archive: Invalid local file header", 0},
+        {"not a zip", "Backup archive error: invalid Zip archive: Could not find EOCD", 0},
+        {"empty file", "Backup archive error: invalid Zip archive: Could not find EOCD", 0},
         {"empty archive", "This file is not a Tallyvane backup"},
         {"database in a folder", "This file is not a Tallyvane backup"},
         {"other program", "This file is not a Tallyvane backup"},
         {"businesses only, version 0", "This file is not a Tallyvane backup"},
-        {"businesses only, version 5", "This file is not a Tallyvane backup"},
+        {"businesses only, version 5", NEWER},
+        {"renamed column, version 1", "This file is not a Tallyvane backup"},
+        {"renamed column, version 2", NEWER},
         {"corrupt", "Backup file failed integrity check"},
+        // The whole tree is checked before anything is replaced.
+        {"files is a file", "File error: Not a directory"},
+        {"logos is a file", "File error: Is a directory"},
+        {"a.png is a folder", "File error: Not a directory"},
     };
     const std::string tree = file_tree();
     for (const auto& c : cases) {
@@ -229,12 +278,15 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
         EXPECT_EQ(restore(build(c.name)), c.text);
         EXPECT_EQ(business_names(), "Live");
         EXPECT_EQ(file_tree(), tree);
-        EXPECT_EQ(names_in(safety_dir()).size(), 1u);
+        EXPECT_EQ(names_in(safety_dir()).size(), c.safety_archives);
         EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+        EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(root_ / "x"));
     }
+    fs::remove_all(safety_dir());
     EXPECT_EQ(refused("restore_backup", {{"path", (outside() / "missing.zip").string()}}),
               "File error: No such file or directory");
+    EXPECT_FALSE(fs::exists(safety_dir()));
 }
 
 TEST_F(RestoreTest, KeepsFiveSafetyArchivesAndNeverTheChosenOne) {
@@ -266,6 +318,80 @@ TEST_F(RestoreTest, ALinkPlantedInTheFilesFolderIsReplacedNotWrittenThrough) {
     EXPECT_EQ(read_file(outside() / "victim.txt"), "untouched");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(files_dir() / "logos" / "a.png")));
     EXPECT_EQ(read_file(files_dir() / "logos" / "a.png"), "live logo");
+}
+
+TEST_F(RestoreTest, RestoringTheSafetyArchiveJustReturnedBringsThePreviousDataBack) {
+    const fs::path archive = ok("backup_now", {{"folder", outside().string()}}).get<std::string>();
+    exec("UPDATE businesses SET name = 'Before undo'");
+    write_file(files_dir() / "logos" / "a.png", "logo before undo");
+    const fs::path safety = ok("restore_backup", {{"path", archive.string()}}).get<std::string>();
+    ASSERT_EQ(business_names(), "Live");
+
+    // The undo's own safety archive would take the chosen one's name in the
+    // same second; copies under the names of the seconds around keep the test
+    // independent of the clock.
+    const std::string chosen = read_file(safety);
+    for (int s = -1; s <= 2; ++s) {
+        const auto stamp = tv_core::timestamp::local_file_stamp(tv_core::timestamp::now() +
+                                                                std::chrono::seconds(s));
+        const fs::path name = safety_dir() / ("Tallyvane-backup-" + stamp + ".zip");
+        if (!fs::exists(name))
+            write_file(name, chosen);
+    }
+    const fs::path undo = ok("restore_backup", {{"path", safety.string()}}).get<std::string>();
+    EXPECT_EQ(business_names(), "Before undo");
+    EXPECT_EQ(read_file(files_dir() / "logos" / "a.png"), "logo before undo");
+    EXPECT_EQ(read_file(safety), chosen);
+    const std::string undo_name = undo.filename().string();
+    ASSERT_TRUE(undo_name.ends_with("-2.zip")) << undo;
+    const fs::path taken =
+        undo.parent_path() / (undo_name.substr(0, undo_name.size() - 6) + ".zip");
+    EXPECT_EQ(read_file(taken), chosen);
+    // The undo's safety archive holds the data the undo replaced.
+    const fs::path held = outside() / "held.db";
+    write_file(held, zip_member(undo, "tallyvane.db"));
+    EXPECT_EQ(python("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
+                     "'select group_concat(name) from businesses').fetchone()[0])",
+                     {held.string()}),
+              "Live\n");
+}
+
+TEST_F(RestoreTest, ArchivesThatDoNotFitOnTheDiskAreRefusedBeforeUnpacking) {
+    const fs::path archive = outside() / "chosen.zip";
+    const std::string declared = python(BUILDER, {archive.string(), good_database().string(),
+                                                  "larger than the disk", root_.string()});
+    const std::string text = restore(archive);
+    const std::string prefix = "Backup archive error: the backup needs ";
+    ASSERT_TRUE(text.starts_with(prefix) && text.ends_with(" MB of free space")) << text;
+    const auto needed_mb = std::stoull(text.substr(prefix.size()));
+    EXPECT_GE(needed_mb, std::stoull(declared) / 1'000'000);
+    EXPECT_EQ(business_names(), "Live");
+    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(files_dir() / "big0"));
+}
+
+TEST_F(RestoreTest, TheBackupSettingsInForceStayAcrossARestore) {
+    // An archive made before backups were set up, and one made after.
+    const fs::path before = outside() / "before.zip";
+    fs::rename(ok("backup_now", {{"folder", outside().string()}}).get<std::string>(), before);
+    fs::create_directories(backups_dir());
+    const json config = {{"enabled", true},
+                         {"folder", backups_dir().string()},
+                         {"frequency", "weekly"},
+                         {"keep", 3}};
+    ok("save_backup_config", {{"config", config}});
+    const std::string in_force = stored_backup_setting();
+    const fs::path after = outside() / "after.zip";
+    fs::rename(ok("backup_now", {{"folder", outside().string()}}).get<std::string>(), after);
+
+    EXPECT_EQ(restore(before), "ok");
+    EXPECT_EQ(stored_backup_setting(), in_force);
+
+    // Switched off here, it stays off when an archive with backups on comes back.
+    exec("DELETE FROM settings WHERE business_id = 0 AND key = 'backup'");
+    EXPECT_EQ(restore(after), "ok");
+    EXPECT_EQ(stored_backup_setting(), "");
+    EXPECT_EQ(ok("get_backup_config", json::object())["config"]["enabled"], false);
 }
 
 TEST(SafeRelativePath, ResolvesInsideAndRefusesEscapes) {

@@ -9,6 +9,7 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
+#include "tv_db/shared_connection.hpp"
 
 namespace commands::system {
 
@@ -17,16 +18,24 @@ namespace commands::system {
 // or climbs above the top at any point.
 [[nodiscard]] std::optional<std::vector<std::string>> safe_relative_path(std::string_view name);
 
-// Copies the files of `src` over `dst`, keeping files that only `dst` has.
-// Each file is written beside its target and renamed over it, so a link at
-// the target is replaced, never written through.
-[[nodiscard]] std::expected<void, AppError> copy_dir_recursive(const std::filesystem::path& src,
-                                                               const std::filesystem::path& dst);
-
 // Writes a safety archive of the current data, then replaces the database and
-// merges the files of the archive at `archive`. Returns the safety archive.
+// the files/ tree (the archive's files merged over the live ones) with those
+// of the archive at `archive`, all or nothing. Returns the safety archive.
+//
+// The archive is unpacked and checked whole in a staging folder inside the
+// data folder; then a journal naming that folder is written, the database is
+// copied in (one transaction, carrying a mark with the staging folder's name)
+// and files/ is swapped by rename. Whenever the process dies, the next start
+// finds either the old data or the new, whole (settle_unfinished_restore).
 [[nodiscard]] std::expected<std::filesystem::path, AppError> restore_from_archive(
     state::AppState& state, const std::filesystem::path& archive);
+
+// Finishes or undoes a restore that did not end: when the live database holds
+// the journal's mark its copy was made and files/ is swapped in, otherwise
+// nothing was replaced and the staging folder goes. Also removes what dead
+// restores left. Start-up calls it before any command is served.
+[[nodiscard]] std::expected<void, AppError> settle_unfinished_restore(
+    const std::filesystem::path& data_dir, const tv_db::SharedConnection& db);
 
 // The command.
 [[nodiscard]] std::expected<std::string, AppError> restore_backup(state::AppState& state,
