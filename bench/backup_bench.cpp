@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -103,6 +105,93 @@ void BM_RestoreLargeBusiness(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_RestoreLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A data folder of 60 MB, as the restore is measured against: a business of
+// half the large one's size and receipts of mixed content making up the rest.
+struct SixtyMegabytes {
+    fs::path root;
+    std::shared_ptr<state::AppState> state;
+    fs::path archive;
+    std::uintmax_t data_bytes = 0;
+};
+
+SixtyMegabytes& sixty_megabytes() {
+    static SixtyMegabytes w = [] {
+        constexpr std::uintmax_t TARGET = 60ull * 1000 * 1000;
+        const fs::path cached = tv_bench::large_business_path();
+        tv_bench::LargeBusinessShape shape;
+        shape.customers /= 2;
+        shape.documents /= 2;
+        shape.payments /= 2;
+        shape.credit_applications /= 2;
+        shape.expenses /= 2;
+        auto source = tv_bench::ensure_large_business(
+            cached.parent_path() / ("half-" + cached.filename().string()), shape);
+        if (!source) {
+            std::fprintf(stderr, "generating the benchmark database failed: %s\n",
+                         source.error().text().c_str());
+            std::exit(1);
+        }
+        SixtyMegabytes made;
+        made.root = source->parent_path() / fmt::format("restore-{}", getpid());
+        const fs::path data = made.root / "data";
+        fs::create_directories(data / "files" / "receipts");
+        auto db = tv_bench::open_copy(*source, data / "tallyvane.db");
+        if (!db) {
+            std::fprintf(stderr, "opening the benchmark database failed: %s\n",
+                         db.error().text().c_str());
+            std::exit(1);
+        }
+        // Receipts as scans are: hardly compressible, 400 KB each.
+        std::uintmax_t bytes = fs::file_size(data / "tallyvane.db");
+        std::uint64_t noise = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; bytes < TARGET; ++i) {
+            std::string receipt(std::min<std::uintmax_t>(400'000, TARGET - bytes), '\0');
+            for (auto& c : receipt) {
+                noise ^= noise << 13;
+                noise ^= noise >> 7;
+                noise ^= noise << 17;
+                c = static_cast<char>(noise);
+            }
+            std::ofstream(data / "files" / "receipts" / fmt::format("scan-{}.pdf", i),
+                          std::ios::binary)
+                << receipt;
+            bytes += receipt.size();
+        }
+        made.data_bytes = bytes;
+        made.state = std::make_shared<state::AppState>(data, std::move(*db));
+        auto archive = commands::system::write_backup_archive(*made.state, made.root / "source");
+        if (!archive) {
+            std::fprintf(stderr, "writing the archive failed: %s\n",
+                         archive.error().display().c_str());
+            std::exit(1);
+        }
+        made.archive = *archive;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(sixty_megabytes().root, ec);
+        });
+        return made;
+    }();
+    return w;
+}
+
+// The whole restore: safety archive, unpacking, checks, the database copy and
+// the swap of files/.
+void BM_Restore60MBDataFolder(benchmark::State& state) {
+    SixtyMegabytes& w = sixty_megabytes();
+    for (auto _ : state) {
+        auto safety = commands::system::restore_from_archive(*w.state, w.archive);
+        if (!safety) {
+            state.SkipWithError(safety.error().display().c_str());
+            return;
+        }
+    }
+    state.counters["data_MB"] = static_cast<double>(w.data_bytes) / 1e6;
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(w.archive)) / 1e6;
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_Restore60MBDataFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,0 +1,319 @@
+"""Kills tv-cmd with SIGKILL at random moments of restores and backups, then
+checks what the data folder kept.
+
+Two archives are made of one data folder: the old side (a business "Old Co",
+a few customers, a small files/ tree) and the new side ("New Co", many more
+customers, every old file changed and more files beside them). Each round
+restores one of them and kills tv-cmd somewhere between its start and the
+restore's end, or kills a backup. tv-cmd then starts again on the folder and
+answers a command, after which:
+
+- the database passes PRAGMA integrity_check and is the old side or the new
+  one, whole, with the backup settings that were in force;
+- files/ is exactly the tree of that side: after a restore of side S it is S's
+  files merged over the tree that was there, otherwise that tree unchanged;
+- nothing of a restore is left: no staging folder or journal in the data
+  folder, no hidden file in files/.
+
+At the end one backup runs to completion, after which neither the backup
+folder, the safety folder nor the temporary folder holds a hidden leftover.
+
+    restore_crash.py --tv-cmd PATH [--kills N] [--seed N] [--keep]
+                     [--backup-leftovers refuse|report]
+"""
+import argparse
+import hashlib
+import json
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def tv_cmd_env(tmp_dir):
+    env = dict(os.environ)
+    env["TMPDIR"] = tmp_dir
+    return env
+
+
+def call_all(options, env, requests):
+    """Runs requests in one tv-cmd to the end; every one must succeed."""
+    proc = subprocess.run(
+        [options.tv_cmd, "--data-dir", options.data_dir],
+        input="".join(json.dumps(r) + "\n" for r in requests),
+        capture_output=True, text=True, env=env)
+    replies = [json.loads(line) for line in proc.stdout.splitlines()]
+    check(len(replies) == len(requests),
+          f"{len(replies)} replies to {len(requests)} requests: {proc.stderr.strip()}")
+    for request, reply in zip(requests, replies):
+        check("ok" in reply, f"{request['cmd']} failed: {reply}")
+    return [r["ok"] for r in replies]
+
+
+def write_tree(files_dir, tree):
+    for rel, data in tree.items():
+        path = os.path.join(files_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def digest_tree(tree):
+    return {rel: hashlib.sha256(data).hexdigest() for rel, data in tree.items()}
+
+
+def read_tree(files_dir):
+    """Every file under files/ by relative path, and every hidden name met."""
+    found, hidden = {}, []
+    for top, dirs, names in os.walk(files_dir):
+        for name in dirs + names:
+            if name.startswith("."):
+                hidden.append(os.path.relpath(os.path.join(top, name), files_dir))
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, files_dir)] = hashlib.sha256(f.read()).hexdigest()
+    return found, hidden
+
+
+def database_side(path):
+    db = sqlite3.connect(path)
+    try:
+        check(db.execute("PRAGMA integrity_check").fetchone()[0] == "ok",
+              "integrity_check failed")
+        names = [r[0] for r in db.execute("SELECT name FROM businesses ORDER BY id")]
+        customers = db.execute("SELECT COUNT(*) FROM customers").fetchone()[0]
+        backup = db.execute(
+            "SELECT value FROM settings WHERE business_id=0 AND key='backup'").fetchone()
+        mark = db.execute("SELECT COUNT(*) FROM app_meta").fetchone()[0]
+    finally:
+        db.close()
+    return names, customers, backup, mark
+
+
+def make_sides(options, env, rng):
+    """Builds the old and the new side in the data folder and archives both."""
+    def blob(size):
+        return rng.randbytes(size)
+
+    old_tree = {f"logos/logo-{i}.png": blob(rng.randint(1000, 60000)) for i in range(4)}
+    old_tree.update({f"receipts/2025/r{i}.pdf": blob(rng.randint(1000, 200000)) for i in range(8)})
+    new_tree = {rel: blob(len(data) + 7) for rel, data in old_tree.items()}
+    new_tree.update({f"receipts/2026/r{i}.pdf": blob(rng.randint(100000, 900000))
+                     for i in range(options.new_files)})
+    files_dir = os.path.join(options.data_dir, "files")
+
+    def customers(first, count):
+        return [{"cmd": "save_customer", "args": {
+            "business_id": 1, "id": None,
+            "input": {"name": f"Customer {n}", "email": f"c{n}@example.com",
+                      "notes": "n" * rng.randint(200, 2000)}}} for n in range(first, first + count)]
+
+    call_all(options, env, [
+        {"cmd": "create_business", "args": {
+            "input": {"name": "Old Co", "currency": "EUR", "locale": "en-IE"},
+            "apply_preset": False}},
+        {"cmd": "save_backup_config", "args": {"config": {
+            "enabled": False, "folder": options.backup_dir, "frequency": "daily", "keep": 3}}},
+    ] + customers(0, 50))
+    write_tree(files_dir, old_tree)
+    old_archive = call_all(options, env, [
+        {"cmd": "backup_now", "args": {"folder": options.archive_dir}}])[0]
+    os.rename(old_archive, os.path.join(options.archive_dir, "old.zip"))
+
+    call_all(options, env, [
+        {"cmd": "update_business", "args": {"business_id": 1, "input": {
+            "name": "New Co", "currency": "EUR", "locale": "en-IE"}}},
+    ] + customers(50, options.new_customers))
+    write_tree(files_dir, new_tree)
+    new_archive = call_all(options, env, [
+        {"cmd": "backup_now", "args": {"folder": options.archive_dir}}])[0]
+    os.rename(new_archive, os.path.join(options.archive_dir, "new.zip"))
+
+    sides = {
+        "old": {"archive": os.path.join(options.archive_dir, "old.zip"),
+                "names": ["Old Co"], "customers": 50, "tree": digest_tree(old_tree)},
+        "new": {"archive": os.path.join(options.archive_dir, "new.zip"),
+                "names": ["New Co"], "customers": 50 + options.new_customers,
+                "tree": digest_tree(new_tree)},
+    }
+    return sides
+
+
+def kill_after(options, env, request, delay):
+    """Starts tv-cmd on one request and kills it after `delay` seconds, unless
+    it answers first. Returns the reply, or None when it was killed."""
+    proc = subprocess.Popen(
+        [options.tv_cmd, "--data-dir", options.data_dir],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        text=True, env=env)
+    timer = threading.Timer(delay, proc.send_signal, [signal.SIGKILL])
+    timer.start()
+    try:
+        proc.stdin.write(json.dumps(request) + "\n")
+        proc.stdin.flush()
+        line = proc.stdout.readline()
+    except (BrokenPipeError, OSError):
+        line = ""
+    finally:
+        timer.cancel()
+        proc.kill()
+        proc.wait()
+    return json.loads(line) if line else None
+
+
+def interrupted(options):
+    """What the kill left for the next start to settle."""
+    journal = os.path.join(options.data_dir, ".tallyvane-restore.journal")
+    staging = [n for n in os.listdir(options.data_dir) if n.startswith(".tallyvane-restore-")]
+    if not os.path.exists(journal):
+        return "left staging" if staging else "left nothing"
+    with open(journal) as f:
+        named = f.read().strip()
+    db = sqlite3.connect(os.path.join(options.data_dir, "tallyvane.db"))
+    try:
+        mark = db.execute("SELECT value FROM app_meta WHERE key='restore_mark'").fetchone()
+    finally:
+        db.close()
+    return "rolled forward" if mark and mark[0] == named else "rolled back"
+
+
+def check_folder(options, sides, backup_setting, what):
+    names, customers, backup, mark = database_side(os.path.join(options.data_dir, "tallyvane.db"))
+    side = next((s for s in sides if sides[s]["names"] == names), None)
+    check(side is not None, f"{what}: the database holds businesses {names}")
+    check(customers == sides[side]["customers"],
+          f"{what}: the {side} database holds {customers} customers, not "
+          f"{sides[side]['customers']}")
+    check(backup == backup_setting, f"{what}: backup settings became {backup}")
+    check(mark == 0, f"{what}: a restore's mark stayed in the database")
+    tree, hidden = read_tree(os.path.join(options.data_dir, "files"))
+    check(hidden == [], f"{what}: hidden names in files/: {hidden}")
+    left = [n for n in os.listdir(options.data_dir) if n.startswith(".tallyvane-restore")]
+    check(left == [], f"{what}: left in the data folder: {left}")
+    return side, tree
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tv-cmd", required=True)
+    parser.add_argument("--kills", type=int, default=8)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--new-customers", type=int, default=3000)
+    parser.add_argument("--new-files", type=int, default=24)
+    parser.add_argument("--keep", action="store_true", help="keep the folders")
+    parser.add_argument("--backup-leftovers", choices=["refuse", "report"], default="refuse",
+                        help="what pieces of killed backups left after the last backup mean")
+    options = parser.parse_args()
+    seed = options.seed if options.seed is not None else random.SystemRandom().randrange(2**32)
+    print(f"restore crash: seed {seed}, {options.kills} kills", flush=True)
+    rng = random.Random(seed)
+
+    root = tempfile.mkdtemp(prefix="tv-restore-crash-")
+    options.data_dir = os.path.join(root, "data")
+    options.archive_dir = os.path.join(root, "archives")
+    options.backup_dir = os.path.join(root, "backups")
+    tmp_dir = os.path.join(root, "tmp")
+    for folder in (options.archive_dir, options.backup_dir, tmp_dir):
+        os.makedirs(folder)
+    env = tv_cmd_env(tmp_dir)
+    counts = {"restore killed": 0, "restore done": 0, "backup killed": 0, "backup done": 0,
+              "found old": 0, "found new": 0, "left nothing": 0, "left staging": 0,
+              "rolled back": 0, "rolled forward": 0}
+    try:
+        sides = make_sides(options, env, rng)
+        backup_setting = database_side(os.path.join(options.data_dir, "tallyvane.db"))[2]
+        side, tree = check_folder(options, sides, backup_setting, "before the kills")
+
+        # How long a whole restore of the larger side takes, start-up included.
+        started = time.monotonic()
+        reply = kill_after(options, env, {"cmd": "restore_backup",
+                                          "args": {"path": sides["new"]["archive"]}}, 600)
+        span = time.monotonic() - started
+        check(reply is not None and "ok" in reply, f"restore failed: {reply}")
+        side, tree = check_folder(options, sides, backup_setting, "after a whole restore")
+        check((side, tree) == ("new", sides["new"]["tree"]), "a whole restore did not apply")
+        print(f"restore crash: a whole restore takes {span:.2f} s", flush=True)
+
+        for kill in range(options.kills):
+            what = f"kill {kill + 1}"
+            if rng.random() < 0.8:
+                target = rng.choice(["old", "new"])
+                # Most kills fall in the second half, where the data is replaced.
+                delay = rng.uniform(0.5, 1.05) if rng.random() < 0.7 else rng.uniform(0.0, 1.0)
+                reply = kill_after(options, env, {
+                    "cmd": "restore_backup", "args": {"path": sides[target]["archive"]}},
+                    delay * span)
+                counts["restore killed" if reply is None else "restore done"] += 1
+                check(reply is None or "ok" in reply, f"{what}: restore failed: {reply}")
+                before = (side, tree)
+                after = (target, {**tree, **sides[target]["tree"]})
+            else:
+                reply = kill_after(options, env, {
+                    "cmd": "backup_now", "args": {"folder": options.backup_dir}},
+                    rng.uniform(0.0, span * 0.6))
+                counts["backup killed" if reply is None else "backup done"] += 1
+                check(reply is None or "ok" in reply, f"{what}: backup failed: {reply}")
+                before = after = (side, tree)
+            counts[interrupted(options)] += 1
+            # The next start finishes or undoes what the kill interrupted.
+            call_all(options, env, [{"cmd": "get_backup_config", "args": {}}])
+            try:
+                found = check_folder(options, sides, backup_setting, what)
+            except Failure as failure:
+                raise Failure(f"{failure} (seed {seed})") from None
+            check(found in (before, after),
+                  f"{what}: the {found[0]} database with files/ of neither side "
+                  f"({len(found[1])} files)")
+            if reply is not None:
+                check(found == after, f"{what}: an answered restore left the {found[0]} side")
+            counts[f"found {found[0]}"] += 1
+            side, tree = found
+
+        # One whole backup, after which nothing hidden remains anywhere.
+        call_all(options, env, [{"cmd": "backup_now", "args": {"folder": options.backup_dir}}])
+        leftovers = [os.path.join(folder, n)
+                     for folder in (options.backup_dir,
+                                    os.path.join(options.data_dir, "safety-backups"), tmp_dir)
+                     if os.path.isdir(folder)
+                     for n in os.listdir(folder) if n.startswith(".") or folder == tmp_dir]
+        if options.backup_leftovers == "refuse":
+            check(leftovers == [], f"left after the last backup: {leftovers}")
+        elif leftovers:
+            by_folder = {}
+            for path in leftovers:
+                folder = os.path.basename(os.path.dirname(path))
+                by_folder[folder] = by_folder.get(folder, 0) + 1
+            print("restore crash: pieces of killed backups left: "
+                  + ", ".join(f"{n} in {f}/" for f, n in sorted(by_folder.items())), flush=True)
+        print("restore crash: " + ", ".join(f"{v} {k}" for k, v in counts.items())
+              + ": every kill left one side whole", flush=True)
+    except Failure as failure:
+        print(f"restore crash FAILED (seed {seed}): {failure}", file=sys.stderr)
+        options.keep = True
+        return 1
+    finally:
+        if options.keep:
+            print(f"folders kept in {root}")
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
