@@ -98,7 +98,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
   );
   const form = state?.form ?? null;
   const lines = state?.lines ?? NO_LINES;
-  const totals = useLiveTotals(businessId, form, lines);
+  const { totals, error: totalsError } = useLiveTotals(businessId, form, lines);
   const shownCustomer = useShownCustomer(state?.schedule.customer_id ?? null).chosen;
 
   if (!state || !form) return <LoadingBlock />;
@@ -343,7 +343,13 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             />
           </div>
           <div className="mt-4 border-t border-app pt-4">
-            <TotalsPanel totals={totals} form={form} onChange={setForm} taxes={taxes} />
+            <TotalsPanel
+              totals={totals}
+              error={totalsError}
+              form={form}
+              onChange={setForm}
+              taxes={taxes}
+            />
           </div>
           <div className="mt-4 grid grid-cols-1 gap-4 md:grid-cols-2">
             <Field label={t("documents.notes", "Notes to customer")}>

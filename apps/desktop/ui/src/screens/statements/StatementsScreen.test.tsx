@@ -155,6 +155,16 @@ describe("the statements screen", () => {
     expect(plain.className).not.toContain("text-red-600");
   });
 
+  it("says why the pages could not be drawn instead of waiting for them", async () => {
+    openScreen("#/statements?customer=5", {
+      preview_statement: () => {
+        throw "not found";
+      },
+    });
+    const sheet = await screen.findByTestId("page-placeholder");
+    await waitFor(() => expect(within(sheet).getByRole("alert").textContent).toBe("not found"));
+  });
+
   it("drops the figures and pages while a date is empty", async () => {
     const bridge = openScreen("#/statements?customer=5");
     await waitFor(() => expect(tiles()).toHaveLength(4));

@@ -14,7 +14,7 @@ import { PeriodPresetSelect } from "../../components/PeriodPresetSelect";
 import { Select } from "../../components/Select";
 import { StatCard } from "../../components/StatCard";
 import { useApp } from "../../core/AppProvider";
-import { invokeCommand } from "../../core/bridge";
+import { errorText, invokeCommand } from "../../core/bridge";
 import { PDF_FILTER, saveDialog } from "../../core/dialogs";
 import { useCommandQuery } from "../../core/queries";
 import { useRoute } from "../../core/router";
@@ -219,7 +219,11 @@ export function StatementsScreen() {
             </div>
           )}
           <div className="mx-auto max-w-3xl">
-            <PagePreview pages={ready ? pages.data : null} loading={!ready || pages.isLoading} />
+            <PagePreview
+              pages={ready ? pages.data : null}
+              loading={!ready || pages.isLoading}
+              error={ready && pages.error && !pages.isFetching ? errorText(pages.error) : null}
+            />
           </div>
         </>
       )}

@@ -252,6 +252,28 @@ describe("DocumentEditor", () => {
     expect(bridge.callsOf("save_document")).toEqual([]);
   });
 
+  it("says why the totals could not be worked out instead of showing old ones", async () => {
+    let refuse = false;
+    renderScreen(
+      <DocumentEditor id={9} />,
+      commands({
+        get_document: () => draft(),
+        calc_document: () => {
+          if (refuse) throw "Amount is too large";
+          return { ...CALC, subtotal: 1000, total: 1000 };
+        },
+      }),
+    );
+    await waitFor(() => expect(screen.getByTestId("editor-total").textContent).toBe("Total$10.00"));
+    refuse = true;
+    fireEvent.change(screen.getByRole("textbox", { name: "Price" }), {
+      target: { value: "100000000000000000" },
+    });
+    expect((await screen.findByRole("alert")).textContent).toBe("Amount is too large");
+    expect(screen.queryByTestId("editor-total")).toBeNull();
+    expect(screen.queryByText("$10.00")).toBeNull();
+  });
+
   it("keeps everything typed when the back end refuses the save", async () => {
     renderScreen(
       <DocumentEditor id={9} />,

@@ -121,7 +121,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
   }, [existing, current, storedDocument, terms, open]);
 
   const form = terms?.form ?? null;
-  const totals = useLiveTotals(businessId, form, lines);
+  const { totals, error: totalsError } = useLiveTotals(businessId, form, lines);
   // A save goes through only with the customer the picker shows.
   const shownCustomer = useShownCustomer(form?.customer_id ?? null).chosen;
 
@@ -367,7 +367,13 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             defaultTaxIds={defaultTaxIds}
           />
           <div className="mt-4 border-t border-app pt-4">
-            <TotalsPanel totals={totals} form={form} onChange={setForm} taxes={taxes} />
+            <TotalsPanel
+              totals={totals}
+              error={totalsError}
+              form={form}
+              onChange={setForm}
+              taxes={taxes}
+            />
           </div>
         </Card>
 

@@ -10,6 +10,8 @@ import type { LiveTotals, TaxBreakdownEntry } from "./useLiveTotals";
 
 export interface TotalsPanelProps {
   totals: LiveTotals | null;
+  // Why the newest totals could not be worked out; shown in place of the figures.
+  error?: string | null;
   form: Pick<DocumentForm, "currency" | "discount">;
   onChange: (patch: Pick<DocumentForm, "discount">) => void;
   taxes: readonly TaxRate[];
@@ -41,13 +43,13 @@ function Row({
 
 // The back end's figures for the document as it stands, unchanged; the one thing edited
 // here is the document's discount.
-export function TotalsPanel({ totals, form, onChange, taxes }: TotalsPanelProps) {
+export function TotalsPanel({ totals, error, form, onChange, taxes }: TotalsPanelProps) {
   const { t } = useTranslation();
   // Whether the discount row starts open follows the form as the panel first appears.
   const [discountOpen, setDiscountOpen] = useState(form.discount !== null);
-  if (!totals) return null;
+  if (!totals && !error) return null;
   const money = (amount: number) => formatMoney(amount, form.currency);
-  const taxRows = totals.tax_breakdown.map((entry) => ({
+  const taxRows = (totals?.tax_breakdown ?? []).map((entry) => ({
     key: `${entry.tax_id}`,
     label: taxRowLabel(entry),
     amount: money(entry.amount),
@@ -55,7 +57,7 @@ export function TotalsPanel({ totals, form, onChange, taxes }: TotalsPanelProps)
 
   return (
     <div className="ml-auto w-full max-w-sm text-[13px]" data-testid="totals-panel">
-      <Row label={t("totals.subtotal", "Subtotal")} value={money(totals.subtotal)} />
+      {totals && <Row label={t("totals.subtotal", "Subtotal")} value={money(totals.subtotal)} />}
       {discountOpen || form.discount ? (
         <div className="flex items-center justify-between gap-3 py-1">
           <span className="text-muted">{t("totals.discount", "Discount")}</span>
@@ -67,24 +69,33 @@ export function TotalsPanel({ totals, form, onChange, taxes }: TotalsPanelProps)
               onChange={(discount) => onChange({ discount })}
             />
           </div>
-          <span className="tabular ml-auto text-right">
-            {MINUS}
-            {money(totals.discount)}
-          </span>
+          {totals && (
+            <span className="tabular ml-auto text-right">
+              {MINUS}
+              {money(totals.discount)}
+            </span>
+          )}
         </div>
       ) : (
         <Button variant="link" size="sm" onClick={() => setDiscountOpen(true)}>
           + {t("totals.add_discount", "Add discount")}
         </Button>
       )}
-      {!totals.tax_inclusive &&
+      {totals &&
+        !totals.tax_inclusive &&
         taxRows.map((row) => <Row key={row.key} label={row.label} value={row.amount} />)}
-      <Row
-        label={t("totals.total", "Total")}
-        value={money(totals.total)}
-        className="mt-1 border-t border-app pt-2 text-base font-bold [&>span:first-child]:text-[var(--text)]"
-      />
-      {totals.tax_inclusive &&
+      {totals ? (
+        <Row
+          label={t("totals.total", "Total")}
+          value={money(totals.total)}
+          className="mt-1 border-t border-app pt-2 text-base font-bold [&>span:first-child]:text-[var(--text)]"
+        />
+      ) : (
+        <p role="alert" className="mt-1 border-t border-app pt-2 text-red-600 dark:text-red-400">
+          {error}
+        </p>
+      )}
+      {totals?.tax_inclusive &&
         taxRows.map((row) => (
           <Row
             key={row.key}

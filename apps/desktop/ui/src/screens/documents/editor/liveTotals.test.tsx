@@ -84,8 +84,8 @@ describe("useLiveTotals", () => {
     });
     expect((call.input as { lines: { unit_price: string }[] }).lines[0].unit_price).toBe("10.5");
     await act(() => vi.advanceTimersByTimeAsync(0));
-    expect(result.current?.total).toBe(1000);
-    expect(result.current?.lineKeys).toEqual([first.key]);
+    expect(result.current.totals?.total).toBe(1000);
+    expect(result.current.totals?.lineKeys).toEqual([first.key]);
 
     // Notes, dates, descriptions and units move no figure.
     rerender({
@@ -96,7 +96,7 @@ describe("useLiveTotals", () => {
     expect(bridge.callsOf("calc_document")).toHaveLength(1);
   });
 
-  it("keeps the newest request's reply when an older one comes later, and the last on failure", async () => {
+  it("keeps the newest request's reply when an older one comes later, and says why one failed", async () => {
     vi.useFakeTimers();
     const pending: ((value: DocumentTotals) => void)[] = [];
     let fail = false;
@@ -119,12 +119,19 @@ describe("useLiveTotals", () => {
     expect(pending).toHaveLength(2);
     await act(async () => pending[1](reply(2000)));
     await act(async () => pending[0](reply(1000)));
-    expect(result.current?.total).toBe(2000);
+    expect(result.current.totals?.total).toBe(2000);
 
+    // A failure takes the place of figures that no longer hold, until a reply comes.
     fail = true;
     rerender({ form: { ...FORM, currency: "GBP" }, lines });
     await act(() => vi.advanceTimersByTimeAsync(120));
-    expect(result.current?.total).toBe(2000);
+    expect(result.current).toEqual({ totals: null, error: "Invalid decimal: x" });
+    fail = false;
+    rerender({ form: { ...FORM, currency: "JPY" }, lines });
+    await act(() => vi.advanceTimersByTimeAsync(120));
+    await act(async () => pending[2](reply(3000)));
+    expect(result.current.totals?.total).toBe(3000);
+    expect(result.current.error).toBeNull();
   });
 });
 
@@ -249,6 +256,23 @@ describe("the totals panel", () => {
     fireInput(field, "");
     fireInput(field, "5");
     expect(changes).toEqual([null, { kind: "percent", value: "5" }]);
+  });
+
+  it("shows a failure in place of the figures, keeping the discount to correct", () => {
+    const form = { ...FORM, discount: { kind: "amount" as const, value: "1e20" } };
+    render(
+      <TotalsPanel
+        totals={null}
+        error="Amount is too large"
+        form={form}
+        onChange={() => {}}
+        taxes={[]}
+      />,
+    );
+    expect(screen.getByRole("alert").textContent).toBe("Amount is too large");
+    expect(screen.getByRole("textbox", { name: "Discount" })).toBeTruthy();
+    expect(screen.queryByText("Subtotal")).toBeNull();
+    expect(screen.queryByText("Total")).toBeNull();
   });
 
   it("shows nothing before the first reply", () => {

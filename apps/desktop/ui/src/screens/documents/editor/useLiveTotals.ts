@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { invokeCommand } from "../../../core/bridge";
+import { errorText, invokeCommand } from "../../../core/bridge";
 import { buildDocumentInput, lineCounts, type DocumentForm, type EditorLine } from "./lines";
 
 export interface LineTotals {
@@ -58,15 +58,22 @@ function changeKey(form: DocumentForm, lines: readonly EditorLine[]): string {
   ]);
 }
 
+export interface LiveTotalsState {
+  totals: LiveTotals | null;
+  // The newest request's failure, shown in place of figures that no longer hold.
+  error: string | null;
+}
+
+const NOTHING_YET: LiveTotalsState = { totals: null, error: null };
+
 // The back end's totals for what is on screen, asked for once the typing has paused.
-// Replies can overtake each other: only the newest request's reply is shown, and a
-// failed one leaves the last figures in place.
+// Replies can overtake each other: only the newest request's reply or failure is shown.
 export function useLiveTotals(
   businessId: number,
   form: DocumentForm | null,
   lines: readonly EditorLine[],
-): LiveTotals | null {
-  const [totals, setTotals] = useState<LiveTotals | null>(null);
+): LiveTotalsState {
+  const [state, setState] = useState<LiveTotalsState>(NOTHING_YET);
   const latest = useRef(0);
   const key = form ? changeKey(form, lines) : null;
   const current = useRef({ form, lines });
@@ -87,9 +94,11 @@ export function useLiveTotals(
         (reply) => {
           // Where the window benchmark starts timing a reply's paint.
           performance.mark(REPLY_MARK);
-          if (request === latest.current) setTotals({ ...reply, lineKeys });
+          if (request === latest.current) setState({ totals: { ...reply, lineKeys }, error: null });
         },
-        () => {},
+        (failure) => {
+          if (request === latest.current) setState({ totals: null, error: errorText(failure) });
+        },
       );
     }, LIVE_TOTALS_DELAY_MS);
     return () => window.clearTimeout(timer);
@@ -103,5 +112,5 @@ export function useLiveTotals(
     [],
   );
 
-  return totals;
+  return state;
 }

@@ -81,6 +81,21 @@ describe("DocumentView", () => {
     );
   });
 
+  it("says why the pages could not be drawn instead of waiting for them", async () => {
+    await open(viewed(), {
+      preview_document: () => {
+        throw "PDF export error: the logo cannot be read";
+      },
+    });
+    const sheet = await screen.findByTestId("page-placeholder");
+    await waitFor(() =>
+      expect(within(sheet).getByRole("alert").textContent).toBe(
+        "PDF export error: the logo cannot be read",
+      ),
+    );
+    expect(sheet.querySelector(".animate-spin")).toBeNull();
+  });
+
   it("calls a draft credit note's Mark as sent Finalise, and its toast Marked as sent", async () => {
     const bridge = await open(
       viewed({ kind: "credit_note", number: "CN-0001", display_status: "draft", status: "draft" }),

@@ -28,7 +28,7 @@ import { PageHeader } from "../../../components/PageHeader";
 import { Spinner } from "../../../components/Spinner";
 import { StatusBadge } from "../../../components/StatusBadge";
 import { useApp } from "../../../core/AppProvider";
-import { invokeCommand } from "../../../core/bridge";
+import { errorText, invokeCommand } from "../../../core/bridge";
 import { PDF_FILTER, saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { navigate } from "../../../core/router";
@@ -386,7 +386,11 @@ export function DocumentView({ id }: { id: number }) {
 
       <div className="grid grid-cols-1 gap-5 @min-[80rem]:grid-cols-[minmax(0,1fr)_320px]">
         <div className="relative min-w-0">
-          <PagePreview pages={preview.data} loading={preview.data === undefined} />
+          <PagePreview
+            pages={preview.data}
+            loading={preview.data === undefined}
+            error={preview.error && !preview.isFetching ? errorText(preview.error) : null}
+          />
           {preview.isFetching && preview.data && (
             <Spinner className="absolute top-3 right-3 size-5" />
           )}

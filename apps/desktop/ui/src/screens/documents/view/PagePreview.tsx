@@ -3,18 +3,26 @@ import { Spinner } from "../../../components/Spinner";
 export interface PagePreviewProps {
   pages: readonly string[] | null | undefined;
   loading: boolean;
+  // Why the pages could not be drawn; shown on the sheet in place of pages or a spinner.
+  error?: string | null;
 }
 
 // The rendered pages of a document or statement, one under another; a framed sheet with a
-// spinner until they are there.
-export function PagePreview({ pages, loading }: PagePreviewProps) {
-  if (loading || !pages)
+// spinner until they are there, or with the reason they will not come.
+export function PagePreview({ pages, loading, error }: PagePreviewProps) {
+  if (error || loading || !pages)
     return (
       <div
         data-testid="page-placeholder"
-        className="surface flex aspect-[1/1.414] w-full items-center justify-center rounded-lg border border-app shadow-xs"
+        className="surface flex aspect-[1/1.414] w-full items-center justify-center rounded-lg border border-app p-6 shadow-xs"
       >
-        <Spinner className="size-6" />
+        {error ? (
+          <p role="alert" className="text-center text-[13px] text-red-600 dark:text-red-400">
+            {error}
+          </p>
+        ) : (
+          <Spinner className="size-6" />
+        )}
       </div>
     );
   return (
