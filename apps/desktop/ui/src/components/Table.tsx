@@ -1,5 +1,5 @@
 import type {
-  HTMLAttributes,
+  ComponentProps,
   TableHTMLAttributes,
   TdHTMLAttributes,
   ThHTMLAttributes,
@@ -72,12 +72,7 @@ export function TableCell({ align = "left", className, children, ...rest }: Tabl
   );
 }
 
-export function TableRow({
-  onClick,
-  className,
-  children,
-  ...rest
-}: HTMLAttributes<HTMLTableRowElement>) {
+export function TableRow({ onClick, className, children, ...rest }: ComponentProps<"tr">) {
   return (
     <tr
       onClick={onClick}

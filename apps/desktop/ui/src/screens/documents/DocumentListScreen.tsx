@@ -1,9 +1,10 @@
 import { FileText, Plus } from "lucide-react";
-import { memo, useEffect, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
+import { DataTable, TruncatedText, type DataColumn } from "../../components/DataTable";
 import { DateRangeFields } from "../../components/DateRangeFields";
 import { EmptyState } from "../../components/EmptyState";
 import { ExportButton } from "../../components/ExportButton";
@@ -11,7 +12,6 @@ import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { SegmentedControl } from "../../components/SegmentedControl";
 import { StatusBadge, useStatusLabel } from "../../components/StatusBadge";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
@@ -60,70 +60,81 @@ function fourthCell(kind: DocumentKind, row: DocumentRow): string {
   return formatDate(kind === "quote" ? row.valid_until : row.due_date);
 }
 
-interface DocumentTableProps {
-  kind: DocumentKind;
-  rows: DocumentRow[];
-  fourth: string;
-  balance: string | null;
-}
+const openDocument = (row: DocumentRow) => navigate(`/documents/${row.id}`);
+const documentKey = (row: DocumentRow) => row.id;
 
-// Kept apart from the filters, so typing in them does not draw every row again.
-const DocumentTable = memo(function DocumentTable({
-  kind,
-  rows,
-  fourth,
-  balance,
-}: DocumentTableProps) {
-  const { t } = useTranslation();
-  return (
-    <Table>
-      <thead>
-        <tr>
-          <TableHeadCell>{t("common.number", "Number")}</TableHeadCell>
-          <TableHeadCell>{t("common.customer", "Customer")}</TableHeadCell>
-          <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
-          <TableHeadCell>{fourth}</TableHeadCell>
-          <TableHeadCell align="right">{t("common.total", "Total")}</TableHeadCell>
-          {balance !== null && <TableHeadCell align="right">{balance}</TableHeadCell>}
-          <TableHeadCell align="right">{t("common.status", "Status")}</TableHeadCell>
-        </tr>
-      </thead>
-      <tbody>
-        {rows.map((row) => (
-          <TableRow key={row.id} onClick={() => navigate(`/documents/${row.id}`)}>
-            <TableCell className="font-medium">{row.number}</TableCell>
-            <TableCell>
-              <div>{row.customer_name}</div>
-              {row.customer_company && row.customer_company !== row.customer_name && (
-                <div className="text-xs text-muted">{row.customer_company}</div>
-              )}
-            </TableCell>
-            <TableCell className="text-muted">{formatDate(row.issue_date)}</TableCell>
-            <TableCell
-              className={
-                row.display_status === "overdue" ? "text-red-600 dark:text-red-400" : "text-muted"
-              }
-            >
-              {fourthCell(kind, row)}
-            </TableCell>
-            <TableCell align="right">{formatMoney(row.total, row.currency)}</TableCell>
-            {balance !== null && (
-              <TableCell
-                align="right"
-                className={mergeClasses(row.balance > 0 ? "font-medium" : "text-muted")}
-              >
-                {formatMoney(row.balance, row.currency)}
-              </TableCell>
-            )}
-            <TableCell align="right">
-              <StatusBadge status={row.display_status} />
-            </TableCell>
-          </TableRow>
-        ))}
-      </tbody>
-    </Table>
-  );
-});
+function documentColumns(
+  t: TFunction,
+  kind: DocumentKind,
+  fourth: string,
+  balance: string | null,
+): DataColumn<DocumentRow>[] {
+  const columns: DataColumn<DocumentRow>[] = [
+    {
+      key: "number",
+      header: t("common.number", "Number"),
+      cell: (row) => row.number,
+      width: "9rem",
+      truncate: true,
+      className: "font-medium",
+    },
+    {
+      key: "customer",
+      header: t("common.customer", "Customer"),
+      cell: (row) => (
+        <>
+          <TruncatedText text={row.customer_name} />
+          {row.customer_company !== row.customer_name && (
+            <TruncatedText text={row.customer_company} className="text-xs text-muted" />
+          )}
+        </>
+      ),
+    },
+    {
+      key: "date",
+      header: t("common.date", "Date"),
+      cell: (row) => formatDate(row.issue_date),
+      width: "8rem",
+      truncate: true,
+      className: "text-muted",
+    },
+    {
+      key: "fourth",
+      header: fourth,
+      cell: (row) => fourthCell(kind, row),
+      width: "8rem",
+      truncate: true,
+      className: (row) =>
+        row.display_status === "overdue" ? "text-red-600 dark:text-red-400" : "text-muted",
+    },
+    {
+      key: "total",
+      header: t("common.total", "Total"),
+      cell: (row) => formatMoney(row.total, row.currency),
+      align: "right",
+      width: "9rem",
+      truncate: true,
+    },
+  ];
+  if (balance !== null)
+    columns.push({
+      key: "balance",
+      header: balance,
+      cell: (row) => formatMoney(row.balance, row.currency),
+      align: "right",
+      width: "9rem",
+      truncate: true,
+      className: (row) => mergeClasses(row.balance > 0 ? "font-medium" : "text-muted"),
+    });
+  columns.push({
+    key: "status",
+    header: t("common.status", "Status"),
+    cell: (row) => <StatusBadge status={row.display_status} />,
+    align: "right",
+    width: "8.5rem",
+  });
+  return columns;
+}
 
 export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
   const { t } = useTranslation();
@@ -148,18 +159,28 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
     }
   }, [kind]);
 
-  const list = useCommandQuery<DocumentRow[]>("list_documents", {
-    business_id: businessId,
-    filter: {
-      kind,
-      search,
-      status: status || null,
-      from: from || null,
-      to: to || null,
+  // Typing stays with the field: the list follows as soon as the page has time.
+  const searched = useDeferredValue(search);
+  const list = useCommandQuery<DocumentRow[]>(
+    "list_documents",
+    {
+      business_id: businessId,
+      filter: {
+        kind,
+        search: searched,
+        status: status || null,
+        from: from || null,
+        to: to || null,
+      },
     },
-  });
+    { keepPrevious: true },
+  );
   const rows = list.data ?? [];
   const view = kindView(t, kind);
+  const columns = useMemo(
+    () => documentColumns(t, kind, view.fourth, view.balance),
+    [t, kind, view.fourth, view.balance],
+  );
   const newButton = (
     <Button variant="primary" onClick={() => navigate(`/documents/new?kind=${kind}`)}>
       <Plus aria-hidden className="size-4" />
@@ -224,7 +245,7 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
           </>
         }
       >
-        <DocumentTable kind={kind} rows={rows} fourth={view.fourth} balance={view.balance} />
+        <DataTable columns={columns} rows={rows} rowKey={documentKey} onRowClick={openDocument} />
         <div
           data-testid="list-totals"
           className="tabular flex flex-wrap justify-end gap-x-6 gap-y-1 border-t border-app px-4 py-3 text-xs font-medium"
