@@ -1,15 +1,15 @@
 import { Pencil, Plus, Upload, Users } from "lucide-react";
-import { useState } from "react";
+import { useDeferredValue, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
+import { DataTable, TruncatedText, type DataColumn } from "../../components/DataTable";
 import { EmptyState } from "../../components/EmptyState";
 import { ExportButton } from "../../components/ExportButton";
 import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
 import { SegmentedControl } from "../../components/SegmentedControl";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { namedColumns } from "../../core/exportCsv";
@@ -21,6 +21,9 @@ import { CUSTOMER_EXPORT_COLUMNS, type Customer } from "./customer";
 import { CustomerForm } from "./CustomerForm";
 import { CustomerImportDialog } from "./CustomerImportDialog";
 
+const openCustomer = (customer: Customer) => navigate(`/customers/${customer.id}`);
+const customerKey = (customer: Customer) => customer.id;
+
 export function CustomersScreen() {
   const { t } = useTranslation();
   const { businessId } = useApp();
@@ -31,16 +34,83 @@ export function CustomersScreen() {
   const [formOpen, setFormOpen] = useState(() => route.query.get("new") === "1");
   const [editing, setEditing] = useState<Customer | null>(null);
   const [importOpen, setImportOpen] = useState(false);
-  const list = useCommandQuery<Customer[]>("list_customers", {
-    business_id: businessId,
-    search,
-    archived: shown === "archived",
-  });
+  // Typing stays with the field: the list follows as soon as the page has time.
+  const searched = useDeferredValue(search);
+  const list = useCommandQuery<Customer[]>(
+    "list_customers",
+    { business_id: businessId, search: searched, archived: shown === "archived" },
+    { keepPrevious: true },
+  );
 
   const openForm = (customer: Customer | null) => {
     setEditing(customer);
     setFormOpen(true);
   };
+  const columns = useMemo<DataColumn<Customer>[]>(
+    () => [
+      {
+        key: "name",
+        header: t("customers.name", "Name"),
+        cell: (customer) => (
+          <>
+            <TruncatedText text={customer.name} className="font-medium" />
+            {customer.company !== customer.name && (
+              <TruncatedText text={customer.company} className="text-xs text-muted" />
+            )}
+          </>
+        ),
+      },
+      {
+        key: "email",
+        header: t("common.email", "Email"),
+        cell: (customer) => customer.email ?? "",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "phone",
+        header: t("common.phone", "Phone"),
+        cell: (customer) => customer.phone ?? "",
+        width: "10rem",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "invoices",
+        header: t("customers.invoices", "Invoices"),
+        cell: (customer) => customer.invoice_count,
+        align: "right",
+        width: "6.5rem",
+      },
+      {
+        key: "balance",
+        header: t("customers.balance", "Balance"),
+        cell: (customer) => formatMoney(customer.balance, customer.currency),
+        align: "right",
+        width: "9rem",
+        truncate: true,
+        className: (customer) => mergeClasses(customer.balance > 0 ? "font-medium" : "text-muted"),
+      },
+      {
+        key: "edit",
+        header: "",
+        cell: (customer) => (
+          <IconButton
+            label={t("common.edit", "Edit")}
+            icon={<Pencil aria-hidden />}
+            onClick={(event) => {
+              event.stopPropagation();
+              openForm(customer);
+            }}
+          />
+        ),
+        align: "right",
+        width: "3.5rem",
+        className: "py-1",
+      },
+    ],
+    [t],
+  );
 
   const rows = list.data ?? [];
   const emptyTitle =
@@ -119,49 +189,7 @@ export function CustomersScreen() {
           </>
         }
       >
-        <Table>
-          <thead>
-            <tr>
-              <TableHeadCell>{t("customers.name", "Name")}</TableHeadCell>
-              <TableHeadCell>{t("common.email", "Email")}</TableHeadCell>
-              <TableHeadCell>{t("common.phone", "Phone")}</TableHeadCell>
-              <TableHeadCell align="right">{t("customers.invoices", "Invoices")}</TableHeadCell>
-              <TableHeadCell align="right">{t("customers.balance", "Balance")}</TableHeadCell>
-              <TableHeadCell />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((customer) => (
-              <TableRow key={customer.id} onClick={() => navigate(`/customers/${customer.id}`)}>
-                <TableCell>
-                  <div className="font-medium">{customer.name}</div>
-                  {customer.company && customer.company !== customer.name && (
-                    <div className="text-xs text-muted">{customer.company}</div>
-                  )}
-                </TableCell>
-                <TableCell className="text-muted">{customer.email}</TableCell>
-                <TableCell className="text-muted">{customer.phone}</TableCell>
-                <TableCell align="right">{customer.invoice_count}</TableCell>
-                <TableCell
-                  align="right"
-                  className={mergeClasses(customer.balance > 0 ? "font-medium" : "text-muted")}
-                >
-                  {formatMoney(customer.balance, customer.currency)}
-                </TableCell>
-                <TableCell align="right" className="w-12 py-1">
-                  <IconButton
-                    label={t("common.edit", "Edit")}
-                    icon={<Pencil aria-hidden />}
-                    onClick={(event) => {
-                      event.stopPropagation();
-                      openForm(customer);
-                    }}
-                  />
-                </TableCell>
-              </TableRow>
-            ))}
-          </tbody>
-        </Table>
+        <DataTable columns={columns} rows={rows} rowKey={customerKey} onRowClick={openCustomer} />
       </ListCard>
       <CustomerForm open={formOpen} onOpenChange={setFormOpen} customer={editing} />
       <CustomerImportDialog open={importOpen} onOpenChange={setImportOpen} />
