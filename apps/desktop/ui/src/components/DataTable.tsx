@@ -30,11 +30,15 @@ export interface DataColumn<Row> {
 export interface DataTableProps<Row> {
   columns: readonly DataColumn<Row>[];
   rows: readonly Row[];
-  rowKey: (row: Row) => Key;
+  rowKey: (row: Row, index: number) => Key;
   onRowClick?: (row: Row) => void;
+  // Which rows open something; every row when absent.
+  rowClickable?: (row: Row) => boolean;
   rowClassName?: (row: Row) => string | undefined;
   // Shown in place of the table while there are no rows.
   empty?: ReactNode;
+  // Without a header row the columns' headers are not shown.
+  header?: boolean;
   // `page`: the main area scrolls the rows with the rest of the screen; `self`: the
   // table's own box scrolls (give it a height limit) under a header that stays.
   scroll?: "page" | "self";
@@ -134,8 +138,10 @@ export function DataTable<Row>({
   rows,
   rowKey,
   onRowClick,
+  rowClickable,
   rowClassName,
   empty,
+  header = true,
   scroll = "page",
   containerClassName,
   className,
@@ -157,7 +163,7 @@ export function DataTable<Row>({
     overscan: OVERSCAN,
     scrollMargin,
     enabled: windowed,
-    getItemKey: (index) => rowKey(rows[index]),
+    getItemKey: (index) => rowKey(rows[index], index),
   });
 
   // Where the first body row starts inside the scrolling box: whatever lies above the
@@ -220,30 +226,32 @@ export function DataTable<Row>({
           ))}
         </colgroup>
         <thead>
-          <tr ref={headRef}>
-            {columns.map((column) => (
-              <TableHeadCell
-                key={column.key}
-                align={column.align}
-                className={mergeClasses(
-                  "truncate",
-                  scroll === "self" && "surface sticky top-0 z-10",
-                )}
-              >
-                {column.header}
-              </TableHeadCell>
-            ))}
-          </tr>
+          {header && (
+            <tr ref={headRef}>
+              {columns.map((column) => (
+                <TableHeadCell
+                  key={column.key}
+                  align={column.align}
+                  className={mergeClasses(
+                    "truncate",
+                    scroll === "self" && "surface sticky top-0 z-10",
+                  )}
+                >
+                  {column.header}
+                </TableHeadCell>
+              ))}
+            </tr>
+          )}
           {spacer(before)}
         </thead>
         <tbody>
           {shown.map((index) => (
             <BodyRow
-              key={rowKey(rows[index])}
+              key={rowKey(rows[index], index)}
               row={rows[index]}
               index={index}
               columns={columns}
-              onRowClick={onRowClick}
+              onRowClick={rowClickable && !rowClickable(rows[index]) ? undefined : onRowClick}
               rowClassName={rowClassName}
               measure={windowed ? measure : undefined}
             />

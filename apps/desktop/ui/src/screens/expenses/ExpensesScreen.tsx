@@ -1,16 +1,16 @@
 import { Paperclip, Plus, Receipt, Tags } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { ExportButton } from "../../components/ExportButton";
 import { ListCard } from "../../components/Card";
+import { DataTable, TruncatedText, type DataColumn } from "../../components/DataTable";
 import { CurrencyTotals } from "../../components/CurrencyTotals";
 import { EmptyState } from "../../components/EmptyState";
 import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
 import { SearchInput } from "../../components/SearchInput";
 import { Select } from "../../components/Select";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
@@ -27,6 +27,8 @@ import {
 import { ExpenseCategoriesDialog } from "./ExpenseCategoriesDialog";
 import { ExpenseDialog } from "./ExpenseDialog";
 
+const expenseKey = (row: ExpenseRow) => row.id;
+
 export function ExpensesScreen() {
   const { t } = useTranslation();
   const { businessId } = useApp();
@@ -37,13 +39,19 @@ export function ExpensesScreen() {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [categoriesOpen, setCategoriesOpen] = useState(false);
 
-  const list = useCommandQuery<ExpenseRow[]>("list_expenses", {
-    business_id: businessId,
-    from,
-    to,
-    category_id: category === "" ? null : Number(category),
-    search,
-  });
+  // Typing stays with the field: the list follows as soon as the page has time.
+  const searched = useDeferredValue(search);
+  const list = useCommandQuery<ExpenseRow[]>(
+    "list_expenses",
+    {
+      business_id: businessId,
+      from,
+      to,
+      category_id: category === "" ? null : Number(category),
+      search: searched,
+    },
+    { keepPrevious: true },
+  );
   const categories =
     useCommandQuery<ExpenseCategory[]>("list_expense_categories", { business_id: businessId })
       .data ?? [];
@@ -51,10 +59,72 @@ export function ExpensesScreen() {
     useCommandQuery<Customer[]>("list_customers", { business_id: businessId }).data ?? [];
   const rows = list.data ?? [];
 
-  const openDialog = (expense: ExpenseRow | null) => {
+  const openDialog = useCallback((expense: ExpenseRow | null) => {
     setEditing(expense);
     setDialogOpen(true);
-  };
+  }, []);
+  const columns = useMemo<DataColumn<ExpenseRow>[]>(
+    () => [
+      {
+        key: "date",
+        header: t("common.date", "Date"),
+        cell: (row) => formatDate(row.date),
+        width: "8rem",
+        truncate: true,
+      },
+      {
+        key: "vendor",
+        header: t("expenses.vendor", "Vendor / supplier"),
+        cell: (row) => (
+          <>
+            <TruncatedText text={row.vendor || row.description} className="font-medium" />
+            {row.vendor && <TruncatedText text={row.description} className="text-xs text-muted" />}
+          </>
+        ),
+      },
+      {
+        key: "category",
+        header: t("expenses.category", "Category"),
+        cell: (row) => row.category_name ?? "",
+        width: "20%",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "tax",
+        header: t("expenses.tax_short", "Tax"),
+        cell: (row) => (row.tax_amount !== 0 ? formatMoney(row.tax_amount, row.currency) : ""),
+        align: "right",
+        width: "8rem",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "amount",
+        header: t("payments.amount_short", "Amount"),
+        cell: (row) => formatMoney(row.amount, row.currency),
+        align: "right",
+        width: "9rem",
+        truncate: true,
+        className: "font-medium",
+      },
+      {
+        key: "receipt",
+        header: "",
+        cell: (row) =>
+          row.receipt_path && (
+            <Paperclip
+              role="img"
+              aria-label={t("expenses.view_receipt", "View receipt")}
+              className="size-3.5"
+            />
+          ),
+        width: "2.5rem",
+        className: "text-muted",
+      },
+    ],
+    [t],
+  );
 
   return (
     <>
@@ -122,47 +192,7 @@ export function ExpensesScreen() {
           </>
         }
       >
-        <Table>
-          <thead>
-            <tr>
-              <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
-              <TableHeadCell>{t("expenses.vendor", "Vendor / supplier")}</TableHeadCell>
-              <TableHeadCell>{t("expenses.category", "Category")}</TableHeadCell>
-              <TableHeadCell align="right">{t("expenses.tax_short", "Tax")}</TableHeadCell>
-              <TableHeadCell align="right">{t("payments.amount_short", "Amount")}</TableHeadCell>
-              <TableHeadCell />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((row) => (
-              <TableRow key={row.id} onClick={() => openDialog(row)}>
-                <TableCell className="whitespace-nowrap">{formatDate(row.date)}</TableCell>
-                <TableCell>
-                  <div className="font-medium">{row.vendor || row.description}</div>
-                  {row.vendor && row.description && (
-                    <div className="text-xs text-muted">{row.description}</div>
-                  )}
-                </TableCell>
-                <TableCell className="text-muted">{row.category_name}</TableCell>
-                <TableCell align="right" className="text-muted">
-                  {row.tax_amount !== 0 && formatMoney(row.tax_amount, row.currency)}
-                </TableCell>
-                <TableCell align="right" className="font-medium">
-                  {formatMoney(row.amount, row.currency)}
-                </TableCell>
-                <TableCell className="w-8 text-muted">
-                  {row.receipt_path && (
-                    <Paperclip
-                      role="img"
-                      aria-label={t("expenses.view_receipt", "View receipt")}
-                      className="size-3.5"
-                    />
-                  )}
-                </TableCell>
-              </TableRow>
-            ))}
-          </tbody>
-        </Table>
+        <DataTable columns={columns} rows={rows} rowKey={expenseKey} onRowClick={openDialog} />
       </ListCard>
       <ExpenseDialog
         open={dialogOpen}

@@ -1,22 +1,24 @@
 import { Archive, ArchiveRestore, Package, Plus } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
+import { DataTable, TruncatedText, type DataColumn } from "../../components/DataTable";
 import { Checkbox } from "../../components/Checkbox";
 import { EmptyState } from "../../components/EmptyState";
 import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useBusinessCurrency } from "../../components/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
-import { mergeClasses } from "../../lib/mergeClasses";
 import { formatItemPrice, taxName, type Item, type TaxRate } from "./item";
 import { ItemForm } from "./ItemForm";
+
+const itemKey = (item: Item) => item.id;
+const archivedRow = (item: Item) => (item.archived_at ? "opacity-50" : undefined);
 
 export function ItemsScreen() {
   const { t } = useTranslation();
@@ -26,36 +28,109 @@ export function ItemsScreen() {
   const [showArchived, setShowArchived] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Item | null>(null);
-  const list = useCommandQuery<Item[]>("list_items", {
-    business_id: businessId,
-    search,
-    include_archived: showArchived,
-  });
+  // Typing stays with the field: the list follows as soon as the page has time.
+  const searched = useDeferredValue(search);
+  const list = useCommandQuery<Item[]>(
+    "list_items",
+    { business_id: businessId, search: searched, include_archived: showArchived },
+    { keepPrevious: true },
+  );
   // Archived rates too: an item keeps naming a rate after it was archived.
   const taxes = useCommandQuery<TaxRate[]>("list_taxes", {
     business_id: businessId,
     include_archived: true,
   });
 
-  const openForm = (item: Item | null) => {
+  const openForm = useCallback((item: Item | null) => {
     setEditing(item);
     setFormOpen(true);
-  };
+  }, []);
 
-  const setArchived = async (item: Item) => {
-    try {
-      await invokeCommand("archive_item", {
-        business_id: businessId,
-        id: item.id,
-        archived: !item.archived_at,
-      });
-      void invalidateAllQueries();
-    } catch (error) {
-      onError(error);
-    }
-  };
+  const setArchived = useCallback(
+    async (item: Item) => {
+      try {
+        await invokeCommand("archive_item", {
+          business_id: businessId,
+          id: item.id,
+          archived: !item.archived_at,
+        });
+        void invalidateAllQueries();
+      } catch (error) {
+        onError(error);
+      }
+    },
+    [businessId, onError],
+  );
 
   const rows = list.data ?? [];
+  const taxRates = taxes.data;
+  const columns = useMemo<DataColumn<Item>[]>(
+    () => [
+      {
+        key: "name",
+        header: t("items.name", "Name"),
+        cell: (item) => (
+          <>
+            <div className="truncate" title={item.sku ? `${item.name} · ${item.sku}` : item.name}>
+              <span className="font-medium">{item.name}</span>
+              {item.sku && <span className="text-xs text-muted"> · {item.sku}</span>}
+            </div>
+            <TruncatedText text={item.description} className="text-xs text-muted" />
+          </>
+        ),
+      },
+      {
+        key: "unit",
+        header: t("items.unit", "Unit"),
+        cell: (item) => item.unit ?? "",
+        width: "7rem",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "taxes",
+        header: t("common.taxes", "Taxes"),
+        cell: (item) => (
+          <div className="flex flex-wrap gap-1">
+            {(item.tax_ids ?? []).map((id) => (
+              <Badge key={id}>{taxName(taxRates, id)}</Badge>
+            ))}
+          </div>
+        ),
+        width: "22%",
+      },
+      {
+        key: "price",
+        header: t("items.price_short", "Price"),
+        cell: (item) => formatItemPrice(item.unit_price, currency),
+        align: "right",
+        width: "9rem",
+        truncate: true,
+        className: "font-medium",
+      },
+      {
+        key: "archive",
+        header: "",
+        cell: (item) => {
+          const archived = Boolean(item.archived_at);
+          return (
+            <IconButton
+              label={archived ? t("common.unarchive", "Restore") : t("common.archive", "Archive")}
+              icon={archived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />}
+              onClick={(event) => {
+                event.stopPropagation();
+                void setArchived(item);
+              }}
+            />
+          );
+        },
+        align: "right",
+        width: "3.5rem",
+        className: "py-1",
+      },
+    ],
+    [t, taxRates, currency, setArchived],
+  );
   return (
     <>
       <PageHeader
@@ -97,63 +172,13 @@ export function ItemsScreen() {
           </>
         }
       >
-        <Table>
-          <thead>
-            <tr>
-              <TableHeadCell>{t("items.name", "Name")}</TableHeadCell>
-              <TableHeadCell>{t("items.unit", "Unit")}</TableHeadCell>
-              <TableHeadCell>{t("common.taxes", "Taxes")}</TableHeadCell>
-              <TableHeadCell align="right">{t("items.price_short", "Price")}</TableHeadCell>
-              <TableHeadCell />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((item) => {
-              const archived = Boolean(item.archived_at);
-              const action = archived
-                ? t("common.unarchive", "Restore")
-                : t("common.archive", "Archive");
-              return (
-                <TableRow
-                  key={item.id}
-                  onClick={() => openForm(item)}
-                  className={mergeClasses(archived && "opacity-50")}
-                >
-                  <TableCell>
-                    <div>
-                      <span className="font-medium">{item.name}</span>
-                      {item.sku && <span className="text-xs text-muted"> · {item.sku}</span>}
-                    </div>
-                    {item.description && (
-                      <div className="max-w-md truncate text-xs text-muted">{item.description}</div>
-                    )}
-                  </TableCell>
-                  <TableCell className="text-muted">{item.unit}</TableCell>
-                  <TableCell>
-                    <div className="flex flex-wrap gap-1">
-                      {(item.tax_ids ?? []).map((id) => (
-                        <Badge key={id}>{taxName(taxes.data, id)}</Badge>
-                      ))}
-                    </div>
-                  </TableCell>
-                  <TableCell align="right" className="font-medium">
-                    {formatItemPrice(item.unit_price, currency)}
-                  </TableCell>
-                  <TableCell align="right" className="w-12 py-1">
-                    <IconButton
-                      label={action}
-                      icon={archived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />}
-                      onClick={(event) => {
-                        event.stopPropagation();
-                        void setArchived(item);
-                      }}
-                    />
-                  </TableCell>
-                </TableRow>
-              );
-            })}
-          </tbody>
-        </Table>
+        <DataTable
+          columns={columns}
+          rows={rows}
+          rowKey={itemKey}
+          onRowClick={openForm}
+          rowClassName={archivedRow}
+        />
       </ListCard>
       <ItemForm open={formOpen} onOpenChange={setFormOpen} item={editing} />
     </>

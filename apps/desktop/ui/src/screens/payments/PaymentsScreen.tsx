@@ -1,14 +1,14 @@
 import { Wallet } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ExportButton } from "../../components/ExportButton";
 import { CurrencyTotals } from "../../components/CurrencyTotals";
 import { DateRangeFields } from "../../components/DateRangeFields";
 import { ListCard } from "../../components/Card";
+import { DataTable, type DataColumn } from "../../components/DataTable";
 import { EmptyState } from "../../components/EmptyState";
 import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
@@ -18,6 +18,9 @@ import { formatDate, formatMoney } from "../../lib/format";
 import { totalsByCurrency } from "../../lib/totals";
 import { methodLabel } from "../documents/view/payment";
 import { PAYMENT_EXPORT_COLUMNS, paymentExportRows, type PaymentListRow } from "./payments";
+
+const paymentKey = (row: PaymentListRow) => row.id;
+const openInvoice = (row: PaymentListRow) => navigate(`/documents/${row.document_id}`);
 
 export function PaymentsScreen() {
   const { t } = useTranslation();
@@ -29,6 +32,56 @@ export function PaymentsScreen() {
     to,
   });
   const rows = list.data ?? [];
+  const columns = useMemo<DataColumn<PaymentListRow>[]>(
+    () => [
+      {
+        key: "date",
+        header: t("common.date", "Date"),
+        cell: (row) => formatDate(row.date),
+        width: "8rem",
+        truncate: true,
+      },
+      {
+        key: "customer",
+        header: t("common.customer", "Customer"),
+        cell: (row) => row.customer_name ?? "",
+        truncate: true,
+      },
+      {
+        key: "invoice",
+        header: t("kind.invoice", "Invoice"),
+        cell: (row) => row.invoice_number ?? "",
+        width: "9rem",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "method",
+        header: t("payments.method", "Method"),
+        cell: (row) => (row.method ? methodLabel(t, row.method) : ""),
+        width: "9rem",
+        truncate: true,
+      },
+      {
+        key: "reference",
+        header: t("common.reference", "Reference"),
+        cell: (row) => row.reference ?? "",
+        width: "18%",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "amount",
+        header: t("payments.amount_short", "Amount"),
+        cell: (row) => formatMoney(row.amount, row.currency),
+        align: "right",
+        width: "9rem",
+        truncate: true,
+        className: "font-medium",
+      },
+    ],
+    [t],
+  );
 
   return (
     <>
@@ -76,32 +129,7 @@ export function PaymentsScreen() {
           </>
         }
       >
-        <Table>
-          <thead>
-            <tr>
-              <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
-              <TableHeadCell>{t("common.customer", "Customer")}</TableHeadCell>
-              <TableHeadCell>{t("kind.invoice", "Invoice")}</TableHeadCell>
-              <TableHeadCell>{t("payments.method", "Method")}</TableHeadCell>
-              <TableHeadCell>{t("common.reference", "Reference")}</TableHeadCell>
-              <TableHeadCell align="right">{t("payments.amount_short", "Amount")}</TableHeadCell>
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((row) => (
-              <TableRow key={row.id} onClick={() => navigate(`/documents/${row.document_id}`)}>
-                <TableCell>{formatDate(row.date)}</TableCell>
-                <TableCell>{row.customer_name}</TableCell>
-                <TableCell className="text-muted">{row.invoice_number}</TableCell>
-                <TableCell>{row.method ? methodLabel(t, row.method) : ""}</TableCell>
-                <TableCell className="text-muted">{row.reference}</TableCell>
-                <TableCell align="right" className="font-medium">
-                  {formatMoney(row.amount, row.currency)}
-                </TableCell>
-              </TableRow>
-            ))}
-          </tbody>
-        </Table>
+        <DataTable columns={columns} rows={rows} rowKey={paymentKey} onRowClick={openInvoice} />
       </ListCard>
     </>
   );

@@ -1,14 +1,14 @@
 import { Play, Plus, Repeat } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
+import { DataTable, type DataColumn } from "../../components/DataTable";
 import { EmptyState } from "../../components/EmptyState";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
@@ -16,12 +16,66 @@ import { navigate } from "../../core/router";
 import { formatDate } from "../../lib/format";
 import { frequencyLabel, type ProfileRow } from "./recurring";
 
+const profileKey = (row: ProfileRow) => row.id;
+const openProfile = (row: ProfileRow) => navigate(`/recurring/${row.id}`);
+
 export function RecurringListScreen() {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
   const list = useCommandQuery<ProfileRow[]>("list_recurring", { business_id: businessId });
   const [running, setRunning] = useState(false);
   const rows = list.data ?? [];
+  const columns = useMemo<DataColumn<ProfileRow>[]>(
+    () => [
+      {
+        key: "name",
+        header: t("recurring.name", "Name"),
+        cell: (row) => row.name,
+        truncate: true,
+        className: "font-medium",
+      },
+      {
+        key: "customer",
+        header: t("common.customer", "Customer"),
+        cell: (row) => row.customer_name ?? "",
+        truncate: true,
+      },
+      {
+        key: "frequency",
+        header: t("recurring.frequency", "Frequency"),
+        cell: (row) => frequencyLabel(t, row.frequency, row.interval),
+        width: "10rem",
+        truncate: true,
+      },
+      {
+        key: "next",
+        header: t("recurring.next", "Next invoice"),
+        cell: (row) => (row.active === 1 && row.next_date ? formatDate(row.next_date) : "—"),
+        width: "9rem",
+        truncate: true,
+      },
+      {
+        key: "generated",
+        header: t("recurring.generated_count", "Generated"),
+        cell: (row) => row.generated_count ?? 0,
+        align: "right",
+        width: "7rem",
+      },
+      {
+        key: "status",
+        header: t("common.status", "Status"),
+        cell: (row) =>
+          row.active === 1 ? (
+            <Badge color="green">{t("recurring.active", "Active")}</Badge>
+          ) : (
+            <Badge color="gray">{t("recurring.paused", "Paused")}</Badge>
+          ),
+        align: "right",
+        width: "7rem",
+      },
+    ],
+    [t],
+  );
 
   // Runs every due profile of every business; the count covers them all.
   const runNow = async () => {
@@ -80,40 +134,7 @@ export function RecurringListScreen() {
             action={newButton}
           />
         ) : (
-          <Table>
-            <thead>
-              <tr>
-                <TableHeadCell>{t("recurring.name", "Name")}</TableHeadCell>
-                <TableHeadCell>{t("common.customer", "Customer")}</TableHeadCell>
-                <TableHeadCell>{t("recurring.frequency", "Frequency")}</TableHeadCell>
-                <TableHeadCell>{t("recurring.next", "Next invoice")}</TableHeadCell>
-                <TableHeadCell align="right">
-                  {t("recurring.generated_count", "Generated")}
-                </TableHeadCell>
-                <TableHeadCell align="right">{t("common.status", "Status")}</TableHeadCell>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => (
-                <TableRow key={row.id} onClick={() => navigate(`/recurring/${row.id}`)}>
-                  <TableCell className="font-medium">{row.name}</TableCell>
-                  <TableCell>{row.customer_name}</TableCell>
-                  <TableCell>{frequencyLabel(t, row.frequency, row.interval)}</TableCell>
-                  <TableCell>
-                    {row.active === 1 && row.next_date ? formatDate(row.next_date) : "—"}
-                  </TableCell>
-                  <TableCell align="right">{row.generated_count ?? 0}</TableCell>
-                  <TableCell align="right">
-                    {row.active === 1 ? (
-                      <Badge color="green">{t("recurring.active", "Active")}</Badge>
-                    ) : (
-                      <Badge color="gray">{t("recurring.paused", "Paused")}</Badge>
-                    )}
-                  </TableCell>
-                </TableRow>
-              ))}
-            </tbody>
-          </Table>
+          <DataTable columns={columns} rows={rows} rowKey={profileKey} onRowClick={openProfile} />
         )}
       </Card>
     </>

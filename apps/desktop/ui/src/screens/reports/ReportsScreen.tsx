@@ -1,14 +1,14 @@
 import { ChartColumn } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Card } from "../../components/Card";
+import { DataTable, type DataColumn } from "../../components/DataTable";
 import { DateRangeFields } from "../../components/DateRangeFields";
 import { EmptyState } from "../../components/EmptyState";
 import { ExportButton } from "../../components/ExportButton";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect, type Period } from "../../components/PeriodPresetSelect";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
@@ -17,6 +17,7 @@ import { formatMoney } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import {
   cellText,
+  type ReportRow,
   columnLabel,
   exportColumns,
   exportName,
@@ -26,6 +27,8 @@ import {
   rowLink,
 } from "./reports";
 
+const rowIndex = (_row: ReportRow, index: number) => index;
+
 export function ReportsScreen() {
   const { t } = useTranslation();
   const { businessId } = useApp();
@@ -33,7 +36,33 @@ export function ReportsScreen() {
   const [[from, to], setPeriod] = useState<Period>(() => yearRange(0));
   const report = REPORT_KINDS.find((entry) => entry.kind === kind) ?? REPORT_KINDS[0];
   const query = useCommandQuery<unknown>("report", { business_id: businessId, kind, from, to });
-  const { rows, totals } = reportRows(query.data);
+  const { rows, totals } = useMemo(() => reportRows(query.data), [query.data]);
+  const columns = useMemo<DataColumn<ReportRow>[]>(
+    () =>
+      report.columns.map((column) => ({
+        key: column.key,
+        header: columnLabel(t, column),
+        cell: (row) => cellText(t, column, row),
+        align: column.kind === "money" || column.kind === "number" ? "right" : "left",
+        truncate: true,
+        className: (row) =>
+          mergeClasses(
+            column.negativeRed &&
+              Number(row[column.key] ?? 0) < 0 &&
+              "text-red-600 dark:text-red-400",
+          ),
+      })),
+    [t, report],
+  );
+  const openRow = useCallback(
+    (row: ReportRow) => {
+      const link = rowLink(kind, row);
+      if (link) navigate(link);
+    },
+    [kind],
+  );
+  // Rows without a document or customer behind them are not links.
+  const linked = useCallback((row: ReportRow) => rowLink(kind, row) !== null, [kind]);
 
   return (
     <>
@@ -99,46 +128,14 @@ export function ReportsScreen() {
             />
           ) : (
             <>
-              <Table data-testid="report-table">
-                <thead>
-                  <tr>
-                    {report.columns.map((column) => (
-                      <TableHeadCell
-                        key={column.key}
-                        align={
-                          column.kind === "money" || column.kind === "number" ? "right" : "left"
-                        }
-                      >
-                        {columnLabel(t, column)}
-                      </TableHeadCell>
-                    ))}
-                  </tr>
-                </thead>
-                <tbody>
-                  {rows.map((row, index) => {
-                    const link = rowLink(kind, row);
-                    return (
-                      <TableRow key={index} onClick={link ? () => navigate(link) : undefined}>
-                        {report.columns.map((column) => (
-                          <TableCell
-                            key={column.key}
-                            align={
-                              column.kind === "money" || column.kind === "number" ? "right" : "left"
-                            }
-                            className={mergeClasses(
-                              column.negativeRed &&
-                                Number(row[column.key] ?? 0) < 0 &&
-                                "text-red-600 dark:text-red-400",
-                            )}
-                          >
-                            {cellText(t, column, row)}
-                          </TableCell>
-                        ))}
-                      </TableRow>
-                    );
-                  })}
-                </tbody>
-              </Table>
+              <DataTable
+                data-testid="report-table"
+                columns={columns}
+                rows={rows}
+                rowKey={rowIndex}
+                onRowClick={openRow}
+                rowClickable={linked}
+              />
               {kind === "tax_summary" && totals.length > 0 && (
                 <div className="border-t border-app px-4 py-4">
                   <div className="flex flex-col gap-3">

@@ -1,7 +1,8 @@
+import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge } from "../../components/Badge";
 import { Card } from "../../components/Card";
-import { Table, TableCell, TableRow } from "../../components/Table";
+import { DataTable, type DataColumn } from "../../components/DataTable";
 import { useApp } from "../../core/AppProvider";
 import { useCommandQuery } from "../../core/queries";
 import { formatTimestamp } from "../../lib/format";
@@ -17,37 +18,59 @@ export interface EmailLogRow {
 
 export const SHOWN_LOG_ROWS = 30;
 
+const logKey = (row: EmailLogRow) => row.id;
+
 // The newest e-mails of the business and how each went; nothing until one was sent.
 export function SentEmailLog() {
   const { t } = useTranslation();
   const { businessId } = useApp();
   const log = useCommandQuery<EmailLogRow[]>("email_log", { business_id: businessId });
   const rows = (log.data ?? []).slice(0, SHOWN_LOG_ROWS);
+  const columns = useMemo<DataColumn<EmailLogRow>[]>(
+    () => [
+      {
+        key: "sent_at",
+        header: "",
+        cell: (row) => formatTimestamp(row.sent_at),
+        width: "11rem",
+        truncate: true,
+        className: "text-muted",
+      },
+      { key: "to", header: "", cell: (row) => row.to_addr, truncate: true },
+      {
+        key: "subject",
+        header: "",
+        cell: (row) => row.subject ?? "",
+        truncate: true,
+        className: "text-muted",
+      },
+      {
+        key: "status",
+        header: "",
+        cell: (row) =>
+          row.status === "sent" ? (
+            <Badge color="green">{t("smtp.sent", "Sent")}</Badge>
+          ) : (
+            <Badge color="red" className="max-w-full truncate" title={row.error ?? undefined}>
+              <span className="truncate">{row.error || "failed"}</span>
+            </Badge>
+          ),
+        align: "right",
+        width: "14rem",
+      },
+    ],
+    [t],
+  );
   if (rows.length === 0) return null;
   return (
     <Card title={t("smtp.log", "Sent emails")} padded={false}>
-      <Table data-testid="email-log" className="table-fixed">
-        <tbody>
-          {rows.map((row) => (
-            <TableRow key={row.id}>
-              <TableCell className="w-44 whitespace-nowrap text-muted">
-                {formatTimestamp(row.sent_at)}
-              </TableCell>
-              <TableCell className="truncate">{row.to_addr}</TableCell>
-              <TableCell className="truncate text-muted">{row.subject}</TableCell>
-              <TableCell align="right" className="w-56">
-                {row.status === "sent" ? (
-                  <Badge color="green">{t("smtp.sent", "Sent")}</Badge>
-                ) : (
-                  <Badge color="red" className="max-w-full truncate" title={row.error ?? undefined}>
-                    <span className="truncate">{row.error || "failed"}</span>
-                  </Badge>
-                )}
-              </TableCell>
-            </TableRow>
-          ))}
-        </tbody>
-      </Table>
+      <DataTable
+        data-testid="email-log"
+        header={false}
+        columns={columns}
+        rows={rows}
+        rowKey={logKey}
+      />
     </Card>
   );
 }
