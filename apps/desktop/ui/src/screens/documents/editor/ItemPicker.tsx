@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { Input } from "../../../components/Input";
 import { useApp } from "../../../core/AppProvider";
 import { useCommandQuery } from "../../../core/queries";
@@ -35,7 +35,11 @@ export function ItemPicker({ name, onNameChange, onPick, placeholder, ...rest }:
   const [focused, setFocused] = useState(false);
   const [highlight, setHighlight] = useState(0);
   const closing = useRef<number | undefined>(undefined);
-  const suggestions = itemSuggestions(items.data ?? [], name);
+  // Only the line being typed in looks through the catalog.
+  const suggestions = useMemo(
+    () => (focused ? itemSuggestions(items.data ?? [], name) : []),
+    [focused, items.data, name],
+  );
   const open =
     focused &&
     suggestions.length > 0 &&
