@@ -7,7 +7,7 @@ import { Button } from "../../components/Button";
 import { Field } from "../../components/Field";
 import { Modal } from "../../components/Modal";
 import { Select } from "../../components/Select";
-import { Table, TableCell, TableHeadCell } from "../../components/Table";
+import { DataTable, type DataColumn } from "../../components/DataTable";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { openDialog } from "../../core/dialogs";
@@ -35,6 +35,8 @@ interface FileState {
   headers: string[];
   rows: ParsedRow[];
 }
+
+const previewKey = (entry: PreviewRow) => entry.row;
 
 const NO_FILE: FileState = { name: "", headers: [], rows: [] };
 
@@ -64,10 +66,59 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
     }
   }
 
-  const rows = useMemo(
-    () => file.rows.map((row) => normaliseImportRow(row, mapping, ref)),
-    [file.rows, mapping, ref],
-  );
+  // The records are built when they are sent, and a shown row's again as it comes into
+  // view: a file of a million rows is not held twice.
+  const records = () => file.rows.map((row) => normaliseImportRow(row, mapping, ref));
+  const summary = useMemo(() => (preview === null ? [] : previewSummary(preview)), [preview]);
+  const newCount = summary.find(([status]) => status === "new")?.[1] ?? 0;
+  const columns = useMemo<DataColumn<PreviewRow>[]>(() => {
+    const record = (entry: PreviewRow) =>
+      normaliseImportRow(file.rows[entry.row] ?? {}, mapping, ref);
+    return [
+      {
+        key: "row",
+        header: "#",
+        cell: (entry) => entry.row + 2,
+        width: "5rem",
+        className: "text-muted",
+      },
+      {
+        key: "name",
+        header: t("customers.name", "Name"),
+        cell: (entry) => record(entry).name ?? "",
+        truncate: true,
+      },
+      {
+        key: "email",
+        header: t("common.email", "Email"),
+        cell: (entry) => record(entry).email ?? "",
+        truncate: true,
+      },
+      {
+        key: "city",
+        header: t("address.city", "City"),
+        cell: (entry) => record(entry).billing_city ?? "",
+        width: "16%",
+        truncate: true,
+      },
+      {
+        key: "status",
+        header: t("common.status", "Status"),
+        cell: (entry) => {
+          const badge = IMPORT_STATUS_BADGES[entry.status];
+          return (
+            <>
+              {badge && <Badge color={badge.color}>{t(badge.key, badge.label)}</Badge>}
+              {entry.status === "invalid" && entry.message && (
+                <div className="mt-1 text-xs text-red-600 dark:text-red-400">{entry.message}</div>
+              )}
+            </>
+          );
+        },
+        width: "30%",
+      },
+    ];
+  }, [t, file.rows, mapping, ref]);
 
   const choose = async () => {
     try {
@@ -89,7 +140,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
       setPreview(
         await invokeCommand<PreviewRow[]>("import_customers_preview", {
           business_id: businessId,
-          rows,
+          rows: records(),
         }),
       );
     } catch (error) {
@@ -104,7 +155,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
     try {
       const result = await invokeCommand<{ imported: number; skipped: number }>(
         "import_customers_commit",
-        { business_id: businessId, rows },
+        { business_id: businessId, rows: records() },
       );
       toast.success(
         t("import.done", "Imported {{n}} customers ({{s}} skipped)", {
@@ -121,7 +172,6 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
     }
   };
 
-  const newCount = preview?.filter((row) => row.status === "new").length ?? 0;
   const canPreview = Boolean(mapping.name || mapping.company);
   const hasRows = file.rows.length > 0;
   const primary = !hasRows ? null : preview === null ? (
@@ -203,7 +253,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
       {preview !== null && (
         <>
           <div className="mt-5 mb-3 flex flex-wrap gap-2" data-testid="import-summary">
-            {previewSummary(preview).map(([status, count]) => {
+            {summary.map(([status, count]) => {
               const badge = IMPORT_STATUS_BADGES[status];
               return (
                 <Badge key={status} color={badge.color}>
@@ -215,39 +265,13 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
               );
             })}
           </div>
-          <Table containerClassName="max-h-[50vh] overflow-y-auto rounded-lg border border-app">
-            <thead className="surface sticky top-0">
-              <tr>
-                <TableHeadCell>#</TableHeadCell>
-                <TableHeadCell>{t("customers.name", "Name")}</TableHeadCell>
-                <TableHeadCell>{t("common.email", "Email")}</TableHeadCell>
-                <TableHeadCell>{t("address.city", "City")}</TableHeadCell>
-                <TableHeadCell>{t("common.status", "Status")}</TableHeadCell>
-              </tr>
-            </thead>
-            <tbody>
-              {preview.map((entry) => {
-                const row = rows[entry.row] ?? {};
-                const badge = IMPORT_STATUS_BADGES[entry.status];
-                return (
-                  <tr key={entry.row}>
-                    <TableCell className="text-muted">{entry.row + 2}</TableCell>
-                    <TableCell>{row.name}</TableCell>
-                    <TableCell>{row.email}</TableCell>
-                    <TableCell>{row.billing_city}</TableCell>
-                    <TableCell>
-                      {badge && <Badge color={badge.color}>{t(badge.key, badge.label)}</Badge>}
-                      {entry.status === "invalid" && entry.message && (
-                        <div className="mt-1 text-xs text-red-600 dark:text-red-400">
-                          {entry.message}
-                        </div>
-                      )}
-                    </TableCell>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </Table>
+          <DataTable
+            columns={columns}
+            rows={preview}
+            rowKey={previewKey}
+            scroll="self"
+            containerClassName="max-h-[50vh] overflow-y-auto rounded-lg border border-app"
+          />
         </>
       )}
     </Modal>
