@@ -1,16 +1,6 @@
 import { AlertTriangle, FilePen, FilePlus, Repeat, UserPlus } from "lucide-react";
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { useTranslation } from "react-i18next";
-import {
-  Bar,
-  BarChart,
-  CartesianGrid,
-  Legend,
-  ResponsiveContainer,
-  Tooltip,
-  XAxis,
-  YAxis,
-} from "recharts";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { EmptyState } from "../../components/EmptyState";
@@ -25,64 +15,12 @@ import { useBusinessCurrency } from "../../components/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
-import { formatDate, formatMoney, formatMoneyCompact } from "../../lib/format";
-import { chartPoints, currencyMenu, type DashboardData } from "./dashboard";
+import { formatDate, formatMoney } from "../../lib/format";
+import { currencyMenu, type DashboardData } from "./dashboard";
 
-const SERIES = [
-  { key: "invoiced", label: ["dashboard.invoiced", "Invoiced"], colour: "#6366f1" },
-  { key: "received", label: ["dashboard.received", "Received"], colour: "#10b981" },
-  { key: "expenses", label: ["dashboard.expenses", "Expenses"], colour: "#f59e0b" },
-] as const;
-
-const AXIS_TICK = { fontSize: 11, fill: "var(--muted)" };
-
-function MonthsChart({ data }: { data: DashboardData }) {
-  const { t } = useTranslation();
-  const money = (value: unknown) => formatMoney(Number(value), data.currency);
-  return (
-    <div className="h-64 w-full">
-      <ResponsiveContainer width="100%" height="100%">
-        <BarChart data={chartPoints(data.monthly)} margin={{ top: 4, right: 0, left: 0 }}>
-          <CartesianGrid vertical={false} stroke="var(--border)" />
-          <XAxis dataKey="label" axisLine={false} tickLine={false} tick={AXIS_TICK} />
-          <YAxis
-            width={64}
-            axisLine={false}
-            tickLine={false}
-            tick={AXIS_TICK}
-            tickFormatter={(value: number) => formatMoneyCompact(value, data.currency)}
-          />
-          <Tooltip
-            cursor={{ fill: "var(--surface-2)" }}
-            formatter={money}
-            contentStyle={{
-              background: "var(--surface)",
-              border: "1px solid var(--border)",
-              borderRadius: 10,
-              fontSize: 12,
-            }}
-          />
-          {/* The series in their own order, not sorted by their translated names. */}
-          <Legend
-            iconType="circle"
-            iconSize={8}
-            wrapperStyle={{ fontSize: 12 }}
-            itemSorter={(item) => SERIES.findIndex((series) => series.key === item.dataKey)}
-          />
-          {SERIES.map((series) => (
-            <Bar
-              key={series.key}
-              dataKey={series.key}
-              name={t(...series.label)}
-              fill={series.colour}
-              radius={[4, 4, 0, 0]}
-            />
-          ))}
-        </BarChart>
-      </ResponsiveContainer>
-    </div>
-  );
-}
+// The charts library is set up only when the first chart is drawn: the start of the
+// program does not wait for it.
+const MonthsChart = lazy(() => import("./MonthsChart"));
 
 export function DashboardScreen() {
   const { t } = useTranslation();
@@ -200,7 +138,9 @@ export function DashboardScreen() {
         <>
           <div className="mt-4 grid gap-4 xl:grid-cols-3">
             <Card className="xl:col-span-2" title={t("dashboard.last12", "Last 12 months")}>
-              <MonthsChart data={data} />
+              <Suspense fallback={<div className="h-64 w-full" />}>
+                <MonthsChart data={data} />
+              </Suspense>
             </Card>
             <Card title={t("dashboard.top_customers", "Top customers this year")}>
               {data.top_customers.length === 0 ? (
