@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_app/app_handle.hpp"
+#include "tv_app/commands/describe.hpp"
 #include "tv_app/commands/dispatch.hpp"
 #include "tv_app/lib.hpp"
 #include "tv_app/state.hpp"
@@ -25,7 +26,8 @@ using nlohmann::json;
 
 constexpr std::string_view USAGE =
     "usage: tv-cmd [--data-dir DIR] COMMAND [JSON]\n"
-    "       tv-cmd [--data-dir DIR] < requests   (one {\"cmd\": NAME, \"args\": {...}} per line)\n";
+    "       tv-cmd [--data-dir DIR] < requests   (one {\"cmd\": NAME, \"args\": {...}} per line)\n"
+    "       tv-cmd --describe   (the page's command map, as TypeScript)\n";
 
 // The host of the commands: no window, so nothing can be opened or shown.
 class CmdHandle final : public AppHandle {
@@ -110,6 +112,9 @@ int run_tv_cmd(int argc, char** argv) {
             if (++i == argc)
                 return usage_error("--data-dir needs a folder");
             data_dir = argv[i];
+        } else if (!command && arg == "--describe") {
+            std::cout << commands::page_command_map();
+            return 0;
         } else if (!command && (arg == "-h" || arg == "--help")) {
             std::cout << USAGE;
             return 0;

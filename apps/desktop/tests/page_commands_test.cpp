@@ -2,23 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 
-#include "tv_app/commands/table.hpp"
+#include "tv_app/commands/describe.hpp"
 
-// The page's tests answer commands from a fake bridge, so a name that only the page
-// knows passes every one of them and fails only in the real window. This holds the
-// page's calls against the dispatcher's own table.
+// The page's type check holds every call against its command map, and the map is
+// written from the dispatcher's table. A build without the page does not write it,
+// so this holds the copy in the page's sources against the table itself.
 namespace {
 
 namespace fs = std::filesystem;
-
-// Called by the page before the back end serves them.
-const std::set<std::string> NOT_YET_SERVED = {};
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path);
@@ -27,57 +21,23 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-// The names passed as literals to the page's two roads to the back end, by file.
-// Names with "plugin:" go to the shell's own services, not to the dispatcher.
-std::map<std::string, std::string> page_command_names() {
-    static const std::regex call(
-        R"re(\b(?:invokeCommand|useCommandQuery)\s*(?:<[^()]*>)?\(\s*"([^"]+)")re");
-    std::map<std::string, std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(TV_PAGE_SOURCES)) {
-        const auto file = entry.path().filename().string();
-        const auto ext = entry.path().extension();
-        if (!entry.is_regular_file() || (ext != ".ts" && ext != ".tsx") ||
-            file.find(".test.") != std::string::npos)
-            continue;
-        const auto text = read_file(entry.path());
-        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
-            const auto name = (*it)[1].str();
-            if (!name.starts_with("plugin:"))
-                names.emplace(name, fs::relative(entry.path(), TV_PAGE_SOURCES).string());
-        }
-    }
-    return names;
+TEST(PageCommands, ThePagesCommandMapIsTheDispatchTable) {
+    const auto page = read_file(fs::path(TV_PAGE_SOURCES) / "core" / "commands.ts");
+    EXPECT_EQ(page, commands::page_command_map())
+        << "the page's command map is stale: rebuild, or write it with tv-cmd --describe";
 }
 
-std::set<std::string> dispatcher_names() {
-    std::set<std::string> names;
-    for (auto table : commands::module_tables())
-        for (const auto& row : table)
-            names.emplace(row.name);
-    return names;
-}
-
-TEST(PageCommands, EveryCommandThePageCallsIsInTheDispatchTable) {
-    const auto page = page_command_names();
-    const auto served = dispatcher_names();
-    // The scan itself must find the calls that are known to be there.
-    ASSERT_TRUE(page.contains("bootstrap"));
-    ASSERT_TRUE(page.contains("create_business"));
-    for (const auto& [name, file] : page) {
-        if (NOT_YET_SERVED.contains(name))
-            continue;
-        EXPECT_TRUE(served.contains(name))
-            << file << " calls " << name << ", which no table serves";
-    }
-}
-
-TEST(PageCommands, KnownGapsAreStillGaps) {
-    const auto page = page_command_names();
-    const auto served = dispatcher_names();
-    for (const auto& name : NOT_YET_SERVED) {
-        EXPECT_FALSE(served.contains(name)) << name << " is served now: take it off NOT_YET_SERVED";
-        EXPECT_TRUE(page.contains(name)) << "the page no longer calls " << name;
-    }
+TEST(PageCommands, TheMapNamesWhatEachCommandReads) {
+    const auto map = commands::page_command_map();
+    const std::string rows[] = {
+        // Required and optional keys, in the order they are read; state never appears.
+        "  save_document: { business_id: number; id?: number | null; input: unknown };\n",
+        "  bootstrap: Record<string, never>;\n",
+        "  set_app_setting: { key: string; value: unknown };\n",
+        "  \"list_documents\",\n",
+    };
+    for (const auto& row : rows)
+        EXPECT_NE(map.find(row), std::string::npos) << row;
 }
 
 }  // namespace

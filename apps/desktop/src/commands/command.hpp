@@ -1,11 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -123,7 +125,17 @@ struct Key {
     [[nodiscard]] constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
-// Argument specifications for `handler`, one per reader.
+// What the page must send for one argument: its key, whether it may be left
+// out (or null), and its type in the page's terms. The page's command map is
+// written from these, so the table stays the one declaration of each call.
+struct ArgInfo {
+    std::string_view key;
+    bool optional = false;
+    std::string_view type;
+};
+
+// Argument specifications for `handler`, one per reader. Each that the page
+// sends describes itself in `info`; state and host come from the program.
 namespace arg {
 struct state {
     static auto read(const Invocation& in) { return state_arg(in); }
@@ -133,39 +145,48 @@ struct app {
 };
 template <Key K>
 struct i64 {
+    static constexpr ArgInfo info{K.view(), false, "number"};
     static auto read(const Invocation& in) { return i64_arg(in, K.view()); }
 };
 template <Key K>
 struct u64 {
+    static constexpr ArgInfo info{K.view(), false, "number"};
     static auto read(const Invocation& in) { return u64_arg(in, K.view()); }
 };
 template <Key K>
 struct string {
+    static constexpr ArgInfo info{K.view(), false, "string"};
     static auto read(const Invocation& in) { return string_arg(in, K.view()); }
 };
 template <Key K>
 struct boolean {
+    static constexpr ArgInfo info{K.view(), false, "boolean"};
     static auto read(const Invocation& in) { return bool_arg(in, K.view()); }
 };
 template <Key K>
 struct opt_i64 {
+    static constexpr ArgInfo info{K.view(), true, "number"};
     static auto read(const Invocation& in) { return opt_i64_arg(in, K.view()); }
 };
 template <Key K>
 struct opt_string {
+    static constexpr ArgInfo info{K.view(), true, "string"};
     static auto read(const Invocation& in) { return opt_string_arg(in, K.view()); }
 };
 template <Key K>
 struct opt_bool {
+    static constexpr ArgInfo info{K.view(), true, "boolean"};
     static auto read(const Invocation& in) { return opt_bool_arg(in, K.view()); }
 };
 template <Key K>
 struct json_value {
+    static constexpr ArgInfo info{K.view(), false, "unknown"};
     static auto read(const Invocation& in) { return json_value_arg(in, K.view()); }
 };
 // Reader: a function from the argument's JSON value to std::expected<Record, E>.
 template <Key K, auto Reader>
 struct record {
+    static constexpr ArgInfo info{K.view(), false, "unknown"};
     static auto read(const Invocation& in) { return record_arg(in, K.view(), Reader); }
 };
 }  // namespace arg
@@ -265,27 +286,62 @@ std::expected<std::tuple<spec_value_t<Specs>...>, Rejection> read_all(const Invo
         return std::unexpected(std::move(*failure));
     return std::apply([](auto&... slot) { return std::tuple{std::move(*slot)...}; }, slots);
 }
-}  // namespace detail
 
-// A command handler: reads its arguments through the readers of `Specs`, calls
-// `Fn` with them and writes its result (std::expected<R, AppError>, or a plain
-// value for a command that cannot fail) as the reply.
+// The reading and the call behind `handler<Fn, Specs...>`.
 template <auto Fn, typename... Specs>
-Reply handler(const Invocation& in) {
-    auto args = detail::read_all<Specs...>(in);
+Reply run_handler(const Invocation& in) {
+    auto args = read_all<Specs...>(in);
     if (!args)
         return Reply{false, std::move(args.error().text)};
     return std::apply(
         [](auto&... a) {
-            if constexpr (std::is_void_v<decltype(Fn(detail::pass(a)...))>) {
-                Fn(detail::pass(a)...);
+            if constexpr (std::is_void_v<decltype(Fn(pass(a)...))>) {
+                Fn(pass(a)...);
                 return result_reply(nlohmann::json());
             } else {
-                return detail::finish(Fn(detail::pass(a)...));
+                return finish(Fn(pass(a)...));
             }
         },
         *args);
 }
+
+template <typename Spec>
+concept sent_by_page = requires {
+    Spec::info;
+};
+
+template <typename... Specs>
+constexpr auto page_args() {
+    constexpr std::size_t count = (std::size_t{0} + ... + (sent_by_page<Specs> ? 1 : 0));
+    std::array<ArgInfo, count> infos{};
+    std::size_t at = 0;
+    auto add = [&]<typename Spec>() {
+        if constexpr (sent_by_page<Spec>)
+            infos[at++] = Spec::info;
+    };
+    (add.template operator()<Specs>(), ...);
+    return infos;
+}
+
+template <typename... Specs>
+inline constexpr auto page_args_v = page_args<Specs...>();
+}  // namespace detail
+
+// A command handler and what the page sends it, in the order it is read.
+struct Handler {
+    using Run = Reply (*)(const Invocation&);
+    Run run;
+    std::span<const ArgInfo> args;
+
+    Reply operator()(const Invocation& in) const { return run(in); }
+    constexpr operator Run() const { return run; }
+};
+
+// Reads the arguments through the readers of `Specs`, calls `Fn` with them and
+// writes its result (std::expected<R, AppError>, or a plain value for a
+// command that cannot fail) as the reply.
+template <auto Fn, typename... Specs>
+inline constexpr Handler handler{&detail::run_handler<Fn, Specs...>, detail::page_args_v<Specs...>};
 
 enum class Runs { calling, task };
 
@@ -293,7 +349,7 @@ enum class Runs { calling, task };
 struct CommandRow {
     std::string_view name;
     Runs runs;
-    Reply (*run)(const Invocation&);
+    Handler run;
 };
 
 }  // namespace commands

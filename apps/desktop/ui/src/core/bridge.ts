@@ -1,5 +1,6 @@
 // The page's only road to the back end: the entry points that the window's
 // shell injects before any page script runs.
+import type { CommandArgs, CommandName } from "./commands";
 
 export interface BackendEvent<T = unknown> {
   event: string;
@@ -51,12 +52,27 @@ export function errorText(failure: unknown): string {
   }
 }
 
-export async function invokeCommand<T = unknown>(
-  name: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
+// One call of a command as the dispatcher's table declares it: its name, then
+// its arguments (which may be left out when none is required), then `Extra`.
+export type CommandCall<Extra extends unknown[] = []> =
+  | {
+      [K in CommandName]: Record<string, never> extends CommandArgs[K]
+        ? [name: K, args?: CommandArgs[K], ...extra: Extra]
+        : [name: K, args: CommandArgs[K], ...extra: Extra];
+    }[CommandName]
+  // The shell's own services, which the dispatcher never sees.
+  | [name: `plugin:${string}`, args?: Record<string, unknown>, ...extra: Extra];
+
+// A call to which the caller adds the active business.
+export type BusinessCommandCall = {
+  [K in CommandName]: CommandArgs[K] extends { business_id: number }
+    ? [name: K, args: Omit<CommandArgs[K], "business_id">]
+    : never;
+}[CommandName];
+
+export async function invokeCommand<T = unknown>(...[name, args]: CommandCall): Promise<T> {
   try {
-    return (await shell().invoke(name, args)) as T;
+    return (await shell().invoke(name, args ?? {})) as T;
   } catch (failure) {
     throw new CommandError(errorText(failure));
   }

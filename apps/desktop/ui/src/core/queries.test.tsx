@@ -2,7 +2,14 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge, removeBridge } from "../test/fakeBridge";
-import { commandKey, invalidateAllQueries, queryClient, useCommandQuery } from "./queries";
+import type { CommandCall } from "./bridge";
+import {
+  commandKey,
+  invalidateAllQueries,
+  queryClient,
+  useCommandQuery,
+  type CommandQueryOptions,
+} from "./queries";
 
 function Reader({
   name,
@@ -13,7 +20,9 @@ function Reader({
   args?: Record<string, unknown>;
   enabled?: boolean;
 }) {
-  const query = useCommandQuery<string>(name, args, { enabled });
+  // The cache's rules hold for any call: the readers here send what the test needs.
+  const call = [name, args, { enabled }] as CommandCall<[options?: CommandQueryOptions]>;
+  const query = useCommandQuery<string>(...call);
   return (
     <p>
       {name}: {query.isLoading ? "loading" : (query.data ?? "nothing")}

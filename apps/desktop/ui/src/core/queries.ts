@@ -1,5 +1,5 @@
 import { QueryClient, useQuery, type UseQueryResult } from "@tanstack/react-query";
-import { invokeCommand } from "./bridge";
+import { invokeCommand, type CommandCall } from "./bridge";
 
 // One cache for the life of the page.
 export const queryClient = new QueryClient({
@@ -8,8 +8,15 @@ export const queryClient = new QueryClient({
   },
 });
 
-export function commandKey(name: string, args: Record<string, unknown> = {}) {
-  return [name, args] as const;
+export function commandKey(name: CommandCall[0], args: object = {}, version?: unknown) {
+  return version === undefined ? ([name, args] as const) : ([name, args, version] as const);
+}
+
+export interface CommandQueryOptions {
+  enabled?: boolean;
+  keepPrevious?: boolean;
+  // Part of the cache key only: a new value reads the command again.
+  version?: unknown;
 }
 
 // Reads through the cache; a failed read is neither retried nor reported. With
@@ -17,17 +24,18 @@ export function commandKey(name: string, args: Record<string, unknown> = {}) {
 // list being searched never drops back to its loading block. Another business's answer is
 // never kept.
 export function useCommandQuery<T = unknown>(
-  name: string,
-  args: Record<string, unknown> = {},
-  options: { enabled?: boolean; keepPrevious?: boolean } = {},
+  ...[name, args = {}, options = {}]: CommandCall<[options?: CommandQueryOptions]>
 ): UseQueryResult<T> {
   return useQuery({
-    queryKey: commandKey(name, args),
-    queryFn: () => invokeCommand<T>(name, args),
+    queryKey: commandKey(name, args, options.version),
+    queryFn: () => invokeCommand<T>(...([name, args] as CommandCall)),
     enabled: options.enabled ?? true,
     placeholderData: options.keepPrevious
       ? (previous, query) =>
-          query?.queryKey[1].business_id === args.business_id ? previous : undefined
+          (query?.queryKey[1] as { business_id?: unknown } | undefined)?.business_id ===
+          (args as { business_id?: unknown }).business_id
+            ? previous
+            : undefined
       : undefined,
   });
 }

@@ -6,7 +6,7 @@ import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
 import { useApp } from "../../core/AppProvider";
-import { invokeCommand } from "../../core/bridge";
+import { invokeCommand, type BusinessCommandCall, type CommandCall } from "../../core/bridge";
 import { invalidateAllQueries } from "../../core/queries";
 import type { ExpenseCategory } from "./expense";
 
@@ -26,9 +26,9 @@ export function ExpenseCategoriesDialog({
   const { businessId, onError } = useApp();
   const [name, setName] = useState("");
 
-  const call = async (command: string, args: Record<string, unknown>) => {
+  const call = async (...[command, args]: BusinessCommandCall) => {
     try {
-      await invokeCommand(command, { business_id: businessId, ...args });
+      await invokeCommand(...([command, { business_id: businessId, ...args }] as CommandCall));
       void invalidateAllQueries();
       return true;
     } catch (error) {

@@ -94,7 +94,7 @@ export function ExpenseDialog({
   };
   const viewReceipt = async () => {
     try {
-      await invokeCommand("open_receipt", { rel_path: form.receipt_path });
+      await invokeCommand("open_receipt", { rel_path: form.receipt_path as string });
     } catch (error) {
       onError(error);
     }

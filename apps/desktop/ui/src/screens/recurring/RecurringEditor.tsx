@@ -55,7 +55,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
   const existing = id !== null && Number.isFinite(id);
   const stored = useCommandQuery<ProfileRow>(
     "get_recurring",
-    { business_id: businessId, id },
+    { business_id: businessId, id: id as number },
     { enabled: existing },
   );
   const taxQuery = useCommandQuery<TaxRate[]>("list_taxes", {
@@ -159,13 +159,17 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
   const toggleActive = () =>
     void run("active", async () => {
       const active = !schedule.active;
-      await invokeCommand("set_recurring_active", { business_id: businessId, id, active });
+      await invokeCommand("set_recurring_active", {
+        business_id: businessId,
+        id: id as number,
+        active,
+      });
       setSchedule({ active });
       void invalidateAllQueries();
     });
   const remove = () =>
     void run("delete", async () => {
-      await invokeCommand("delete_recurring", { business_id: businessId, id });
+      await invokeCommand("delete_recurring", { business_id: businessId, id: id as number });
       setConfirming(false);
       void invalidateAllQueries();
       navigate("/recurring", { replace: true });

@@ -60,7 +60,7 @@ export function StatementsScreen() {
 
   const customerQuery = useCommandQuery<CustomerDetailRow>(
     "get_customer",
-    { business_id: businessId, id: choice.customerId },
+    { business_id: businessId, id: choice.customerId as number },
     { enabled: choice.customerId !== null },
   );
   const customer = customerQuery.data;

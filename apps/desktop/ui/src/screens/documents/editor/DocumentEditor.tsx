@@ -68,7 +68,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
 
   const stored = useCommandQuery<StoredDocument>(
     "get_document",
-    { business_id: businessId, id },
+    { business_id: businessId, id: id as number },
     { enabled: existing },
   );
   const taxQuery = useCommandQuery<TaxRate[]>("list_taxes", {

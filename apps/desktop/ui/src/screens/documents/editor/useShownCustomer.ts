@@ -25,7 +25,7 @@ export function useShownCustomer(value: number | null): ShownCustomers {
   const unlisted = list.data !== undefined && value !== null && listed === null;
   const single = useCommandQuery<Customer>(
     "get_customer",
-    { business_id: businessId, id: value },
+    { business_id: businessId, id: value as number },
     { enabled: unlisted },
   );
   const read = unlisted && single.data?.id === value ? single.data : null;

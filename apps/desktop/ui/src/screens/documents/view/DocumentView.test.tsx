@@ -60,14 +60,7 @@ describe("DocumentView", () => {
   it("shows the pages, the facts, the payments and the newest twelve activities", async () => {
     const bridge = await open(viewed());
     expect(await screen.findByAltText("Page 2")).toBeTruthy();
-    expect(bridge.callsOf("preview_document")[0]).toEqual({
-      business_id: 1,
-      id: 9,
-      v: "2026-02-02 10:00:00",
-      p: 20000,
-      c: 0,
-      s: "sent",
-    });
+    expect(bridge.callsOf("preview_document")[0]).toEqual({ business_id: 1, id: 9 });
     expect(screen.getByText("PO-77")).toBeTruthy();
     expect(screen.getByText("$300.00")).toBeTruthy();
     const payments = screen.getAllByTestId("payment-row").map((row) => row.textContent);

@@ -28,7 +28,12 @@ import { PageHeader } from "../../../components/PageHeader";
 import { Spinner } from "../../../components/Spinner";
 import { StatusBadge } from "../../../components/StatusBadge";
 import { useApp } from "../../../core/AppProvider";
-import { errorText, invokeCommand } from "../../../core/bridge";
+import {
+  errorText,
+  invokeCommand,
+  type BusinessCommandCall,
+  type CommandCall,
+} from "../../../core/bridge";
 import { PDF_FILTER, saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { navigate } from "../../../core/router";
@@ -105,16 +110,17 @@ export function DocumentView({ id }: { id: number }) {
   const document = query.data;
   const preview = useCommandQuery<string[]>(
     "preview_document",
+    { business_id: businessId, id },
     {
-      business_id: businessId,
-      id,
-      // Ignored by the command: they make a new cache entry whenever the pages change.
-      v: document?.updated_at,
-      p: document?.paid_total,
-      c: document?.credited_total,
-      s: document?.display_status,
+      enabled: document !== undefined,
+      // A new cache entry whenever the pages change.
+      version: [
+        document?.updated_at,
+        document?.paid_total,
+        document?.credited_total,
+        document?.display_status,
+      ],
     },
-    { enabled: document !== undefined },
   );
   const [busy, setBusy] = useState(false);
   const [paymentOpen, setPaymentOpen] = useState(false);
@@ -152,8 +158,8 @@ export function DocumentView({ id }: { id: number }) {
       setBusy(false);
     }
   };
-  const call = <T,>(name: string, args: Record<string, unknown>) =>
-    invokeCommand<T>(name, { business_id: businessId, ...args });
+  const call = <T,>(...[name, args]: BusinessCommandCall) =>
+    invokeCommand<T>(...([name, { business_id: businessId, ...args }] as CommandCall));
   const setStatus = (status: string, success: string) =>
     void run(() => call("set_document_status", { id, status }), success);
   const openEditor = (newId: number) => navigate(`/documents/${newId}/edit`);
