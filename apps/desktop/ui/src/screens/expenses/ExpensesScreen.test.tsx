@@ -245,6 +245,27 @@ describe("the expense dialog", () => {
 });
 
 describe("the categories dialog", () => {
+  it("sets a filter of a deleted category back to all categories", async () => {
+    let categories = CATEGORIES;
+    const bridge = openScreen({
+      list_expense_categories: () => categories,
+      delete_expense_category: (args) => {
+        categories = categories.filter((row) => row.id !== args.id);
+        return null;
+      },
+    });
+    const filter = await screen.findByRole<HTMLSelectElement>("combobox", { name: "Category" });
+    await within(filter).findByRole("option", { name: "Travel" });
+    fireEvent.change(filter, { target: { value: "3" } });
+    await waitFor(() => expect(bridge.callsOf("list_expenses").at(-1)?.category_id).toBe(3));
+    fireEvent.click(screen.getByRole("button", { name: "Expense categories" }));
+    const travel = (await dialog().findByText("Travel")).closest("li")!;
+    fireEvent.click(within(travel).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(filter.value).toBe(""));
+    expect(filter.selectedOptions[0].textContent).toBe("All categories");
+    await waitFor(() => expect(bridge.callsOf("list_expenses").at(-1)?.category_id).toBeNull());
+  });
+
   it("adds a name as typed, refuses a blank one and deletes at once", async () => {
     const bridge = openScreen({
       save_expense_category: () => 4,

@@ -52,9 +52,17 @@ export function ExpensesScreen() {
     },
     { keepPrevious: true },
   );
-  const categories =
-    useCommandQuery<ExpenseCategory[]>("list_expense_categories", { business_id: businessId })
-      .data ?? [];
+  const categoryList = useCommandQuery<ExpenseCategory[]>("list_expense_categories", {
+    business_id: businessId,
+  });
+  const categories = categoryList.data ?? [];
+  // A filter whose category was deleted falls back to all categories.
+  if (
+    category !== "" &&
+    categoryList.data &&
+    !categories.some((row) => String(row.id) === category)
+  )
+    setCategory("");
   const customers =
     useCommandQuery<Customer[]>("list_customers", { business_id: businessId }).data ?? [];
   const rows = list.data ?? [];

@@ -149,6 +149,14 @@ describe("the backups tab", () => {
         { path: "/elsewhere/tallyvane-backup-1.zip" },
       ]),
     );
+    // The answer fetched after the backup leaves the chosen folder on screen, for Save.
+    await waitFor(() => expect(backend.callsOf("get_backup_config").length).toBeGreaterThan(1));
+    expect(screen.getByRole<HTMLInputElement>("textbox", { name: "Backup folder" }).value).toBe(
+      "/elsewhere",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
+    expect(await screen.findByText("Settings saved")).toBeTruthy();
+    expect(backend.callsOf("save_backup_config")[0].config).toMatchObject({ folder: "/elsewhere" });
   });
 
   it("restores a listed archive after the confirmation, reloads and opens the dashboard", async () => {

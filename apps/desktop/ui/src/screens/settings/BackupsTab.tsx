@@ -81,15 +81,24 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
   const [running, setRunning] = useState<Running>(null);
   const [waiting, setWaiting] = useState<string | null>(null);
 
-  // Every later answer replaces what is on screen: after a save it shows what was stored.
+  // A later answer (after a backup, or another screen's write) replaces what the user has
+  // not changed; what they chose stays until it is saved or the tab is left. After a save
+  // nothing is kept, so the tab shows what was stored.
+  const edited = useRef(new Set<keyof BackupConfig>());
   const taken = useRef(fetchedAt);
   useEffect(() => {
     if (taken.current === fetchedAt) return;
     taken.current = fetchedAt;
-    setConfig(reply.config);
+    setConfig((old) => ({
+      ...reply.config,
+      ...Object.fromEntries([...edited.current].map((member) => [member, old[member]])),
+    }));
   }, [fetchedAt, reply]);
 
-  const set = (change: Partial<BackupConfig>) => setConfig((old) => ({ ...old, ...change }));
+  const set = (change: Partial<BackupConfig>) => {
+    for (const member of Object.keys(change)) edited.current.add(member as keyof BackupConfig);
+    setConfig((old) => ({ ...old, ...change }));
+  };
 
   // Each long action marks itself while it runs; the mark is cleared whatever the outcome.
   const run = async (mark: Running, action: () => Promise<void>) => {
@@ -124,6 +133,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
       await invokeCommand("save_backup_config", {
         config: { ...config, keep: keepInput(config.keep) },
       });
+      edited.current.clear();
       await invalidateAllQueries();
       toast.success(t("settings.saved", "Settings saved"));
     });
