@@ -107,7 +107,7 @@ void BM_RestoreLargeBusiness(benchmark::State& state) {
 BENCHMARK(BM_RestoreLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A data folder of 60 MB, as the restore is measured against: a business of
-// half the large one's size and receipts of mixed content making up the rest.
+// a quarter of the large one's size and scanned receipts making up the rest.
 struct SixtyMegabytes {
     fs::path root;
     std::shared_ptr<state::AppState> state;
@@ -120,13 +120,13 @@ SixtyMegabytes& sixty_megabytes() {
         constexpr std::uintmax_t TARGET = 60ull * 1000 * 1000;
         const fs::path cached = tv_bench::large_business_path();
         tv_bench::LargeBusinessShape shape;
-        shape.customers /= 2;
-        shape.documents /= 2;
-        shape.payments /= 2;
-        shape.credit_applications /= 2;
-        shape.expenses /= 2;
+        shape.customers /= 4;
+        shape.documents /= 4;
+        shape.payments /= 4;
+        shape.credit_applications /= 4;
+        shape.expenses /= 4;
         auto source = tv_bench::ensure_large_business(
-            cached.parent_path() / ("half-" + cached.filename().string()), shape);
+            cached.parent_path() / ("quarter-" + cached.filename().string()), shape);
         if (!source) {
             std::fprintf(stderr, "generating the benchmark database failed: %s\n",
                          source.error().text().c_str());
