@@ -18,6 +18,7 @@
 #include "tv_app/lib.hpp"
 #include "tv_app/state.hpp"
 #include "tv_certs/root_certificates.hpp"
+#include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 
 namespace {
@@ -67,8 +68,11 @@ commands::Reply run(const std::shared_ptr<CmdHandle>& app, std::string name, jso
 
 // Error texts may carry bytes from the input; they are written, never refused.
 std::string request_line(const std::shared_ptr<CmdHandle>& app, const std::string& line) {
-    json request = json::parse(line, nullptr, false);
-    if (request.is_discarded() || !request.is_object())
+    auto parsed = tv_core::json::parse(line);
+    if (!parsed && parsed.error().message == tv_core::json::TOO_DEEP)
+        return tv_core::json::to_text_replacing(json{{"err", parsed.error().message}});
+    json request = parsed ? std::move(*parsed) : json();
+    if (!request.is_object())
         return tv_core::json::to_text_replacing(
             json{{"err", "invalid request: expected one JSON object per line"}});
     auto cmd = request.find("cmd");
@@ -131,9 +135,12 @@ int run_tv_cmd(int argc, char** argv) {
 
     json args = json::object();
     if (args_text) {
-        args = json::parse(*args_text, nullptr, false);
-        if (args.is_discarded())
-            return usage_error("the arguments are not valid JSON");
+        auto parsed = tv_core::json::parse(*args_text);
+        if (!parsed)
+            return usage_error(parsed.error().message == tv_core::json::TOO_DEEP
+                                   ? tv_core::json::TOO_DEEP
+                                   : "the arguments are not valid JSON");
+        args = std::move(*parsed);
     }
 
     // tv-cmd exists for tests and scripts: it always trusts the tests' authority when named.

@@ -89,6 +89,25 @@ TEST_F(SettingsCommands, AppSettingsLiveUnderBusinessZero) {
               json({{"active_business_id", 4}, {"appearance", nullptr}}));
 }
 
+// A value nested this deep once overflowed the stack of every start-up: it is
+// read as unreadable, so each setting falls back to its default.
+TEST_F(SettingsCommands, AStoredValueNestedTooDeeplyReadsAsNotStored) {
+    const std::string deep = std::string(300'000, '[') + std::string(300'000, ']');
+    exec(
+        "INSERT INTO settings (business_id, key, value) VALUES (0, 'appearance', ?1), "
+        "(0, 'active_business_id', ?1), (0, 'language', '\"en\"')",
+        {deep});
+    EXPECT_EQ(ok("bootstrap")["app_settings"],
+              json({{"active_business_id", nullptr}, {"appearance", nullptr}, {"language", "en"}}));
+    // An unreadable choice of business is replaced by the first business made.
+    const std::int64_t id = create_business({{"name", "Acme"}});
+    EXPECT_EQ(ok("bootstrap")["app_settings"]["active_business_id"], id);
+
+    exec("INSERT INTO settings (business_id, key, value) VALUES (?1, 'numbering.invoice', ?2)",
+         {id, deep});
+    EXPECT_TRUE(ok("get_settings", {{"business_id", id}})["numbering.invoice"].is_null());
+}
+
 TEST_F(SettingsCommands, PreviewRendersCounter42AndToday) {
     tv_core::FixedToday day(*tv_core::Date::from_ymd(2026, 12, 14));
     const std::pair<const char*, const char*> cases[] = {

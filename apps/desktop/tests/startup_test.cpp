@@ -309,6 +309,23 @@ TEST(TvCmd, AnswersEachInputLineInOneProcess) {
               "{\"err\":\"invalid request: expected one JSON object per line\"}\n");
 }
 
+// Requests nested this deep once overflowed the stack while they were read.
+TEST(TvCmd, RefusesRequestsNestedTooDeeply) {
+    TempDir tmp;
+    const std::string line = "{\"cmd\":\"set_app_setting\",\"args\":{\"key\":\"k\",\"value\":" +
+                             std::string(100'000, '[') + std::string(100'000, ']') + "}}\n";
+    ProcessRun lines =
+        run_in(tmp.path(), {}, line + "{\"cmd\":\"get_settings\",\"args\":{\"business_id\":0}}\n");
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.out, "{\"err\":\"JSON is nested too deeply\"}\n{\"ok\":{}}\n");
+
+    ProcessRun argv = run_in(
+        tmp.path(), {"set_app_setting", "{\"key\":\"k\",\"value\":" + std::string(60'000, '[') +
+                                            std::string(60'000, ']') + "}"});
+    EXPECT_EQ(argv.status, 2);
+    EXPECT_TRUE(argv.err.starts_with("tv-cmd: JSON is nested too deeply\n")) << argv.err;
+}
+
 TEST(TvCmd, PrintsTheReferenceDataAsOneLine) {
     TempDir tmp;
     ProcessRun single = run_in(tmp.path(), {"reference_data"});

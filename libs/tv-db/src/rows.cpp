@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/text.hpp"
@@ -33,9 +34,9 @@ nlohmann::json column_value(const Statement& stmt, int col, bool json_text) {
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, col));
             std::string text = utf8_lossy(std::string_view(bytes, size));
             if (json_text) {
-                auto parsed = nlohmann::json::parse(text, nullptr, false);
-                if (!parsed.is_discarded())
-                    return parsed;
+                auto parsed = tv_core::json::parse(text);
+                if (parsed)
+                    return std::move(*parsed);
             }
             return text;
         }

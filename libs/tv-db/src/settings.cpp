@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
@@ -11,13 +12,15 @@ namespace tv_db {
 
 namespace {
 
+// A stored value that cannot be read (not JSON, or nested too deeply) counts as
+// not stored, so its reader falls back to the setting's default.
 std::optional<nlohmann::json> parse_setting(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_discarded())
+    auto parsed = tv_core::json::parse(*text);
+    if (!parsed)
         return std::nullopt;
-    return parsed;
+    return std::move(*parsed);
 }
 
 }  // namespace
@@ -42,8 +45,8 @@ std::expected<nlohmann::json, DbError> all_settings(Connection& conn, std::int64
     while (TV_TRY(stmt->step())) {
         std::string key = TV_TRY(stmt->read_text(0));
         const std::string value = TV_TRY(stmt->read_text(1));
-        auto parsed = nlohmann::json::parse(value, nullptr, false);
-        settings[std::move(key)] = parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+        auto parsed = tv_core::json::parse(value);
+        settings[std::move(key)] = parsed ? std::move(*parsed) : nlohmann::json(nullptr);
     }
     return settings;
 }

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/json_parse.hpp"
+
 namespace shell {
 
 Router::Router(const config::Capability& capability, std::string window, DispatchFn dispatch,
@@ -19,9 +21,13 @@ void Router::add_service(std::unique_ptr<Service> service) {
 }
 
 void Router::handle(std::string_view message, Respond respond) {
-    nlohmann::json request = nlohmann::json::parse(message, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-        !request["cmd"].is_string()) {
+    auto parsed = tv_core::json::parse(message);
+    if (!parsed && parsed.error().message == tv_core::json::TOO_DEEP) {
+        respond(error_reply(parsed.error().message));
+        return;
+    }
+    nlohmann::json request = parsed ? std::move(*parsed) : nlohmann::json();
+    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
         respond(error_reply("The page sent a malformed command call"));
         return;
     }

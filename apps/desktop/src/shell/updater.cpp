@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "tv_certs/root_certificates.hpp"
+#include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/timestamp.hpp"
 
@@ -298,7 +299,7 @@ std::expected<Settings, std::string> settings_from(const nlohmann::ordered_json&
 }
 
 std::expected<Settings, std::string> test_settings_from(std::string_view text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = tv_core::json::parse(text).value_or(nlohmann::json());
     if (!json.is_object() || !json.contains("endpoint") || !json["endpoint"].is_string() ||
         !json.contains("pubkey") || !json["pubkey"].is_string())
         return std::unexpected(fmt::format("{} must be {{\"endpoint\": URL, \"pubkey\": KEY}}",
@@ -392,10 +393,10 @@ std::expected<std::optional<Release>, std::string> check(const Settings& setting
             continue;
         if (response->status == 204)
             return std::optional<Release>{};
-        const auto manifest = nlohmann::json::parse(response->body, nullptr, false);
-        if (manifest.is_discarded())
+        const auto manifest = tv_core::json::parse(response->body);
+        if (!manifest)
             continue;
-        return read_manifest(manifest, current);
+        return read_manifest(*manifest, current);
     }
     return std::unexpected(std::string(NO_RELEASE));
 }

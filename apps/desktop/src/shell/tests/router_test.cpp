@@ -89,6 +89,16 @@ TEST_F(RouterTest, AnswersEachKindOfCall) {
         {R"({"args":{}})", false, "The page sent a malformed command call"},
         {R"({"cmd":7})", false, "The page sent a malformed command call"},
     };
+    // Nested this deep, a request once overflowed the stack of the window.
+    const std::string deep = R"({"cmd":"set_app_setting","args":{"key":"k","value":)" +
+                             std::string(100'000, '[') + std::string(100'000, ']') + "}}";
+    replies.clear();
+    const std::size_t before = dispatched.size();
+    send(deep);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_FALSE(replies[0].ok);
+    EXPECT_EQ(replies[0].text, "JSON is nested too deeply");
+    EXPECT_EQ(dispatched.size(), before);
     for (const auto& c : cases) {
         replies.clear();
         send(c.message);
