@@ -4,7 +4,9 @@
 // business with rates, customers, items, documents, payments, credit and
 // expenses, so later lines can work on earlier results.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "tv_app/commands/table.hpp"
 #include "tv_app/lib.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/json_parse.hpp"
 #include "tv_db/rows.hpp"
 
 namespace {
@@ -77,15 +80,20 @@ std::shared_ptr<state::AppState> open(const fs::path& data_dir) {
 // Paths the user picks point into the sandbox: one of a few files there, so the
 // readers of logos, receipts and text files still meet good and bad files.
 void confine_paths(json& args, const Sandbox& box) {
-    static constexpr std::string_view CHOICES[] = {"logo.png", "notes.txt", "missing.pdf", "folder",
-                                                   "scan.JPG"};
+    static constexpr std::string_view CHOICES[] = {"logo.png", "notes.txt", "missing.pdf",
+                                                   "folder",   "scan.JPG",  "pipe.csv"};
     if (!args.is_object())
         return;
     for (const char* key : {"path", "source_path", "receipt_source", "folder"}) {
         auto it = args.find(key);
         if (it == args.end() || !it->is_string())
             continue;
-        const std::size_t pick = std::hash<std::string>{}(it->get<std::string>()) % 5;
+        // A choice named as such is taken as named, so a seed can pick one.
+        const std::string& named = it->get_ref<const std::string&>();
+        const auto chosen = std::ranges::find(CHOICES, named);
+        const std::size_t pick = chosen != std::end(CHOICES)
+                                     ? static_cast<std::size_t>(chosen - std::begin(CHOICES))
+                                     : std::hash<std::string>{}(named) % std::size(CHOICES);
         *it = (box.outside() / CHOICES[pick]).string();
     }
 }
@@ -103,6 +111,8 @@ void write_outside_files(const Sandbox& box) {
         .write(reinterpret_cast<const char*>(PNG), sizeof PNG);
     std::ofstream(box.outside() / "notes.txt") << "Customer notes\n";
     std::ofstream(box.outside() / "scan.JPG") << "not really a picture";
+    // A named pipe nobody writes: a reader that waited on it would hang.
+    ::mkfifo((box.outside() / "pipe.csv").c_str(), 0600);
 }
 
 // False when the call was refused (or not made).
@@ -112,11 +122,13 @@ bool call(const std::shared_ptr<tv_test::TestHandle>& app, std::string_view line
     const std::string name(line.substr(0, space));
     if (is_denied(name))
         return false;
-    json args = space == std::string_view::npos
-                    ? json::object()
-                    : json::parse(line.substr(space + 1), nullptr, false);
-    if (args.is_discarded())
+    // Read as the window and tv-cmd read a request: a text nested too deeply never arrives.
+    const auto parsed = space == std::string_view::npos
+                            ? std::expected<json, tv_core::CoreError>(json::object())
+                            : tv_core::json::parse(line.substr(space + 1));
+    if (!parsed)
         return false;
+    json args = *parsed;
     confine_paths(args, box);
     auto result = tv_test::dispatch_and_wait(name, std::move(args), app);
     FUZZ_CHECK(result.handled == (commands::find_command(name) != nullptr), name);

@@ -1,4 +1,6 @@
+#include <sys/stat.h>
 #include "core_fixture.hpp"
+
 #include "tv_app/commands/core/files.hpp"
 
 namespace core_test {
@@ -70,7 +72,7 @@ TEST_F(FileCommands, DataUrlOfARefusedOrMissingPathIsNull) {
     }
     fs::create_directories(data_dir() / "files" / "receipts");
     EXPECT_EQ(refused("read_file_data_url", {{"rel_path", "receipts"}}),
-              "File error: Is a directory");
+              "File error: " + (files_dir() / "receipts").string() + " is not a regular file");
 }
 
 TEST_F(FileCommands, TextFilesAreWrittenWholeWhereverTheUserChose) {
@@ -121,7 +123,25 @@ TEST_F(FileCommands, TextFilesOver20MiBAndMissingFilesAreRefused) {
     EXPECT_EQ(refused("read_text_file", {{"path", (outside() / "none.csv").string()}}),
               "File error: No such file or directory");
     EXPECT_EQ(refused("read_text_file", {{"path", outside().string()}}),
-              "File error: Is a directory");
+              "File error: " + outside().string() + " is not a regular file");
+}
+
+// A pipe without a writer once held every command up, and /dev/zero was read
+// until memory ran out: only a regular file is read, and it is never waited on.
+TEST_F(FileCommands, OnlyRegularFilesAreRead) {
+    const fs::path fifo = outside() / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(refused("read_text_file", {{"path", path.string()}}),
+                  "File error: " + path.string() + " is not a regular file");
+    }
+    ASSERT_EQ(::mkfifo((files_dir() / "pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(refused("read_file_data_url", {{"rel_path", "pipe.png"}}),
+              "File error: " + (files_dir() / "pipe.png").string() + " is not a regular file");
+    // A pipe that nobody reads is not waited on either.
+    EXPECT_EQ(refused("write_text_file", {{"path", fifo.string()}, {"contents", "a,b\n"}}),
+              "File error: No such device or address");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <regex>
 #include <string>
@@ -213,6 +215,14 @@ TEST_F(ReceiptsTest, AFailedCopyIsAFileErrorAndWritesNoRow) {
                                        {"input", expense()},
                                        {"receipt_source", (outside() / "missing.pdf").string()}}),
               "File error: No such file or directory");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
+    // A pipe is refused at once, never waited on until a writer comes.
+    const fs::path fifo = outside() / "scan.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(refused("save_expense", {{"business_id", business_},
+                                       {"input", expense()},
+                                       {"receipt_source", fifo.string()}}),
+              "File error: " + fifo.string() + " is not a regular file");
     EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -26,16 +27,23 @@ namespace commands::core {
 // What copying into files/ does with a file already under the name.
 enum class WhenTaken { replace, refuse };
 
-// Copies a file the user chose to files/{rel} under the data folder, creating
-// the folders on the way (logos and receipts alike). With WhenTaken::refuse a
-// file already there stays and the copy fails with std::errc::file_exists.
-[[nodiscard]] std::expected<void, std::error_code> copy_into_files(
-    const std::filesystem::path& data_dir, const std::filesystem::path& source,
-    const std::string& rel, WhenTaken when_taken);
+// Copies a regular file the user chose to files/{rel} under the data folder,
+// creating the folders on the way (logos and receipts alike). True when copied;
+// with WhenTaken::refuse a file already there stays and the result is false.
+[[nodiscard]] std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_dir,
+                                                            const std::filesystem::path& source,
+                                                            const std::string& rel,
+                                                            WhenTaken when_taken);
 
-// The whole file's bytes.
-[[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(
+// Every reader of a file goes through these two. Only a regular file is read:
+// it is opened without blocking, so a named pipe or a device fails at once
+// with "File error: {path} is not a regular file".
+// The whole file as big as it was when opened.
+[[nodiscard]] std::expected<std::string, AppError> read_whole_file(
     const std::filesystem::path& path);
+// At most `limit` bytes, whatever size the file reports: none when it holds more.
+[[nodiscard]] std::expected<std::optional<std::string>, AppError> read_file_up_to(
+    const std::filesystem::path& path, std::uintmax_t limit);
 
 // How write_whole_file creates its file.
 struct FileWrite {

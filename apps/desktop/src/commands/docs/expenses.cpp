@@ -37,11 +37,8 @@ std::expected<std::string, AppError> copy_receipt(const fs::path& data_dir,
         std::string rel = fmt::format("receipts/{}-{}.{}", business_id, millis, extension);
         // Never over another receipt: two saves in one millisecond would
         // otherwise leave both expenses pointing at the second file.
-        auto copied = core::copy_into_files(data_dir, source, rel, core::WhenTaken::refuse);
-        if (copied)
+        if (TV_TRY(core::copy_into_files(data_dir, source, rel, core::WhenTaken::refuse)))
             return rel;
-        if (copied.error() != std::errc::file_exists)
-            return std::unexpected(AppError(copied.error()));
     }
     return std::unexpected(AppError(std::make_error_code(std::errc::file_exists)));
 }
