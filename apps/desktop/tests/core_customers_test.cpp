@@ -147,6 +147,41 @@ TEST_F(CustomerCommands, BalanceCountsOnlyOpenInvoices) {
     EXPECT_EQ(bob["total_paid"], 0);
 }
 
+// Invoices adding up past 2^63 once failed the whole list with "database
+// error: integer overflow".
+TEST_F(CustomerCommands, TotalsPastWhatAnAmountHoldsFailOnlyThatCustomer) {
+    const auto ann = save({{"name", "Ann"}});
+    const auto huge = save({{"name", "Huge"}});
+    add_document(ann, "invoice", "sent", 10000);
+    constexpr std::int64_t big = std::int64_t{1} << 62;
+    add_document(huge, "invoice", "sent", big);
+    add_document(huge, "invoice", "sent", big);
+
+    const json listed = ok("list_customers", {{"business_id", business}});
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]["name"], "Ann");
+    EXPECT_EQ(listed[0]["balance"], 10000);
+    EXPECT_EQ(listed[1]["name"], "Huge");
+    EXPECT_EQ(listed[1]["balance"], nullptr);
+
+    EXPECT_EQ(ok("get_customer", {{"business_id", business}, {"id", ann}})["balance"], 10000);
+    EXPECT_EQ(refused("get_customer", {{"business_id", business}, {"id", huge}}),
+              "Amount is too large");
+    const json period = {{"customer_id", huge}, {"from", "2026-01-01"}, {"to", "2026-01-31"}};
+    EXPECT_EQ(refused("statement_data", {{"business_id", business}, {"args", period}}),
+              "Amount is too large");
+    // Payments past the bound fail the same way, whatever the balance.
+    const auto paid = save({{"name", "Paid"}});
+    const auto invoice = add_document(paid, "invoice", "sent", 100, 0, 0);
+    for (int i = 0; i < 2; ++i)
+        exec(
+            "INSERT INTO payments (business_id, document_id, date, amount) VALUES (?1, ?2, "
+            "'2026-01-06', ?3)",
+            {business, invoice, big});
+    EXPECT_EQ(refused("get_customer", {{"business_id", business}, {"id", paid}}),
+              "Amount is too large");
+}
+
 TEST_F(CustomerCommands, ListSearchesAndSeparatesArchived) {
     save({{"name", "bob"}, {"phone", "+44 20 7946"}});
     const auto ann = save({{"name", "Ann"}, {"email", "ann@example.com"}});

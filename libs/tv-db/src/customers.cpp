@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/error.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/text.hpp"
@@ -15,12 +16,25 @@ namespace tv_db::customers {
 
 namespace json = tv_core::json;
 
-const char* const CUSTOMER_BALANCE_SQL =
-    "(SELECT COALESCE(SUM(CASE WHEN d.kind='invoice' THEN d.total - d.paid_total - "
-    "d.credited_total ELSE 0 END),0) FROM documents d WHERE d.customer_id=c.id AND d.status NOT "
-    "IN ('draft','void'))";
-
 namespace {
+
+// A sum over a customer's rows that cannot fail the query: NULL when its terms
+// could pass 2^63 on the way, where SQLite's SUM would fail every row of the
+// query with "integer overflow". The bound leaves room for TOTAL's rounding.
+std::string checked_sum(std::string_view term, std::string_view rows) {
+    return fmt::format(
+        "(CASE WHEN (SELECT TOTAL(abs({0})) {1}) < 9.2e18 THEN (SELECT COALESCE(SUM({0}),0) {1}) "
+        "END)",
+        term, rows);
+}
+
+// A scalar sub-select over `customers c`: the customer's open balance, summed
+// over its invoices that are neither draft nor void. Quotes and credit notes
+// count 0; an applied credit note lowers it through the invoice's credited_total.
+// NULL for a customer whose invoices add up past what an amount holds.
+const std::string BALANCE_SQL = checked_sum(
+    "CASE WHEN d.kind='invoice' THEN d.total - d.paid_total - d.credited_total ELSE 0 END",
+    "FROM documents d WHERE d.customer_id=c.id AND d.status NOT IN ('draft','void')");
 
 // The leading key values, then the written columns name to notes in their stored form.
 Params stored_values(Params values, const CustomerInput& in, const std::string& default_currency) {
@@ -138,14 +152,20 @@ std::expected<std::int64_t, DbError> insert(Connection& conn, std::int64_t busin
 std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                            std::int64_t customer_id) {
     static const std::string sql = fmt::format(
-        "SELECT c.*, {} AS balance, "
-        "(SELECT COALESCE(SUM(d.total),0) FROM documents d WHERE d.customer_id=c.id AND "
-        "d.kind='invoice' AND d.status NOT IN ('draft','void')) AS total_invoiced, "
-        "(SELECT COALESCE(SUM(p.amount),0) FROM payments p JOIN documents d ON d.id=p.document_id "
-        "WHERE d.customer_id=c.id) AS total_paid "
+        "SELECT c.*, {} AS balance, {} AS total_invoiced, {} AS total_paid "
         "FROM customers c WHERE c.id=?1 AND c.business_id=?2",
-        CUSTOMER_BALANCE_SQL);
-    return query_one_json(conn, sql, {customer_id, business_id});
+        BALANCE_SQL,
+        checked_sum("d.total",
+                    "FROM documents d WHERE d.customer_id=c.id AND "
+                    "d.kind='invoice' AND d.status NOT IN ('draft','void')"),
+        checked_sum("p.amount",
+                    "FROM payments p JOIN documents d ON d.id=p.document_id "
+                    "WHERE d.customer_id=c.id"));
+    nlohmann::json customer = TV_TRY(query_one_json(conn, sql, {customer_id, business_id}));
+    for (const char* figure : {"balance", "total_invoiced", "total_paid"})
+        if (customer[figure].is_null())
+            return std::unexpected(DbError(tv_core::amount_too_large()));
+    return customer;
 }
 
 std::expected<std::int64_t, DbError> create(Connection& conn, std::int64_t business_id,
@@ -259,7 +279,7 @@ std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64
         "(IFNULL(c.name, '') LIKE ?2 OR IFNULL(c.company, '') LIKE ?2 OR "
         "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2) "
         "ORDER BY c.name COLLATE NOCASE, c.id",
-        CUSTOMER_BALANCE_SQL);
+        BALANCE_SQL);
     return query_json_text(conn, sql, {business_id, like_pattern(search), archived});
 }
 

@@ -49,11 +49,6 @@ struct CustomerInput {
         const tv_core::json::Json& value);
 };
 
-// A scalar sub-select over `customers c`: the customer's open balance, summed
-// over its invoices that are neither draft nor void. Quotes and credit notes
-// count 0; an applied credit note lowers it through the invoice's credited_total.
-extern const char* const CUSTOMER_BALANCE_SQL;
-
 struct ImportPreviewRow {
     std::int64_t row = 0;
     std::string status;  // "new", "duplicate", "duplicate_in_file" or "invalid"
