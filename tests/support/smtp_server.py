@@ -15,6 +15,9 @@ closes (when it is a pipe) or on SIGTERM.
   --mechanisms LIST    AUTH mechanisms offered, e.g. LOGIN (default PLAIN,LOGIN)
   --hide-auth          offer no AUTH at all
   --noop-reply TEXT    the reply to NOOP (default "250 OK")
+  --refuse-mail        every MAIL FROM is refused (553 5.7.1)
+  --refuse-rcpt ADDR   RCPT TO:<ADDR> is refused (550 5.1.1); may be given again
+  --silent-after-data  takes the message, then never answers its final dot
 """
 import argparse
 import asyncio
@@ -82,12 +85,16 @@ class Handler:
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         self.mailbox.event(session, "mail", address=address)
+        if self.options.refuse_mail:
+            return f"553 5.7.1 <{address}>: Sender address rejected: not owned by user"
         envelope.mail_from = address
         envelope.mail_options.extend(mail_options)
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         self.mailbox.event(session, "rcpt", address=address)
+        if address in self.options.refuse_rcpt:
+            return f"550 5.1.1 <{address}>: Recipient address rejected: User unknown"
         envelope.rcpt_tos.append(address)
         envelope.rcpt_options.extend(rcpt_options)
         return "250 OK"
@@ -95,6 +102,9 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         self.mailbox.store(session, envelope)
         self.mailbox.event(session, "data", message=self.mailbox.count)
+        if self.options.silent_after_data:
+            # A server gone quiet: the connection stays open and nothing more is said.
+            await asyncio.get_running_loop().create_future()
         return "250 Message accepted for delivery"
 
     async def handle_QUIT(self, server, session, envelope):
@@ -162,6 +172,9 @@ def main():
     parser.add_argument("--mechanisms", default="PLAIN,LOGIN")
     parser.add_argument("--hide-auth", action="store_true")
     parser.add_argument("--noop-reply", default="250 OK")
+    parser.add_argument("--refuse-mail", action="store_true")
+    parser.add_argument("--refuse-rcpt", action="append", default=[])
+    parser.add_argument("--silent-after-data", action="store_true")
     parser.add_argument("--port", type=int, default=0)
     options = parser.parse_args()
     if options.security != "plain" and not (options.cert and options.key):

@@ -41,6 +41,9 @@ struct SmtpServerOptions {
     std::string mechanisms = "PLAIN,LOGIN";
     bool hide_auth = false;
     std::optional<std::string> noop_reply = std::nullopt;
+    bool refuse_mail = false;
+    std::vector<std::string> refuse_rcpt = {};  // addresses whose RCPT is refused
+    bool silent_after_data = false;             // never answers the message's final dot
 };
 
 struct ReceivedMessage {
@@ -72,6 +75,12 @@ class SmtpTestServer {
             argv.push_back("--hide-auth");
         if (options.noop_reply)
             argv.insert(argv.end(), {"--noop-reply", *options.noop_reply});
+        if (options.refuse_mail)
+            argv.push_back("--refuse-mail");
+        for (const std::string& address : options.refuse_rcpt)
+            argv.insert(argv.end(), {"--refuse-rcpt", address});
+        if (options.silent_after_data)
+            argv.push_back("--silent-after-data");
         process_.emplace(argv, EnvChanges{}, folder_.path() / "server.log");
         auto line = process_->read_line(std::chrono::seconds(30));
         if (!line || !line->starts_with("port="))

@@ -2,12 +2,18 @@
 // e-mails, against the local SMTP server and this process's private keyring.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
 #include <fmt/format.h>
 #include "mail_fixture.hpp"
 #include "mime_reader.hpp"
 
 #include "tv_app/commands/output/email.hpp"
 #include "tv_core/base64.hpp"
+#include "tv_mail/smtp.hpp"
 
 namespace {
 
@@ -251,9 +257,69 @@ TEST_F(SendDocument, TheInvoiceArrivesWithItsPdfAndTheDraftBecomesSent) {
                                {"subject", "Invoice INV-0001"},
                                {"status", "sent"},
                                {"error", nullptr}}));
+    // The activity names everyone it went to.
     EXPECT_EQ(activity(id), json::array({{{"entity", "invoice"},
                                           {"action", "emailed"},
-                                          {"detail", "ann@customer.test, bob@customer.test"}}}));
+                                          {"detail",
+                                           "ann@customer.test, bob@customer.test, "
+                                           "books@customer.test"}}}));
+}
+
+TEST_F(SendDocument, AnAddressInToAndCcIsGivenOnceAndNamedOnce) {
+    const std::int64_t id = save(document());
+    const auto reply =
+        send_document(id, email("ann@customer.test, bob@customer.test",
+                                "bob@customer.test; ann@CUSTOMER.TEST, books@customer.test"));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    const auto messages = server_->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].envelope["rcpt_tos"],
+              json::array({"ann@customer.test", "bob@customer.test", "books@customer.test"}));
+    EXPECT_EQ(activity(id)[0]["detail"],
+              "ann@customer.test, bob@customer.test, books@customer.test");
+}
+
+// A server that takes the message and never answers its final dot once held a
+// pool thread per send for good: four such sends stopped every preview and
+// recurring run.
+TEST_F(SendDocument, ASilentServerEndsTheSendsWhichNeverHoldUpPreviews) {
+    struct ShortLimit {
+        ShortLimit() { tv_mail::set_progress_limit(std::chrono::seconds(20)); }
+        ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
+    } limit;
+    SmtpTestServer silent({.silent_after_data = true});
+    save_smtp(smtp_config(silent), nullptr);
+    const std::int64_t id = save(document());
+
+    constexpr int SENDS = 4;  // once enough to fill the task pool
+    std::vector<std::promise<commands::Reply>> done(SENDS);
+    std::vector<std::future<commands::Reply>> sends;
+    for (auto& promise : done) {
+        sends.push_back(promise.get_future());
+        ASSERT_TRUE(commands::dispatch(commands::Call{
+            "send_document_email",
+            json{{"business_id", business_}, {"id", id}, {"args", email("ann@customer.test")}},
+            host(), [&promise](commands::Reply r) { promise.set_value(std::move(r)); }}));
+    }
+    // Every server has the message, so every send now waits on its final dot.
+    for (int tries = 0; silent.messages().size() < SENDS && tries < 600; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(silent.messages().size(), static_cast<std::size_t>(SENDS));
+
+    EXPECT_EQ(ok("preview_document", {{"business_id", business_}, {"id", id}}).size(), 1u);
+    EXPECT_EQ(ok("run_recurring_now"), 0);
+    for (auto& send : sends)  // they answered the other calls before their own ended
+        EXPECT_EQ(send.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    for (auto& send : sends) {
+        const commands::Reply reply = send.get();
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.text, "Could not send email: the server stopped answering");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM email_log WHERE status='failed' AND "
+                    "error='Could not send email: the server stopped answering'"),
+              SENDS);
+    EXPECT_EQ(column(id, "status"), "draft");
 }
 
 TEST_F(SendDocument, OtherStatusesAndAnEarlierSentTimeStayAsTheyWere) {
@@ -468,6 +534,17 @@ TEST_F(EmailLog, NewestFirstWithNamesOfWhatStillExists) {
                                               "kind", "sent_at", "status", "subject", "to_addr"}));
     // Another business sees none of them.
     EXPECT_EQ(ok("email_log", {{"business_id", add_business()}}), json::array());
+}
+
+TEST_F(EmailLog, RowsOfOneSecondComeNewestFirstToo) {
+    for (int i = 0; i < 3; ++i)
+        add_row(std::nullopt, std::nullopt, "2025-01-02 10:00:00");
+    // Rows written out of order by id still list by id within their second.
+    exec("UPDATE email_log SET sent_at='2025-01-02 10:00:01' WHERE id=1");
+    std::vector<std::int64_t> ids;
+    for (const json& row : log())
+        ids.push_back(row["id"]);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3, 2}));
 }
 
 TEST_F(EmailLog, OnlyTheNewest200) {

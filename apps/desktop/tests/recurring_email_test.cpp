@@ -2,8 +2,15 @@
 // delivery, against the local SMTP server and this process's private keyring.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "mail_fixture.hpp"
 #include "mime_reader.hpp"
+#include "tv_app/commands/system/backup_config.hpp"
+#include "tv_app/scheduler/scheduler.hpp"
+#include "tv_core/date.hpp"
+#include "tv_mail/smtp.hpp"
 
 namespace {
 
@@ -84,6 +91,33 @@ TEST_F(RecurringEmail, AFailedDeliveryIsOnTheRunRowAndInTheLog) {
     EXPECT_EQ(logged[0]["error"], error);
     EXPECT_EQ(column(runs[0]["document_id"], "status"), "draft");
     EXPECT_TRUE(server.messages().empty());
+}
+
+// An automatic send to a server gone quiet once stalled the scheduler, and no
+// backup was taken again: the send ends, and the cycle's backup still runs.
+TEST_F(RecurringEmail, ASilentServerEndsTheSendAndTheBackupStillRuns) {
+    struct ShortLimit {
+        ShortLimit() { tv_mail::set_progress_limit(std::chrono::seconds(1)); }
+        ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
+    } limit;
+    SmtpTestServer silent({.silent_after_data = true});
+    save_smtp(smtp_config(silent));
+    const std::int64_t profile = sending_profile(tv_core::today().to_string());
+    commands::system::BackupConfig backups;
+    backups.enabled = true;
+    backups.folder = (outside() / "backups").string();
+    std::filesystem::create_directories(backups.folder);
+    ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, backups));
+
+    std::size_t pauses = 0;
+    scheduler::run_cycles(*app_, [&pauses](scheduler::Duration) { return ++pauses < 2; });
+    const auto runs = run_rows(profile);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["emailed"], 0);
+    EXPECT_EQ(runs[0]["error"], "Could not send email: the server stopped answering");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backups.folder),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace

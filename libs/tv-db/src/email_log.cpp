@@ -14,13 +14,14 @@ std::expected<void, DbError> insert(Connection& conn, const Entry& entry) {
 }
 
 std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id) {
-    return query_json(conn,
-                      "SELECT e.*, d.number AS document_number, c.name AS customer_name FROM "
-                      "email_log e\n"
-                      "         LEFT JOIN documents d ON d.id=e.document_id LEFT JOIN customers c "
-                      "ON c.id=e.customer_id\n"
-                      "         WHERE e.business_id=?1 ORDER BY e.sent_at DESC LIMIT 200",
-                      {business_id});
+    return query_json(
+        conn,
+        "SELECT e.*, d.number AS document_number, c.name AS customer_name FROM "
+        "email_log e\n"
+        "         LEFT JOIN documents d ON d.id=e.document_id LEFT JOIN customers c "
+        "ON c.id=e.customer_id\n"
+        "         WHERE e.business_id=?1 ORDER BY e.sent_at DESC, e.id DESC LIMIT 200",
+        {business_id});
 }
 
 }  // namespace tv_db::email_log

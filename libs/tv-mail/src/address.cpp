@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <idn2.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tv_db/text.hpp"
@@ -149,7 +150,8 @@ std::expected<Mailbox, MailError> parse_mailbox(std::optional<std::string_view> 
     Mailbox mailbox{std::nullopt, std::string(local), std::string(domain),
                     std::move(*ascii_domain)};
     if (name) {
-        std::string_view display = tv_db::trim(*name);
+        const std::string one_line = single_line(*name);
+        std::string_view display = tv_db::trim(one_line);
         if (!display.empty())
             mailbox.name = std::string(display);
     }
@@ -169,6 +171,45 @@ std::vector<std::string> split_recipients(std::string_view field) {
         start = end + 1;
     }
     return recipients;
+}
+
+std::vector<std::string> distinct_recipients(std::vector<std::string> recipients) {
+    auto same = [](std::string_view a, std::string_view b) {
+        const std::size_t at_a = a.rfind('@');
+        const std::size_t at_b = b.rfind('@');
+        if (at_a == std::string_view::npos || at_b == std::string_view::npos)
+            return a == b;
+        return a.substr(0, at_a) == b.substr(0, at_b) &&
+               tv_db::fold_case(a.substr(at_a)) == tv_db::fold_case(b.substr(at_b));
+    };
+    std::vector<std::string> out;
+    out.reserve(recipients.size());
+    for (std::string& r : recipients)
+        if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return same(o, r); }))
+            out.push_back(std::move(r));
+    return out;
+}
+
+std::string single_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        if (c == 0xC2 && next >= 0x80 && next < 0xA0) {
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && next == 0x80 && i + 2 < text.size() &&
+            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 std::string join_recipients(const std::vector<std::string>& recipients) {

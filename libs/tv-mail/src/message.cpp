@@ -79,6 +79,7 @@ std::expected<PreparedMessage, MailError> prepare_message(
             message.recipients.push_back(m.wire_address());
     if (config.bcc_self)
         message.recipients.push_back(sender.wire_address());
+    message.recipients = distinct_recipients(std::move(message.recipients));
 
     std::size_t size = email.body.size() * 3 / 2 + 1024;
     for (const EmailAttachment& a : email.attachments)
@@ -86,7 +87,7 @@ std::expected<PreparedMessage, MailError> prepare_message(
     std::string& text = message.text;
     text.reserve(size);
     text += mime::header("From", mailbox_text(sender));
-    text += mime::header("Subject", mime::unstructured(email.subject));
+    text += mime::header("Subject", mime::unstructured(single_line(email.subject)));
     if (reply_to)
         text += mime::header("Reply-To", reply_to->wire_address());
     text += mime::header("To", address_list(to));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,11 @@ namespace tv_mail {
 namespace {
 
 constexpr long CONNECT_TIMEOUT_SECONDS = 30;
+// Keep-alive probes find a peer that vanished while the line is quiet.
+constexpr long KEEPALIVE_IDLE_SECONDS = 30;
+constexpr long KEEPALIVE_INTERVAL_SECONDS = 10;
+
+std::atomic<long> progress_limit_seconds{PROGRESS_LIMIT.count()};
 constexpr std::string_view ADDRESS_LITERAL = "[127.0.0.1]";
 
 void init_curl_once() {
@@ -94,6 +100,10 @@ struct Conversation {
     std::string pending;
     Reply current;
     Reply last;
+    // The first reply that refused something: libcurl ends with QUIT, whose
+    // "221 Bye" would otherwise be all that is left of the reason.
+    Reply refusal;
+    bool heard = false;  // any line from the server at all
     bool expect_capabilities = false;
     std::vector<std::string> mechanisms;
     bool authenticated = false;
@@ -121,12 +131,15 @@ struct Conversation {
         if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3,
                                             [](char c) { return c >= '0' && c <= '9'; }))
             return;
+        heard = true;
         current.code = std::stoi(std::string(line.substr(0, 3)));
         current.lines.emplace_back(line);
         if (line.size() > 3 && line[3] == '-')
             return;
         last = std::move(current);
         current = Reply{};
+        if (last.code >= 400 && refusal.code == 0)
+            refusal = last;
         on_reply(last);
     }
 
@@ -164,9 +177,9 @@ struct Conversation {
                            [](const std::string& m) { return m == "PLAIN" || m == "LOGIN"; });
     }
 
-    [[nodiscard]] std::string reply_text() const {
+    [[nodiscard]] std::string refusal_text() const {
         std::string out;
-        for (const std::string& line : last.lines) {
+        for (const std::string& line : refusal.lines) {
             if (!out.empty())
                 out += ' ';
             out += line;
@@ -231,6 +244,15 @@ struct Attempt {
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
+        // A server that goes quiet (before a reply, or while it should be
+        // taking the message) ends the sending instead of holding it for good.
+        const long progress = progress_limit_seconds.load();
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, progress);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, progress);
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, KEEPALIVE_IDLE_SECONDS);
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, KEEPALIVE_INTERVAL_SECONDS);
         curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, on_trace);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, &conversation);
@@ -274,27 +296,25 @@ struct Attempt {
         return code;
     }
 
-    // The failure in the server's words or the system's, never from what we sent.
+    // The failure in the server's words or the system's, never from what we sent,
+    // and without the host and port: a port such as 5350 must not read as a
+    // refused password to friendly_smtp_error.
     [[nodiscard]] std::string failure_text(CURLcode code) const {
         const Conversation& c = conversation;
         if (c.stopped_for_login ||
-            (code == CURLE_LOGIN_DENIED && !c.authenticated && c.last.code < 400))
+            (code == CURLE_LOGIN_DENIED && !c.authenticated && c.refusal.code == 0))
             return std::string(NO_PASSWORD_LOGIN);
-        if (c.last.code >= 400)
-            return c.reply_text();
-        const std::string& host = transport.host();
-        const std::uint16_t port = transport.port();
+        if (c.refusal.code != 0)
+            return c.refusal_text();
         switch (code) {
             case CURLE_COULDNT_RESOLVE_HOST:
-                return fmt::format("DNS lookup failed for {}", host);
+                return "DNS lookup failed";
             case CURLE_COULDNT_CONNECT:
-                return fmt::format("{} ({}:{})",
-                                   os_errno != 0
-                                       ? std::generic_category().message(static_cast<int>(os_errno))
-                                       : std::string("Connection refused"),
-                                   host, port);
+                return os_errno != 0 ? std::generic_category().message(static_cast<int>(os_errno))
+                                     : std::string("Connection refused");
             case CURLE_OPERATION_TIMEDOUT:
-                return fmt::format("Connection to {}:{} timed out", host, port);
+                return c.heard ? std::string(STOPPED_ANSWERING)
+                               : std::string("Connection timed out");
             default:
                 return error_buffer[0] != '\0' ? std::string(error_buffer)
                                                : std::string(curl_easy_strerror(code));
@@ -303,6 +323,10 @@ struct Attempt {
 };
 
 }  // namespace
+
+void set_progress_limit(std::chrono::seconds limit) {
+    progress_limit_seconds.store(static_cast<long>(limit.count()));
+}
 
 std::expected<void, MailError> SmtpTransport::send(const PreparedMessage& message) const {
     Attempt attempt{*this, {}, {}, 0};
@@ -319,7 +343,9 @@ std::expected<void, MailError> SmtpTransport::test_connection() const {
         return {};
     // Once the connection was open, only the NOOP itself can have failed.
     if (attempt.conversation.reached_request)
-        return std::unexpected(MailError::send("The server did not accept the connection"));
+        return std::unexpected(MailError::send(code == CURLE_OPERATION_TIMEDOUT
+                                                   ? std::string(STOPPED_ANSWERING)
+                                                   : "The server did not accept the connection"));
     return std::unexpected(MailError::send(friendly_smtp_error(attempt.failure_text(code))));
 }
 

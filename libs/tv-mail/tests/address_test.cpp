@@ -121,7 +121,9 @@ TEST(ParseMailbox, DisplayNameIsTrimmedAndBlankMeansNone) {
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"  Acme Ltd ", "Acme Ltd"},
-        {"Ünïcode\r\nName", "Ünïcode\r\nName"},
+        // A name stays on its header line: line breaks and other controls go.
+        {"Ünïcode\r\nName", "ÜnïcodeName"},
+        {" \tAcme\x7F Ltd\xC2\x85\n", "Acme Ltd"},
     };
     for (const Case& c : cases) {
         auto mailbox = parse_mailbox(c.name, "billing@acme.test");

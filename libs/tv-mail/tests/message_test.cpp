@@ -131,15 +131,17 @@ TEST(PrepareMessage, NoLineBreakFromInputReachesTheHeaders) {
     }
 
     const auto entity = reader::parse_entity(message->text);
-    EXPECT_EQ(reader::decode_words(entity.value("Subject")), email.subject);
+    // The subject and the sender's name lose their line breaks.
+    EXPECT_EQ(reader::decode_words(entity.value("Subject")),
+              "HelloBcc: victim@evil.testX-Injected: 1");
     EXPECT_EQ(reader::decode_words(entity.value("From")),
-              "Acme\r\nBcc: victim@evil.test <billing@acme.test>");
+              "\"AcmeBcc: victim@evil.test\" <billing@acme.test>");
     const auto parts = reader::parts(entity);
     EXPECT_EQ(parts[1].parameter("Content-Disposition", "filename"), "a\r\nX-Injected: 2.pdf");
     EXPECT_EQ(parts[1].value("Content-Type"), "application/octet-stream");
 }
 
-TEST(PrepareMessage, EnvelopeListsToThenCcThenTheBlindCopy) {
+TEST(PrepareMessage, EnvelopeListsToThenCcThenTheBlindCopyEachOnce) {
     auto config = acme();
     config.bcc_self = true;
     auto email = invoice_email();
@@ -148,9 +150,9 @@ TEST(PrepareMessage, EnvelopeListsToThenCcThenTheBlindCopy) {
     auto message = tv_mail::prepare_message(config, email, NOW);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->sender, "billing@acme.test");
-    EXPECT_THAT(message->recipients,
-                testing::ElementsAre("anna@customer.test", "billing@acme.test",
-                                     "boss@xn--bcher-kva.test", "billing@acme.test"));
+    // The sender's own copy is already in To.
+    EXPECT_THAT(message->recipients, testing::ElementsAre("anna@customer.test", "billing@acme.test",
+                                                          "boss@xn--bcher-kva.test"));
     const auto entity = reader::parse_entity(message->text);
     EXPECT_EQ(entity.find("Bcc"), nullptr);
     EXPECT_EQ(entity.value("To"), "anna@customer.test, billing@acme.test");

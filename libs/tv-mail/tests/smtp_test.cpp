@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,6 +68,23 @@ std::uint16_t closed_port() {
         if (std::to_string(port).find("535") == std::string::npos)
             return port;
     }
+}
+
+// A closed port whose number holds 535.
+std::uint16_t closed_port_holding_535() {
+    for (const std::uint16_t port : {5350, 15350, 25350, 35350, 45350, 53500, 53501, 53502}) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        if (free)
+            return port;
+    }
+    ADD_FAILURE() << "no free port holding 535";
+    return 0;
 }
 
 MailError send_failure(std::string text) {
@@ -241,25 +259,87 @@ TEST(SendEmail, RefusesCertificatesForAnotherNameOrFromAnUnknownAuthority) {
     }
 }
 
-TEST(SendEmail, EnvelopeGivesToThenCcThenTheBlindCopyAndRepeatsAreKept) {
+TEST(SendEmail, EnvelopeGivesToThenCcThenTheBlindCopyEachAddressOnce) {
     SmtpTestServer server;
     SmtpConfig config = config_for(server);
     config.bcc_self = true;
     OutgoingEmail email = short_email();
     email.to = {"anna@customer.test", "billing@acme.test"};
-    email.cc = {"boss@customer.test"};
+    // Named again in Cc (the domain in another case), and the sender's own copy.
+    email.cc = {"boss@customer.test", "anna@CUSTOMER.test", "Anna@customer.test"};
     ASSERT_TRUE(tv_mail::send_email(config, "", email));
 
     std::vector<std::string> rcpt;
     for (const auto& e : server.events("rcpt"))
         rcpt.push_back(e["address"]);
+    // A local part in another case may be another mailbox: it is kept.
     EXPECT_THAT(rcpt, testing::ElementsAre("anna@customer.test", "billing@acme.test",
-                                           "boss@customer.test", "billing@acme.test"));
+                                           "boss@customer.test", "Anna@customer.test"));
     auto messages = server.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].data.find("Bcc:"), std::string::npos);
     EXPECT_EQ(tv_test::mime::parse_entity(messages[0].data).value("To"),
               "anna@customer.test, billing@acme.test");
+}
+
+// Line breaks typed into the name or the subject once started new header lines.
+TEST(SendEmail, SingleLineFieldsLoseTheirControlCharacters) {
+    SmtpTestServer server;
+    SmtpConfig config = config_for(server);
+    config.from_name = "Acme\r\nBcc: all@rivals.test\x7F Ltd\xC2\x85";
+    OutgoingEmail email = short_email();
+    email.subject = "Invoice\r\nINV-0001\tfor Ann\xE2\x80\xA8 & Co\x01";
+    ASSERT_TRUE(tv_mail::send_email(config, "", email));
+    auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const auto message = tv_test::mime::parse_entity(messages[0].data);
+    EXPECT_EQ(message.value("From"), "\"AcmeBcc: all@rivals.test Ltd\" <billing@acme.test>");
+    EXPECT_EQ(message.value("Subject"), "InvoiceINV-0001for Ann & Co");
+    EXPECT_EQ(message.find("Bcc"), nullptr);
+    EXPECT_THAT(server.events("rcpt"), testing::SizeIs(1));
+}
+
+// Each refusal in the server's own words: libcurl's QUIT afterwards ("221 Bye")
+// is not the reason.
+TEST(SendEmail, ARefusedSenderOrRecipientGivesTheRefusingReply) {
+    struct Case {
+        const char* name;
+        SmtpServerOptions options;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"recipient",
+         {.refuse_rcpt = {"ada@example.com"}},
+         "550 5.1.1 <ada@example.com>: Recipient address rejected: User unknown"},
+        {"sender",
+         {.refuse_mail = true},
+         "553 5.7.1 <billing@acme.test>: Sender address rejected: not owned by user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpTestServer server(c.options);
+        OutgoingEmail email = short_email();
+        email.to = {"ada@example.com"};
+        auto sent = tv_mail::send_email(config_for(server), "", email);
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), MailError::send(c.text));
+        EXPECT_EQ(sent.error().display(), "Could not send email: " + c.text);
+        EXPECT_TRUE(server.messages().empty());
+    }
+}
+
+// A server that took the message and never answers its final dot once kept
+// the sending waiting for good.
+TEST(SendEmail, AServerThatStopsAnsweringEndsTheSending) {
+    struct ShortLimit {
+        ShortLimit() { tv_mail::set_progress_limit(std::chrono::seconds(1)); }
+        ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
+    } limit;
+    SmtpTestServer server({.silent_after_data = true});
+    auto sent = tv_mail::send_email(config_for(server), "", short_email());
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().display(), "Could not send email: the server stopped answering");
+    EXPECT_EQ(server.messages().size(), 1u);  // it had the message
 }
 
 TEST(SendEmail, InputFailuresOpenNoConnection) {
@@ -291,17 +371,23 @@ TEST(SendEmail, InputFailuresOpenNoConnection) {
     EXPECT_TRUE(server.events().empty());
 }
 
-TEST(SendEmail, RefusedConnectionNamesHostAndPort) {
-    SmtpConfig config;
-    config.host = "127.0.0.1";
-    config.port = closed_port();
-    config.security = "none";
-    config.from_email = "billing@acme.test";
-    auto sent = tv_mail::send_email(config, "", short_email());
-    ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error(),
-              send_failure("Connection refused (127.0.0.1:" + std::to_string(config.port) + ")"));
-    EXPECT_THAT(sent.error().text(), testing::StartsWith("Could not reach the mail server."));
+// The failure as the system gives it, without the host and port: a port such
+// as 5350 holds 535 and once read as a refused password.
+TEST(SendEmail, RefusedConnectionReadsAsTheSystemSaysIt) {
+    for (const std::uint16_t port : {closed_port(), closed_port_holding_535()}) {
+        SCOPED_TRACE(port);
+        SmtpConfig config;
+        config.host = "127.0.0.1";
+        config.port = port;
+        config.security = "none";
+        config.from_email = "billing@acme.test";
+        auto sent = tv_mail::send_email(config, "", short_email());
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), send_failure("Connection refused"));
+        EXPECT_EQ(sent.error().display(),
+                  "Could not send email: Could not reach the mail server. Check the host, port and "
+                  "security setting. (Connection refused)");
+    }
 }
 
 TEST(TestSmtpConnection, LogsInAndAsksForNoop) {
@@ -351,7 +437,7 @@ TEST(TestSmtpConnection, FailuresOfTheConnectionAndOfNoop) {
 
     config.port = closed_port();
     EXPECT_EQ(tv_mail::test_smtp_connection(config, "p").error(),
-              send_failure("Connection refused (127.0.0.1:" + std::to_string(config.port) + ")"));
+              send_failure("Connection refused"));
 }
 
 }  // namespace

@@ -343,7 +343,9 @@ struct Handler {
 template <auto Fn, typename... Specs>
 inline constexpr Handler handler{&detail::run_handler<Fn, Specs...>, detail::page_args_v<Specs...>};
 
-enum class Runs { calling, task };
+// Where a command runs: on the one calling worker, in the task pool, or, for
+// what waits on a mail server, in a pool of its own (sending_pool).
+enum class Runs { calling, task, sending };
 
 // One row of a module's command table.
 struct CommandRow {

@@ -42,7 +42,7 @@ void WorkQueue::serve() {
     }
 }
 
-// Both queues live for the whole process and are never destroyed: a task still
+// The queues live for the whole process and are never destroyed: a task still
 // running at exit simply ends with the process instead of holding up its exit.
 WorkQueue& calling_worker() {
     static auto* worker = new WorkQueue(1);
@@ -52,6 +52,11 @@ WorkQueue& calling_worker() {
 WorkQueue& task_pool() {
     static auto* pool =
         new WorkQueue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4));
+    return *pool;
+}
+
+WorkQueue& sending_pool() {
+    static auto* pool = new WorkQueue(4);
     return *pool;
 }
 

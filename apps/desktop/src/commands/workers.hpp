@@ -41,8 +41,13 @@ class WorkQueue {
 // The one serial worker of the calling commands.
 WorkQueue& calling_worker();
 
-// The pool of the task commands (rendering, e-mail, the recurring run).
+// The pool of the task commands (rendering, the recurring run).
 WorkQueue& task_pool();
+
+// The pool of the commands that talk to a mail server (sending, the connection
+// test). However long a server keeps them waiting, the task pool stays free
+// for previews and recurring runs.
+WorkQueue& sending_pool();
 
 // The pool for blocking work that a task hands off and waits for (drawing
 // preview pages). Separate from the task pool, so that tasks waiting here can

@@ -1,6 +1,8 @@
 #include "tv_app/scheduler/scheduler.hpp"
 
 #include <cstdio>
+#include <exception>
+#include <string>
 #include <thread>
 
 #include "tv_app/scheduler/backup_step.hpp"
@@ -15,10 +17,19 @@ bool wait_monotonic(Duration duration) {
 }
 
 void recurring_step(AppHandle& app) {
-    if (auto run = run_due_recurring(app); !run) {
-        std::fprintf(stderr, "recurring job failed: %s\n", run.error().display().c_str());
-        std::fflush(stderr);
+    // A run that throws is reported as one that failed: the backup step after
+    // it and the later cycles still run.
+    std::string failure;
+    try {
+        auto run = run_due_recurring(app);
+        if (run)
+            return;
+        failure = run.error().display();
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
+    std::fprintf(stderr, "recurring job failed: %s\n", failure.c_str());
+    std::fflush(stderr);
 }
 
 void run_cycles(AppHandle& app, const Pause& pause) {

@@ -27,13 +27,23 @@ struct Mailbox {
 
 // The address trimmed and checked; refused with "Invalid email address: {}"
 // naming the address exactly as passed. Nothing in a mailbox can hold a control
-// character, so none reaches a header or the SMTP session.
+// character, so none reaches a header or the SMTP session; the display name is
+// taken as single_line gives it.
 [[nodiscard]] std::expected<Mailbox, MailError> parse_mailbox(std::optional<std::string_view> name,
                                                               std::string_view address);
 
 // A typed "To" or "Cc" field cut at commas, semicolons and line feeds, each
 // piece trimmed, empty pieces dropped. Nothing is checked here.
 [[nodiscard]] std::vector<std::string> split_recipients(std::string_view field);
+
+// Each address once, where it is first named: the local part compared as
+// written, the domain in any case. The server is given every mailbox once.
+[[nodiscard]] std::vector<std::string> distinct_recipients(std::vector<std::string> recipients);
+
+// The text without line breaks and other control characters (C0, DEL, C1,
+// U+2028, U+2029), for what must stay on one header line: a sender's name, a
+// subject.
+[[nodiscard]] std::string single_line(std::string_view text);
 
 // The recipients as one text, joined with ", " (the e-mail log's to_addr).
 [[nodiscard]] std::string join_recipients(const std::vector<std::string>& recipients);

@@ -29,14 +29,16 @@ struct OutgoingEmail {
 // What goes to the server: the envelope and the message text with CRLF line ends.
 struct PreparedMessage {
     std::string sender;                   // the envelope's MAIL FROM
-    std::vector<std::string> recipients;  // To, then Cc, then the blind copy
+    std::vector<std::string> recipients;  // To, then Cc, then the blind copy; each once
     std::string text;
 };
 
 // Checks every address and writes the message: From, Subject, Reply-To, To,
 // Cc, MIME-Version, Date (`now` in UTC), then a multipart/mixed body of the
 // text and the attachments in order. The blind copy is named in the envelope
-// only. Fails with "No recipient email address" or "Invalid email address: {}".
+// only. The subject and the sender's name lose their line breaks and other
+// control characters, so the header lines read the same in every mail reader. Fails with "No
+// recipient email address" or "Invalid email address: {}".
 [[nodiscard]] std::expected<PreparedMessage, MailError> prepare_message(
     const SmtpConfig& config, const OutgoingEmail& email,
     std::chrono::system_clock::time_point now);

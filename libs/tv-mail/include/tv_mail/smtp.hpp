@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -62,6 +63,13 @@ class SmtpTransport {
 // "The server did not accept the connection".
 [[nodiscard]] std::expected<void, MailError> test_smtp_connection(const SmtpConfig& config,
                                                                   const std::string& password);
+
+// A connection on which no byte has moved for this long is given up with
+// STOPPED_ANSWERING: 60 seconds. Only the tests shorten it.
+inline constexpr std::chrono::seconds PROGRESS_LIMIT{60};
+void set_progress_limit(std::chrono::seconds limit);
+
+inline constexpr std::string_view STOPPED_ANSWERING = "the server stopped answering";
 
 // The text of a send that stopped because the server offers no password login
 // while a user name is set.

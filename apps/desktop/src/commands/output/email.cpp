@@ -196,7 +196,12 @@ std::expected<void, AppError> deliver_document_email(state::AppState& state,
     if (failure)
         return std::unexpected(std::move(*failure));
     TV_TRY(tv_db::documents::mark_draft_sent(*conn, document_id));
-    TV_TRY(tv_db::log_activity(*conn, business_id, kind, document_id, "emailed", to_addr));
+    // The activity names everyone it went to, copies included, each once.
+    std::vector<std::string> everyone = email.to;
+    everyone.insert(everyone.end(), email.cc.begin(), email.cc.end());
+    TV_TRY(tv_db::log_activity(
+        *conn, business_id, kind, document_id, "emailed",
+        tv_mail::join_recipients(tv_mail::distinct_recipients(std::move(everyone)))));
     return {};
 }
 
