@@ -1,8 +1,10 @@
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "system_fixture.hpp"
 #include "tv_app/commands/system/restore.hpp"
 #include "tv_core/timestamp.hpp"
+#include "tv_db/connection.hpp"
 #include "tv_db/schema.hpp"
 
 namespace system_test {
@@ -318,6 +320,28 @@ TEST_F(RestoreTest, ALinkPlantedInTheFilesFolderIsReplacedNotWrittenThrough) {
     EXPECT_EQ(read_file(outside() / "victim.txt"), "untouched");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(files_dir() / "logos" / "a.png")));
     EXPECT_EQ(read_file(files_dir() / "logos" / "a.png"), "live logo");
+}
+
+TEST_F(RestoreTest, ACopyThatCannotBeMadeLeavesTheDataAndNothingOfTheRestore) {
+    const fs::path archive = ok("backup_now", {{"folder", outside().string()}}).get<std::string>();
+    write_file(files_dir() / "logos" / "a.png", "changed logo");
+    const std::string tree = file_tree();
+    // Another process writing to the database the whole time: everything is
+    // unpacked, checked and journaled, then the copy gives up.
+    auto other = tv_db::Connection::open((data_dir() / "tallyvane.db").string());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->execute_batch("BEGIN IMMEDIATE; UPDATE businesses SET name = 'Other';"));
+    sqlite3_busy_timeout(state_->db.lock()->raw(), 10);
+
+    EXPECT_EQ(restore(archive), "database error: database is locked");
+    ASSERT_TRUE(other->execute_batch("ROLLBACK;"));
+    EXPECT_EQ(business_names(), "Live");
+    EXPECT_EQ(file_tree(), tree);
+    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+    // And the next start finds nothing to settle.
+    auto reopened = lib::open_state(data_dir());
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_EQ(file_tree(), tree);
 }
 
 TEST_F(RestoreTest, RestoringTheSafetyArchiveJustReturnedBringsThePreviousDataBack) {
