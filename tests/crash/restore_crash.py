@@ -256,9 +256,13 @@ def main():
                 target = rng.choice(["old", "new"])
                 # Most kills fall in the second half, where the data is replaced.
                 delay = rng.uniform(0.5, 1.05) if rng.random() < 0.7 else rng.uniform(0.0, 1.0)
+                started = time.monotonic()
                 reply = kill_after(options, env, {
                     "cmd": "restore_backup", "args": {"path": sides[target]["archive"]}},
                     delay * span)
+                if reply is not None:
+                    # The machine's pace changes; the kills follow it.
+                    span = 0.7 * span + 0.3 * (time.monotonic() - started)
                 counts["restore killed" if reply is None else "restore done"] += 1
                 check(reply is None or "ok" in reply, f"{what}: restore failed: {reply}")
                 before = (side, tree)
