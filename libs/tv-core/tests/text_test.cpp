@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tv_db/text.hpp"
+#include "tv_core/text.hpp"
+#include "tv_core/utf8.hpp"
 
-namespace tv_db {
+namespace tv_core {
 namespace {
 
 TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
@@ -98,4 +99,4 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
 }
 
 }  // namespace
-}  // namespace tv_db
+}  // namespace tv_core

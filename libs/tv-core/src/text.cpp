@@ -1,0 +1,202 @@
+#include "tv_core/text.hpp"
+
+#include <cstdint>
+
+namespace tv_core {
+
+namespace {
+
+// Decodes the code point at `i` of valid UTF-8 (as SQLite and the JSON reader
+// hand it over); an invalid byte counts as itself, one byte long.
+char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
+    const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    const std::uint8_t b0 = b(i);
+    const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(i + k) & 0xC0) == 0x80; };
+    if (b0 >= 0xC0 && b0 < 0xE0 && cont(1)) {
+        len = 2;
+        return (char32_t(b0 & 0x1F) << 6) | (b(i + 1) & 0x3F);
+    }
+    if (b0 >= 0xE0 && b0 < 0xF0 && cont(1) && cont(2)) {
+        len = 3;
+        return (char32_t(b0 & 0x0F) << 12) | (char32_t(b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+    }
+    if (b0 >= 0xF0 && b0 < 0xF8 && cont(1) && cont(2) && cont(3)) {
+        len = 4;
+        return (char32_t(b0 & 0x07) << 18) | (char32_t(b(i + 1) & 0x3F) << 12) |
+               (char32_t(b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
+    }
+    len = 1;
+    return b0;
+}
+
+void encode(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+char32_t to_lower(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    if (c == 0x130)
+        return 'i';
+    if (c == 0x178)
+        return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        return c + 0x20;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 0x25;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return c + 0x3F;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+// The upper case of one code point: usually one, but the full mapping expands
+// a few letters (ß is SS).
+struct Upper {
+    char32_t c[3];
+    int n = 1;
+};
+
+Upper to_upper(char32_t c) {
+    if (c == 0xDF)
+        return {{'S', 'S'}, 2};
+    if (c == 0x149)
+        return {{0x2BC, 'N'}, 2};
+    if (c == 0x390)
+        return {{0x399, 0x308, 0x301}, 3};
+    if (c == 0x3B0)
+        return {{0x3A5, 0x308, 0x301}, 3};
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return {{c - 0x20}};
+    if (c == 0xB5)
+        return {{0x39C}};
+    if (c == 0xFF)
+        return {{0x178}};
+    if (c == 0x131)
+        return {{'I'}};
+    if (c == 0x17F)
+        return {{'S'}};
+    if (((c >= 0x101 && c <= 0x137) || (c >= 0x14B && c <= 0x177)) && (c & 1))
+        return {{c - 1}};
+    if (((c >= 0x13A && c <= 0x148) || (c >= 0x17A && c <= 0x17E)) && !(c & 1))
+        return {{c - 1}};
+    if (c == 0x3AC)
+        return {{0x386}};
+    if (c >= 0x3AD && c <= 0x3AF)
+        return {{c - 0x25}};
+    if (c == 0x3C2)
+        return {{0x3A3}};
+    if ((c >= 0x3B1 && c <= 0x3CB) || (c >= 0x430 && c <= 0x44F))
+        return {{c - 0x20}};
+    if (c == 0x3CC)
+        return {{0x38C}};
+    if (c == 0x3CD || c == 0x3CE)
+        return {{c - 0x3F}};
+    if (c >= 0x450 && c <= 0x45F)
+        return {{c - 0x50}};
+    return {{c}};
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t len = 0;
+        if (!is_white_space(decode(text, start, len)))
+            break;
+        start += len;
+    }
+    std::size_t end = text.size();
+    while (end > start) {
+        // Step back to the first byte of the last code point.
+        std::size_t first = end - 1;
+        while (first > start && (static_cast<std::uint8_t>(text[first]) & 0xC0) == 0x80)
+            --first;
+        std::size_t len = 0;
+        const char32_t c = decode(text, first, len);
+        if (first + len != end || !is_white_space(c))
+            break;
+        end = first;
+    }
+    return text.substr(start, end - start);
+}
+
+std::optional<std::string> clean_optional(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    const std::string_view trimmed = trim(*text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::string fold_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        const char32_t c = decode(text, i, len);
+        // A stray byte (len 1 above ASCII) is kept as it is, never re-encoded.
+        const char32_t lower = (len == 1 && c >= 0x80) ? c : to_lower(c);
+        if (lower == c) {
+            out.append(text.substr(i, len));
+        } else {
+            encode(lower, out);
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string upper_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        const char32_t c = decode(text, i, len);
+        // A stray byte (len 1 above ASCII) is kept as it is, never re-encoded.
+        const Upper upper = (len == 1 && c >= 0x80) ? Upper{{c}} : to_upper(c);
+        if (upper.n == 1 && upper.c[0] == c) {
+            out.append(text.substr(i, len));
+        } else {
+            for (int k = 0; k < upper.n; ++k)
+                encode(upper.c[k], out);
+        }
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace tv_core
