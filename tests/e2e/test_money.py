@@ -254,7 +254,7 @@ def recurring_profiles_are_made_paused_run_and_deleted():
         eventually(lambda: labelled(app, "Payment due (days after issue)").get_attribute("value"),
                    lambda value: value == "14", "the customer's payment term")
         # Not due yet: only Run now below issues an invoice.
-        harness.set_field(app, "#main-scroll input[type=date]", tomorrow)
+        harness.set_field(app, labelled(app, "First invoice date"), tomorrow)
         line_field(app, 0, "Item").send_keys("Retainer")
         line_field(app, 0, "Price").send_keys("250")
         eventually(lambda: app.driver.execute_script(

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { Input } from "./Input";
+import { DateField } from "./DateField";
 
 export interface DateRangeFieldsProps {
   from: string;
@@ -13,11 +13,10 @@ export interface DateRangeFieldsProps {
 export function DateRangeFields({ from, to, onFromChange, onToChange }: DateRangeFieldsProps) {
   const { t } = useTranslation();
   const field = (label: string, value: string, onChange: (date: string) => void) => (
-    <Input
-      type="date"
+    <DateField
       className="w-36"
       value={value}
-      onChange={(event) => onChange(event.target.value)}
+      onChange={onChange}
       title={label}
       aria-label={label}
     />

@@ -79,6 +79,7 @@ export const de: Dictionary = {
     balance: "Saldo",
     cancel: "Abbrechen",
     close: "Schließen",
+    choose_date:    choose_date: "Datum wählen",
     continue: "Weiter",
     currency: "Währung",
     customer: "Kunde",

@@ -77,6 +77,7 @@ export const en: Dictionary = {
     balance: "Balance",
     cancel: "Cancel",
     close: "Close",
+    choose_date:    choose_date: "Choose a date",
     continue: "Continue",
     currency: "Currency",
     customer: "Customer",

@@ -77,6 +77,7 @@ export const es: Dictionary = {
     balance: "Saldo",
     cancel: "Cancelar",
     close: "Cerrar",
+    choose_date:    choose_date: "Elegir una fecha",
     continue: "Continuar",
     currency: "Moneda",
     customer: "Cliente",

@@ -79,6 +79,7 @@ export const fr: Dictionary = {
     balance: "Solde",
     cancel: "Annuler",
     close: "Fermer",
+    choose_date:    choose_date: "Choisir une date",
     continue: "Continuer",
     currency: "Devise",
     customer: "Client",

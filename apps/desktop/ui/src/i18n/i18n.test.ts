@@ -12,12 +12,12 @@ const english = dictionaryTexts(DICTIONARIES.en);
 
 describe("the dictionaries", () => {
   // The catalogue's 623 keys, the accessible labels of icon-only controls (`common.close`,
-  // `common.loading`, `common.more`), a label before its value (`common.label_value`),
-  // which French writes with a narrow no-break space before the colon, and the forms' own
-  // refusals of what the back end cannot read (`common.whole_days`,
+  // `common.loading`, `common.more`, `common.choose_date`), a label before its value
+  // (`common.label_value`), which French writes with a narrow no-break space before the
+  // colon, and the forms' own refusals of what the back end cannot read (`common.whole_days`,
   // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`).
-  it("hold the catalogue: 631 keys in 37 groups", () => {
-    expect(english.size).toBe(631);
+  it("hold the catalogue: 632 keys in 37 groups", () => {
+    expect(english.size).toBe(632);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

@@ -77,6 +77,7 @@ export const pt: Dictionary = {
     balance: "Saldo",
     cancel: "Cancelar",
     close: "Fechar",
+    choose_date:    choose_date: "Escolher uma data",
     continue: "Continuar",
     currency: "Moeda",
     customer: "Cliente",

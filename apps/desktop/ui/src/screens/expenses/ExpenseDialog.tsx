@@ -6,6 +6,7 @@ import { Button } from "../../components/Button";
 import { CurrencySelect } from "../../components/CurrencySelect";
 import { Field } from "../../components/Field";
 import { Input } from "../../components/Input";
+import { DateField } from "../../components/DateField";
 import { Modal } from "../../components/Modal";
 import { RecordDialogFooter, useRecordActions } from "../../components/RecordDialogFooter";
 import { Select } from "../../components/Select";
@@ -118,7 +119,7 @@ export function ExpenseDialog({
     >
       <div className="grid grid-cols-2 gap-x-4 gap-y-3">
         <Field label={t("common.date", "Date")}>
-          <Input type="date" value={form.date} onChange={(e) => set("date", e.target.value)} />
+          <DateField value={form.date} onChange={(date) => set("date", date)} />
         </Field>
         <Field label={t("expenses.category", "Category")}>
           <Select value={form.category_id} onChange={(e) => set("category_id", e.target.value)}>

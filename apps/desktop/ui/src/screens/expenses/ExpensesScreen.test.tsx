@@ -133,7 +133,8 @@ describe("the expense dialog", () => {
     const bridge = openScreen();
     await screen.findByText("No expenses in this period");
     fireEvent.click(screen.getByRole("button", { name: "New expense" }));
-    expect(dialog().getByLabelText<HTMLInputElement>("Date").value).toBe("2025-05-20");
+    // Shown in the business's date format; saved below as 2025-05-20.
+    expect(dialog().getByLabelText<HTMLInputElement>("Date").value).toBe("May 20, 2025");
     expect(dialog().getByLabelText<HTMLSelectElement>("Category").value).toBe("2");
     expect(saveButton().disabled).toBe(true);
     fireEvent.change(dialog().getByLabelText("Total amount (incl. tax)"), {

@@ -1,3 +1,4 @@
+import { i18n } from "../../i18n";
 import { currencyExponent, formatNumber } from "../../lib/format";
 
 // An item row as list_items gives it.
@@ -57,18 +58,19 @@ export function itemInput(values: ItemValues): ItemValues {
   return { ...values, unit_price: values.unit_price === "" ? "0" : values.unit_price };
 }
 
-// Catalog prices have no currency of their own: shown in the business's, in the web
-// view's own locale, with up to four decimals and at least the currency's usual ones.
+// Catalog prices have no currency of their own: shown in the business's, in the page's own
+// language (the interface language, not the business's locale), with up to four decimals
+// and at least the currency's usual ones.
 const priceFormatters = new Map<string, Intl.NumberFormat | null>();
 
 function priceFormatter(currency: string): Intl.NumberFormat | null {
   const decimals = currencyExponent(currency);
-  const key = `${currency}|${decimals}`;
+  const key = `${i18n.language}|${currency}|${decimals}`;
   if (!priceFormatters.has(key)) {
     try {
       priceFormatters.set(
         key,
-        new Intl.NumberFormat(undefined, {
+        new Intl.NumberFormat(i18n.language, {
           style: "currency",
           currency,
           minimumFractionDigits: decimals,

@@ -12,6 +12,7 @@ import { DocumentLanguageSelect } from "../../components/DocumentLanguageSelect"
 import { Field } from "../../components/Field";
 import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
+import { DateField } from "../../components/DateField";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
 import { Select } from "../../components/Select";
@@ -264,13 +265,19 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
               label={t("recurring.start", "First invoice date")}
               className="col-span-6 md:col-span-3"
             >
-              <Input type="date" {...scheduleText("start_date")} />
+              <DateField
+                value={schedule.start_date}
+                onChange={(date) => setSchedule({ start_date: date })}
+              />
             </Field>
             <Field
               label={t("recurring.end", "End date (optional)")}
               className="col-span-6 md:col-span-3"
             >
-              <Input type="date" {...scheduleText("end_date")} />
+              <DateField
+                value={schedule.end_date}
+                onChange={(date) => setSchedule({ end_date: date })}
+              />
             </Field>
             <Field
               label={t("recurring.max", "Stop after (invoices)")}

@@ -8,7 +8,7 @@ import { CurrencySelect } from "../../components/CurrencySelect";
 import { DocumentLanguageSelect } from "../../components/DocumentLanguageSelect";
 import { EmptyState } from "../../components/EmptyState";
 import { Field } from "../../components/Field";
-import { Input } from "../../components/Input";
+import { DateField } from "../../components/DateField";
 import { PageHeader } from "../../components/PageHeader";
 import { PeriodPresetSelect } from "../../components/PeriodPresetSelect";
 import { Select } from "../../components/Select";
@@ -141,14 +141,10 @@ export function StatementsScreen() {
             <PeriodPresetSelect className="w-full" onChange={([from, to]) => set({ from, to })} />
           </Field>
           <Field label={t("common.from", "From")} className="col-span-4 md:col-span-2">
-            <Input
-              type="date"
-              value={choice.from}
-              onChange={(e) => set({ from: e.target.value })}
-            />
+            <DateField value={choice.from} onChange={(from) => set({ from })} />
           </Field>
           <Field label={t("common.to", "To")} className="col-span-4 md:col-span-2">
-            <Input type="date" value={choice.to} onChange={(e) => set({ to: e.target.value })} />
+            <DateField value={choice.to} onChange={(to) => set({ to })} />
           </Field>
           {/* The code alone must fit its narrow column: less padding than a wide select. */}
           <Field label={t("common.currency", "Currency")} className="col-span-6 md:col-span-1">

@@ -10,6 +10,7 @@ import { CurrencySelect } from "../../../components/CurrencySelect";
 import { DocumentLanguageSelect } from "../../../components/DocumentLanguageSelect";
 import { Field, FieldRow } from "../../../components/Field";
 import { Input } from "../../../components/Input";
+import { DateField } from "../../../components/DateField";
 import { kindLabel } from "../../../components/kindLabel";
 import { LoadingBlock } from "../../../components/LoadingBlock";
 import { PageHeader } from "../../../components/PageHeader";
@@ -227,22 +228,20 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
               label={t("documents.issue_date", "Issue date")}
               className="col-span-6 md:col-span-2"
             >
-              <Input
-                type="date"
+              <DateField
                 value={form.issue_date}
-                onChange={(event) =>
-                  setTerms((state) => (state ? changeIssueDate(state, event.target.value) : state))
+                onChange={(date) =>
+                  setTerms((state) => (state ? changeIssueDate(state, date) : state))
                 }
               />
             </Field>
             {shownKind === "invoice" && (
               <div className="col-span-12 flex items-start gap-2 md:col-span-4">
                 <Field label={t("documents.due_date", "Due date")} className="min-w-0 flex-1">
-                  <Input
-                    type="date"
+                  <DateField
                     value={form.due_date}
-                    onChange={(event) =>
-                      setTerms((state) => (state ? typeDueDate(state, event.target.value) : state))
+                    onChange={(date) =>
+                      setTerms((state) => (state ? typeDueDate(state, date) : state))
                     }
                   />
                 </Field>
@@ -272,7 +271,10 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
                 label={t("documents.valid_until", "Valid until")}
                 className="col-span-12 md:col-span-4"
               >
-                <Input type="date" {...text("valid_until")} />
+                <DateField
+                  value={form.valid_until}
+                  onChange={(date) => setForm({ valid_until: date })}
+                />
               </Field>
             )}
             {shownKind === "credit_note" && (

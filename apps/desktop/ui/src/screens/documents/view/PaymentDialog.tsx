@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { AmountInput } from "../../../components/AmountInput";
 import { Field, FieldRow } from "../../../components/Field";
 import { Input } from "../../../components/Input";
+import { DateField } from "../../../components/DateField";
 import { Modal } from "../../../components/Modal";
 import { RecordDialogFooter, useRecordActions } from "../../../components/RecordDialogFooter";
 import { Select } from "../../../components/Select";
@@ -112,7 +113,7 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
           />
         </Field>
         <Field label={t("common.date", "Date")}>
-          <Input type="date" value={values.date} onChange={(e) => set("date", e.target.value)} />
+          <DateField value={values.date} onChange={(date) => set("date", date)} />
         </Field>
       </FieldRow>
       <FieldRow className="mt-3">
