@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { DICTIONARIES, LANGUAGES, detectLanguage, i18n, switchLanguage } from "./index";
+import { DICTIONARIES, LANGUAGES, counted, detectLanguage, i18n, switchLanguage } from "./index";
+import { setFormatLocale } from "../lib/format";
 import { dictionaryTexts } from "./dictionary";
 
 const placeholders = (text: string) =>
@@ -15,9 +16,10 @@ describe("the dictionaries", () => {
   // `common.loading`, `common.more`, `common.choose_date`), a label before its value
   // (`common.label_value`), which French writes with a narrow no-break space before the
   // colon, and the forms' own refusals of what the back end cannot read (`common.whole_days`,
-  // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`).
-  it("hold the catalogue: 632 keys in 37 groups", () => {
-    expect(english.size).toBe(632);
+  // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`). Nine count texts
+  // hold a singular and a plural form each.
+  it("hold the catalogue: 641 keys in 37 groups", () => {
+    expect(english.size).toBe(641);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 
@@ -25,9 +27,17 @@ describe("the dictionaries", () => {
     "%s has the English keys, placeholders and tokens, and no empty text",
     (code) => {
       const texts = dictionaryTexts(DICTIONARIES[code]);
-      expect([...texts.keys()].sort()).toEqual([...english.keys()].sort());
+      // Spanish, Portuguese and French have a third count form for millions, as in English's other.
+      const many = [...texts.keys()].filter((key) => key.endsWith("_many"));
+      expect(
+        many.every((key) => english.has(key.replace(/_many$/, "_other"))),
+        code,
+      ).toBe(true);
+      expect([...texts.keys()].filter((key) => !many.includes(key)).sort()).toEqual(
+        [...english.keys()].sort(),
+      );
       for (const [key, text] of texts) {
-        const source = english.get(key)!;
+        const source = english.get(key.replace(/_many$/, "_other"))!;
         expect(text.trim(), key).not.toBe("");
         expect(placeholders(text), key).toEqual(placeholders(source));
         expect(tokens(text), key).toEqual(tokens(source));
@@ -118,7 +128,7 @@ describe("lookup", () => {
     expect(i18n.t("email.sent", "Email sent to {{to}}", { to: "<b>a&b</b>" })).toBe(
       "Email sent to <b>a&b</b>",
     );
-    expect(i18n.t("import.done", "Imported {{n}} customers ({{s}} skipped)", { n: 3 })).toBe(
+    expect(i18n.t("import.done", "Imported {{n}} customers ({{s}} skipped)", counted(3))).toBe(
       "Imported 3 customers ({{s}} skipped)",
     );
   });
@@ -132,5 +142,65 @@ describe("lookup", () => {
     const hint = i18n.t("numbering.email_hint", "", { customer_name: "Ada" });
     expect(hint).toContain("{customer_name}");
     expect(hint).not.toContain("Ada");
+  });
+});
+
+describe("count texts", () => {
+  afterEach(async () => {
+    setFormatLocale("en-US");
+    await switchLanguage("en");
+  });
+
+  // One, zero, a few and a million of each language, with its business's grouping.
+  it.each([
+    [
+      "en",
+      "en-US",
+      ["1 invoice", "0 invoices", "2 invoices", "14,890 invoices", "1,000,000 invoices"],
+    ],
+    [
+      "es",
+      "es-ES",
+      ["1 factura", "0 facturas", "2 facturas", "14.890 facturas", "1.000.000 facturas"],
+    ],
+    ["pt", "pt-BR", ["1 fatura", "0 fatura", "2 faturas", "14.890 faturas", "1.000.000 faturas"]],
+    [
+      "fr",
+      "fr-FR",
+      [
+        "1 facture",
+        "0 facture",
+        "2 factures",
+        "14\u202f890 factures",
+        "1\u202f000\u202f000 factures",
+      ],
+    ],
+    [
+      "de",
+      "de-DE",
+      ["1 Rechnung", "0 Rechnungen", "2 Rechnungen", "14.890 Rechnungen", "1.000.000 Rechnungen"],
+    ],
+  ])("in %s (%s) take the singular or the plural", async (code, locale, expected) => {
+    await switchLanguage(code);
+    setFormatLocale(locale);
+    const shown = [1, 0, 2, 14890, 1000000].map((n) =>
+      i18n.t("dashboard.overdue_count", "{{n}} invoices", counted(n)),
+    );
+    expect(shown).toEqual(expected.map((text) => text.replace(/\\u202f/g, "\u202f")));
+  });
+
+  it("name each count in the singular and in the plural in every language", () => {
+    for (const { code } of LANGUAGES) {
+      const texts = dictionaryTexts(DICTIONARIES[code]);
+      const counts = [...english.keys()].filter((key) => key.endsWith("_one"));
+      expect(counts).toHaveLength(9);
+      for (const key of counts) {
+        expect(texts.get(key), `${code} ${key}`).toBeDefined();
+        expect(texts.get(key.replace(/_one$/, "_other")), `${code} ${key}`).toBeDefined();
+      }
+    }
+    const one = i18n.t("import.commit", "Import {{n}} customers", counted(1));
+    expect(one).toBe("Import 1 customer");
+    expect(i18n.t("import.preview", "Preview {{n}} rows", counted(1))).toBe("Preview 1 row");
   });
 });

@@ -5,6 +5,7 @@ import { en } from "./en";
 import { es } from "./es";
 import { fr } from "./fr";
 import { pt } from "./pt";
+import { formatNumber } from "../lib/format";
 
 export const LANGUAGES = [
   { code: "en", name: "English" },
@@ -41,4 +42,10 @@ void i18n.use(initReactI18next).init({
 // Waits for the engine to switch; does nothing when the language is already current.
 export async function switchLanguage(code: string): Promise<void> {
   if (i18n.language !== code) await i18n.changeLanguage(code);
+}
+
+// The options of a count text: `count` picks its `_one`/`_other` form, `n` shows the number
+// with the formatting locale's thousands separator ("14.890 Rechnungen").
+export function counted(n: number, values: Record<string, unknown> = {}) {
+  return { ...values, count: n, n: formatNumber(n) };
 }

@@ -10,6 +10,10 @@ const SOURCES = import.meta.glob<string>(["../**/*.{ts,tsx}", "!../**/*.test.{ts
 });
 
 const ENGLISH = dictionaryTexts(en);
+// A count text is looked up by its bare key and stored as `key_one` and `key_other`.
+for (const [key, text] of [...ENGLISH])
+  if (key.endsWith("_other") && ENGLISH.has(key.replace(/_other$/, "_one")))
+    ENGLISH.set(key.slice(0, -"_other".length), text);
 const GROUPS = new Set(Object.keys(en));
 
 // A double-quoted literal, as the page writes its keys and English texts.

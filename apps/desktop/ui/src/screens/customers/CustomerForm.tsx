@@ -1,3 +1,4 @@
+import { counted } from "../../i18n";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AddressFields } from "../../components/AddressFields";
@@ -229,9 +230,11 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
           <FieldRow>
             <Field
               label={t("customers.terms", "Payment terms (days)")}
-              hint={t("customers.terms_hint", "Leave empty to use your default ({{n}} days)", {
-                n: business?.payment_terms_days ?? 30,
-              })}
+              hint={t(
+                "customers.terms_hint",
+                "Leave empty to use your default ({{n}} days)",
+                counted(business?.payment_terms_days ?? 30),
+              )}
               error={termsError}
             >
               <Input

@@ -181,7 +181,7 @@ describe("CustomerImportDialog", () => {
   it("enables the preview only while a name or company is mapped", async () => {
     startImport({ "/tmp/list.csv": "Firma;Stadt\nAcme;Berlin\n" });
     fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
-    await screen.findByText("list.csv · 1 rows");
+    await screen.findByText("list.csv · 1 row");
     expect(primary()).toHaveProperty("disabled", false);
     fireEvent.change(screen.getByRole("combobox", { name: "Company" }), { target: { value: "" } });
     expect(primary()).toHaveProperty("disabled", true);
@@ -235,7 +235,7 @@ describe("CustomerImportDialog", () => {
       rows.map((_, row) => ({ row, status: "duplicate", message: null, existing_id: 4 })),
     );
     fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
-    fireEvent.click(await screen.findByRole("button", { name: "Preview 1 rows" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Preview 1 row" }));
     expect(await screen.findByRole("button", { name: "Import 0 customers" })).toHaveProperty(
       "disabled",
       true,
@@ -248,10 +248,10 @@ describe("CustomerImportDialog", () => {
   it("keeps what it had when a file cannot be read, and starts empty when opened again", async () => {
     startImport({ "/a.csv": "Name\nAda\n", "/gone.csv": undefined as unknown as string });
     fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
-    await screen.findByText("a.csv · 1 rows");
+    await screen.findByText("a.csv · 1 row");
     fireEvent.click(screen.getByRole("button", { name: "Choose another file" }));
     expect(await screen.findByText("File error: No such file or directory")).toBeTruthy();
-    expect(screen.getByText("a.csv · 1 rows")).toBeTruthy();
+    expect(screen.getByText("a.csv · 1 row")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     fireEvent.click(screen.getByText("reopen"));

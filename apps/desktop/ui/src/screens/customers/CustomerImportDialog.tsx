@@ -1,3 +1,5 @@
+import { counted } from "../../i18n";
+import { formatNumber } from "../../lib/format";
 import { Upload } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -158,10 +160,13 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
         { business_id: businessId, rows: records() },
       );
       toast.success(
-        t("import.done", "Imported {{n}} customers ({{s}} skipped)", {
-          n: result.imported,
-          s: result.skipped,
-        }),
+        t(
+          "import.done",
+          "Imported {{n}} customers ({{s}} skipped)",
+          counted(result.imported, {
+            s: formatNumber(result.skipped),
+          }),
+        ),
       );
       void invalidateAllQueries();
       onOpenChange(false);
@@ -181,7 +186,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
       disabled={!canPreview}
       onClick={() => void runPreview()}
     >
-      {t("import.preview", "Preview {{n}} rows", { n: file.rows.length })}
+      {t("import.preview", "Preview {{n}} rows", counted(file.rows.length))}
     </Button>
   ) : (
     <Button
@@ -190,7 +195,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
       disabled={newCount === 0}
       onClick={() => void commit()}
     >
-      {t("import.commit", "Import {{n}} customers", { n: newCount })}
+      {t("import.commit", "Import {{n}} customers", counted(newCount))}
     </Button>
   );
 
@@ -220,7 +225,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
         </Button>
         {file.name !== "" && (
           <span className="text-xs text-muted">
-            {file.name} · {t("import.rows", "{{n}} rows", { n: file.rows.length })}
+            {file.name} · {t("import.rows", "{{n}} rows", counted(file.rows.length))}
           </span>
         )}
       </div>

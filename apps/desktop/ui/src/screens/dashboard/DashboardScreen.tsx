@@ -1,3 +1,4 @@
+import { counted } from "../../i18n";
 import { AlertTriangle, FilePen, FilePlus, Repeat, UserPlus } from "lucide-react";
 import { lazy, Suspense, useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -98,7 +99,7 @@ export function DashboardScreen() {
           label={t("dashboard.overdue", "Overdue")}
           value={money(data.overdue)}
           tone={data.overdue > 0 ? "red" : undefined}
-          sub={t("dashboard.overdue_count", "{{n}} invoices", { n: data.overdue_count })}
+          sub={t("dashboard.overdue_count", "{{n}} invoices", counted(data.overdue_count))}
         />
         <StatCard
           data-testid="stat-card"
@@ -217,9 +218,11 @@ export function DashboardScreen() {
                             <div className="text-xs text-muted">{row.number}</div>
                           </TableCell>
                           <TableCell className="text-xs text-red-600 dark:text-red-400">
-                            {t("dashboard.days_overdue", "{{n}} days overdue", {
-                              n: row.overdue_days,
-                            })}
+                            {t(
+                              "dashboard.days_overdue",
+                              "{{n}} days overdue",
+                              counted(row.overdue_days),
+                            )}
                           </TableCell>
                           <TableCell align="right" className="font-medium">
                             {money(row.balance, row.currency)}

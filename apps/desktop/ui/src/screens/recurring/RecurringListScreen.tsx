@@ -1,3 +1,4 @@
+import { counted } from "../../i18n";
 import { Play, Plus, Repeat } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -84,7 +85,7 @@ export function RecurringListScreen() {
       const count = await invokeCommand<number>("run_recurring_now");
       void invalidateAllQueries();
       if (count > 0)
-        toast.success(t("recurring.generated", "Generated {{n}} invoices", { n: count }));
+        toast.success(t("recurring.generated", "Generated {{n}} invoices", counted(count)));
       else toast(t("recurring.nothing_due", "Nothing is due right now"));
     } catch (error) {
       onError(error);

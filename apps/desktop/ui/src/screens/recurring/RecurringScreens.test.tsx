@@ -94,7 +94,8 @@ describe("the recurring list", () => {
   });
 
   it.each([
-    [1, "Generated 1 invoices"],
+    [1, "Generated 1 invoice"],
+    [2, "Generated 2 invoices"],
     [0, "Nothing is due right now"],
   ])("runs the schedules now: %i created says %s", async (count, text) => {
     const bridge = renderScreen(<RecurringListScreen />, {

@@ -1,3 +1,4 @@
+import { counted } from "../../i18n";
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -132,7 +133,7 @@ function PresetCard({ business }: { business: Business }) {
         country,
       });
       invalidateAllQueries();
-      toast.success(t("taxes.added_n", "Added {{n}} tax rates", { n: added }));
+      toast.success(t("taxes.added_n", "Added {{n}} tax rates", counted(added)));
     } catch (error) {
       onError(error);
     } finally {
