@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { currencyExponent, parseDecimal } from "../lib/format";
+import { currencyExponent, decimalMark, parseDecimal, typedDecimal } from "../lib/format";
 import { mergeClasses } from "../lib/mergeClasses";
 import { Input, type InputProps } from "./Input";
 
@@ -34,25 +34,32 @@ export function AmountInput({
   align = "right",
   className,
   onBlur,
+  placeholder,
   ...rest
 }: AmountInputProps) {
-  const [text, setText] = useState(value);
+  // Typed and shown with the business's decimal mark; the caller's value keeps the point.
+  const mark = decimalMark();
+  const read = (typed: string) => parseDecimal(typed, mark);
+  const [text, setText] = useState(() => typedDecimal(value));
   // The caller echoing back what we just gave it must not rewrite what is being typed.
   const emitted = useRef(value);
   useEffect(() => {
-    if (value !== emitted.current) setText(value);
+    if (value !== emitted.current) setText(typedDecimal(value));
     emitted.current = value;
   }, [value]);
   const emit = (next: string, typed: string) => {
     emitted.current = next;
     onChange(next, typed);
   };
-  const unreadable = text.trim() !== "" && parseDecimal(text) === "";
+  const unreadable = text.trim() !== "" && read(text) === "";
 
   return (
     <Input
       inputMode="decimal"
       {...rest}
+      placeholder={
+        placeholder && /^[\d.]+$/.test(placeholder) ? typedDecimal(placeholder) : placeholder
+      }
       value={text}
       {...(unreadable && { "aria-invalid": true })}
       // The attribute's variant outranks the field's own border colour.
@@ -64,15 +71,15 @@ export function AmountInput({
       onChange={(event) => {
         const typed = event.target.value;
         setText(typed);
-        emit(parseDecimal(typed), typed);
+        emit(read(typed), typed);
       }}
       onBlur={(event) => {
         onBlur?.(event);
-        const parsed = parseDecimal(text);
+        const parsed = read(text);
         if (parsed === "") return;
         const settled = settle(parsed, currency);
-        setText(settled);
-        emit(settled, settled);
+        setText(typedDecimal(settled));
+        emit(settled, typedDecimal(settled));
       }}
     />
   );

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../core/queries";
 import "../i18n";
-import { registerCurrencyExponents } from "../lib/format";
+import { registerCurrencyExponents, setFormatLocale } from "../lib/format";
 import { installBridge, removeBridge } from "../test/fakeBridge";
 import { boot, REF } from "../test/fixtures";
 import { renderInApp } from "../test/render";
@@ -292,6 +292,32 @@ describe("AmountInput", () => {
     type(typed);
     fireEvent.blur(field());
     expect(field().value).toBe(shown);
+  });
+
+  describe("in a business whose locale writes a decimal comma", () => {
+    beforeEach(() => setFormatLocale("de-DE"));
+    afterEach(() => setFormatLocale("en-US"));
+
+    it.each([
+      // typed, value while typing, shown once left, value once left
+      ["12,5", "12.5", "12,50", "12.50"],
+      ["1.289,50", "1289.50", "1289,50", "1289.50"],
+      ["1,250", "1.250", "1,250", "1.250"],
+      ["12.5", "12.5", "12,50", "12.50"],
+      ["-20", "-20", "-20,00", "-20.00"],
+    ])("reads %s as %s and shows %s when the focus leaves", (typed, value, shown, settled) => {
+      render(<Harness currency="EUR" />);
+      type(typed);
+      expect(screen.getByText(`value "${value}"`)).toBeTruthy();
+      fireEvent.blur(field());
+      expect(field().value).toBe(shown);
+      expect(screen.getByText(`value "${settled}"`)).toBeTruthy();
+    });
+
+    it("shows its caller's value with the comma", () => {
+      render(<Harness currency="EUR" start="250.00" />);
+      expect(field().value).toBe("250,00");
+    });
   });
 
   it("takes a new value from its caller", () => {

@@ -10,6 +10,7 @@ import {
   formatPercent,
   formatTimestamp,
   fromMinorUnits,
+  decimalMark,
   parseDecimal,
   registerCurrencyExponents,
   setFormatLocale,
@@ -127,6 +128,35 @@ describe("parseDecimal", () => {
     ["   ", ""],
   ])("reads %j as %j", (input, expected) => {
     expect(parseDecimal(input)).toBe(expected);
+  });
+
+  // A business whose locale writes a decimal comma: a lone comma is always the decimal mark.
+  it.each([
+    ["12,5", "12.5"],
+    ["1,250", "1.250"],
+    ["0,125", "0.125"],
+    ["1.289,50", "1289.50"],
+    ["1.234.567,5", "1234567.5"],
+    ["12.5", "12.5"],
+    ["1.289", "1.289"],
+    ["1,234,567", "1234567"],
+    ["-7,5", "-7.5"],
+  ])("reads %j typed in a decimal-comma business as %j", (input, expected) => {
+    expect(parseDecimal(input, ",")).toBe(expected);
+  });
+
+  it.each([
+    ["de-DE", ","],
+    ["fr-FR", ","],
+    ["pt-BR", ","],
+    ["es-ES", ","],
+    ["de-CH", "."],
+    ["es-MX", "."],
+    ["en-US", "."],
+  ])("knows %s writes %j as its decimal mark", (tag, mark) => {
+    setFormatLocale(tag);
+    expect(decimalMark()).toBe(mark);
+    setFormatLocale("en-US");
   });
 
   it("reads absent input as empty text and numbers by their text", () => {

@@ -94,8 +94,29 @@ export function fromMinorUnits(
   return `${sign}${digits.slice(0, -decimals)}.${digits.slice(-decimals)}`;
 }
 
-// Reads a number as people type it in any of the five languages' conventions.
-export function parseDecimal(input: unknown): string {
+const decimalMarks = new Map<string, string>();
+
+// The decimal mark the formatting locale writes: "," for de-DE, "." for en-US and de-CH.
+export function decimalMark(): string {
+  let mark = decimalMarks.get(locale);
+  if (mark === undefined) {
+    mark =
+      new Intl.NumberFormat(locale).formatToParts(1.5).find((part) => part.type === "decimal")
+        ?.value ?? ".";
+    decimalMarks.set(locale, mark);
+  }
+  return mark;
+}
+
+// A plain decimal ("1289.50") as a field of the formatting locale shows it ("1289,50").
+export function typedDecimal(plain: string): string {
+  return decimalMark() === "," ? plain.replace(".", ",") : plain;
+}
+
+// Reads a number as people type it in any of the five languages' conventions. Given the
+// decimal comma of the business's locale, a lone comma is always the decimal mark
+// ("1,250" is 1.25 there, 1250 elsewhere).
+export function parseDecimal(input: unknown, mark = "."): string {
   if (input === null || input === undefined) return "";
   let text = String(input)
     .trim()
@@ -113,7 +134,11 @@ export function parseDecimal(input: unknown): string {
     const parts = text.split(",");
     const grouped =
       parts.length >= 3 ||
-      (parts.length === 2 && parts[1].length === 3 && parts[0].length <= 3 && parts[0] !== "0");
+      (mark !== "," &&
+        parts.length === 2 &&
+        parts[1].length === 3 &&
+        parts[0].length <= 3 &&
+        parts[0] !== "0");
     text = grouped ? parts.join("") : text.replace(",", ".");
   } else if (text.indexOf(".") !== text.lastIndexOf(".")) {
     text = text.split(".").join("");

@@ -22,7 +22,7 @@ const TAXES = [
 const item = storedItem;
 
 describe("item prices", () => {
-  // The web view's own locale, en-US in the tests, whatever the business's locale.
+  // The interface language, English here, whatever the business's locale.
   it.each([
     ["12.5", "USD", "$12.50"],
     ["12.3456", "USD", "$12.3456"],
@@ -139,7 +139,8 @@ describe("ItemsScreen", () => {
     const price = within(form).getByRole("textbox", { name: "Unit price (EUR)" });
     fireEvent.change(price, { target: { value: "12,5" } });
     fireEvent.blur(price);
-    expect((price as HTMLInputElement).value).toBe("12.50");
+    // A de-DE business: shown with its decimal comma, saved with the point.
+    expect((price as HTMLInputElement).value).toBe("12,50");
     fireEvent.click(save);
     expect(await screen.findByText("Item saved")).toBeTruthy();
     expect(bridge.callsOf("save_item")[0]).toEqual({
