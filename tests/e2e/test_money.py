@@ -541,7 +541,7 @@ def reports_read_the_period_link_and_say_when_empty():
             "const row = document.querySelector('[data-testid=report-table] tbody tr');"
             "return row && row.cells.length === 4 ? row.cells[3] : null"),
             lambda cell: cell is not None, "the profit")
-        check(profit.text.startswith("-$"), f"a loss: {profit.text!r}")
+        check(profit.text.startswith("\u2212$"), f"a loss: {profit.text!r}")
         check("text-red-600" in profit.get_attribute("class"), "a loss drawn red")
 
         click_button(app, "Payments received", exact=True)

@@ -194,7 +194,8 @@ std::string format_money(std::int64_t amount, std::string_view currency,
         number += fmt::format("{}{:0{}}", format.decimal, magnitude % unit, decimals);
 
     const std::string_view space = format.symbol_space ? NBSP : std::string_view{};
-    std::string out = amount < 0 ? "-" : "";
+    // U+2212 MINUS SIGN, as deductions are written: one sign for every negative amount.
+    std::string out = amount < 0 ? "\u2212" : "";
     if (format.symbol_before)
         out += fmt::format("{}{}{}", symbol, space, number);
     else

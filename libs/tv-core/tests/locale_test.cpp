@@ -49,12 +49,12 @@ struct MoneyCase {
 TEST(FormatMoney, PlacesSymbolSeparatorsAndDecimals) {
     const std::vector<MoneyCase> cases = {
         {123456, "USD", "en-US", "$1,234.56"},
-        {-123456, "USD", "en-US", "-$1,234.56"},
+        {-123456, "USD", "en-US", "\u2212$1,234.56"},
         {5, "USD", "en-US", "$0.05"},
         {0, "USD", "en-US", "$0.00"},
         {123456, "EUR", "de-DE", "1.234,56" + NBSP + "€"},
         {123456, "EUR", "fr-FR", "1\u202F234,56" + NBSP + "€"},
-        {-5, "EUR", "de-DE", "-0,05" + NBSP + "€"},
+        {-5, "EUR", "de-DE", "\u22120,05" + NBSP + "€"},
         {12345678, "INR", "en-IN", "₹1,23,456.78"},
         {1234, "JPY", "en-US", "¥1,234"},
         {1234567, "KWD", "en-US", "KD1,234.567"},
@@ -62,7 +62,7 @@ TEST(FormatMoney, PlacesSymbolSeparatorsAndDecimals) {
         {1000, "usd", "en-US", "$10.00"},
         {123456, "KES", "en-KE", "KSh" + NBSP + "1,234.56"},
         {123456789, "CHF", "de-CH", "CHF" + NBSP + "1\u2019234\u2019567.89"},
-        {INT64_MIN, "USD", "en-US", "-$92,233,720,368,547,758.08"},
+        {INT64_MIN, "USD", "en-US", "\u2212$92,233,720,368,547,758.08"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_money(c.amount, c.currency, number_format(find_locale(c.locale))),

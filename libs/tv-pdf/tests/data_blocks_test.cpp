@@ -161,7 +161,7 @@ TEST(TotalsRows, SkipEntriesWithNothingToShow) {
     EXPECT_EQ(rows[1]["label"], "Reduced (5%)");
     EXPECT_EQ(rows[1]["value"], "£0.00");
     EXPECT_EQ(rows[2]["label"], "Unparsed (abc%)");
-    EXPECT_EQ(rows[3], json({{"label", "VAT 5%"}, {"value", "-£1.50"}, {"strong", false}}));
+    EXPECT_EQ(rows[3], json({{"label", "VAT 5%"}, {"value", "\u2212£1.50"}, {"strong", false}}));
 
     const json inclusive = totals_rows(breakdown, true, ctx);
     EXPECT_EQ(inclusive[0]["label"], "Total includes VAT (20%)");
@@ -215,9 +215,9 @@ TEST(Formatters, PriceTextsKeepUpToFourDecimals) {
         {"en-US", "USD", "-0", "$0.00"},
         {"en-US", "USD", "-0.00001", "$0.00"},
         {"de-DE", "EUR", "1234.5", "1.234,50\u00A0€"},
-        {"de-DE", "EUR", "-3.5", "-3,50\u00A0€"},
+        {"de-DE", "EUR", "-3.5", "\u22123,50\u00A0€"},
         {"en-IN", "INR", "1234567", "₹12,34,567.00"},
-        {"de-CH", "CHF", "-3.5", "-CHF\u00A03.50"},
+        {"de-CH", "CHF", "-3.5", "\u2212CHF\u00A03.50"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(price_text(context(c.locale, c.currency), c.text), c.price)

@@ -180,7 +180,7 @@ TEST(DocumentData, TotalsAndAmountDueOfInvoices) {
          false,
          {"Subtotal", "VAT (20%)", "Total", "Amount Paid", "Credited", "Balance Due"},
          false,
-         "-€30.00"},
+         MINUS + "€30.00"},
     };
     for (const auto& c : cases) {
         json doc = invoice();
@@ -212,6 +212,11 @@ TEST(DocumentData, DiscountAndInclusiveTaxRows) {
               json({{"label", "Discount (10%)"}, {"value", MINUS + "€10.00"}, {"strong", false}}));
     doc["discount_kind"] = "amount";
     EXPECT_EQ(build(doc)["totals"][1]["label"], "Discount");
+    // A discount on a negative subtotal adds: one sign or none, never "−-€20.00".
+    doc["discount_total"] = -2000;
+    EXPECT_EQ(build(doc)["totals"][1]["value"], "€20.00");
+    doc["discount_total"] = 2000;
+    EXPECT_EQ(build(doc)["totals"][1]["value"], MINUS + "€20.00");
 
     doc = invoice();
     doc["price_mode"] = "inclusive";

@@ -132,7 +132,7 @@ TEST(StatementData, PaymentBlockOnlyWhileSomethingIsOwed) {
     s.statement = *tv_core::build_statement({}, d("2024-02-01"), d("2024-02-29"));
     json data = build_statement_data(s, business(), {});
     EXPECT_TRUE(data["payment"].is_null());
-    EXPECT_EQ(data["statement"]["summary"][2]["value"], MINUS + "€0.00");
+    EXPECT_EQ(data["statement"]["summary"][2]["value"], "€0.00");
     json biz = business();
     biz["payment_details"] = "  ";
     EXPECT_TRUE(build_statement_data(statement("en"), biz, {})["payment"].is_null());

@@ -48,7 +48,7 @@ std::string_view month_name(std::string_view lang, unsigned month);
 // "5 de marzo de 2024".
 std::string format_date(const Date& date, std::string_view pattern, std::string_view lang);
 
-// An amount in minor units with the currency's decimals and symbol ("$1,234.56", "-$0.05",
+// An amount in minor units with the currency's decimals and symbol ("$1,234.56", "−$0.05",
 // "1.234,56 €"); a code not in the table gets 2 decimals and the code as its symbol.
 std::string format_money(std::int64_t amount, std::string_view currency,
                          const NumberFormat& format);

@@ -246,8 +246,8 @@ std::string price_text(const RenderContext& ctx, std::string_view text) {
     const std::string symbol(currency ? currency->symbol : std::string_view(ctx.currency));
     const std::string space = nf.symbol_space ? "\u00A0" : "";
     std::string out = nf.symbol_before ? symbol + space + amount : amount + space + symbol;
-    // The hyphen-minus of format_money, so that prices and amounts read alike.
-    return value.is_negative() ? "-" + out : out;
+    // The minus sign of format_money, so that prices and amounts read alike.
+    return value.is_negative() ? "\u2212" + out : out;
 }
 
 std::expected<tv_core::Decimal, tv_core::CoreError> decimal_from_text(std::string_view text) {

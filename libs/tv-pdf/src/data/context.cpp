@@ -1,5 +1,7 @@
 #include "tv_pdf/data/context.hpp"
 
+#include <limits>
+
 #include "data/members.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/labels.hpp"
@@ -59,7 +61,9 @@ std::string money_text(const RenderContext& ctx, std::int64_t amount) {
 }
 
 std::string deducted_text(const RenderContext& ctx, std::int64_t amount) {
-    return "\u2212" + money_text(ctx, amount);
+    // The amount negated, so a negative deduction shows no sign and never two, nor zero one.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    return money_text(ctx, amount == lowest ? std::numeric_limits<std::int64_t>::max() : -amount);
 }
 
 }  // namespace tv_pdf::data

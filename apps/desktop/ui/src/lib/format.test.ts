@@ -42,7 +42,10 @@ describe("formatMoney", () => {
     ["en-US", 123456, "EUR", "€1,234.56"],
     ["en-US", 1500, "JPY", "¥1,500"],
     ["en-US", 1234567, "KWD", "KWD 1,234.567"],
-    ["en-US", -250, "USD", "-$2.50"],
+    // One minus sign, U+2212, as deductions and the PDFs write it.
+    ["en-US", -250, "USD", "\u2212$2.50"],
+    ["de-DE", -250, "EUR", "\u22122,50 €"],
+    ["en-US", -0, "USD", "$0.00"],
     ["en-IN", 1234567890, "USD", "$1,23,45,678.90"],
     // A well-formed code the locale data does not know shows the code itself.
     ["en-US", 1000, "ABC", "ABC 10.00"],
@@ -81,6 +84,7 @@ describe("formatMoneyCompact", () => {
     expect(formatMoneyCompact(150000, "USD")).toBe("$1.5K");
     expect(formatMoneyCompact(100000, "USD")).toBe("$1K");
     expect(formatMoneyCompact(40000, "USD")).toBe("$400");
+    expect(formatMoneyCompact(-150000, "USD")).toBe("\u2212$1.5K");
     expect(formatMoneyCompact(123456, "EURO")).toBe("1,234.56");
   });
 });

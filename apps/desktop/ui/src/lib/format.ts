@@ -58,15 +58,20 @@ function moneyFormatter(currency: string, decimals: number): Intl.NumberFormat {
   return formatter;
 }
 
+// Negative amounts carry U+2212 MINUS SIGN, as deductions and the PDFs write them: the
+// platform's hyphen-minus would put two signs on one page. Zero never has one.
+const withMinusSign = (text: string) => text.replace("-", "\u2212");
+
 export function formatMoney(amount: number | null | undefined, currency = "USD"): string {
   const decimals = currencyExponent(currency);
-  return moneyFormatter(currency, decimals).format((amount ?? 0) / 10 ** decimals);
+  const value = (amount ?? 0) / 10 ** decimals || 0;
+  return withMinusSign(moneyFormatter(currency, decimals).format(value));
 }
 
 export function formatMoneyCompact(amount: number | null | undefined, currency = "USD"): string {
-  const value = (amount ?? 0) / 10 ** currencyExponent(currency);
+  const value = (amount ?? 0) / 10 ** currencyExponent(currency) || 0;
   try {
-    return new Intl.NumberFormat(locale, {
+    const compact = new Intl.NumberFormat(locale, {
       style: "currency",
       currency,
       notation: "compact",
@@ -74,6 +79,7 @@ export function formatMoneyCompact(amount: number | null | undefined, currency =
       minimumFractionDigits: 0,
       maximumFractionDigits: 1,
     }).format(value);
+    return withMinusSign(compact);
   } catch {
     return formatMoney(amount, currency);
   }

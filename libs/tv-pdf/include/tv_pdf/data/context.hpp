@@ -37,7 +37,7 @@ struct RenderContext {
 // An amount in minor units in the context's currency and number format.
 [[nodiscard]] std::string money_text(const RenderContext& ctx, std::int64_t amount);
 
-// An amount taken off: the money text after U+2212 MINUS SIGN.
+// An amount taken off: the money text of its negation, so with U+2212 MINUS SIGN when positive.
 [[nodiscard]] std::string deducted_text(const RenderContext& ctx, std::int64_t amount);
 
 }  // namespace tv_pdf::data

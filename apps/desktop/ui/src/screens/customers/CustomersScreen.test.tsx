@@ -133,7 +133,7 @@ describe("the customer list", () => {
     // A company equal to the name shows no second line.
     expect(screen.getAllByText("Ada")).toHaveLength(1);
     expect(screen.getByText("$123.45").className).toContain("font-medium");
-    expect(screen.getByText("-€5.00").className).toContain("text-muted");
+    expect(screen.getByText("\u2212€5.00").className).toContain("text-muted");
     fireEvent.change(screen.getByPlaceholderText("Search name, company, email…"), {
       target: { value: "555" },
     });
@@ -193,7 +193,7 @@ describe("the customer detail", () => {
     expect(screen.getAllByText("ada@example.com")).toHaveLength(2);
     expect(screen.getByText(/1 Main St\s+Leeds, LS1\s+GB/)).toBeTruthy();
     expect(screen.getByText("GBP · EN")).toBeTruthy();
-    expect(screen.getByText("-£2.00").className).not.toContain("text-red");
+    expect(screen.getByText("\u2212£2.00").className).not.toContain("text-red");
     expect(screen.getByText("—")).toBeTruthy();
     expect(screen.getByText("Accepted")).toBeTruthy();
     expect(screen.queryByText("Payments")).toBeNull();

@@ -105,14 +105,14 @@ describe("the reports screen", () => {
       }),
     );
     pick("Profit & loss");
-    await screen.findByText("-€15.00");
+    await screen.findByText("\u2212€15.00");
     expect(bridge.callsOf("report").at(-1)).toEqual({
       business_id: 1,
       kind: "profit_loss",
       from: "2024-01-01",
       to: "2024-12-31",
     });
-    expect(screen.getByText("-€15.00").className).toContain("text-red-600");
+    expect(screen.getByText("\u2212€15.00").className).toContain("text-red-600");
     expect(screen.getByText("$0.00").className).not.toContain("text-red-600");
   });
 

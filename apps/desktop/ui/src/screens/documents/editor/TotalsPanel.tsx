@@ -22,8 +22,6 @@ export function taxRowLabel(entry: Pick<TaxBreakdownEntry, "name" | "rate">): st
   return entry.name.includes("%") ? entry.name : `${entry.name} (${formatPercent(entry.rate)})`;
 }
 
-export const MINUS = "\u2212";
-
 function Row({
   label,
   value,
@@ -69,12 +67,8 @@ export function TotalsPanel({ totals, error, form, onChange, taxes }: TotalsPane
               onChange={(discount) => onChange({ discount })}
             />
           </div>
-          {totals && (
-            <span className="tabular ml-auto text-right">
-              {MINUS}
-              {money(totals.discount)}
-            </span>
-          )}
+          {/* Taken off: negated, so a discount on a negative subtotal has one sign, or none. */}
+          {totals && <span className="tabular ml-auto text-right">{money(-totals.discount)}</span>}
         </div>
       ) : (
         <Button variant="link" size="sm" onClick={() => setDiscountOpen(true)}>

@@ -6,8 +6,10 @@ import { installBridge, removeBridge } from "../../../test/fakeBridge";
 import { REF } from "../../../test/fixtures";
 import { lineAmounts } from "./LineRows";
 import { newLine, type DocumentForm, type EditorLine } from "./lines";
-import { MINUS, TotalsPanel, taxRowLabel } from "./TotalsPanel";
+import { TotalsPanel, taxRowLabel } from "./TotalsPanel";
 import { useLiveTotals, type DocumentTotals, type LiveTotals } from "./useLiveTotals";
+
+const MINUS = "\u2212";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
 afterEach(() => {
@@ -273,6 +275,21 @@ describe("the totals panel", () => {
     expect(screen.getByRole("textbox", { name: "Discount" })).toBeTruthy();
     expect(screen.queryByText("Subtotal")).toBeNull();
     expect(screen.queryByText("Total")).toBeNull();
+  });
+
+  it("writes a negative subtotal and its discount with one sign, never two", () => {
+    const totals = {
+      ...reply(-9000, { subtotal: -10000, discount: -1000 }),
+      lineKeys: [],
+    };
+    const form = { ...FORM, discount: { kind: "percent" as const, value: "10" } };
+    const { container } = render(
+      <TotalsPanel totals={totals} form={form} onChange={() => {}} taxes={[]} />,
+    );
+    expect(screen.getByText(`${MINUS}$100.00`)).toBeTruthy();
+    expect(screen.getByText("$10.00")).toBeTruthy();
+    expect(screen.getByText(`${MINUS}$90.00`)).toBeTruthy();
+    expect(container.textContent).not.toMatch(/[-\u2212]{2}|-\$/);
   });
 
   it("shows nothing before the first reply", () => {
