@@ -125,8 +125,8 @@ export function CustomerDetail({ id }: { id: number }) {
       <div className="mb-4 grid grid-cols-3 gap-4">
         <StatCard
           label={t("customers.balance", "Balance")}
-          value={money(customer.balance)}
-          tone={customer.balance > 0 ? "red" : undefined}
+          value={money(customer.balance ?? 0)}
+          tone={(customer.balance ?? 0) > 0 ? "red" : undefined}
         />
         <StatCard
           label={t("customers.total_invoiced", "Total invoiced")}

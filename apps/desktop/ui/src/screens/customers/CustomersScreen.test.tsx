@@ -146,6 +146,18 @@ describe("the customer list", () => {
     ]);
   });
 
+  it("says so for a balance too large to hold, and never shows it as zero", async () => {
+    renderScreen(<CustomersScreen />, {
+      list_customers: () => [
+        customerRow(1, "Ada", { balance: 100 }),
+        customerRow(2, "Huge", { balance: null }),
+      ],
+    });
+    expect(await screen.findByText("Amount is too large")).toBeTruthy();
+    expect(screen.getByText("$1.00")).toBeTruthy();
+    expect(screen.queryByText("$0.00")).toBeNull();
+  });
+
   it("opens the new-customer form at once for ?new=1, and leaves the query when cancelled", async () => {
     renderScreen(<CustomersScreen />, { list_customers: () => [] }, { hash: "#/customers?new=1" });
     expect(await screen.findByRole("dialog", { name: "New customer" })).toBeTruthy();

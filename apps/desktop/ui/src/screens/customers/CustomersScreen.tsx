@@ -85,11 +85,15 @@ export function CustomersScreen() {
       {
         key: "balance",
         header: t("customers.balance", "Balance"),
-        cell: (customer) => formatMoney(customer.balance, customer.currency),
+        cell: (customer) =>
+          customer.balance === null
+            ? t("customers.balanceTooLarge", "Amount is too large")
+            : formatMoney(customer.balance, customer.currency),
         align: "right",
         width: "9rem",
         truncate: true,
-        className: (customer) => mergeClasses(customer.balance > 0 ? "font-medium" : "text-muted"),
+        className: (customer) =>
+          mergeClasses((customer.balance ?? 0) > 0 ? "font-medium" : "text-muted"),
       },
       {
         key: "edit",

@@ -29,7 +29,8 @@ export interface Customer {
   payment_terms_days: number | null;
   tax_exempt: number | boolean;
   archived_at: string | null;
-  balance: number;
+  // null in the list for a customer whose invoices add up past what an amount holds
+  balance: number | null;
   invoice_count?: number;
   [member: string]: unknown;
 }
