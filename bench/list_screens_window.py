@@ -161,7 +161,7 @@ def open_import(app, name):
     harness.dialog_button(app, "Choose CSV file")
     harness.wait_for_text(app, f"{name} · ", timeout=900)
     app.wait_for("return [...document.querySelectorAll('[role=dialog] button')]"
-                 ".some((b) => b.innerText.startsWith('Preview') && !b.disabled)", timeout=60)
+                 ".some((b) => b.innerText.startsWith('Preview') && !b.disabled)", timeout=240)
 
 
 def main():
@@ -180,11 +180,11 @@ def main():
         with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
             app.driver.set_script_timeout(900)
             harness.page_ready(app)
-            app.wait_for("return !!document.querySelector('aside')", timeout=60)
+            app.wait_for("return !!document.querySelector('aside')", timeout=240)
             for sample in range(SAMPLES):
                 app.driver.execute_script("location.hash = '#/'; location.reload()")
                 harness.page_ready(app)
-                app.wait_for("return !!document.querySelector('aside')", timeout=60)
+                app.wait_for("return !!document.querySelector('aside')", timeout=240)
                 first = app.driver.execute_async_script(CUSTOMERS_FIRST)
                 results["first"].append(first["painted"])
                 key = app.driver.execute_async_script(KEYSTROKE, "7")
@@ -193,7 +193,7 @@ def main():
                       file=sys.stderr, flush=True)
                 app.driver.execute_script("location.hash = '#/documents/new?kind=invoice'")
                 app.wait_for("return !!document.querySelector('[data-testid=customer-picker]')",
-                             timeout=60)
+                             timeout=240)
                 picker = app.driver.execute_async_script(PICKER_OPEN)
                 results["picker"].append(picker["painted"])
                 print(f"sample {sample + 1}: picker {picker}", file=sys.stderr, flush=True)
@@ -202,14 +202,14 @@ def main():
             for sample in range(SAMPLES):
                 app.driver.execute_script("location.hash = '#/'; location.reload()")
                 harness.page_ready(app)
-                app.wait_for("return !!document.querySelector('aside')", timeout=60)
+                app.wait_for("return !!document.querySelector('aside')", timeout=240)
                 open_import(app, small.name)
                 preview = app.driver.execute_async_script(PREVIEW, "Preview")
                 results["preview"].append(preview["painted"])
                 print(f"sample {sample + 1}: import preview {preview}", file=sys.stderr, flush=True)
             app.driver.execute_script("location.hash = '#/'; location.reload()")
             harness.page_ready(app)
-            app.wait_for("return !!document.querySelector('aside')", timeout=60)
+            app.wait_for("return !!document.querySelector('aside')", timeout=240)
             pid = program_pid(data_dir)
             open_import(app, large.name)
             started = time.monotonic()

@@ -1,5 +1,5 @@
 import { FileText, Plus } from "lucide-react";
-import { useDeferredValue, useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "../../components/Button";
@@ -14,7 +14,7 @@ import { SegmentedControl } from "../../components/SegmentedControl";
 import { StatusBadge, useStatusLabel } from "../../components/StatusBadge";
 import { useApp } from "../../core/AppProvider";
 import { namedColumns } from "../../core/exportCsv";
-import { useCommandQuery } from "../../core/queries";
+import { useSearchedRows } from "../../core/searchedRows";
 import { navigate } from "../../core/router";
 import { LAST_DOC_KIND_KEY } from "../../frame/nav";
 import { formatDate, formatMoney } from "../../lib/format";
@@ -60,6 +60,13 @@ function fourthCell(kind: DocumentKind, row: DocumentRow): string {
   return formatDate(kind === "quote" ? row.valid_until : row.due_date);
 }
 
+// What the back end's search looks through, as far as the rows show it.
+const searchedFields = (row: DocumentRow) => [
+  row.number,
+  row.customer_name,
+  row.customer_company,
+  row.reference,
+];
 const openDocument = (row: DocumentRow) => navigate(`/documents/${row.id}`);
 const documentKey = (row: DocumentRow) => row.id;
 
@@ -159,23 +166,16 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
     }
   }, [kind]);
 
-  // Typing stays with the field: the list follows as soon as the page has time.
-  const searched = useDeferredValue(search);
-  const list = useCommandQuery<DocumentRow[]>(
+  const list = useSearchedRows<DocumentRow>(
     "list_documents",
-    {
+    (text) => ({
       business_id: businessId,
-      filter: {
-        kind,
-        search: searched,
-        status: status || null,
-        from: from || null,
-        to: to || null,
-      },
-    },
-    { keepPrevious: true },
+      filter: { kind, search: text, status: status || null, from: from || null, to: to || null },
+    }),
+    search,
+    searchedFields,
   );
-  const rows = list.data ?? [];
+  const rows = list.rows;
   const view = kindView(t, kind);
   const columns = useMemo(
     () => documentColumns(t, kind, view.fourth, view.balance),

@@ -1,0 +1,23 @@
+import { describe, expect, it } from "vitest";
+import { rowsHolding } from "./searchedRows";
+
+const rows = [
+  { id: 1, number: "INV-0001", customer: "Ada Lovelace", reference: null },
+  { id: 2, number: "INV-0002", customer: "Bruno Kraus", reference: "PO 77" },
+  { id: 3, number: null, customer: "José Núñez", reference: "" },
+];
+const fields = (row: (typeof rows)[number]) => [row.number, row.customer, row.reference];
+
+describe("rowsHolding", () => {
+  it.each([
+    ["", [1, 2, 3]],
+    ["  ", [1, 2, 3]],
+    ["inv-000", [1, 2]],
+    [" lovelace ", [1]],
+    ["po 7", [2]],
+    ["NÚÑEZ", [3]],
+    ["0003", []],
+  ])("with %j keeps %j in their order", (typed, ids) => {
+    expect(rowsHolding(rows, typed, fields).map((row) => row.id)).toEqual(ids);
+  });
+});

@@ -1,0 +1,49 @@
+import { useDeferredValue, useMemo } from "react";
+import type { CommandCall } from "./bridge";
+import type { CommandArgs, CommandName } from "./commands";
+import { useCommandQuery, type CommandQueryOptions } from "./queries";
+
+// The loaded rows whose fields hold the typed text, ignoring case.
+export function rowsHolding<Row>(
+  rows: readonly Row[],
+  typed: string,
+  fields: (row: Row) => readonly (string | null | undefined)[],
+): Row[] {
+  const text = typed.trim().toLocaleLowerCase();
+  if (text === "") return rows as Row[];
+  return rows.filter((row) =>
+    fields(row).some((field) => (field ?? "").toLocaleLowerCase().includes(text)),
+  );
+}
+
+export interface SearchedRows<Row> {
+  rows: Row[];
+  isLoading: boolean;
+}
+
+// A list searched as the user types. The rows already loaded that hold the text are shown
+// at once, without waiting for the back end; its own answer for the text replaces them
+// when it comes, so what the list finally shows is the back end's search. Typing stays
+// with the field: the filtering follows as soon as the page has time.
+export function useSearchedRows<Row, K extends CommandName = CommandName>(
+  name: K,
+  argsFor: (search: string) => CommandArgs[K],
+  search: string,
+  fields: (row: Row) => readonly (string | null | undefined)[],
+): SearchedRows<Row> {
+  const typed = useDeferredValue(search);
+  const searching = typed.trim() !== "";
+  const call = (search: string, options: CommandQueryOptions) =>
+    [name, argsFor(search), options] as unknown as CommandCall<[options?: CommandQueryOptions]>;
+  const all = useCommandQuery<Row[]>(...call("", { keepPrevious: true }));
+  const answer = useCommandQuery<Row[]>(...call(typed, { enabled: searching }));
+  const loaded = all.data;
+  const local = useMemo(
+    () => (searching && loaded ? rowsHolding(loaded, typed, fields) : undefined),
+    // A screen reads its rows' fields the same way on every call.
+    [loaded, typed, searching],
+  );
+  if (!searching) return { rows: loaded ?? [], isLoading: all.isLoading };
+  const rows = answer.data ?? local;
+  return { rows: rows ?? [], isLoading: rows === undefined && (all.isLoading || answer.isLoading) };
+}
