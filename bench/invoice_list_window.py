@@ -154,7 +154,11 @@ def main():
                 if sample == 0:
                     rows, searched = first["rows"], key["rows"]
                     app.driver.execute_async_script(KEYSTROKE, "")
-                    scroll = app.driver.execute_async_script(SCROLL, SCROLL_FRAMES, 120)
+                    try:
+                        scroll = app.driver.execute_async_script(SCROLL, SCROLL_FRAMES, 120)
+                    except Exception as error:  # the figures above still count
+                        print(f"scrolling not measured: {error}", file=sys.stderr, flush=True)
+                        scroll = {"lengths": [0.0], "height": 0}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
