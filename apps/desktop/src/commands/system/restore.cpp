@@ -60,6 +60,8 @@ class Fd {
             ::close(fd_);
     }
     [[nodiscard]] int get() const { return fd_; }
+    // Hands the descriptor to a new owner.
+    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -267,9 +269,14 @@ std::expected<void, AppError> copy_file_at(int from_dir, const char* name, int t
 // live files are linked, not copied: they are the same files until the swap.
 // A file where the other side has a folder cannot be merged and is refused.
 std::expected<void, AppError> merge_live(int live, int unpacked) {
-    DIR* listing = ::fdopendir(::dup(live));
+    Fd own(::dup(live));
+    if (own.get() < 0)
+        return std::unexpected(last_errno());
+    DIR* listing = ::fdopendir(own.get());
     if (listing == nullptr)
         return std::unexpected(last_errno());
+    // The listing owns the descriptor from here on.
+    tv_core::ignore_result(own.release());
     std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
     while (true) {
         errno = 0;
