@@ -1,6 +1,7 @@
 import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { useApp } from "../core/AppProvider";
+import { countryName } from "../lib/displayNames";
 import { Select, type CodeSelectProps } from "./Select";
 
 export interface CountrySelectProps extends CodeSelectProps {
@@ -14,14 +15,20 @@ export function CountrySelect({
   allowEmpty = false,
   ...rest
 }: CountrySelectProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { ref } = useApp();
+  const language = i18n.language;
+  // Named and ordered in the interface language; the PDFs keep the reference data's names.
   const countries = useMemo(
     () =>
       ref.presets
         .filter((preset) => preset.code !== "OTHER")
-        .sort((a, b) => a.name.localeCompare(b.name)),
-    [ref.presets],
+        .map((preset) => ({
+          code: preset.code,
+          name: countryName(language, preset.code, preset.name),
+        }))
+        .sort((a, b) => a.name.localeCompare(b.name, language)),
+    [ref.presets, language],
   );
   const unlisted =
     value !== "" && value !== "OTHER" && !countries.some((country) => country.code === value);

@@ -1,9 +1,9 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useRef, useState, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../core/queries";
-import "../i18n";
+import { switchLanguage } from "../i18n";
 import { registerCurrencyExponents, setFormatLocale } from "../lib/format";
 import { installBridge, removeBridge } from "../test/fakeBridge";
 import { boot, REF } from "../test/fixtures";
@@ -454,9 +454,9 @@ describe("CountrySelect", () => {
     renderInApp(<Harness start="OTHER" />);
     await screen.findByRole("combobox");
     expect(options()).toEqual([
+      "AT:Austria",
       "BR:Brazil",
       "DE:Germany",
-      "AT:Österreich",
       "GB:United Kingdom",
       "US:United States",
       "OTHER:Other",
@@ -464,10 +464,27 @@ describe("CountrySelect", () => {
     expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("OTHER");
   });
 
+  it("names and orders the countries in the interface language", async () => {
+    installBridge({
+      bootstrap: () => boot([], { ui_language: "de" }),
+      reference_data: () => REF,
+    });
+    renderInApp(<Harness start="DE" />);
+    await waitFor(() => expect(options()[0]).toBe("BR:Brasilien"));
+    expect(options().slice(0, 5)).toEqual([
+      "BR:Brasilien",
+      "DE:Deutschland",
+      "AT:Österreich",
+      "US:Vereinigte Staaten",
+      "GB:Vereinigtes Königreich",
+    ]);
+    await act(() => switchLanguage("en"));
+  });
+
   it("keeps a stored code without a preset visible above the countries, after the empty entry", async () => {
     renderInApp(<Harness start="XK" allowEmpty />);
     await screen.findByRole("combobox");
-    expect(options().slice(0, 3)).toEqual([":—", "XK:XK", "BR:Brazil"]);
+    expect(options().slice(0, 3)).toEqual([":—", "XK:XK", "AT:Austria"]);
   });
 });
 

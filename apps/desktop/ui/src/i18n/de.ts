@@ -599,6 +599,7 @@ export const de: Dictionary = {
     tax_summary: "Steuerübersicht",
     tax_summary_desc: "Vereinnahmte Steuer je Satz — für deine Umsatzsteuer-Voranmeldung.",
     total_tax: "Steuer gesamt",
+    uncategorised: "Ohne Kategorie",
   },
   settings: {
     add_id: "Weitere Nummer hinzufügen (Handelsregister, GSTIN…)",
@@ -633,9 +634,21 @@ export const de: Dictionary = {
     desc: "Tallyvane sendet über den SMTP-Server deines E-Mail-Anbieters. Kunden erhalten die E-Mails von dir, und nichts läuft über unsere Server.",
     from_email: "Absender-E-Mail",
     from_name: "Absendername",
+    help_custom: "Verwende die SMTP-Einstellungen deines E-Mail- oder Hosting-Anbieters.",
+    help_fastmail: "Erstelle ein App-Passwort unter Settings → Privacy & Security.",
+    help_gmail:
+      "Aktiviere die Bestätigung in zwei Schritten, erstelle dann unter myaccount.google.com/apppasswords ein App-Passwort und verwende es als Passwort.",
+    help_icloud:
+      "Erstelle ein app-spezifisches Passwort auf appleid.apple.com. Der Benutzername ist deine vollständige iCloud-E-Mail-Adresse.",
+    help_outlook:
+      "Eventuell muss dein Admin „Authentifiziertes SMTP“ für dein Postfach aktivieren. Verwende ein App-Passwort, wenn MFA aktiv ist.",
+    help_yahoo: "Erzeuge ein App-Passwort unter Account Security.",
+    help_zoho:
+      "EU-Konten verwenden smtp.zoho.eu, Konten in Indien smtp.zoho.in. Verwende ein app-spezifisches Passwort, wenn die Zwei-Faktor-Authentifizierung aktiv ist.",
     host: "SMTP-Server",
     log: "Gesendete E-Mails",
     none: "Keine (nicht empfohlen)",
+    other_server: "Anderer SMTP-Server",
     password: "Passwort / App-Passwort",
     password_saved: "Ein Passwort ist gespeichert. Leer lassen, um es zu behalten.",
     port: "Port",
@@ -697,7 +710,7 @@ export const de: Dictionary = {
     compound: "kumulativ",
     compound_check: "Kumulativ — auf den Betrag zuzüglich anderer Steuern berechnet",
     compound_long: "Kumulativ (zusätzlich zu anderen Steuern)",
-    default: "Standard",
+    default: "Voreinstellung",
     default_check: "Standardmäßig auf neue Positionen anwenden",
     edit: "Steuersatz bearbeiten",
     name: "Name",

@@ -593,6 +593,7 @@ export const en: Dictionary = {
     tax_summary: "Tax summary",
     tax_summary_desc: "Tax collected per rate — for your VAT/GST/sales tax return.",
     total_tax: "Total tax",
+    uncategorised: "Uncategorised",
   },
   settings: {
     add_id: "Add another number (company reg., GSTIN…)",
@@ -626,9 +627,21 @@ export const en: Dictionary = {
     desc: "Tallyvane sends through your mail provider's SMTP server. Customers receive emails from you, and nothing passes through our servers.",
     from_email: "From email",
     from_name: "From name",
+    help_custom: "Use the SMTP settings from your email or hosting provider.",
+    help_fastmail: "Create an app password in Settings → Privacy & Security.",
+    help_gmail:
+      "Turn on 2-Step Verification, then create an App Password at myaccount.google.com/apppasswords and use it as the password.",
+    help_icloud:
+      "Create an app-specific password at appleid.apple.com. The username is your full iCloud email address.",
+    help_outlook:
+      "Your admin may need to enable 'Authenticated SMTP' for your mailbox. Use an app password if MFA is on.",
+    help_yahoo: "Generate an app password in Account Security.",
+    help_zoho:
+      "EU accounts use smtp.zoho.eu and India accounts smtp.zoho.in. Use an app-specific password if two-factor authentication is on.",
     host: "SMTP server",
     log: "Sent emails",
     none: "None (not recommended)",
+    other_server: "Other SMTP server",
     password: "Password / app password",
     password_saved: "A password is saved. Leave empty to keep it.",
     port: "Port",

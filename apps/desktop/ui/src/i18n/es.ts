@@ -603,6 +603,7 @@ export const es: Dictionary = {
     tax_summary_desc:
       "Impuestos recaudados por tipo — para tu declaración de IVA o impuestos sobre ventas.",
     total_tax: "Total de impuestos",
+    uncategorised: "Sin categoría",
   },
   settings: {
     add_id: "Añadir otro número (registro mercantil, GSTIN…)",
@@ -637,9 +638,21 @@ export const es: Dictionary = {
     desc: "Tallyvane envía a través del servidor SMTP de tu proveedor de correo. Tus clientes reciben los emails de ti, y nada pasa por nuestros servidores.",
     from_email: "Email del remitente",
     from_name: "Nombre del remitente",
+    help_custom: "Usa los datos SMTP de tu proveedor de correo o de alojamiento.",
+    help_fastmail: "Crea una contraseña de aplicación en Settings → Privacy & Security.",
+    help_gmail:
+      "Activa la verificación en dos pasos y crea una contraseña de aplicación en myaccount.google.com/apppasswords; úsala como contraseña.",
+    help_icloud:
+      "Crea una contraseña específica para apps en appleid.apple.com. El usuario es tu dirección de correo de iCloud completa.",
+    help_outlook:
+      "Puede que tu administrador deba activar «SMTP autenticado» para tu buzón. Usa una contraseña de aplicación si tienes MFA activada.",
+    help_yahoo: "Genera una contraseña de aplicación en Account Security.",
+    help_zoho:
+      "Las cuentas de la UE usan smtp.zoho.eu y las de la India smtp.zoho.in. Usa una contraseña específica si tienes activada la verificación en dos pasos.",
     host: "Servidor SMTP",
     log: "Emails enviados",
     none: "Ninguna (no recomendado)",
+    other_server: "Otro servidor SMTP",
     password: "Contraseña / contraseña de aplicación",
     password_saved: "Hay una contraseña guardada. Déjalo vacío para conservarla.",
     port: "Puerto",

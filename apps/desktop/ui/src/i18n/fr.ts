@@ -609,6 +609,7 @@ export const fr: Dictionary = {
     tax_summary_desc:
       "Taxes collectées par taux — pour votre déclaration de TVA/GST/taxe sur les ventes.",
     total_tax: "Total des taxes",
+    uncategorised: "Sans catégorie",
   },
   settings: {
     add_id: "Ajouter un autre numéro (SIREN, GSTIN…)",
@@ -643,9 +644,22 @@ export const fr: Dictionary = {
     desc: "Tallyvane envoie via le serveur SMTP de votre fournisseur de messagerie. Vos clients reçoivent les e-mails de votre part, et rien ne passe par nos serveurs.",
     from_email: "E-mail de l'expéditeur",
     from_name: "Nom de l'expéditeur",
+    help_custom:
+      "Utilisez les paramètres SMTP de votre fournisseur de messagerie ou d’hébergement.",
+    help_fastmail: "Créez un mot de passe d’application dans Settings → Privacy & Security.",
+    help_gmail:
+      "Activez la validation en deux étapes, puis créez un mot de passe d’application sur myaccount.google.com/apppasswords et utilisez-le comme mot de passe.",
+    help_icloud:
+      "Créez un mot de passe pour app sur appleid.apple.com. Le nom d’utilisateur est votre adresse e-mail iCloud complète.",
+    help_outlook:
+      "Votre administrateur devra peut-être activer «\u202fSMTP authentifié\u202f» pour votre boîte aux lettres. Utilisez un mot de passe d’application si la MFA est active.",
+    help_yahoo: "Générez un mot de passe d’application dans Account Security.",
+    help_zoho:
+      "Les comptes UE utilisent smtp.zoho.eu et les comptes Inde smtp.zoho.in. Utilisez un mot de passe d’application si la double authentification est active.",
     host: "Serveur SMTP",
     log: "E-mails envoyés",
     none: "Aucune (déconseillé)",
+    other_server: "Autre serveur SMTP",
     password: "Mot de passe / mot de passe d'application",
     password_saved: "Un mot de passe est enregistré. Laissez vide pour le conserver.",
     port: "Port",

@@ -17,9 +17,11 @@ describe("the dictionaries", () => {
   // (`common.label_value`), which French writes with a narrow no-break space before the
   // colon, and the forms' own refusals of what the back end cannot read (`common.whole_days`,
   // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`). Nine count texts
-  // hold a singular and a plural form each.
-  it("hold the catalogue: 641 keys in 37 groups", () => {
-    expect(english.size).toBe(641);
+  // hold a singular and a plural form each. The back end's fixed texts are looked up by
+  // their preset id or text: the providers' help (`smtp.help_*`), `smtp.other_server` and
+  // `reports.uncategorised`.
+  it("hold the catalogue: 650 keys in 37 groups", () => {
+    expect(english.size).toBe(650);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

@@ -604,6 +604,7 @@ export const pt: Dictionary = {
     tax_summary_desc:
       "Impostos cobrados por alíquota — para sua declaração de IVA/ICMS/impostos sobre vendas.",
     total_tax: "Total de impostos",
+    uncategorised: "Sem categoria",
   },
   settings: {
     add_id: "Adicionar outro número (registro da empresa, GSTIN…)",
@@ -638,9 +639,21 @@ export const pt: Dictionary = {
     desc: "O Tallyvane envia pelo servidor SMTP do seu provedor de e-mail. Os clientes recebem e-mails de você, e nada passa pelos nossos servidores.",
     from_email: "E-mail do remetente",
     from_name: "Nome do remetente",
+    help_custom: "Use os dados SMTP do seu provedor de e-mail ou de hospedagem.",
+    help_fastmail: "Crie uma senha de app em Settings → Privacy & Security.",
+    help_gmail:
+      "Ative a verificação em duas etapas e crie uma senha de app em myaccount.google.com/apppasswords; use-a como senha.",
+    help_icloud:
+      "Crie uma senha específica de app em appleid.apple.com. O usuário é o seu endereço de e-mail do iCloud completo.",
+    help_outlook:
+      "Talvez o seu administrador precise ativar o “SMTP autenticado” na sua caixa de correio. Use uma senha de app se a MFA estiver ativa.",
+    help_yahoo: "Gere uma senha de app em Account Security.",
+    help_zoho:
+      "Contas da UE usam smtp.zoho.eu e contas da Índia smtp.zoho.in. Use uma senha específica de app se a autenticação em duas etapas estiver ativa.",
     host: "Servidor SMTP",
     log: "E-mails enviados",
     none: "Nenhuma (não recomendado)",
+    other_server: "Outro servidor SMTP",
     password: "Senha / senha de app",
     password_saved: "Há uma senha salva. Deixe vazio para mantê-la.",
     port: "Porta",

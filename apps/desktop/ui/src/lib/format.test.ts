@@ -200,11 +200,15 @@ describe("formatNumber and formatPercent", () => {
   });
 
   it.each([
-    ["20", "20%"],
-    ["9.975", "9.975%"],
-    ["-15", "-15%"],
-    ["20.000", "20%"],
-  ])("writes the rate %s as %s", (rate, expected) => {
+    ["en-US", "20", "20%"],
+    ["en-US", "9.975", "9.975%"],
+    ["en-US", "-15", "\u221215%"],
+    ["en-US", "20.000", "20%"],
+    ["de-DE", "7.5", "7,5\u00a0%"],
+    ["fr-FR", "7.5", "7,5\u00a0%"],
+    ["pt-BR", "9.975", "9,975%"],
+  ])("in %s writes the rate %s as %s", (locale, rate, expected) => {
+    setFormatLocale(locale);
     expect(formatPercent(rate)).toBe(expected);
   });
 });

@@ -171,8 +171,19 @@ export function formatNumber(value: number | string | null | undefined): string 
   return formatter.format(number);
 }
 
+const percentFormatters = new Map<string, Intl.NumberFormat>();
+
+// A tax rate as the business's locale writes a percentage ("7.5%", "7,5 %"), as Reports
+// writes its rates, with the minus sign of amounts.
 export function formatPercent(rate: string | number): string {
-  return `${Number(rate)}%`;
+  const number = Number(rate);
+  if (!Number.isFinite(number)) return `${number}%`;
+  let formatter = percentFormatters.get(locale);
+  if (!formatter) {
+    formatter = new Intl.NumberFormat(locale, { style: "percent", maximumFractionDigits: 4 });
+    percentFormatters.set(locale, formatter);
+  }
+  return withMinusSign(formatter.format(number / 100));
 }
 
 export type DateStyle = "full" | "long" | "medium" | "short";

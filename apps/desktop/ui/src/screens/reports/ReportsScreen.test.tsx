@@ -161,7 +161,7 @@ describe("the report export", () => {
     [
       "tax_summary",
       "Tax summary",
-      "Tax,Rate %,Taxable amount,Tax,currency\r\nVAT,20,100.00,20.00,EUR\r\nSales tax,8.875,50.00,4.44,USD\r\n",
+      "Tax,Rate %,Taxable amount,Tax,Currency\r\nVAT,20,100.00,20.00,EUR\r\nSales tax,8.875,50.00,4.44,USD\r\n",
     ],
     [
       "profit_loss",
@@ -171,7 +171,7 @@ describe("the report export", () => {
     [
       "aging",
       "Receivables aging",
-      "Customer,Not yet due,1–30,31–60,61–90,90+,Total,currency\r\nAda,1.00,0.00,0.00,0.05,0.00,1.05,USD\r\n",
+      "Customer,Not yet due,1–30,31–60,61–90,90+,Total,Currency\r\nAda,1.00,0.00,0.00,0.05,0.00,1.05,USD\r\n",
     ],
   ])("writes %s with its labels, decimals and the period in its name", async (kind, label, csv) => {
     const bridge = openScreen({
@@ -208,6 +208,8 @@ describe("the report export", () => {
     await waitFor(() => expect(bridge.callsOf("write_text_file")).toHaveLength(1));
     const header = String(bridge.callsOf("write_text_file")[0].contents).split("\r\n")[0];
     const col = de.reports.col as Record<string, string>;
-    expect(header).toBe([col.tax, col.rate, col.taxable, col.tax_amount, "currency"].join(","));
+    expect(header).toBe(
+      [col.tax, col.rate, col.taxable, col.tax_amount, de.common.currency].join(","),
+    );
   });
 });

@@ -74,7 +74,7 @@ export function ReportsScreen() {
             label={t("reports.export", "Export CSV")}
             name={exportName(kind, from, to)}
             columns={exportColumns(t, report)}
-            rows={() => exportRecords(report, rows)}
+            rows={() => exportRecords(t, report, rows)}
           />
         }
       />

@@ -12,6 +12,9 @@ export interface ReportColumn {
   kind: ColumnKind;
   // Drawn red below 0.
   negativeRed?: boolean;
+  // A fixed text of the back end in this column, English, and the key it is shown under.
+  fixedText?: string;
+  fixedKey?: string;
 }
 
 export interface ReportKind {
@@ -134,7 +137,11 @@ export const REPORT_KINDS: ReportKind[] = [
     desc: "Where your money goes.",
     usesPeriod: true,
     columns: [
-      text("category", "expenses.category", "Category"),
+      {
+        ...text("category", "expenses.category", "Category"),
+        fixedText: "Uncategorised",
+        fixedKey: "reports.uncategorised",
+      },
       number("count", "reports.col.count", "Count"),
       TAX,
       AMOUNT,
@@ -197,19 +204,24 @@ export function exportColumns(t: TFunction, report: ReportKind) {
   }));
   return report.kind === "profit_loss"
     ? columns
-    : [...columns, { key: "currency", label: "currency" }];
+    : [...columns, { key: "currency", label: t("common.currency", "Currency") }];
 }
 
-export function exportRecords(report: ReportKind, rows: readonly ReportRow[]) {
+export function exportRecords(t: TFunction, report: ReportKind, rows: readonly ReportRow[]) {
   return rows.map((row) => {
     const record: Record<string, unknown> = { currency: row.currency };
     for (const column of report.columns)
       record[column.key] =
         column.kind === "money"
           ? fromMinorUnits(Number(row[column.key] ?? 0), row.currency)
-          : row[column.key];
+          : shownText(t, column, row[column.key]);
     return record;
   });
+}
+
+// The back end's own text in the interface language; user data stays as it is.
+function shownText(t: TFunction, column: ReportColumn, value: unknown): unknown {
+  return column.fixedKey && value === column.fixedText ? t(column.fixedKey, String(value)) : value;
 }
 
 export function cellText(t: TFunction, column: ReportColumn, row: ReportRow): string {
@@ -225,6 +237,6 @@ export function cellText(t: TFunction, column: ReportColumn, row: ReportRow): st
     case "number":
       return value === null || value === undefined ? "" : formatNumber(value as number | string);
     default:
-      return value === null || value === undefined ? "" : String(value);
+      return value === null || value === undefined ? "" : String(shownText(t, column, value));
   }
 }

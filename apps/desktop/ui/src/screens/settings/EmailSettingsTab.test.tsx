@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { en } from "../../i18n/en";
 import { business, REF } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { EmailSettingsTab } from "./EmailSettingsTab";
@@ -88,7 +89,8 @@ describe("the e-mail settings", () => {
       "hello@acme.test",
     ]);
     expect(pressed()).toEqual(["Gmail"]);
-    screen.getByText("Use an app password.");
+    // The help is the page's own text for the preset, in the interface language.
+    screen.getByText(en.smtp.help_gmail as string);
   });
 
   it("copies a preset's server, and Other keeps what is there", async () => {
@@ -100,7 +102,7 @@ describe("the e-mail settings", () => {
     fireEvent.click(screen.getByRole("button", { name: "Other SMTP server" }));
     expect(pressed()).toEqual(["Other SMTP server"]);
     expect([field("SMTP server").value, field("Port").value]).toEqual(["smtp.zoho.com", "465"]);
-    screen.getByText("Ask your host.");
+    screen.getByText(en.smtp.help_custom as string);
     expect(field("From name").value).toBe("Acme Studio");
   });
 

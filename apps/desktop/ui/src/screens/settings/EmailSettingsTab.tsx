@@ -1,5 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
+import type { SmtpPreset } from "../../core/types";
 import { toast } from "sonner";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
@@ -24,6 +26,11 @@ import {
   type SmtpAnswer,
   type SmtpForm,
 } from "./smtp";
+
+// Providers keep their brand names; the catch-all entry is named in the interface language.
+function presetName(t: TFunction, preset: SmtpPreset): string {
+  return preset.id === "custom" ? t("smtp.other_server", "Other SMTP server") : preset.name;
+}
 
 export function EmailSettingsTab() {
   const { businessId, business, ref } = useApp();
@@ -127,13 +134,13 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
               setForm((current) => applyPreset(current, entry));
             }}
           >
-            {entry.name}
+            {presetName(t, entry)}
           </Button>
         ))}
       </div>
       {chosen?.help && (
         <p className="mt-3 rounded-lg bg-[var(--surface-2)] px-3 py-2 text-xs text-muted">
-          {chosen.help}
+          {t(`smtp.help_${chosen.id}`, chosen.help)}
         </p>
       )}
 

@@ -66,8 +66,8 @@ describe("the taxes tab", () => {
     await waitFor(() =>
       expect(rows()).toEqual([
         ["VATDefault", "20%", "Standard"],
-        ["IRPF", "-15%", "Withholding"],
-        ["QST", "-9.975%", "Compound (on top of other taxes)"],
+        ["IRPF", "\u221215%", "Withholding"],
+        ["QST", "\u22129.975%", "Compound (on top of other taxes)"],
       ]),
     );
   });

@@ -187,7 +187,7 @@ describe("the totals panel", () => {
     [{ name: "VAT", rate: "20.000" }, "VAT (20%)"],
     [{ name: "VAT 20%", rate: "20" }, "VAT 20%"],
     [{ name: "GST", rate: "12.50" }, "GST (12.5%)"],
-    [{ name: "IRPF", rate: "-15" }, "IRPF (-15%)"],
+    [{ name: "IRPF", rate: "-15" }, "IRPF (\u221215%)"],
   ])("labels the tax %j %s", (entry, label) => {
     expect(taxRowLabel(entry)).toBe(label);
   });
