@@ -52,6 +52,20 @@ TEST_F(ThemePreview, GivesTheFirstPageAsOneImage) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key='theme'"), 0);
 }
 
+// The four settings the sample's data is built from change the page as they change a
+// saved invoice.
+TEST_F(ThemePreview, DrawsTheColumnsRowsAndHeadingsOnScreen) {
+    const auto plain = preview(json::object());
+    ASSERT_TRUE(plain.ok) << plain.text;
+    for (const json& config : {json{{"tax_column", "never"}}, json{{"show_unit", true}},
+                               json{{"show_amount_due_meta", false}},
+                               json{{"labels", {{"invoice", "Steuerrechnung"}}}}}) {
+        const auto changed = preview(config);
+        ASSERT_TRUE(changed.ok) << changed.text;
+        EXPECT_NE(changed.text, plain.text) << config;
+    }
+}
+
 TEST_F(ThemePreview, RefusesWhatItCannotRead) {
     const std::string prefix = "invalid args `config` for command `preview_theme`: ";
     EXPECT_EQ(preview({{"size", "big"}}).text,

@@ -45,7 +45,7 @@ TEST(SampleData, FixedFiguresAgreeWithTheTotalsOfItsLines) {
     const auto totals = tv_core::calc::compute_totals(input);
     ASSERT_TRUE(totals.has_value());
 
-    const json d = sample_preview_data(BUSINESS, "en", "invoice");
+    const json d = sample_preview_data(BUSINESS, "en", "invoice", ThemeConfig{});
     auto money = [](std::int64_t v) {
         return tv_core::locale::format_money(
             v, "GBP", tv_core::locale::number_format(tv_core::locale::find_locale("en-GB")));
@@ -75,7 +75,7 @@ TEST(SampleData, KindsChangeNumberStatusAndPayments) {
                           {"receipt", "INV-0048", "Reference", false},
                           {"Invoice", "INV-0048", "Reference", false}};
     for (const auto& c : cases) {
-        const json d = sample_preview_data(BUSINESS, "en", c.kind);
+        const json d = sample_preview_data(BUSINESS, "en", c.kind, ThemeConfig{});
         EXPECT_EQ(d["kind"], c.kind);
         EXPECT_EQ(d["number"], c.number);
         EXPECT_NE(value_of(d["meta"], c.extra_meta), "(no row)") << c.kind;
@@ -83,13 +83,40 @@ TEST(SampleData, KindsChangeNumberStatusAndPayments) {
         EXPECT_EQ(d["customer"]["name"], "Ada Lovelace");
         EXPECT_EQ(d["customer"]["lines"][0], "Analytical Engines Co.");
     }
-    EXPECT_EQ(value_of(sample_preview_data(BUSINESS, "en", "credit_note")["meta"], "For invoice"),
+    EXPECT_EQ(value_of(sample_preview_data(BUSINESS, "en", "credit_note", ThemeConfig{})["meta"],
+                       "For invoice"),
               "INV-0040");
-    EXPECT_EQ(sample_preview_data(BUSINESS, "de", "invoice")["title"], "Rechnung");
+    EXPECT_EQ(sample_preview_data(BUSINESS, "de", "invoice", ThemeConfig{})["title"], "Rechnung");
+}
+
+// The columns, the amount-due row and the headings follow the design under preview.
+TEST(SampleData, FollowsTheDesignUnderPreview) {
+    const json plain = sample_preview_data(BUSINESS, "en", "invoice", ThemeConfig{});
+    EXPECT_EQ(plain["show"]["tax_col"], true);
+    EXPECT_EQ(plain["show"]["unit"], false);
+    EXPECT_NE(value_of(plain["meta"], "Amount Due"), "(no row)");
+    EXPECT_EQ(plain["title"], "Invoice");
+
+    ThemeConfig theme;
+    theme.tax_column = "never";
+    theme.show_unit = true;
+    theme.show_amount_due_meta = false;
+    theme.labels = {{"invoice", "Tax invoice"}, {"subtotal", "Net"}};
+    const json d = sample_preview_data(BUSINESS, "en", "invoice", theme);
+    EXPECT_EQ(d["show"]["tax_col"], false);
+    EXPECT_EQ(d["show"]["unit"], true);
+    EXPECT_EQ(d["lines"][1]["unit"], "pages");
+    EXPECT_EQ(value_of(d["meta"], "Amount Due"), "(no row)");
+    EXPECT_EQ(d["title"], "Tax invoice");
+    EXPECT_NE(value_of(d["totals"], "Net"), "(no row)");
+    theme.tax_column = "always";
+    theme.labels = {{"statement", "Account"}};
+    EXPECT_EQ(sample_preview_data(BUSINESS, "en", "quote", theme)["show"]["tax_col"], true);
+    EXPECT_EQ(sample_preview_data(BUSINESS, "en", "statement", theme)["title"], "Account");
 }
 
 TEST(SampleData, StatementOfFiveRows) {
-    const json d = sample_preview_data(BUSINESS, "fr", "statement");
+    const json d = sample_preview_data(BUSINESS, "fr", "statement", ThemeConfig{});
     EXPECT_EQ(d["kind"], "statement");
     EXPECT_EQ(d["lang"], "fr");
     const json& rows = d["statement"]["rows"];

@@ -34,14 +34,16 @@ json sample_lines() {
     json hosting = sample_line("Hosting (annual)", "", "1", "240", 21600, '1');
     hosting["discount_kind"] = "percent";
     hosting["discount_value"] = "10";
-    return json::array(
-        {sample_line("Brand identity design",
-                     "Logo suite, colour palette and typography guidelines", "1", "1800", 180000,
-                     '1'),
-         sample_line("Website design", "Responsive design for 6 page templates", "6", "350", 210000,
-                     '1'),
-         std::move(hosting),
-         sample_line("Printed brochures", "A5, 250 copies", "250", "1.2", 30000, '2')});
+    // Two lines with a unit, so that the unit column switch shows in the preview.
+    json website = sample_line("Website design", "Responsive design for 6 page templates", "6",
+                               "350", 210000, '1');
+    website["unit"] = "pages";
+    json brochures = sample_line("Printed brochures", "A5, 250 copies", "250", "1.2", 30000, '2');
+    brochures["unit"] = "copies";
+    return json::array({sample_line("Brand identity design",
+                                    "Logo suite, colour palette and typography guidelines", "1",
+                                    "1800", 180000, '1'),
+                        std::move(website), std::move(hosting), std::move(brochures)});
 }
 
 // Fixed figures, written out rather than computed, that agree with the lines:
@@ -109,8 +111,8 @@ json sample_line(std::string_view name, std::string_view description, std::strin
             {"amount", amount},     {"tax_ids", json::array({std::string(1, tax_id)})}};
 }
 
-json sample_preview_data(const json& business, std::string_view language, std::string_view kind) {
-    const ThemeConfig theme;
+json sample_preview_data(const json& business, std::string_view language, std::string_view kind,
+                         const ThemeConfig& theme) {
     if (kind == "statement") {
         const CustomerStatement statement{"GBP", sample_statement(), std::string(language),
                                           sample_customer(language), business};

@@ -27,7 +27,7 @@ std::expected<std::string, AppError> preview_theme(state::AppState& state, std::
     const nlohmann::json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
     const std::string lang = language ? *language : business_language(business);
     nlohmann::json data =
-        tv_pdf::data::sample_preview_data(business, lang, kind.value_or("invoice"));
+        tv_pdf::data::sample_preview_data(business, lang, kind.value_or("invoice"), config);
     auto pages = TV_TRY(preview_pages(std::move(data), std::move(config),
                                       load_logo(state.data_dir, business), THEME_PREVIEW));
     return pages.empty() ? std::string() : std::move(pages.back());

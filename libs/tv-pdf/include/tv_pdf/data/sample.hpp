@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_pdf/theme.hpp"
+
 // The fixed sample a theme is previewed on: the same customer, lines, figures
 // and dates every time, so that only the design, the business's own details
 // and the language change.
@@ -18,9 +20,10 @@ namespace tv_pdf::data {
 
 // The data object of the preview: the statement sample for the kind
 // "statement" (compared exactly), else the document sample with that kind.
-// Built with the default theme; the design under preview reaches the
-// templates only as their configuration.
+// Built with the design under preview, so that its tax column, unit column,
+// amount-due row and headings show as a saved document would print them.
 [[nodiscard]] nlohmann::json sample_preview_data(const nlohmann::json& business,
-                                                 std::string_view language, std::string_view kind);
+                                                 std::string_view language, std::string_view kind,
+                                                 const ThemeConfig& theme);
 
 }  // namespace tv_pdf::data
