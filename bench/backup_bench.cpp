@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The workspace statics are gone by the time exit handlers run (they were
+// built after the handler was registered), so the folders to remove are kept
+// apart, for the life of the process.
+void remove_at_exit(const fs::path& folder) {
+    static auto* folders = new std::vector<fs::path>();
+    if (folders->empty())
+        std::atexit([] {
+            for (const auto& f : *folders) {
+                std::error_code ec;
+                fs::remove_all(f, ec);
+            }
+        });
+    folders->push_back(folder);
+}
 
 struct Workspace {
     fs::path root;
@@ -51,10 +67,7 @@ Workspace& workspace() {
             std::exit(1);
         }
         made.state = std::make_shared<state::AppState>(made.root / "data", std::move(*db));
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(workspace().root, ec);
-        });
+        remove_at_exit(made.root);
         return made;
     }();
     return w;
@@ -167,10 +180,7 @@ SixtyMegabytes& sixty_megabytes() {
             std::exit(1);
         }
         made.archive = *archive;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(sixty_megabytes().root, ec);
-        });
+        remove_at_exit(made.root);
         return made;
     }();
     return w;
