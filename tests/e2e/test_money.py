@@ -129,6 +129,38 @@ def payments_total_per_currency_export_and_open_their_invoices():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def a_payment_amount_that_does_not_read_records_nothing():
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books", country="GB")
+        ada = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                        "input": {"name": "Ada Lovelace"}})
+        document = invoice(app, business_id, ada, "GBP", "500")
+        open_dashboard(app, "Harbour Books")
+        go(app, f"/documents/{document}")
+        click_button(app, "Record payment")
+        wait_dialog(app, "Record payment")
+        amount = eventually(lambda: dialog_field(app, "Amount (GBP)"),
+                            lambda field: field is not None and field.get_attribute("value") == "500.00",
+                            "the balance offered")
+        retype(amount, "abc")
+        amount.send_keys(Keys.TAB)
+        save_enabled = ("return ![...document.querySelectorAll('[role=dialog] button')]"
+                        ".find((b) => b.innerText.trim() === 'Save').disabled")
+        # The field shows what it holds, and it holds no amount.
+        check_equal(amount.get_attribute("value"), "abc", "the amount after leaving it")
+        check_equal(amount.get_attribute("aria-invalid"), "true", "the amount marked")
+        check(not app.driver.execute_script(save_enabled), "Save offered without an amount")
+        check_equal(ok(app, "list_payments", {"business_id": business_id}), [], "the payments")
+
+        retype(amount, "120")
+        app.wait_for(save_enabled)
+        dialog_button(app, "Save")
+        wait_for_text(app, "Payment recorded")
+        payments = ok(app, "list_payments", {"business_id": business_id})
+        check_equal([payment["amount"] for payment in payments], [12000], "the payment recorded")
+
+
 def expenses_keep_receipts_categories_and_export():
     work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-money-"))
     receipt = work / "taxi receipt.pdf"
@@ -567,6 +599,7 @@ def reports_read_the_period_link_and_say_when_empty():
 
 CASES = [
     payments_total_per_currency_export_and_open_their_invoices,
+    a_payment_amount_that_does_not_read_records_nothing,
     expenses_keep_receipts_categories_and_export,
     recurring_profiles_are_made_paused_run_and_deleted,
     email_settings_test_save_and_list_sent_mail,
