@@ -177,7 +177,8 @@ def main():
     answers = [str(small)] * SAMPLES + [str(large)]
     results = {key: [] for key in ("first", "key", "picker", "preview")}
     try:
-        with harness.program({"TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
+        with harness.program({"TALLYVANE_DATA_DIR": str(data_dir),
+                              "TALLYVANE_TEST_DIALOGS": json.dumps(answers)}) as app:
             app.driver.set_script_timeout(900)
             harness.page_ready(app)
             app.wait_for("return !!document.querySelector('aside')", timeout=240)
