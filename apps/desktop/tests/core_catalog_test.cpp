@@ -179,16 +179,23 @@ TEST_F(ItemCommands, PriceTextIsReadLeniently) {
 }
 
 TEST_F(ItemCommands, FieldsAreCleanedAndTaxIdsKeptAsTexts) {
+    auto rate = [&](const char* name) {
+        return std::to_string(
+            ok("save_tax",
+               {{"business_id", 1}, {"id", nullptr}, {"input", {{"name", name}, {"rate", "5"}}}})
+                .get<std::int64_t>());
+    };
+    const std::string one = rate("A"), two = rate("B");
     const auto id = save({{"name", " Consulting "},
                           {"description", "   "},
                           {"sku", " C-1 "},
-                          {"tax_ids", {"2", "1", "2"}}});
+                          {"tax_ids", {two, one, two}}});
     const json item = rows("SELECT * FROM items WHERE id = ?1", {id})[0];
     EXPECT_EQ(item["name"], "Consulting");
     EXPECT_EQ(item["description"], nullptr);
     EXPECT_EQ(item["sku"], "C-1");
     EXPECT_EQ(item["unit"], nullptr);
-    EXPECT_EQ(item["tax_ids"], json({"2", "1", "2"}));
+    EXPECT_EQ(item["tax_ids"], json({two, one, two}));
     EXPECT_EQ(
         rows("SELECT tax_ids FROM items WHERE id = ?1", {save({{"name", "Plain"}})})[0]["tax_ids"],
         json::array());

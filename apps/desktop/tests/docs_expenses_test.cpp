@@ -59,7 +59,7 @@ TEST_F(Expenses, ChecksInTheirOrderWriteNothing) {
         {"impossible date", expense(1000, "2025-02-30"), "Invalid date"},
         {"a category no row has",
          {{"date", "2025-03-01"}, {"amount", 1}, {"category_id", 999}},
-         "database error: FOREIGN KEY constraint failed"},
+         "Choose a category"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,7 +186,7 @@ TEST_F(RecurringTest, AResetWalksTheOldOccurrencesAsSkipsWithinTheRunsLimit) {
 TEST_F(RecurringTest, AFailedOccurrenceIsRecordedAndRetried) {
     const std::int64_t failing = save_profile(profile("Failing", "2025-01-10"));
     const std::int64_t fine = save_profile(profile("Fine", "2025-02-10"));
-    // A customer the documents table does not know.
+    // A customer the business does not have.
     exec(
         "UPDATE recurring_profiles SET template=json_set(template, '$.customer_id', 999) "
         "WHERE id=?1",
@@ -201,7 +201,7 @@ TEST_F(RecurringTest, AFailedOccurrenceIsRecordedAndRetried) {
     EXPECT_EQ(failed[0]["occurrence_index"], 0);
     EXPECT_EQ(failed[0]["document_id"], nullptr);
     const std::string first_error = failed[0]["error"];
-    EXPECT_TRUE(first_error.starts_with("database error: FOREIGN KEY")) << first_error;
+    EXPECT_EQ(first_error, "Choose a customer");
     EXPECT_EQ(stored_profile(failing)["next_index"], 0);
     EXPECT_EQ(stored_profile(failing)["last_run_at"], nullptr);
 

@@ -9,6 +9,7 @@
 #include "tv_db/businesses.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/settings.hpp"
 #include "tv_db/transaction.hpp"
@@ -103,7 +104,9 @@ std::expected<Sources, DbError> read_sources(Connection& conn, std::int64_t busi
     Sources sources;
     sources.business = TV_TRY(get_business(conn, business_id));
     if (customer_id) {
-        // Looked up by id alone; a missing or unreadable customer is no customer.
+        // Another business's customer would lend this one its terms and currency.
+        TV_TRY(references::require_customer(conn, business_id, *customer_id));
+        // An unreadable customer is no customer.
         if (auto row =
                 query_one_json_by_id(conn, "SELECT * FROM customers WHERE id=?1", *customer_id)) {
             sources.customer = std::move(*row);

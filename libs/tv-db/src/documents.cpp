@@ -1,5 +1,6 @@
 #include "tv_db/documents.hpp"
 
+#include <array>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -10,8 +11,10 @@
 #include "tv_core/json_text.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/numbering.hpp"
+#include "tv_core/one_of.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/items.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/settings.hpp"
 #include "tv_db/text.hpp"
@@ -30,6 +33,30 @@ namespace {
 
 using tv_core::DocumentInput;
 using tv_core::calc::TaxRate;
+
+constexpr std::array<std::string_view, 3> KINDS = {"invoice", "quote", "credit_note"};
+
+bool is_date(std::string_view text) {
+    return tv_core::Date::parse(trim(text)).has_value();
+}
+
+// Present and not blank: it must be a date.
+std::expected<void, DbError> check_optional_date(const std::optional<std::string>& text) {
+    if (text && !trim(*text).empty() && !is_date(*text))
+        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", *text)));
+    return {};
+}
+
+// Every id the document names belongs to the business.
+std::expected<void, DbError> check_references(Connection& conn, std::int64_t business_id,
+                                              const DocumentInput& input) {
+    TV_TRY(references::require_customer(conn, business_id, input.customer_id));
+    for (const tv_core::LineDoc& line : input.lines)
+        TV_TRY(references::require_tax_rates(conn, business_id, line.tax_ids));
+    TV_TRY(references::refuse_foreign_document(conn, business_id, input.credit_for_id));
+    TV_TRY(references::refuse_foreign_profile(conn, business_id, input.recurring_profile_id));
+    return {};
+}
 
 std::string_view default_pattern(std::string_view kind) {
     if (kind == "credit_note")
@@ -316,6 +343,7 @@ struct Prepared {
 std::expected<Prepared, DbError> prepare(Connection& conn, std::int64_t business_id,
                                          const DocumentInput& input) {
     tv_core::calc::CalcInput calc = TV_TRY(tax_context(conn, business_id, input));
+    TV_TRY(check_references(conn, business_id, input));
     tv_core::calc::DocumentTotals totals = TV_TRY(tv_core::calc::compute_totals(calc));
     std::string issue_date(trim(input.issue_date));
     const auto date = tv_core::Date::parse(issue_date);
@@ -457,9 +485,26 @@ std::expected<void, DbError> refresh_totals(Connection& conn, std::int64_t docum
     return {};
 }
 
+std::expected<void, DbError> check(const DocumentInput& input) {
+    if (!tv_core::one_of(KINDS, input.kind))
+        return std::unexpected(DbError::message("Unknown document type"));
+    if (input.customer_id <= 0)
+        return std::unexpected(DbError::message("Choose a customer"));
+    if (trim(input.issue_date).empty())
+        return std::unexpected(DbError::message("Enter the issue date"));
+    if (!is_date(input.issue_date))
+        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
+    TV_TRY(check_optional_date(input.due_date));
+    TV_TRY(check_optional_date(input.valid_until));
+    if (trim(input.currency).size() != 3)
+        return std::unexpected(DbError::message("Invalid currency"));
+    return {};
+}
+
 std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                           std::optional<std::int64_t> document_id,
                                           const DocumentInput& input) {
+    TV_TRY(check(input));
     const Prepared doc = TV_TRY(prepare(conn, business_id, input));
     std::int64_t id = 0;
     if (document_id) {

@@ -2,6 +2,7 @@
 
 #include "tv_core/date.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/text.hpp"
 
 namespace tv_db::expenses {
@@ -61,6 +62,9 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
                                           const ExpenseInput& input,
                                           const std::optional<std::string>& receipt) {
     TV_TRY(check(input));
+    TV_TRY(references::require_category(conn, business_id, input.category_id));
+    if (input.customer_id)
+        TV_TRY(references::require_customer(conn, business_id, *input.customer_id));
     Params values = {business_id,
                      input.date,
                      input.category_id,

@@ -5,6 +5,7 @@
 #include "tv_core/json_text.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/text.hpp"
 
@@ -37,6 +38,7 @@ std::expected<std::int64_t, DbError> upsert_item(Connection& conn, std::int64_t 
     const std::string name(trim(input.name));
     if (name.empty())
         return std::unexpected(DbError::message("Item name is required"));
+    TV_TRY(references::require_tax_rates(conn, business_id, input.tax_ids));
     const std::string price = tv_core::money::parse_decimal_lenient(input.unit_price).to_string();
     const std::string tax_ids = tax_ids_json(input.tax_ids);
     const auto description = clean_optional(input.description);

@@ -9,6 +9,7 @@
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/documents.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
@@ -233,6 +234,9 @@ std::expected<std::int64_t, DbError> save_profile(Connection& conn, std::int64_t
                                                   std::optional<std::int64_t> id,
                                                   const ProfileInput& input) {
     TV_TRY(check_profile(input));
+    TV_TRY(references::require_customer(conn, business_id, input.customer_id));
+    for (const tv_core::LineDoc& line : input.template_.lines)
+        TV_TRY(references::require_tax_rates(conn, business_id, line.tax_ids));
     DocumentInput stored = input.template_;
     stored.kind = "invoice";
     stored.customer_id = input.customer_id;

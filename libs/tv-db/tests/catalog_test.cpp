@@ -134,6 +134,12 @@ TEST_F(CatalogTest, UpdatingARateOfAnotherBusinessChangesNothing) {
 }
 
 TEST_F(CatalogTest, ItemFieldsAreCleanedUp) {
+    {
+        auto conn = db.lock();
+        ASSERT_TRUE(conn->execute_batch("INSERT INTO tax_rates (id, business_id, name, rate) "
+                                        "VALUES (1, 1, 'VAT', '20'), (2, 1, 'Levy', '5')")
+                        .has_value());
+    }
     const auto id = expect_ok(db.run(
         upsert_item, 1, std::nullopt,
         ItemInput{"  Widget ", "  blue  ", "   ", std::nullopt, "€1,234.50", {"2", "1", "2"}}));
@@ -166,11 +172,25 @@ TEST_F(CatalogTest, ItemNameIsRequired) {
 TEST_F(CatalogTest, ItemUpdateKeepsItsBusinessAndReturnsTheGivenId) {
     const auto id =
         expect_ok(db.run(upsert_item, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {}}));
-    EXPECT_EQ(expect_ok(db.run(upsert_item, 1, id, ItemInput{"B", {}, {}, "h", "2", {"3"}})), id);
+    const auto vat = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"VAT", "20"}, std::nullopt));
+    EXPECT_EQ(expect_ok(db.run(upsert_item, 1, id,
+                               ItemInput{"B", {}, {}, "h", "2", {std::to_string(vat)}})),
+              id);
     EXPECT_EQ(item(id)["name"], "B");
     EXPECT_EQ(item(id)["unit"], "h");
     EXPECT_EQ(expect_ok(db.run(upsert_item, 2, id, ItemInput{"C", {}, {}, {}, "3", {}})), id);
     EXPECT_EQ(item(id)["name"], "B");
+}
+
+TEST_F(CatalogTest, AnItemTakesOnlyItsBusinesssRates) {
+    const auto theirs = expect_ok(db.run(insert_tax_rate, 2, TaxInput{"X", "10"}, std::nullopt));
+    for (const std::string& tax : {std::to_string(theirs), std::string("VAT"), std::string("")}) {
+        auto saved = db.run(upsert_item, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {tax}});
+        ASSERT_FALSE(saved.has_value()) << tax;
+        EXPECT_EQ(saved.error().text(), "Choose a tax rate");
+    }
+    auto conn = db.lock();
+    EXPECT_EQ(scalar(*conn, "SELECT COUNT(*) FROM items"), 0);
 }
 
 TEST(TaxIdsJson, WritesACompactArrayOfStrings) {

@@ -36,10 +36,12 @@ TEST_F(DefaultsTest, CustomerGivesCurrencyLanguageTermsAndExemption) {
     EXPECT_EQ(bob["due_date"], "2024-03-17");
     EXPECT_EQ(bob["tax_exempt"], true);
 
-    // Another business's customer is still used: the lookup is by id alone.
-    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", 20))["currency"], "USD");
-    EXPECT_EQ(expect_ok(db.run(defaults, 1, "invoice", 404)),
-              expect_ok(db.run(defaults, 1, "invoice", std::nullopt)));
+    // Another business's customer would lend its terms and currency.
+    for (std::int64_t customer : {20, 404}) {
+        auto refused = db.run(defaults, 1, "invoice", customer);
+        ASSERT_FALSE(refused.has_value()) << customer;
+        EXPECT_EQ(refused.error().text(), "Choose a customer");
+    }
 }
 
 TEST_F(DefaultsTest, KindDecidesDatesNumberAndNotes) {

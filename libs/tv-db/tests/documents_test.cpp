@@ -125,7 +125,10 @@ TEST_F(SaveTest, UpdateOfAMissingOrVoidDocumentIsRefused) {
     {
         auto conn = db.lock();
         auto tx = expect_ok(Transaction::begin(*conn));
-        auto other = documents::save(*conn, 2, id, input());
+        auto theirs = input();
+        theirs.customer_id = 20;
+        theirs.lines = {line("1", "100.00", {})};
+        auto other = documents::save(*conn, 2, id, theirs);
         ASSERT_FALSE(other.has_value());
         EXPECT_EQ(other.error().text(), "not found");
     }
@@ -228,7 +231,7 @@ TEST_F(SaveTest, LineTextsAndDecimalsAreStoredCleaned) {
     a.unit = " h ";
     a.item_id = 77;
     a.discount = tv_core::Discount{tv_core::DiscountKind::amount, tv_core::Decimal()};
-    in.lines = {a, line("2.50", "€ 12.50", {"3", "99", "1", "3"}), line("1,5", "abc", {})};
+    in.lines = {a, line("2.50", "€ 12.50", {"1", "1"}), line("1,5", "abc", {})};
     const auto id = save_ok(in);
     EXPECT_EQ(text("SELECT group_concat(name || '|' || IFNULL(description, 'NULL') || '|' || "
                    "quantity || '|' || IFNULL(unit, 'NULL') || '|' || unit_price || '|' || "
@@ -237,7 +240,7 @@ TEST_F(SaveTest, LineTextsAndDecimalsAreStoredCleaned) {
                    "FROM (SELECT * FROM document_lines WHERE document_id=?1 ORDER BY position)",
                    {id}),
               R"(Design|NULL|2|h|1234.50|NULL|["1"]|77;)"
-              R"(Work|NULL|2.50|NULL|12.50|NULL|["3","99","1","3"]|NULL;)"
+              R"(Work|NULL|2.50|NULL|12.50|NULL|["1","1"]|NULL;)"
               R"(Work|NULL|15|NULL|0|NULL|[]|NULL)");
     EXPECT_EQ(text("SELECT taxes_json FROM documents"),
               R"([{"id":"1","name":"VAT","rate":"20","compound":false}])");
@@ -315,7 +318,8 @@ TEST_F(SaveTest, IssueDateMustBeARealDate) {
     for (const char* date : {"2024-02-30", "", "01/02/2024", "2024-2-1"}) {
         auto in = input();
         in.issue_date = date;
-        expect_refused(in, std::nullopt, std::string("Invalid date: ") + date);
+        expect_refused(in, std::nullopt,
+                       *date ? std::string("Invalid date: ") + date : "Enter the issue date");
     }
     EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM number_sequences"), 0);
@@ -328,7 +332,7 @@ TEST_F(SaveTest, LanguageComesFromTheInputThenTheCustomer) {
         const char* stored;
     };
     const Case cases[] = {
-        {std::nullopt, 10, "de"}, {" fr ", 10, "fr"}, {"  ", 11, "en"}, {std::nullopt, 20, "en"}};
+        {std::nullopt, 10, "de"}, {" fr ", 10, "fr"}, {"  ", 11, "en"}, {std::nullopt, 11, "en"}};
     for (const Case& c : cases) {
         auto in = input();
         in.language = c.language;
@@ -337,14 +341,16 @@ TEST_F(SaveTest, LanguageComesFromTheInputThenTheCustomer) {
     }
 }
 
-TEST_F(SaveTest, StorageFailuresLeaveNothingBehind) {
+TEST_F(SaveTest, RefusalsLeaveNothingBehind) {
     auto in = input();
     in.customer_id = 999;
-    expect_refused(in, std::nullopt, "database error: FOREIGN KEY constraint failed");
-    auto bad_kind = input("receipt");
-    expect_refused(
-        bad_kind, std::nullopt,
-        "database error: CHECK constraint failed: kind IN ('invoice','quote','credit_note')");
+    expect_refused(in, std::nullopt, "Choose a customer");
+    in.customer_id = 20;  // of the other business
+    expect_refused(in, std::nullopt, "Choose a customer");
+    auto foreign_rate = input();
+    foreign_rate.lines = {line("1", "1.00", {"1", "99"})};
+    expect_refused(foreign_rate, std::nullopt, "Choose a tax rate");
+    expect_refused(input("receipt"), std::nullopt, "Unknown document type");
     EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM number_sequences"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);

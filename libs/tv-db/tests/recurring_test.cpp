@@ -52,6 +52,13 @@ class RecurringStoreTest : public ::testing::Test {
         return in;
     }
 
+    // Business 2's, for its customer 20.
+    static ProfileInput zeds_profile() {
+        ProfileInput in = profile("Theirs");
+        in.customer_id = 20;
+        return in;
+    }
+
     std::expected<std::int64_t, DbError> save(const ProfileInput& in,
                                               std::optional<std::int64_t> id = std::nullopt,
                                               std::int64_t business_id = 1) {
@@ -189,7 +196,7 @@ TEST_F(RecurringStoreTest, UpdatingRestartsTheScheduleOnlyWhenItsDatesChange) {
 }
 
 TEST_F(RecurringStoreTest, UpdatingAnotherBusinesssProfileChangesNothing) {
-    const std::int64_t theirs = expect_ok(save(profile(), std::nullopt, 2));
+    const std::int64_t theirs = expect_ok(save(zeds_profile(), std::nullopt, 2));
     const json before = stored(theirs);
     EXPECT_EQ(expect_ok(save(profile("Mine"), theirs, 1)), theirs);
     EXPECT_EQ(stored(theirs), before);
@@ -197,12 +204,15 @@ TEST_F(RecurringStoreTest, UpdatingAnotherBusinesssProfileChangesNothing) {
     EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM recurring_profiles"), 1);
 }
 
-TEST_F(RecurringStoreTest, ACustomerTheTableRefusesIsADatabaseError) {
-    ProfileInput in = profile();
-    in.customer_id = 12345;
-    auto saved = save(in);
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().kind(), DbError::Kind::Database);
+TEST_F(RecurringStoreTest, ACustomerOfNoRowOrOfAnotherBusinessIsRefused) {
+    for (std::int64_t customer : {12345, 20}) {
+        ProfileInput in = profile();
+        in.customer_id = customer;
+        auto saved = save(in);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().text(), "Choose a customer");
+    }
+    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM recurring_profiles"), 0);
 }
 
 TEST(RecurringSchedule, IsReadFromTheRowWithItsFallbacks) {
@@ -304,7 +314,7 @@ TEST_F(RecurringStoreTest, ListsActiveProfilesFirstThenByNameInByteOrder) {
     ProfileInput apple = profile("apple");
     apple.customer_id = 7;
     const std::int64_t apple_id = expect_ok(save(apple));
-    expect_ok(save(profile("Theirs"), std::nullopt, 2));
+    expect_ok(save(zeds_profile(), std::nullopt, 2));
     sql("INSERT INTO recurring_runs (profile_id, occurrence_index, occurrence_date, document_id, "
         "error) VALUES (" +
         std::to_string(zulu_id) + ", 0, '2025-01-31', 55, NULL), (" + std::to_string(zulu_id) +

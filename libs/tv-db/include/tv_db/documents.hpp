@@ -70,10 +70,16 @@ struct NextNumber {
 [[nodiscard]] std::expected<std::string, DbError> breakdown_json(
     const std::vector<tv_core::calc::TaxBreakdownEntry>& breakdown);
 
+// The checks every document save makes before it reads anything, in the
+// order the user is told about them: kind, customer, dates, currency.
+[[nodiscard]] std::expected<void, DbError> check(const tv_core::DocumentInput& input);
+
 // Creates the document (no id) or changes that document of the business, with
 // its lines, totals and number; returns its id. A change may not take the
 // total below what is settled on it (an invoice's payments and credit, a
-// credit note's applied credit). The caller commits.
+// credit note's applied credit). Runs `check` first and refuses a customer,
+// tax rate or link of another business, so every road that writes a document
+// is held to the same rules. The caller commits.
 [[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                                         std::optional<std::int64_t> document_id,
                                                         const tv_core::DocumentInput& input);

@@ -20,21 +20,9 @@ namespace commands::docs {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> KINDS = {"invoice", "quote", "credit_note"};
 // `converted` is left to convert_quote, which also links the invoice.
 constexpr std::array<std::string_view, 5> SETTABLE_STATUSES = {"draft", "sent", "void", "accepted",
                                                                "declined"};
-
-bool is_date(std::string_view text) {
-    return tv_core::Date::parse(tv_db::trim(text)).has_value();
-}
-
-// Present and not blank: it must be a date.
-std::expected<void, AppError> check_optional_date(const std::optional<std::string>& text) {
-    if (text && !tv_db::trim(*text).empty() && !is_date(*text))
-        return std::unexpected(AppError::message(fmt::format("Invalid date: {}", *text)));
-    return {};
-}
 
 }  // namespace
 
@@ -67,17 +55,8 @@ std::expected<tv_core::calc::DocumentTotals, AppError> calc_document(state::AppS
 }
 
 std::expected<void, AppError> check_document(const tv_core::DocumentInput& input) {
-    if (!tv_core::one_of(KINDS, input.kind))
-        return std::unexpected(AppError::message("Unknown document type"));
-    if (input.customer_id <= 0)
-        return std::unexpected(AppError::message("Choose a customer"));
-    if (!is_date(input.issue_date))
-        return std::unexpected(
-            AppError::message(fmt::format("Invalid date: {}", input.issue_date)));
-    TV_TRY(check_optional_date(input.due_date));
-    TV_TRY(check_optional_date(input.valid_until));
-    if (tv_db::trim(input.currency).size() != 3)
-        return std::unexpected(AppError::message("Invalid currency"));
+    // The store's save checks again; this refuses before the connection is locked.
+    TV_TRY(tv_db::documents::check(input));
     return {};
 }
 

@@ -1,0 +1,86 @@
+#include "tv_db/references.hpp"
+
+#include <charconv>
+
+#include "tv_core/try.hpp"
+#include "tv_db/rows.hpp"
+
+namespace tv_db::references {
+
+namespace {
+
+std::expected<bool, DbError> exists(Connection& conn, const char* sql, std::int64_t id,
+                                    std::int64_t business_id) {
+    return TV_TRY(query_row(conn, sql, {id, business_id}, first_int64)) > 0;
+}
+
+// The id's business, none when no row has the id.
+std::expected<std::optional<std::int64_t>, DbError> owner(Connection& conn, const char* sql,
+                                                          std::int64_t id) {
+    return query_optional_row(conn, sql, {id}, first_int64);
+}
+
+std::optional<std::int64_t> as_id(const std::string& text) {
+    std::int64_t id = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, id);
+    if (ec != std::errc() || at != end)
+        return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+std::expected<void, DbError> require_customer(Connection& conn, std::int64_t business_id,
+                                              std::int64_t customer_id) {
+    if (!TV_TRY(exists(conn, "SELECT COUNT(*) FROM customers WHERE id=?1 AND business_id=?2",
+                       customer_id, business_id)))
+        return std::unexpected(DbError::message("Choose a customer"));
+    return {};
+}
+
+std::expected<void, DbError> require_tax_rates(Connection& conn, std::int64_t business_id,
+                                               const std::vector<std::string>& ids) {
+    for (const std::string& text : ids) {
+        const auto id = as_id(text);
+        if (!id ||
+            !TV_TRY(exists(conn, "SELECT COUNT(*) FROM tax_rates WHERE id=?1 AND business_id=?2",
+                           *id, business_id)))
+            return std::unexpected(DbError::message("Choose a tax rate"));
+    }
+    return {};
+}
+
+std::expected<void, DbError> require_category(Connection& conn, std::int64_t business_id,
+                                              std::optional<std::int64_t> category_id) {
+    if (category_id &&
+        !TV_TRY(exists(conn,
+                       "SELECT COUNT(*) FROM expense_categories WHERE id=?1 AND business_id=?2",
+                       *category_id, business_id)))
+        return std::unexpected(DbError::message("Choose a category"));
+    return {};
+}
+
+std::expected<void, DbError> refuse_foreign_document(Connection& conn, std::int64_t business_id,
+                                                     std::optional<std::int64_t> document_id) {
+    if (!document_id)
+        return {};
+    const auto business =
+        TV_TRY(owner(conn, "SELECT business_id FROM documents WHERE id=?1", *document_id));
+    if (business && *business != business_id)
+        return std::unexpected(DbError::not_found());
+    return {};
+}
+
+std::expected<void, DbError> refuse_foreign_profile(Connection& conn, std::int64_t business_id,
+                                                    std::optional<std::int64_t> profile_id) {
+    if (!profile_id)
+        return {};
+    const auto business =
+        TV_TRY(owner(conn, "SELECT business_id FROM recurring_profiles WHERE id=?1", *profile_id));
+    if (business && *business != business_id)
+        return std::unexpected(DbError::not_found());
+    return {};
+}
+
+}  // namespace tv_db::references
