@@ -52,7 +52,7 @@ TEST_F(CustomerCommands, InputIsCheckedAndCleanedAsStored) {
                           {"email", " ann@example.com "},
                           {"company", "   "},
                           {"currency", " gbp "},
-                          {"payment_terms_days", -5},
+                          {"payment_terms_days", 5},
                           {"tax_exempt", true}});
     const json c = customer(id);
     EXPECT_EQ(c["name"], "Ann");
@@ -60,7 +60,7 @@ TEST_F(CustomerCommands, InputIsCheckedAndCleanedAsStored) {
     EXPECT_EQ(c["company"], nullptr);
     EXPECT_EQ(c["currency"], "GBP");
     EXPECT_EQ(c["language"], "en");
-    EXPECT_EQ(c["payment_terms_days"], -5);
+    EXPECT_EQ(c["payment_terms_days"], 5);
     EXPECT_EQ(c["tax_exempt"], 1);
     // The business's currency when none is given; blank e-mail passes as NULL.
     const json plain = customer(save({{"name", "Bob"}, {"email", "  "}, {"language", " fr "}}));

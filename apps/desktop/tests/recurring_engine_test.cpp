@@ -100,7 +100,7 @@ TEST_F(RecurringTest, StatusAndDueDateFollowTheProfile) {
         {"sent with 14 days", true, nullptr, 14, "sent", "2025-03-24"},
         {"draft", false, nullptr, 14, "draft", "2025-03-24"},
         {"no days", true, nullptr, 0, "sent", "2025-03-10"},
-        {"negative days", true, nullptr, -5, "sent", "2025-03-05"},
+        {"negative days stored before they were refused", true, "-5", 14, "sent", "2025-03-05"},
         {"days that are not an integer", true, "soon", 14, "sent", "2025-04-09"},
         {"days beyond the calendar", true, nullptr, std::numeric_limits<std::int64_t>::max(),
          "sent", "2025-03-10"},

@@ -47,6 +47,10 @@ std::expected<Cleaned, DbError> cleaned(const tv_core::BusinessInput& input) {
     std::string name(trim(input.name));
     if (name.empty())
         return std::unexpected(DbError::message("Business name is required"));
+    if (input.payment_terms_days && *input.payment_terms_days < 0)
+        return std::unexpected(DbError::message("Payment terms cannot be negative"));
+    if (input.quote_validity_days && *input.quote_validity_days < 0)
+        return std::unexpected(DbError::message("Quote validity cannot be negative"));
     return Cleaned{
         std::move(name),
         TV_TRY(tv_core::json::to_text(nlohmann::json(input.extra_ids))),

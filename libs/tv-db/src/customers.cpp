@@ -121,6 +121,9 @@ std::expected<void, DbError> validate(const CustomerInput& input) {
     if (trim(input.name).empty()) {
         return std::unexpected(DbError::message("Customer name is required"));
     }
+    // Negative terms would make its invoices due before they are issued.
+    if (input.payment_terms_days && *input.payment_terms_days < 0)
+        return std::unexpected(DbError::message("Payment terms cannot be negative"));
     if (const auto email = clean_optional(input.email)) {
         if (email->find('@') == std::string::npos || email->find(' ') != std::string::npos) {
             return std::unexpected(DbError::message("Invalid email address: " + *email));

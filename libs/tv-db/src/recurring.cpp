@@ -221,6 +221,12 @@ std::expected<void, DbError> check_profile(const ProfileInput& input) {
         if (*end < *start)
             return std::unexpected(DbError::message("End date is before start date"));
     }
+    // A profile due before it is issued, or one that stops before its first
+    // invoice, stays active and never does what it says.
+    if (input.max_count && *input.max_count < 1)
+        return std::unexpected(DbError::message("Stop after at least one invoice"));
+    if (input.due_days < 0)
+        return std::unexpected(DbError::message("Payment due cannot be negative"));
     if (input.template_.lines.empty())
         return std::unexpected(DbError::message("Add at least one line item"));
     if (input.customer_id < 1)

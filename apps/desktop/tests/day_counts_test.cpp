@@ -1,0 +1,101 @@
+#include <string>
+
+#include "recurring_fixture.hpp"
+
+// Day counts that would make a document due before it is issued, or a profile
+// that can never issue, are refused wherever they are saved.
+namespace recurring_test {
+namespace {
+
+using DayCounts = RecurringTest;
+
+TEST_F(DayCounts, NegativeCountsAreRefusedZeroIsTaken) {
+    const std::string terms = "Payment terms cannot be negative";
+    const std::string validity = "Quote validity cannot be negative";
+    const json business = {{"name", "Shop"}, {"currency", "EUR"}, {"locale", "en-IE"}};
+    auto with = [](json input, const char* key, json value) {
+        input[key] = std::move(value);
+        return input;
+    };
+    auto profile_with = [&](const char* key, json value) {
+        return with(profile("Hosting", "2025-04-01"), key, std::move(value));
+    };
+    struct Case {
+        const char* name;
+        const char* command;
+        json args;
+        std::string text;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"a customer's terms",
+         "save_customer",
+         {{"business_id", business_},
+          {"id", nullptr},
+          {"input", {{"name", "Bob"}, {"payment_terms_days", -7}}}},
+         terms},
+        {"a customer's terms of 0",
+         "save_customer",
+         {{"business_id", business_},
+          {"id", nullptr},
+          {"input", {{"name", "Bob"}, {"payment_terms_days", 0}}}},
+         ""},
+        {"a new business's terms",
+         "create_business",
+         {{"input", with(business, "payment_terms_days", -1)}, {"apply_preset", false}},
+         terms},
+        {"a new business's validity",
+         "create_business",
+         {{"input", with(business, "quote_validity_days", -1)}, {"apply_preset", false}},
+         validity},
+        {"the business's terms",
+         "update_business",
+         {{"business_id", business_}, {"input", with(business, "payment_terms_days", -10)}},
+         terms},
+        {"the business's validity",
+         "update_business",
+         {{"business_id", business_}, {"input", with(business, "quote_validity_days", -1)}},
+         validity},
+        {"the business's counts of 0",
+         "update_business",
+         {{"business_id", business_},
+          {"input", with(with(business, "quote_validity_days", 0), "payment_terms_days", 0)}},
+         ""},
+        {"a profile's due days",
+         "save_recurring",
+         {{"business_id", business_}, {"id", nullptr}, {"input", profile_with("due_days", -5)}},
+         "Payment due cannot be negative"},
+        {"stop after no invoice",
+         "save_recurring",
+         {{"business_id", business_}, {"id", nullptr}, {"input", profile_with("max_count", 0)}},
+         "Stop after at least one invoice"},
+        {"stop after fewer than none",
+         "save_recurring",
+         {{"business_id", business_}, {"id", nullptr}, {"input", profile_with("max_count", -1)}},
+         "Stop after at least one invoice"},
+        {"stop after one, due at once",
+         "save_recurring",
+         {{"business_id", business_},
+          {"id", nullptr},
+          {"input", with(profile_with("max_count", 1), "due_days", 0)}},
+         ""},
+    };
+    auto stored = [&] {
+        return json::array({json(rows("SELECT * FROM businesses")),
+                            json(rows("SELECT * FROM customers")),
+                            json(rows("SELECT * FROM recurring_profiles"))})
+            .dump();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.empty()) {
+            ok(c.command, c.args);
+            continue;
+        }
+        const std::string before = stored();
+        EXPECT_EQ(refused(c.command, c.args), c.text);
+        EXPECT_EQ(stored(), before);
+    }
+}
+
+}  // namespace
+}  // namespace recurring_test
