@@ -204,6 +204,16 @@ TEST_F(RecurringCommandsTest, DeletingKeepsTheInvoicesUnlinked) {
     EXPECT_EQ(ok("delete_recurring", {{"business_id", business_}, {"id", 9999}}), nullptr);
 }
 
+TEST_F(RecurringCommandsTest, ACustomerOnlyAProfileUsesIsKept) {
+    const std::int64_t id = save_profile(profile("Hosting", "2025-04-01"));
+    EXPECT_EQ(refused("delete_customer", {{"business_id", business_}, {"id", customer_}}),
+              "This customer is used by a recurring invoice");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE id=?1", {customer_}), 1);
+    ok("delete_recurring", {{"business_id", business_}, {"id", id}});
+    ok("delete_customer", {{"business_id", business_}, {"id", customer_}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE id=?1", {customer_}), 0);
+}
+
 TEST_F(RecurringCommandsTest, RunNowRepliesWithTheCountAndAnnouncesOnlyNewInvoices) {
     auto run_now = [&] {
         auto reply = tv_test::dispatch_and_wait("run_recurring_now", json::object(), app_);

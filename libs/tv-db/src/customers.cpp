@@ -303,6 +303,11 @@ std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
     if (documents > 0)
         return std::unexpected(
             DbError::message("This customer has documents. Archive them instead."));
+    const std::int64_t profiles =
+        TV_TRY(query_row(conn, "SELECT COUNT(*) FROM recurring_profiles WHERE customer_id = ?1",
+                         {customer_id}, first_int64));
+    if (profiles > 0)
+        return std::unexpected(DbError::message("This customer is used by a recurring invoice"));
     TV_TRY(execute(conn, "DELETE FROM customers WHERE id = ?1 AND business_id = ?2",
                    {customer_id, business_id}));
     return {};
