@@ -110,6 +110,17 @@ TEST(StatementData, InvoiceDetailShowsItsDueDate) {
     EXPECT_EQ(rows[1]["detail"], "Due Date soon");
 }
 
+TEST(StatementData, APaymentNamesItsInvoiceWholeWhenTheNumberHoldsABar) {
+    CustomerStatement s = statement("en");
+    s.statement = *tv_core::build_statement(
+        {{d("2024-02-03"), "payment", "", "2026|07|bank_transfer", 0, 100},
+         {d("2024-02-04"), "payment", "", "2026|08|", 0, 100}},
+        d("2024-02-01"), d("2024-02-29"));
+    const json rows = build_statement_data(s, business(), {})["statement"]["rows"];
+    EXPECT_EQ(rows[0]["detail"], "For invoice 2026|07");
+    EXPECT_EQ(rows[1]["detail"], "For invoice 2026|08");
+}
+
 TEST(StatementData, LanguageOfTheArgumentsElseOfTheCustomer) {
     struct Case {
         std::optional<std::string> language;

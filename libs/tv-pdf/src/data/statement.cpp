@@ -34,9 +34,10 @@ std::string detail(const RenderContext& ctx, const tv_core::StatementRow& row) {
     }
     if (row.kind == "credit_note")
         return "";
-    // A payment's description is the paid document's number, a bar and the method.
+    // A payment's description is the paid document's number, a bar and the method. A number
+    // may hold a bar of its own; the method is what follows the last one.
     return label_or(ctx.labels, "for_invoice") + " " +
-           row.description.substr(0, row.description.find('|'));
+           row.description.substr(0, row.description.rfind('|'));
 }
 
 std::string type_label(const RenderContext& ctx, const std::string& kind) {
