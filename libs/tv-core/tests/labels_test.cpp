@@ -35,6 +35,8 @@ TEST(Labels, CarryTheTranslatedTexts) {
     EXPECT_EQ(table["es"]["thank_you"], "Gracias por su confianza.");
     EXPECT_EQ(table["en"]["terms"], "Terms & Conditions");
     EXPECT_EQ(table["de"]["type"], "Art");
+    // Quotes and credit notes carry it too: the date of issue, not the invoice date.
+    EXPECT_EQ(table["de"]["issue_date"], "Ausstellungsdatum");
 }
 
 TEST(Labels, AreParsedOnceAndSharedAcrossThreads) {

@@ -67,8 +67,11 @@ json statement_section(const RenderContext& ctx, const tv_core::Statement& st) {
     json summary = json::array(
         {summary_row(label("opening_balance"), money_text(ctx, st.opening_balance), false),
          summary_row(label("total_invoiced"), money_text(ctx, st.total_debits), false),
-         // The sign is written even for nothing received.
-         summary_row(label("total_received"), deducted_text(ctx, st.total_credits), false),
+         // Nothing received takes no sign: "−0.00" reads as money owed back.
+         summary_row(
+             label("total_received"),
+             st.total_credits == 0 ? money_text(ctx, 0) : deducted_text(ctx, st.total_credits),
+             false),
          summary_row(label("closing_balance"), money_text(ctx, st.closing_balance), true)});
     return {{"columns", std::move(columns)},
             {"from_label", day_text(ctx, st.from)},

@@ -448,10 +448,13 @@ Node statement_table(const Ctx& ctx, const TableStyle& style) {
          {},
          {ctx.body.weight(500)(text(st, "opening"))}});
     for (const json& e : member(st, "rows")) {
-        std::vector<Span> reference{ctx.body(text(e, "reference"))};
+        const std::string number = text(e, "reference");
+        std::vector<Span> reference{ctx.body(number)};
         std::string detail = text(e, "detail");
         if (!detail.empty()) {
-            reference.push_back(ctx.body(" · "));
+            // The separator only stands between two parts.
+            if (!number.empty())
+                reference.push_back(ctx.body(" · "));
             reference.push_back(ctx.body.em(0.85).fill(MUTED)(detail));
         }
         row({{ctx.body(text(e, "date"))},
