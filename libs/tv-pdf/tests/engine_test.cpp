@@ -7,6 +7,7 @@
 #include "engine/fonts.hpp"
 #include "engine/image.hpp"
 #include "engine/layout.hpp"
+#include "engine/text.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -174,6 +175,98 @@ TEST_F(FlowTest, UnbreakableBlocksMoveWholeToTheNextPage) {
     // Bigger than a page: placed anyway rather than lost.
     auto huge = lay({text("A"), line_of(500)});
     EXPECT_EQ(huge.size(), 2u);
+}
+
+TEST_F(FlowTest, AHeadingNeverEndsAPageWithoutALineOfItsText) {
+    auto heading = [](bool keep) {
+        Node n = text("NOTES");
+        std::get<Par>(n.v).keep_with_next = keep;
+        return n;
+    };
+    // 380 pt of content height: after 355 pt the heading's line fits, its text's does not.
+    for (bool keep : {false, true}) {
+        auto pages =
+            lay({line_of(355), heading(keep), Node{Space{3, true}}, text("Pay by Friday")});
+        ASSERT_EQ(pages.size(), 2u) << keep;
+        EXPECT_EQ(tops(pages[0]).size(), keep ? 1u : 2u) << keep;
+        EXPECT_EQ(tops(pages[1]).size(), keep ? 2u : 1u) << keep;
+    }
+    // With room for both it stays where it is.
+    EXPECT_EQ(lay({line_of(300), heading(true), Node{Space{3, true}}, text("Pay")}).size(), 1u);
+}
+
+class Typesetting : public ::testing::Test {
+  protected:
+    std::vector<ShapedLine> lines(const std::string& t, double width) {
+        auto fonts = Fonts::instance();
+        EXPECT_TRUE(fonts.has_value());
+        Par p;
+        TextStyle style;
+        style.fonts = "Inter";
+        p.spans = {{t, style}};
+        return shape(**fonts, p, width)->lines;
+    }
+    static std::string line_text(const ShapedLine& line) {
+        std::string out;
+        for (const auto& [x, run] : line.runs)
+            out += run->text;
+        return out;
+    }
+    static std::size_t glyph_count(const ShapedLine& line) {
+        std::size_t n = 0;
+        for (const auto& [x, run] : line.runs)
+            n += run->glyphs.size();
+        return n;
+    }
+};
+
+TEST_F(Typesetting, ALongWordBrokenInANarrowColumnGetsAHyphen) {
+    const auto broken = lines("Zusammengehoerigkeitsgemeinschaft", 60);
+    ASSERT_GT(broken.size(), 1u);
+    // The text layer keeps the word; the line draws one glyph more, the hyphen.
+    EXPECT_EQ(glyph_count(broken[0]), line_text(broken[0]).size() + 1);
+    std::string whole;
+    for (const auto& line : broken)
+        whole += line_text(line);
+    EXPECT_EQ(whole, "Zusammengehoerigkeitsgemeinschaft");
+}
+
+TEST_F(Typesetting, AnEmailAddressBreaksAfterItsAtOrADot) {
+    // Each part fits the column; the whole does not.
+    const auto broken = lines("annemarie.longname@examplecompany.com", 100);
+    ASSERT_GT(broken.size(), 1u);
+    std::string whole;
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        const std::string t = line_text(broken[i]);
+        whole += t;
+        EXPECT_EQ(glyph_count(broken[i]), t.size()) << t;  // no hyphen drawn
+        if (i + 1 < broken.size()) {
+            ASSERT_FALSE(t.empty());
+            EXPECT_TRUE(t.back() == '@' || t.back() == '.') << t;
+        }
+    }
+    EXPECT_EQ(whole, "annemarie.longname@examplecompany.com");
+}
+
+TEST_F(Typesetting, AnOverrideInOneFieldLeavesTheNextAsTyped) {
+    auto fonts = Fonts::instance();
+    ASSERT_TRUE(fonts.has_value());
+    TextStyle style;
+    style.fonts = "Inter";
+    Par p;
+    p.spans = {{"\u202Eabc", style}, {" def", style}};
+    const auto shaped = shape(**fonts, p, 0);
+    ASSERT_EQ(shaped->lines.size(), 1u);
+    double abc = -1, def = -1;
+    for (const auto& [x, run] : shaped->lines[0].runs) {
+        if (run->text.find("abc") != std::string::npos)
+            abc = x;
+        if (run->text.find("def") != std::string::npos)
+            def = x;
+    }
+    ASSERT_GE(abc, 0);
+    ASSERT_GE(def, 0);
+    EXPECT_LT(abc, def);  // the overridden field first, the next one after it, left to right
 }
 
 }  // namespace

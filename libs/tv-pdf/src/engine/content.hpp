@@ -50,6 +50,7 @@ struct Par {
     double leading = 6;           // between the baseline of one line and the top of the next
     Spacing spacing;
     std::string lang;
+    bool keep_with_next = false;  // a heading: moves on with the first line of what follows
 
     struct Shaped;
     mutable std::shared_ptr<const Shaped> natural;  // the unwrapped shaping, made once

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "engine/text.hpp"
 
@@ -55,8 +56,13 @@ class FlowBuilder {
         : engine_(engine), width_(width), regions_(regions), height_(regions.first), page_(page) {}
 
     void push_flow(const Flow& flow, HAlign align) {
-        for (const Node& node : flow)
-            push(node, align);
+        for (std::size_t i = 0; i < flow.size(); ++i) {
+            if (const auto* heading = std::get_if<Par>(&flow[i].v);
+                heading && heading->keep_with_next && !empty() &&
+                !fits(kept_height(*heading, flow, i + 1)))
+                next_region();
+            push(flow[i], align);
+        }
     }
     void push(const Node& node, HAlign align);
     std::vector<Frame> finish() {
@@ -120,6 +126,10 @@ class FlowBuilder {
         close_region();
         height_ = regions_.rest;
     }
+
+    // The heading's lines with the spacing and the first line of the
+    // paragraph after it (at `next` in the flow), spacing counted in full.
+    double kept_height(const Par& heading, const Flow& flow, std::size_t next);
 
     void close_region();
     void push_par(const Par& par, HAlign align);
@@ -522,6 +532,34 @@ void FlowBuilder::push(const Node& node, HAlign align) {
             }
         },
         node.v);
+}
+
+double FlowBuilder::kept_height(const Par& heading, const Flow& flow, std::size_t next) {
+    auto shaped = engine_.shaped(heading, width_);
+    double h = heading.spacing.above;
+    for (std::size_t k = 0; k < shaped->lines.size(); ++k)
+        h += shaped->lines[k].cap + (k > 0 ? heading.leading : 0);
+    // As spacing() collapses them: a weak space replaces the paragraphs'
+    // spacing, the larger of which counts otherwise; strong spaces add.
+    std::optional<double> weak;
+    double strong = 0;
+    for (std::size_t i = next; i < flow.size(); ++i) {
+        if (const auto* space = std::get_if<Space>(&flow[i].v)) {
+            if (space->weak)
+                weak = std::max(weak.value_or(space->amount), space->amount);
+            else
+                strong += space->amount;
+            continue;
+        }
+        if (const auto* text = std::get_if<Par>(&flow[i].v)) {
+            auto body = engine_.shaped(*text, width_);
+            if (!body->lines.empty())
+                h += weak.value_or(std::max(heading.spacing.below, text->spacing.above)) + strong +
+                     body->lines.front().cap;
+        }
+        break;
+    }
+    return h;
 }
 
 void FlowBuilder::push_par(const Par& par, HAlign align) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tv_pdf::engine {
 namespace {
@@ -47,6 +48,75 @@ void append_bytes(std::string& key, const T& value) {
 void append_text(std::string& key, const std::string& text) {
     append_bytes(key, text.size());
     key += text;
+}
+
+constexpr std::string_view ISOLATE = "\u2068";  // first strong isolate
+constexpr std::string_view POP_ISOLATE = "\u2069";
+constexpr std::string_view BREAK_HERE = "\u200b";  // zero width space
+
+bool is_blank_byte(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// A span's text as it is typeset. Each of its lines is isolated, so that a
+// direction override typed into a field ends with the field instead of
+// turning what follows around. An e-mail address may break only after its
+// "@" and its dots, never inside a name with an inserted hyphen; the ranges
+// it takes in the result are added to `whole`.
+std::string typeset_text(const std::string& text, std::size_t offset,
+                         std::vector<std::pair<std::size_t, std::size_t>>& whole) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t line_start = 0;
+    while (line_start <= text.size()) {
+        std::size_t line_end = std::min(text.find('\n', line_start), text.size());
+        out += ISOLATE;
+        std::size_t at = line_start;
+        while (at < line_end) {
+            std::size_t word_end = at;
+            while (word_end < line_end && !is_blank_byte(text[word_end]))
+                ++word_end;
+            const std::string_view word(text.data() + at, word_end - at);
+            if (word.find('@') != std::string_view::npos) {
+                const std::size_t start = offset + out.size();
+                for (std::size_t i = 0; i < word.size(); ++i) {
+                    out += word[i];
+                    if ((word[i] == '@' || word[i] == '.') && i + 1 < word.size())
+                        out += BREAK_HERE;
+                }
+                whole.emplace_back(start, offset + out.size());
+            } else {
+                out += word;
+            }
+            at = word_end;
+            while (at < line_end && is_blank_byte(text[at]))
+                out += text[at++];
+        }
+        out += POP_ISOLATE;
+        if (line_end == text.size())
+            break;
+        out += '\n';
+        line_start = line_end + 1;
+    }
+    return out;
+}
+
+// The source text of a run, without the marks typesetting added: it is the
+// PDF's text layer, which copying and searching read.
+std::string source_text(std::string_view typeset) {
+    std::string out;
+    out.reserve(typeset.size());
+    std::size_t at = 0;
+    while (at < typeset.size()) {
+        const std::string_view rest = typeset.substr(at);
+        if (rest.starts_with(ISOLATE) || rest.starts_with(POP_ISOLATE) ||
+            rest.starts_with(BREAK_HERE)) {
+            at += ISOLATE.size();  // all three are three bytes long
+            continue;
+        }
+        out += typeset[at++];
+    }
+    return out;
 }
 
 }  // namespace
@@ -97,14 +167,15 @@ std::shared_ptr<const Par::Shaped> ShapeCache::shape(const Par& par, double widt
 std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double width) {
     std::string text;
     std::vector<std::size_t> starts;
+    std::vector<std::pair<std::size_t, std::size_t>> addresses;
     Attrs attrs;
     for (const Span& span : par.spans) {
         std::size_t start = text.size();
         starts.push_back(start);
-        text += span.style.upper ? upper(span.text) : span.text;
-        std::size_t end = text.size();
-        if (end == start)
+        if (span.text.empty())
             continue;
+        text += typeset_text(span.style.upper ? upper(span.text) : span.text, start, addresses);
+        std::size_t end = text.size();
         const TextStyle& s = span.style;
         PangoFontDescription* desc = pango_font_description_new();
         pango_font_description_set_family(desc, s.fonts.c_str());
@@ -118,12 +189,16 @@ std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double wi
             attrs.add(pango_attr_letter_spacing_new(static_cast<int>(s.tracking * PANGO_SCALE)),
                       start, end);
         }
-        attrs.add(pango_attr_insert_hyphens_new(FALSE), start, end);
     }
+    // Elsewhere a word broken across lines gets Pango's hyphen.
+    for (const auto& [start, end] : addresses)
+        attrs.add(pango_attr_insert_hyphens_new(FALSE), start, end);
 
     PangoLayout* layout = pango_layout_new(fonts.context());
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     pango_layout_set_attributes(layout, attrs.list);
+    // Documents read left to right; a field's own direction stays inside its isolate.
+    pango_layout_set_auto_dir(layout, FALSE);
     if (!par.lang.empty()) {
         pango_context_set_language(fonts.context(), pango_language_from_string(par.lang.c_str()));
         pango_layout_context_changed(layout);
@@ -156,8 +231,8 @@ std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double wi
             auto glyphs = std::make_shared<GlyphRun>();
             glyphs->font = scaled_font_of(item->analysis.font);
             glyphs->color = span.style.color;
-            glyphs->text = text.substr(static_cast<std::size_t>(item->offset),
-                                       static_cast<std::size_t>(item->length));
+            glyphs->text = source_text(std::string_view(text).substr(
+                static_cast<std::size_t>(item->offset), static_cast<std::size_t>(item->length)));
             double gx = 0;
             for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
                 const PangoGlyphInfo& g = run->glyphs->glyphs[i];

@@ -389,8 +389,10 @@ Flow note_section(const Ctx& ctx, const json& title, const json& body, Color col
     if (!content)
         return {};
     Block b;
-    b.body.push_back(par(ctx, {ctx.body.em(0.8).bold().fill(color).track(0.05).upper()(
-                                  title.is_string() ? title.get<std::string>() : "")}));
+    Node heading = par(ctx, {ctx.body.em(0.8).bold().fill(color).track(0.05).upper()(
+                                title.is_string() ? title.get<std::string>() : "")});
+    std::get<Par>(heading.v).keep_with_next = true;
+    b.body.push_back(std::move(heading));
     b.body.push_back(vspace(3, true));
     b.body.push_back(par(ctx, {ctx.body.em(0.92)(*content)}));
     b.spacing = {ctx.em(1.2), 10};
