@@ -1,12 +1,17 @@
 #include "tv_app/lib.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "tv_app/commands/system/archive.hpp"
 #include "tv_app/commands/system/restore.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
 #include "tv_core/try.hpp"
@@ -29,6 +34,33 @@ std::optional<std::string> home_folder(const EnvLookup& env) {
         found->pw_dir && *found->pw_dir)
         return std::string(found->pw_dir);
     return std::nullopt;
+}
+
+// Owner only: folders 0700, files without any group or other bits. Links are
+// never followed, and what belongs to someone else is left alone.
+void tighten(int parent, const char* name, bool top) {
+    const int fd =
+        ::openat(parent, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (top ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        if (S_ISDIR(st.st_mode)) {
+            if ((st.st_mode & 07777) != 0700)
+                ::fchmod(fd, 0700);
+            if (DIR* dir = ::fdopendir(::dup(fd))) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    const std::string_view child = entry->d_name;
+                    if (child != "." && child != "..")
+                        tighten(fd, entry->d_name, false);
+                }
+                ::closedir(dir);
+            }
+        } else if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+            ::fchmod(fd, st.st_mode & 07700);
+        }
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -62,6 +94,9 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     std::filesystem::create_directories(data_dir / state::FILES_DIR, ec);
     if (ec)
         return std::unexpected(ec.message());
+    // The books are the user's alone, also in a folder an earlier start made
+    // with the usual umask.
+    tighten(AT_FDCWD, data_dir.c_str(), true);
 
     auto opened = [&]() -> std::expected<tv_db::Connection, tv_db::DbError> {
         auto conn = TV_TRY(tv_db::Connection::open((data_dir / state::DATABASE_FILE).string()));
@@ -88,12 +123,20 @@ std::expected<void, std::string> setup_app(const SetupHost& host) {
                         : resolve_data_dir(process_env);
     if (!data_dir)
         return std::unexpected(data_dir.error());
+    // Everything the program writes from here on (the database and its WAL,
+    // files, archives, restored files) is for the user alone.
+    ::umask(077);
     auto state = TV_TRY(open_state(*data_dir));
     host.manage(std::move(state));
     // Once the state is registered, so the scheduler finds it through the handle.
     if (host.app)
         scheduler::start(host.app);
     return {};
+}
+
+void shutdown() {
+    commands::system::stop_backups();
+    scheduler::stop();
 }
 
 std::string setup_failure_line(std::string_view error) {

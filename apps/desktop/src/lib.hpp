@@ -54,6 +54,11 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // error is the step's text.
 [[nodiscard]] std::expected<void, std::string> setup_app(const SetupHost& host);
 
+// Before the process ends: a running backup is stopped (or, once writing its
+// archive, finished) and its pieces removed, a restore is waited for, and the
+// scheduler's thread is ended.
+void shutdown();
+
 // The one standard-error line of a failed setup step.
 [[nodiscard]] std::string setup_failure_line(std::string_view error);
 

@@ -1,10 +1,12 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <future>
 #include <thread>
 
+#include "child_process.hpp"
 #include "system_fixture.hpp"
 #include "tv_app/commands/system/archive.hpp"
 #include "tv_app/commands/system/backup_config.hpp"
@@ -211,6 +213,28 @@ TEST_F(BackupArchiveTest, LinksToParentFoldersDoNotMakeTheWalkEndless) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "files/logos/a.png"), 1);
 }
 
+TEST_F(BackupArchiveTest, LinksAreFollowedOnlyInsideTheDataFolder) {
+    fs::create_directories(files_dir() / "logos");
+    write_file(files_dir() / "logos" / "a.png", "a");
+    write_file(outside() / "secret.txt", "not the books");
+    fs::create_symlink("/", files_dir() / "root");
+    fs::create_symlink(outside() / "secret.txt", files_dir() / "secret.txt");
+    fs::create_symlink(outside() / "gone", files_dir() / "dangling");
+    fs::create_symlink(files_dir() / "gone", files_dir() / "dangling-inside");
+    fs::create_directories(data_dir() / "extra");
+    write_file(data_dir() / "extra" / "b.txt", "b");
+    fs::create_symlink("../extra", files_dir() / "inner");
+    fs::create_symlink("logos/a.png", files_dir() / "same.png");
+
+    const json listing = zip_listing(backup_into(backups_dir()));
+    std::vector<std::string> names;
+    for (const auto& e : listing["entries"])
+        names.push_back(e["name"]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"files/inner/b.txt", "files/logos/a.png",
+                                               "files/same.png", "manifest.json", "tallyvane.db"}));
+}
+
 TEST_F(BackupArchiveTest, WithoutAnyFolderNothingIsWritten) {
     EXPECT_EQ(refused("backup_now", {{"folder", ""}}), "Choose a folder for the backup");
     EXPECT_EQ(refused("backup_now", {{"folder", nullptr}}), "Choose a folder for the backup");
@@ -234,12 +258,8 @@ TEST_F(BackupArchiveTest, FailuresLeaveNoArchiveNoPartialAndNoSnapshot) {
     };
     const Case cases[] = {
         {"folder under a file", [] {}, outside() / "plain" / "sub", "File error: Not a directory"},
-        {"dangling link in files",
-         [&] { fs::create_symlink(outside() / "gone", files_dir() / "dangling"); }, backups_dir(),
-         "File error: No such file or directory"},
         {"file past the entry limit",
          [&] {
-             fs::remove(files_dir() / "dangling");
              // Sparse: the size is refused before a byte is read.
              write_file(files_dir() / "huge.bin", "");
              ASSERT_EQ(truncate((files_dir() / "huge.bin").c_str(), 0x100000000LL), 0);
@@ -255,20 +275,61 @@ TEST_F(BackupArchiveTest, FailuresLeaveNoArchiveNoPartialAndNoSnapshot) {
     }
 }
 
-TEST_F(BackupArchiveTest, APlantedSnapshotLinkIsRemovedNotFollowed) {
-    // The snapshot's name is predictable: plant a link under every name the
-    // next seconds could give.
+TEST_F(BackupArchiveTest, APlantedSnapshotLinkIsNeverFollowed) {
+    // Links under every name of the next seconds, with and without this
+    // process's id: the snapshot takes a name of its own beside them.
     const fs::path victim = outside() / "victim.txt";
     write_file(victim, "keep me");
     const auto start = tv_core::timestamp::now();
+    std::vector<std::string> planted;
     for (int s = 0; s < 5; ++s) {
         const std::string stamp =
             tv_core::timestamp::local_file_stamp(start + std::chrono::seconds(s));
-        fs::create_symlink(victim, tmp_dir() / ("tallyvane-snapshot-" + stamp + ".db"));
+        for (const std::string& name :
+             {"tallyvane-snapshot-" + stamp + ".db",
+              "tallyvane-snapshot-" + stamp + "." + std::to_string(getpid()) + "-000000.db"}) {
+            fs::create_symlink(victim, tmp_dir() / name);
+            planted.push_back(name);
+        }
     }
     backup_into(backups_dir());
     EXPECT_EQ(read_file(victim), "keep me");
-    EXPECT_EQ(names_in(tmp_dir()).size(), 4u);
+    std::sort(planted.begin(), planted.end());
+    EXPECT_EQ(names_in(tmp_dir()), planted);
+}
+
+TEST_F(BackupArchiveTest, PiecesOfBackupsWhoseProcessHasGoneAreRemovedByTheNextBackup) {
+    // A process that has ended, and one that runs (the first process never ends).
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string alive = "1";
+    fs::create_directories(backups_dir());
+    struct Case {
+        fs::path path;
+        bool removed;
+    };
+    const Case cases[] = {
+        {backups_dir() / (".Tallyvane-backup-2026-01-01_000000.zip." + gone + ".partial-aB3xYz"),
+         true},
+        {backups_dir() / (".Tallyvane-backup-2026-01-01_000000.zip." + gone + "-4.partial"), true},
+        {tmp_dir() / ("tallyvane-snapshot-2026-01-01_000000." + gone + "-aB3xYz.db"), true},
+        {backups_dir() / (".Tallyvane-backup-2026-01-01_000000.zip." + alive + ".partial-aB3xYz"),
+         false},
+        {tmp_dir() / ("tallyvane-snapshot-2026-01-01_000000." + alive + "-aB3xYz.db"), false},
+        {backups_dir() / (".Tallyvane-backup-2026-01-01_000000.zip." + gone + ".kept"), false},
+        {backups_dir() / ("Tallyvane-backup-2026-01-01_000000.zip." + gone + ".partial"), false},
+        {tmp_dir() / ("tallyvane-snapshot-2026-01-01_000000." + gone), false},
+    };
+    for (const auto& c : cases)
+        write_file(c.path, "piece");
+    backup_into(backups_dir());
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path.filename();
+    EXPECT_EQ(commands::system::list_backup_files(backups_dir()).size(), 1u);
 }
 
 TEST_F(BackupArchiveTest, ListsOnlyArchiveNamesNewestFirstAndPrunesOnlyRealArchives) {
@@ -325,15 +386,22 @@ TEST_F(BackupArchiveTest, ManualBackupPrunesOnlyTheEnabledScheduledFolder) {
     EXPECT_EQ(names_in(backups_dir()), std::vector<std::string>(before.end() - 3, before.end()));
 }
 
-TEST_F(BackupArchiveTest, TheArchiveJustWrittenSurvivesAClockSetBack) {
+TEST_F(BackupArchiveTest, AClockSetBackDeletesNoGoodArchive) {
+    // Two archives named while the clock was ahead, the one before this
+    // backup and an older one.
     fs::create_directories(backups_dir());
-    for (const char* name :
-         {"Tallyvane-backup-2999-01-01_000000.zip", "Tallyvane-backup-2999-01-02_000000.zip"})
-        write_file(backups_dir() / name, "future");
+    const std::vector<std::string> earlier = {
+        "Tallyvane-backup-2999-01-01_000000.zip", "Tallyvane-backup-2999-01-02_000000.zip",
+        "Tallyvane-backup-2000-01-02_000000.zip", "Tallyvane-backup-2000-01-01_000000.zip"};
+    for (const auto& name : earlier)
+        write_file(backups_dir() / name, "earlier");
     store_backup_setting(R"({"enabled":true,"keep":2,"folder":")" + backups_dir().string() + "\"}");
     const fs::path written = backup_into(backups_dir());
-    EXPECT_TRUE(fs::exists(written));
-    EXPECT_EQ(names_in(backups_dir()).size(), 2u);
+    // The future ones stay without counting; keep 2 is this one and the one before.
+    std::vector<std::string> expected = {earlier[0], earlier[1], earlier[2],
+                                         written.filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(backups_dir()), expected);
 }
 
 TEST_F(BackupArchiveTest, OverlappingBackupsIntoOneFolderEachFinishWhole) {
@@ -356,6 +424,49 @@ TEST_F(BackupArchiveTest, OverlappingBackupsIntoOneFolderEachFinishWhole) {
         EXPECT_TRUE(name.starts_with("Tallyvane-backup-")) << name;
     EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
 }
+
+#ifdef TV_CMD_PATH
+TEST_F(BackupArchiveTest, TheDataIsTheUsersAlone) {
+    // A data folder an earlier start left readable by everyone, as the usual
+    // umask makes it.
+    const mode_t umask_before = umask(022);
+    fs::create_directories(files_dir() / "logos");
+    fs::create_directories(safety_dir());
+    write_file(files_dir() / "logos" / "a.png", "logo");
+    write_file(safety_dir() / "Tallyvane-backup-2026-01-01_000000.zip", "old");
+    ASSERT_EQ(chmod(data_dir().c_str(), 0755), 0);
+    for (const auto& e : fs::recursive_directory_iterator(data_dir()))
+        ASSERT_EQ(chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644), 0) << e.path();
+
+    std::string input =
+        json{{"cmd", "backup_now"}, {"args", {{"folder", backups_dir().string()}}}}.dump() + "\n";
+    auto run = tv_test::run_process({TV_CMD_PATH, "--data-dir", data_dir().string()}, {}, input);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path archive = json::parse(run.out)["ok"].get<std::string>();
+    input = json{{"cmd", "restore_backup"}, {"args", {{"path", archive.string()}}}}.dump() + "\n";
+    run = tv_test::run_process({TV_CMD_PATH, "--data-dir", data_dir().string()}, {}, input);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(json::parse(run.out).contains("ok")) << run.out;
+    umask(umask_before);
+
+    auto mode_of = [](const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode_of(data_dir()), 0700u);
+    EXPECT_EQ(mode_of(backups_dir()), 0700u);
+    EXPECT_EQ(mode_of(archive), 0600u);
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(data_dir())) {
+        EXPECT_EQ(mode_of(e.path()), e.is_directory() ? 0700u : 0600u) << e.path();
+        files += e.is_regular_file() ? 1 : 0;
+    }
+    // The database and its log, the logo as restored, the old and the new safety archive.
+    EXPECT_GE(files, 5u);
+    EXPECT_EQ(mode_of(files_dir() / "logos" / "a.png"), 0600u);
+}
+#endif
 
 }  // namespace
 }  // namespace system_test

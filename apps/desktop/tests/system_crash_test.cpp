@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -81,6 +82,16 @@ class Session {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    // Closes its input, as a caller that is done does, and waits for it to
+    // end; its exit status.
+    int close_and_wait() {
+        fclose(to_);
+        to_ = nullptr;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 
   private:
     pid_t pid_ = -1;
@@ -144,6 +155,21 @@ class CrashTest : public SystemTest {
             EXPECT_TRUE(zip_listing(entry.path)["bad"].is_null()) << entry.name;
     }
 
+    // No snapshot in the temporary folder and no hidden archive in `folder`.
+    void expect_no_pieces(const fs::path& folder) {
+        for (const auto& name : names_in(tmp_dir()))
+            EXPECT_FALSE(name.starts_with("tallyvane-snapshot-")) << name;
+        for (const auto& name : names_in(folder))
+            EXPECT_FALSE(name.starts_with(".Tallyvane-backup-")) << name;
+    }
+
+    bool has_snapshot() {
+        const auto names = names_in(tmp_dir());
+        return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.starts_with("tallyvane-snapshot-");
+        });
+    }
+
     std::chrono::microseconds random_point(std::chrono::microseconds span) {
         std::uniform_int_distribution<long long> pick(0, span.count());
         return std::chrono::microseconds(pick(rng_));
@@ -175,6 +201,67 @@ TEST_F(CrashTest, BackupCutAnywhereLosesNothing) {
         s.kill_now();
         expect_intact(answered);
         expect_only_whole_archives(backups_dir());
+    }
+    // The next backup removes what the killed ones left.
+    Session(data_dir()).call("backup_now", {{"folder", backups_dir().string()}});
+    expect_no_pieces(backups_dir());
+}
+
+TEST_F(CrashTest, BackupsInSeveralProcessesAtOnceAllSucceed) {
+    // Two processes on one data folder (the window and tv-cmd) and one on another.
+    const fs::path other = outside() / "other-data";
+    Session(other).call("set_app_setting", {{"key", "other"}, {"value", 1}});
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Session first(data_dir()), second(data_dir()), third(other);
+        for (Session* s : {&first, &second, &third})
+            s->send("backup_now", {{"folder", backups_dir().string()}});
+        for (Session* s : {&first, &second, &third}) {
+            const auto reply = s->answer();
+            EXPECT_TRUE(reply && reply->contains("ok")) << (reply ? reply->dump() : "gone");
+        }
+    }
+    expect_only_whole_archives(backups_dir());
+    expect_no_pieces(backups_dir());
+}
+
+TEST_F(CrashTest, ClosingDuringAnAutomaticBackupLeavesNoPieces) {
+    fs::create_directories(backups_dir());
+    {
+        Session s(data_dir());
+        s.call("save_backup_config",
+               {{"config", {{"enabled", true}, {"folder", backups_dir().string()}}}});
+    }
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            auto conn = tv_db::Connection::open((data_dir() / "tallyvane.db").string());
+            ASSERT_TRUE(conn);
+            // Due again: as if the last automatic backup never ran.
+            ASSERT_TRUE(conn->execute_batch(
+                "UPDATE settings SET value = json_set(value, '$.last_run_at', json('null')) "
+                "WHERE business_id = 0 AND key = 'backup'"));
+        }
+        const std::size_t before = commands::system::list_backup_files(backups_dir()).size();
+        Session s(data_dir());
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!has_snapshot() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(has_snapshot()) << "the automatic backup did not start";
+        std::this_thread::sleep_for(random_point(std::chrono::milliseconds(150)));
+        EXPECT_EQ(s.close_and_wait(), 0);
+        expect_no_pieces(backups_dir());
+        expect_only_whole_archives(backups_dir());
+        // A backup stopped by the closing program is not recorded as an attempt.
+        if (commands::system::list_backup_files(backups_dir()).size() == before) {
+            auto conn = tv_db::Connection::open((data_dir() / "tallyvane.db").string());
+            ASSERT_TRUE(conn);
+            auto last = tv_db::query_row(*conn,
+                                         "SELECT count(*) FROM settings WHERE key = 'backup' AND "
+                                         "json_extract(value, '$.last_run_at') IS NULL",
+                                         {}, tv_db::first_int64);
+            EXPECT_EQ(last.value_or(0), 1);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tv_app/commands/system/archive.hpp"
+#include "tv_core/try.hpp"
 #include "tv_db/text.hpp"
 
 namespace scheduler {
@@ -42,17 +43,25 @@ void backup_if_due(AppHandle& app, const Clock& now) {
     std::optional<std::string> archive_path;
     std::optional<std::string> failure;
     {
-        auto serialised = commands::system::lock_backups();
-        auto written = commands::system::write_backup_archive(*state, config.folder);
-        if (written) {
-            archive_path = tv_db::utf8_lossy(written->string());
+        auto written = [&]() -> std::expected<std::filesystem::path, AppError> {
+            const auto held = TV_TRY(commands::system::lock_data_folder(*state));
+            auto serialised = commands::system::lock_backups();
+            const auto archive =
+                TV_TRY(commands::system::write_backup_archive(*state, config.folder));
             commands::system::prune_backups(
                 config.folder, config.keep,
-                commands::system::PruneGuard{commands::system::file_id(*written), std::nullopt});
+                commands::system::PruneGuard{commands::system::file_id(archive), std::nullopt});
+            return archive;
+        }();
+        if (written) {
+            archive_path = tv_db::utf8_lossy(written->string());
         } else {
             failure = written.error().display();
         }
     }
+    // A backup the closing program stopped is no attempt: the next start takes it.
+    if (!archive_path && commands::system::backups_stopping())
+        return;
     const std::string finished = tv_core::timestamp::format_local(now());
 
     const auto record_outcome = [&](BackupConfig& current) {

@@ -1,7 +1,10 @@
 #include "tv_app/scheduler/scheduler.hpp"
 
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -10,10 +13,29 @@
 
 namespace scheduler {
 
+namespace {
+
+struct Loop {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool stopping = false;
+    std::thread thread;
+    std::future<void> ended;
+};
+
+Loop& loop() {
+    // Never destroyed: the thread may outlive every other object at exit.
+    static auto* running = new Loop;
+    return *running;
+}
+
+}  // namespace
+
 bool wait_monotonic(Duration duration) {
-    // sleep_for measures on the steady clock.
-    std::this_thread::sleep_for(duration);
-    return true;
+    // Timed waits on a condition variable measure on the steady clock.
+    Loop& l = loop();
+    std::unique_lock lock(l.mutex);
+    return !l.woken.wait_for(lock, duration, [&l] { return l.stopping; });
 }
 
 void recurring_step(AppHandle& app) {
@@ -42,14 +64,33 @@ void run_cycles(AppHandle& app, const Pause& pause) {
 }
 
 void scheduler_loop(std::shared_ptr<AppHandle> app) {
-    for (;;)
-        run_cycles(*app, wait_monotonic);
+    run_cycles(*app, wait_monotonic);
 }
 
 void start(std::shared_ptr<AppHandle> app) {
-    // Its own thread rather than a pool worker, which it would hold for ever;
-    // detached, so the process's exit never waits for it.
-    std::thread(scheduler_loop, std::move(app)).detach();
+    // Its own thread rather than a pool worker, which it would hold for ever.
+    Loop& l = loop();
+    std::lock_guard lock(l.mutex);
+    if (l.thread.joinable() || l.stopping)
+        return;
+    std::packaged_task<void()> task([app = std::move(app)] { scheduler_loop(app); });
+    l.ended = task.get_future();
+    l.thread = std::thread(std::move(task));
+}
+
+void stop() {
+    Loop& l = loop();
+    {
+        std::lock_guard lock(l.mutex);
+        l.stopping = true;
+    }
+    l.woken.notify_all();
+    if (!l.thread.joinable())
+        return;
+    // A cycle in the middle of its e-mails may take a while; the process does
+    // not wait for ever.
+    if (l.ended.wait_for(STOP_WAIT) == std::future_status::ready)
+        l.thread.join();
 }
 
 }  // namespace scheduler

@@ -136,6 +136,7 @@ void run(int argc, char** argv) {
     router.start_serving();
 
     gtk_main();
+    lib::shutdown();
     std::fflush(nullptr);
     std::_Exit(0);
 }

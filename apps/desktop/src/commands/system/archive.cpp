@@ -1,16 +1,20 @@
 #include "tv_app/commands/system/archive.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -32,31 +36,112 @@ namespace fs = std::filesystem;
 constexpr std::string_view ARCHIVE_PREFIX = "Tallyvane-backup-";
 constexpr std::string_view ARCHIVE_SUFFIX = ".zip";
 
-// Removes a file when the step that made it ends, whatever the outcome.
-class RemoveOnExit {
+constexpr std::string_view SNAPSHOT_PREFIX = "tallyvane-snapshot-";
+constexpr std::string_view PARTIAL_PREFIX = ".Tallyvane-backup-";
+
+constexpr const char* CLOSING = "The backup was stopped because the program is closing";
+
+// Backups and restores under way in this process, for stop_backups.
+struct Activity {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool stopping = false;
+};
+
+Activity& activity() {
+    // Never destroyed: a backup may still be ending while the process exits.
+    static auto* running = new Activity;
+    return *running;
+}
+
+// A file this backup made and holds locked (so that another process sees it in
+// use); removed when the backup ends unless kept.
+class Piece {
   public:
-    explicit RemoveOnExit(fs::path path) : path_(std::move(path)) {}
-    ~RemoveOnExit() {
+    Piece(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    Piece(Piece&& other) noexcept
+        : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+    Piece& operator=(Piece&&) = delete;
+    ~Piece() {
         if (!path_.empty())
             ::unlink(path_.c_str());
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    void release() { path_.clear(); }
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+    [[nodiscard]] const fs::path& path() const { return path_; }
+    void keep() { path_.clear(); }
 
   private:
     fs::path path_;
+    int fd_;
 };
 
-// The snapshot's name is cleared first (a link there is removed, never
-// followed) and the file made private before SQLite fills it.
-std::expected<void, AppError> create_private_snapshot(const fs::path& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return std::unexpected(AppError::message(std::strerror(errno)));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// A new, empty, private file from `folder / (head + "XXXXXX" + tail)`, never
+// one that exists (a link planted under the name is never followed).
+std::expected<Piece, AppError> create_piece(const fs::path& folder, const std::string& head,
+                                            std::string_view tail) {
+    std::string name = (folder / head).string() + "XXXXXX" + std::string(tail);
+    const int fd = ::mkostemps(name.data(), static_cast<int>(tail.size()), O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(AppError::from_errno(errno));
-    ::close(fd);
+    Piece piece(name, fd);
+    if (::fchmod(fd, 0600) != 0 || ::flock(fd, LOCK_EX) != 0)
+        return std::unexpected(AppError::from_errno(errno));
+    return piece;
+}
+
+// How the pieces of one kind are named: the prefix, the process id after
+// `marker`, and a part every such name holds.
+struct PieceName {
+    std::string_view prefix;
+    std::string_view marker;
+    std::string_view holds;
+};
+constexpr PieceName SNAPSHOT_NAME{SNAPSHOT_PREFIX, ".", ".db"};
+constexpr PieceName PARTIAL_NAME{PARTIAL_PREFIX, ".zip.", ".partial"};
+
+// The process id written into a piece's name; none for a name of another shape.
+std::optional<pid_t> piece_owner(std::string_view name, const PieceName& shape) {
+    const auto& [prefix, marker, holds] = shape;
+    if (!name.starts_with(prefix) || name.find(holds, prefix.size()) == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t at = name.find(marker, prefix.size());
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = name.substr(at + marker.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos || digits > 9)
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, digits))));
+}
+
+// Removes the pieces in `folder` that a backup of a process which has gone
+// left behind: its process no longer exists and nothing holds the file's lock.
+void remove_abandoned(const fs::path& folder, const PieceName& shape) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto owner = piece_owner(name, shape);
+        if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH)
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+std::expected<void, AppError> still_going() {
+    if (backups_stopping())
+        return std::unexpected(AppError::message(CLOSING));
     return {};
 }
 
@@ -64,25 +149,6 @@ std::expected<void, AppError> take_snapshot(state::AppState& state, const fs::pa
     auto conn = state.db.lock();
     TV_TRY(tv_db::vacuum_into(*conn, path));
     return {};
-}
-
-// A name no other backup uses, hidden so that listing and pruning never see it.
-std::expected<fs::path, AppError> create_partial(const fs::path& folder, const std::string& stamp) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path path =
-            folder / fmt::format(".{}{}{}.{}-{}.partial", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX,
-                                 ::getpid(), counter.fetch_add(1));
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            return std::unexpected(AppError::from_errno(errno));
-    }
-    return std::unexpected(AppError::from_errno(EEXIST));
 }
 
 // Gives `from` the name `to` unless a file of that name exists: false then.
@@ -162,8 +228,22 @@ std::expected<std::string, AppError> entry_name(const fs::path& base, const fs::
     return tv_db::utf8_lossy(name);
 }
 
+// A link is followed only to a place inside the data folder; a link to
+// anywhere else, and a dangling one, would widen or break every backup.
+bool followed(const fs::path& link, const fs::path& inside) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec || inside.empty())
+        return false;
+    auto t = target.begin();
+    for (auto i = inside.begin(); i != inside.end(); ++i, ++t)
+        if (t == target.end() || *t != *i)
+            return false;
+    return true;
+}
+
 std::expected<void, AppError> add_dir(ZipWriter& writer, const fs::path& base, const fs::path& dir,
-                                      const EntryOptions& options,
+                                      const EntryOptions& options, const fs::path& inside,
                                       std::set<std::pair<dev_t, ino_t>>& visited) {
     struct stat dir_stat {};
     if (::stat(dir.c_str(), &dir_stat) != 0 || !S_ISDIR(dir_stat.st_mode))
@@ -178,10 +258,12 @@ std::expected<void, AppError> add_dir(ZipWriter& writer, const fs::path& base, c
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path path = it->path();
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
+        if (::lstat(path.c_str(), &st) != 0)
             return std::unexpected(AppError::from_errno(errno));
+        if (S_ISLNK(st.st_mode) && (!followed(path, inside) || ::stat(path.c_str(), &st) != 0))
+            continue;
         if (S_ISDIR(st.st_mode)) {
-            TV_TRY(add_dir(writer, base, path, options, visited));
+            TV_TRY(add_dir(writer, base, path, options, inside, visited));
             continue;
         }
         // Pipes, sockets and devices hold no data of the program; reading a
@@ -235,6 +317,68 @@ std::unique_lock<std::mutex> lock_backups() {
     return std::unique_lock<std::mutex>(mutex);
 }
 
+DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+DataFolderLock::~DataFolderLock() {
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    Activity& a = activity();
+    std::lock_guard lock(a.mutex);
+    --a.running;
+    a.changed.notify_all();
+}
+
+std::expected<DataFolderLock, AppError> lock_data_folder(const state::AppState& state) {
+    Activity& a = activity();
+    {
+        std::lock_guard lock(a.mutex);
+        if (a.stopping)
+            return std::unexpected(AppError::message(CLOSING));
+        ++a.running;
+    }
+    auto leave = [&a] {
+        std::lock_guard lock(a.mutex);
+        --a.running;
+        a.changed.notify_all();
+    };
+    const fs::path path = state.data_dir / DATA_FOLDER_LOCK_FILE;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        leave();
+        return std::unexpected(AppError::from_errno(error));
+    }
+    // Each holder opens the file itself, so the lock also keeps threads of
+    // this process apart; waiting in short steps lets a closing program stop.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || backups_stopping()) {
+            ::close(fd);
+            leave();
+            return std::unexpected(error == EWOULDBLOCK || error == EINTR
+                                       ? AppError::message(CLOSING)
+                                       : AppError::from_errno(error));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return DataFolderLock(fd);
+}
+
+void stop_backups() {
+    Activity& a = activity();
+    std::unique_lock lock(a.mutex);
+    a.stopping = true;
+    a.changed.wait(lock, [&a] { return a.running == 0; });
+}
+
+bool backups_stopping() {
+    Activity& a = activity();
+    std::lock_guard lock(a.mutex);
+    return a.stopping;
+}
+
 fs::path system_temp_dir() {
     const char* tmp = std::getenv("TMPDIR");
     return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
@@ -243,36 +387,48 @@ fs::path system_temp_dir() {
 std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer, const fs::path& base,
                                              const fs::path& dir, const EntryOptions& options) {
     std::set<std::pair<dev_t, ino_t>> visited;
-    return add_dir(writer, base, dir, options, visited);
+    std::error_code ec;
+    const fs::path inside = fs::canonical(base, ec);
+    return add_dir(writer, base, dir, options, ec ? fs::path() : inside, visited);
 }
 
 std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
                                                        const fs::path& folder,
                                                        ArchiveNaming naming) {
+    TV_TRY(still_going());
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
         return std::unexpected(AppError(ec));
+    const fs::path temp = system_temp_dir();
+    remove_abandoned(folder, PARTIAL_NAME);
+    remove_abandoned(temp, SNAPSHOT_NAME);
+
     const std::string stamp = tv_core::timestamp::local_file_stamp(tv_core::timestamp::now());
     const fs::path archive = folder / fmt::format("{}{}{}", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX);
-    const fs::path snapshot = system_temp_dir() / fmt::format("tallyvane-snapshot-{}.db", stamp);
+    const std::string pid = std::to_string(::getpid());
 
-    TV_TRY(create_private_snapshot(snapshot));
-    RemoveOnExit snapshot_cleanup(snapshot);
-    TV_TRY(take_snapshot(state, snapshot));
+    // SQLite fills the empty file it is given.
+    const Piece snapshot =
+        TV_TRY(create_piece(temp, fmt::format("{}{}.{}-", SNAPSHOT_PREFIX, stamp, pid), ".db"));
+    TV_TRY(take_snapshot(state, snapshot.path()));
+    TV_TRY(still_going());
 
-    const fs::path partial = TV_TRY(create_partial(folder, stamp));
-    RemoveOnExit partial_cleanup(partial);
+    Piece partial = TV_TRY(create_piece(
+        folder, fmt::format(".{}{}{}.{}.partial-", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX, pid),
+        ""));
     {
-        ZipWriter writer = TV_TRY(ZipWriter::open(partial));
+        ZipWriter writer = TV_TRY(ZipWriter::open(partial.path()));
         const EntryOptions options;
         TV_TRY(writer.add_bytes("manifest.json", manifest_text(), options));
-        TV_TRY(writer.add_file(state::DATABASE_FILE, snapshot, options));
+        TV_TRY(writer.add_file(state::DATABASE_FILE, snapshot.path(), options));
         TV_TRY(add_dir_to_zip(writer, state.data_dir, state.data_dir / state::FILES_DIR, options));
+        // From here the archive is written out whole; a closing program waits for it.
+        TV_TRY(still_going());
         TV_TRY(writer.finish());
     }
-    const fs::path named = TV_TRY(sync_and_rename(partial, archive, naming));
-    partial_cleanup.release();
+    const fs::path named = TV_TRY(sync_and_rename(partial.path(), archive, naming));
+    partial.keep();
     return named;
 }
 
@@ -306,6 +462,7 @@ nlohmann::json to_json(const BackupFileEntry& entry) {
 
 void prune_backups(const fs::path& folder, std::uint64_t keep, const PruneGuard& guard) {
     struct Candidate {
+        std::string name;
         fs::path path;
         FileId id;
     };
@@ -315,15 +472,22 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const PruneGuard&
         if (!is_exact_archive_name(entry.name) || ::lstat(entry.path.c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
-        candidates.push_back({entry.path, FileId{st.st_dev, st.st_ino}});
+        candidates.push_back({entry.name, entry.path, FileId{st.st_dev, st.st_ino}});
     }
     std::uint64_t kept = 0;
     const std::uint64_t to_keep = std::max<std::uint64_t>(keep, 1);
+    // Names after the archive just written come from a clock that was ahead
+    // then: they are kept without filling `keep`, or each new backup would
+    // delete the one before it.
+    std::optional<std::string> written_name;
     for (const auto& c : candidates)
-        if (guard.written == c.id)
+        if (guard.written == c.id) {
             ++kept;
+            written_name = c.name;
+        }
     for (const auto& c : candidates) {
-        if (guard.written == c.id || guard.spared == c.id)
+        if (guard.written == c.id || guard.spared == c.id ||
+            (written_name && c.name > *written_name))
             continue;
         if (kept < to_keep) {
             ++kept;
@@ -346,6 +510,7 @@ nlohmann::json get_backup_config(state::AppState& state) {
 
 std::expected<std::string, AppError> backup_now(state::AppState& state,
                                                 std::optional<std::string> folder) {
+    const DataFolderLock held = TV_TRY(lock_data_folder(state));
     auto serialised = lock_backups();
     const BackupConfig config = state.db.run(load_backup_config);
     const std::string target = folder && !folder->empty() ? *folder : config.folder;

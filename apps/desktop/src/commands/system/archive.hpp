@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +47,37 @@ struct PruneGuard {
 // One backup, restore or automatic backup at a time in this process.
 [[nodiscard]] std::unique_lock<std::mutex> lock_backups();
 
+// The data folder's lock file: an exclusive flock on it is held around every
+// backup and restore, so two processes on one data folder (the window and
+// tv-cmd) take turns.
+inline constexpr std::string_view DATA_FOLDER_LOCK_FILE = ".tallyvane-backup.lock";
+
+// A backup or restore under way. Holds the data folder's lock and counts as
+// running for stop_backups until destroyed.
+class DataFolderLock {
+  public:
+    DataFolderLock(DataFolderLock&& other) noexcept;
+    DataFolderLock& operator=(DataFolderLock&&) = delete;
+    DataFolderLock(const DataFolderLock&) = delete;
+    ~DataFolderLock();
+
+  private:
+    friend std::expected<DataFolderLock, AppError> lock_data_folder(const state::AppState& state);
+    explicit DataFolderLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Waits for the lock (another process may hold it), unless the program is
+// closing.
+[[nodiscard]] std::expected<DataFolderLock, AppError> lock_data_folder(
+    const state::AppState& state);
+
+// At exit: a backup that has not begun writing its archive stops and removes
+// what it made; one already writing, and a restore, are waited for. No backup
+// or restore starts afterwards.
+void stop_backups();
+[[nodiscard]] bool backups_stopping();
+
 // The system's temporary folder: TMPDIR when set, else /tmp.
 [[nodiscard]] std::filesystem::path system_temp_dir();
 
@@ -58,12 +90,16 @@ enum class ArchiveNaming { replace, keep_existing };
 // The database snapshot, the manifest and every file under files/, written
 // under a hidden name and renamed to "Tallyvane-backup-{time}.zip" in `folder`
 // once complete, so a failed backup never leaves an archive that looks whole.
+// The snapshot and the hidden archive carry this process's id and a unique
+// part; pieces that a process which has gone left in `folder` or the
+// temporary folder are removed first.
 [[nodiscard]] std::expected<std::filesystem::path, AppError> write_backup_archive(
     state::AppState& state, const std::filesystem::path& folder,
     ArchiveNaming naming = ArchiveNaming::replace);
 
 // Adds every file under `dir` with its path relative to `base` as its name.
-// Links to folders are followed once; a folder met again is skipped.
+// A link is followed only when its target lies inside `base`; other links,
+// dangling ones and a folder met again are skipped.
 [[nodiscard]] std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer,
                                                            const std::filesystem::path& base,
                                                            const std::filesystem::path& dir,
@@ -75,7 +111,8 @@ enum class ArchiveNaming { replace, keep_existing };
 
 // Deletes the archives beyond the newest `keep` (at least one). Only regular
 // files named exactly like an archive count or are deleted; nothing is
-// reported.
+// reported. Archives named after the one just written (a clock set back) are
+// kept and do not count.
 void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
                    const PruneGuard& guard = {});
 

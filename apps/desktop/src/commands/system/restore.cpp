@@ -536,6 +536,7 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
 }
 
 std::expected<std::string, AppError> restore_backup(state::AppState& state, std::string path) {
+    const DataFolderLock held = TV_TRY(lock_data_folder(state));
     const fs::path safety = TV_TRY(restore_from_archive(state, path));
     return tv_db::utf8_lossy(safety.string());
 }
