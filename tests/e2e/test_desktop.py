@@ -157,9 +157,14 @@ def updates(root, package_key):
     image = root / "Tallyvane.AppImage"
     image.write_bytes(b"\x7fELF the running image")
     image.chmod(0o755)
+    # The runtime's variables and its FUSE mount of the image on the program's folder.
+    appdir = harness.program_path().parent
+    mounts = root / "mountinfo"
+    mounts.write_text(f"1200 28 0:71 / {str(appdir).replace(' ', chr(92) + '040')} ro,nosuid - "
+                      "fuse.Tallyvane.AppImage Tallyvane.AppImage ro\n")
     env = {"TALLYVANE_TEST_UPDATER": json.dumps({"endpoint": releases.url("latest.json"),
-                                                 "pubkey": pubkey}),
-           "APPIMAGE": str(image)}
+                                                 "pubkey": pubkey, "mounts": str(mounts)}),
+           "APPIMAGE": str(image), "APPDIR": str(appdir)}
     return releases, env, image, new_image, record
 
 

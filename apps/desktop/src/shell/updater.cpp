@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -278,6 +281,66 @@ std::expected<std::string, std::string> appimage_in_tarball(const std::string& b
     }
 }
 
+constexpr std::string_view NOT_AN_APPIMAGE =
+    "This copy of Tallyvane was not started from an AppImage and cannot update itself";
+
+bool is_octal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+// A mount table field with its octal escapes (\040 for a space) undone.
+std::string unescape_mount_field(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && is_octal(field[i + 1]) &&
+            is_octal(field[i + 2]) && is_octal(field[i + 3])) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+struct Mount {
+    std::string point;
+    std::string type;
+    std::string source;
+};
+
+// The mount at `point` in a table of /proc/self/mountinfo's form.
+std::optional<Mount> mount_at(const std::filesystem::path& table, const std::string& point) {
+    std::ifstream in(table);
+    std::string line;
+    std::optional<Mount> found;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> before;
+        std::string field;
+        while (fields >> field && field != "-")
+            before.push_back(field);
+        Mount mount;
+        if (before.size() < 5 || !(fields >> mount.type >> mount.source))
+            continue;
+        mount.point = unescape_mount_field(before[4]);
+        mount.source = unescape_mount_field(mount.source);
+        // A later mount over the same point hides the earlier one.
+        if (mount.point == point)
+            found = std::move(mount);
+    }
+    return found;
+}
+
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (!f->empty() && (p == path.end() || *p != *f))
+            return false;
+    return p != path.end();
+}
+
 std::string install_error(int code) {
     return fmt::format("Could not install the update: {}", std::strerror(code));
 }
@@ -301,10 +364,17 @@ std::expected<Settings, std::string> settings_from(const nlohmann::ordered_json&
 std::expected<Settings, std::string> test_settings_from(std::string_view text) {
     const auto json = tv_core::json::parse(text).value_or(nlohmann::json());
     if (!json.is_object() || !json.contains("endpoint") || !json["endpoint"].is_string() ||
-        !json.contains("pubkey") || !json["pubkey"].is_string())
+        !json.contains("pubkey") || !json["pubkey"].is_string() ||
+        (json.contains("mounts") && !json["mounts"].is_string()))
         return std::unexpected(fmt::format("{} must be {{\"endpoint\": URL, \"pubkey\": KEY}}",
                                            TEST_UPDATER_VARIABLE));
-    return Settings{{json["endpoint"].get<std::string>()}, json["pubkey"].get<std::string>(), true};
+    Settings settings{{json["endpoint"].get<std::string>()},
+                      json["pubkey"].get<std::string>(),
+                      true,
+                      std::nullopt};
+    if (json.contains("mounts"))
+        settings.mounts = json["mounts"].get<std::string>();
+    return settings;
 }
 
 std::optional<int> compare_versions(std::string_view a, std::string_view b) {
@@ -433,12 +503,35 @@ std::expected<std::string, std::string> appimage_from_download(std::string bytes
     return std::unexpected(std::string("invalid updater binary format"));
 }
 
-std::expected<std::filesystem::path, std::string> running_appimage(const char* appimage) {
+RunningImage running_image(const Settings& settings) {
+    RunningImage running{std::getenv("APPIMAGE"), std::getenv("APPDIR")};
+    if (settings.mounts)
+        running.mounts = *settings.mounts;
+    return running;
+}
+
+std::expected<std::filesystem::path, std::string> running_appimage(const RunningImage& running) {
+    const auto refused = std::unexpected(std::string(NOT_AN_APPIMAGE));
     struct stat st {};
-    if (!appimage || !*appimage || ::stat(appimage, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::unexpected(std::string(
-            "This copy of Tallyvane was not started from an AppImage and cannot update itself"));
-    return std::filesystem::path(appimage);
+    if (!running.appimage || !*running.appimage || ::stat(running.appimage, &st) != 0 ||
+        !S_ISREG(st.st_mode) || !running.appdir || !*running.appdir)
+        return refused;
+    std::error_code ec;
+    const auto appdir = std::filesystem::canonical(running.appdir, ec);
+    if (ec)
+        return refused;
+    const auto executable = std::filesystem::canonical(running.executable, ec);
+    if (ec || !lies_under(executable, appdir))
+        return refused;
+    // The runtime names its FUSE mount after the image file.
+    const std::filesystem::path image(running.appimage);
+    const std::string name = image.filename().string();
+    const auto mount = mount_at(running.mounts, appdir.string());
+    if (!mount || !mount->type.starts_with("fuse") ||
+        !(mount->source == running.appimage || mount->type == "fuse." + name ||
+          std::filesystem::path(mount->source).filename() == name))
+        return refused;
+    return image;
 }
 
 Outcome install_appimage(const std::filesystem::path& image, std::string_view bytes) {
@@ -482,8 +575,8 @@ Outcome install_appimage(const std::filesystem::path& image, std::string_view by
 }
 
 Outcome download_and_install(const Release& release, const Settings& settings, const Fetch& fetch,
-                             const char* appimage) {
-    const auto image = running_appimage(appimage);
+                             const RunningImage& running) {
+    const auto image = running_appimage(running);
     if (!image)
         return std::unexpected(image.error());
     const auto response = fetch(release.url, "application/octet-stream");

@@ -28,6 +28,8 @@ struct Settings {
     std::string pubkey;
     // Test runs only: plain http to 127.0.0.1 is allowed too.
     bool allow_loopback_http = false;
+    // Test runs only: the mount table read instead of the process's own.
+    std::optional<std::filesystem::path> mounts;
 };
 
 // The built-in settings ({"endpoints": [...], "pubkey": "..."}).
@@ -35,7 +37,8 @@ struct Settings {
     const nlohmann::ordered_json& json);
 
 // With --automation only: {"endpoint": URL, "pubkey": KEY} from this variable
-// replaces the built-in endpoint and key, so no test reaches the real server.
+// replaces the built-in endpoint and key, so no test reaches the real server;
+// an optional "mounts" names a file read as the process's mount table.
 inline constexpr const char* TEST_UPDATER_VARIABLE = "TALLYVANE_TEST_UPDATER";
 [[nodiscard]] std::expected<Settings, std::string> test_settings_from(std::string_view text);
 
@@ -85,9 +88,23 @@ using Fetch =
 // tar archive (only its bytes are used, never its name).
 [[nodiscard]] std::expected<std::string, std::string> appimage_from_download(std::string bytes);
 
-// $APPIMAGE when it names a regular file.
+// What the AppImage runtime tells the program it was started from.
+struct RunningImage {
+    // $APPIMAGE: the image file.
+    const char* appimage = nullptr;
+    // $APPDIR: where the runtime mounted the image.
+    const char* appdir = nullptr;
+    std::filesystem::path executable = "/proc/self/exe";
+    std::filesystem::path mounts = "/proc/self/mountinfo";
+};
+// The process's own, with the mount table of `settings` in test runs.
+[[nodiscard]] RunningImage running_image(const Settings& settings);
+
+// $APPIMAGE, only when it is this program's own image: the running executable
+// lies under $APPDIR, and $APPDIR is the FUSE mount the runtime made of that
+// image. A variable inherited from another AppImage'd program is refused.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> running_appimage(
-    const char* appimage);
+    const RunningImage& running);
 
 // Writes the new image beside the old one with its mode, syncs it and renames
 // it over the old one in one step. One install at a time.
@@ -95,7 +112,7 @@ using Fetch =
 
 // Fetch, verify, unpack and install.
 [[nodiscard]] Outcome download_and_install(const Release& release, const Settings& settings,
-                                           const Fetch& fetch, const char* appimage);
+                                           const Fetch& fetch, const RunningImage& running);
 
 // What the page gets for a found update.
 [[nodiscard]] nlohmann::json update_object(const Release& release, std::int64_t rid);

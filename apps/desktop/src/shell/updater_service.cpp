@@ -52,8 +52,9 @@ bool UpdaterService::serve(std::string_view command, const nlohmann::json& args,
                 }
                 if (!release)
                     return error_reply("The update is no longer available; check again");
-                auto installed = updater::download_and_install(
-                    *release, settings, updater::http_fetch(settings), std::getenv("APPIMAGE"));
+                auto installed =
+                    updater::download_and_install(*release, settings, updater::http_fetch(settings),
+                                                  updater::running_image(settings));
                 if (!installed)
                     return error_reply(installed.error());
                 return ok_reply(nullptr);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -239,16 +240,109 @@ TEST_F(UpdaterTest, InstallReplacesTheImageInOneStepKeepingItsMode) {
     for (const auto& e : fs::directory_iterator(dir_))
         EXPECT_FALSE(e.path().filename().string().starts_with(".Tallyvane.AppImage.update-"))
             << e.path();
+}
 
-    const std::pair<const char*, bool> running[] = {{nullptr, false},
-                                                    {"", false},
-                                                    {"/nonexistent/Tallyvane.AppImage", false},
-                                                    {"/tmp", false},
-                                                    {image.c_str(), true}};
-    for (const auto& [value, found] : running)
-        EXPECT_EQ(running_appimage(value).has_value(), found) << (value ? value : "unset");
-    EXPECT_EQ(running_appimage(nullptr).error(),
-              "This copy of Tallyvane was not started from an AppImage and cannot update itself");
+// An image, the folder the runtime mounted it on with the program inside, and
+// a mount table.
+struct MountedImage {
+    explicit MountedImage(const fs::path& dir)
+        : image(dir / "Tallyvane.AppImage"),
+          appdir(dir / "my mounts" / ".mount_TallyvAbC"),
+          executable(appdir / "usr" / "bin" / "tallyvane"),
+          mounts(dir / "mountinfo") {
+        fs::create_directories(executable.parent_path());
+        write_file(image,
+                   "\x7f"
+                   "ELF image");
+        write_file(executable,
+                   "\x7f"
+                   "ELF program");
+    }
+    // One line of /proc/self/mountinfo for `point`, spaces escaped as the kernel does.
+    void mount(const fs::path& point, const std::string& type, const std::string& source) {
+        std::string escaped;
+        for (char c : point.string())
+            escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
+        std::ofstream(mounts, std::ios::app)
+            << "1200 28 0:71 / " << escaped << " ro,nosuid,nodev,relatime shared:601 - " << type
+            << " " << source << " ro,user_id=1000,group_id=1000\n";
+    }
+    RunningImage running(const char* appimage_value, const fs::path& appdir_value,
+                         const fs::path& exe) const {
+        appdir_text = appdir_value.string();
+        return RunningImage{appimage_value, appdir_value.empty() ? nullptr : appdir_text.c_str(),
+                            exe, mounts};
+    }
+
+    fs::path image, appdir, executable, mounts;
+    mutable std::string appdir_text;
+};
+
+TEST_F(UpdaterTest, OnlyTheImageTheProgramRunsFromIsReplaced) {
+    const std::string refused =
+        "This copy of Tallyvane was not started from an AppImage and cannot update itself";
+    struct Case {
+        const char* name;
+        std::function<void(MountedImage&)> mounts;
+        const char* appimage;  // null: the image; "unset"; otherwise the text
+        std::function<fs::path(const MountedImage&)> appdir;
+        std::function<fs::path(const MountedImage&)> executable;
+        bool accepted;
+    };
+    const auto ours = [](MountedImage& m) {
+        m.mount("/", "ext4", "/dev/sda1");
+        m.mount(m.appdir, "fuse.Tallyvane.AppImage", "Tallyvane.AppImage");
+    };
+    const auto appdir = [](const MountedImage& m) { return m.appdir; };
+    const auto inside = [](const MountedImage& m) { return m.executable; };
+    const Case cases[] = {
+        {"its own image", ours, nullptr, appdir, inside, true},
+        {"no APPIMAGE", ours, "unset", appdir, inside, false},
+        {"empty APPIMAGE", ours, "", appdir, inside, false},
+        {"APPIMAGE names a folder", ours, "/tmp", appdir, inside, false},
+        {"APPIMAGE names nothing", ours, "/nonexistent/Tallyvane.AppImage", appdir, inside, false},
+        {"no APPDIR", ours, nullptr, [](const MountedImage&) { return fs::path(); }, inside, false},
+        {"started from elsewhere (inherited variables)", ours, nullptr, appdir,
+         [](const MountedImage& m) { return m.image; }, false},
+        {"a folder beside APPDIR with its name as prefix", ours, nullptr,
+         [](const MountedImage& m) {
+             fs::create_directories(m.appdir.string() + "x");
+             return fs::path(m.appdir.string() + "x");
+         },
+         inside, false},
+        {"APPDIR is not a mount", [](MountedImage& m) { m.mount("/", "ext4", "/dev/sda1"); },
+         nullptr, appdir, inside, false},
+        {"APPDIR holds another image",
+         [](MountedImage& m) { m.mount(m.appdir, "fuse.Other.AppImage", "Other.AppImage"); },
+         nullptr, appdir, inside, false},
+        {"APPDIR is not a FUSE mount",
+         [](MountedImage& m) { m.mount(m.appdir, "ext4", "/dev/sdb1"); }, nullptr, appdir, inside,
+         false},
+        {"another image mounted over it later",
+         [](MountedImage& m) {
+             m.mount(m.appdir, "fuse.Tallyvane.AppImage", "Tallyvane.AppImage");
+             m.mount(m.appdir, "fuse.Other.AppImage", "Other.AppImage");
+         },
+         nullptr, appdir, inside, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = dir_ / "case";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        MountedImage m(dir);
+        c.mounts(m);
+        const fs::path folder = c.appdir(m);
+        const char* appimage = c.appimage == nullptr                     ? m.image.c_str()
+                               : std::string_view(c.appimage) == "unset" ? nullptr
+                                                                         : c.appimage;
+        const auto found = running_appimage(m.running(appimage, folder, c.executable(m)));
+        EXPECT_EQ(found.has_value(), c.accepted);
+        if (found)
+            EXPECT_EQ(*found, m.image);
+        else
+            EXPECT_EQ(found.error(), refused);
+    }
 }
 
 // A real HTTP server on the loopback address, serving one folder; "/none"
@@ -327,7 +421,7 @@ TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
     write_file(site / "broken.json", "{not json");
 
     auto settings_for = [&](std::vector<std::string> endpoints) {
-        return Settings{std::move(endpoints), pubkey(), true};
+        return Settings{std::move(endpoints), pubkey(), true, std::nullopt};
     };
     auto outcome = [&](const Settings& s) {
         const auto found = check(s, "1.0.1", http_fetch(s));
@@ -344,32 +438,37 @@ TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
     // Redirects and addresses other than the loopback's never go out over plain http.
     EXPECT_EQ(outcome(settings_for({server.url("/away")})), no_release);
     EXPECT_EQ(outcome(settings_for({"http://localhost:1/latest.json"})), no_release);
-    EXPECT_EQ(outcome(Settings{{server.url("/latest.json")}, pubkey(), false}), no_release);
+    EXPECT_EQ(outcome(Settings{{server.url("/latest.json")}, pubkey(), false, std::nullopt}),
+              no_release);
 
     const Settings settings = settings_for({server.url("/latest.json")});
-    const fs::path image = dir_ / "Tallyvane.AppImage";
+    MountedImage mounted(dir_);
+    mounted.mount(mounted.appdir, "fuse.Tallyvane.AppImage", "Tallyvane.AppImage");
+    const fs::path image = mounted.image;
     write_file(image,
                "\x7f"
                "ELF version 1.0.1");
+    const RunningImage running = mounted.running(image.c_str(), mounted.appdir, mounted.executable);
     auto release = check(settings, "1.0.1", http_fetch(settings));
     ASSERT_TRUE(release && *release);
 
     // Not an AppImage: refused before anything is downloaded.
     fs::remove(site / "requests.log");
-    EXPECT_EQ(download_and_install(**release, settings, http_fetch(settings), nullptr).error(),
-              "This copy of Tallyvane was not started from an AppImage and cannot update itself");
+    EXPECT_EQ(
+        download_and_install(**release, settings, http_fetch(settings), RunningImage{}).error(),
+        "This copy of Tallyvane was not started from an AppImage and cannot update itself");
     EXPECT_FALSE(fs::exists(site / "requests.log"));
 
     Release other = **release;
     other.url = server.url("/other.AppImage");
     other.signature = other_sig;
-    EXPECT_EQ(download_and_install(other, settings, http_fetch(settings), image.c_str()).error(),
+    EXPECT_EQ(download_and_install(other, settings, http_fetch(settings), running).error(),
               "The signature was created with a different key than the one provided");
     EXPECT_EQ(read_file(image),
               "\x7f"
               "ELF version 1.0.1");
 
-    ASSERT_TRUE(download_and_install(**release, settings, http_fetch(settings), image.c_str()));
+    ASSERT_TRUE(download_and_install(**release, settings, http_fetch(settings), running));
     EXPECT_EQ(read_file(image),
               "\x7f"
               "ELF version 1.1.0");
@@ -381,6 +480,11 @@ TEST(UpdaterSettings, TestSettingsNeedEndpointAndKey) {
     ASSERT_TRUE(good);
     EXPECT_EQ(good->endpoints, std::vector<std::string>{"http://127.0.0.1:9/latest.json"});
     EXPECT_TRUE(good->allow_loopback_http);
+    EXPECT_EQ(good->mounts, std::nullopt);
+    const auto mounted = test_settings_from(
+        R"({"endpoint":"http://127.0.0.1:9/latest.json","pubkey":"K","mounts":"/t/mountinfo"})");
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(mounted->mounts, fs::path("/t/mountinfo"));
     EXPECT_FALSE(test_settings_from(R"({"endpoint":"x"})"));
     const auto builtin = settings_from(
         nlohmann::ordered_json{{"endpoints", {"https://a/latest.json"}}, {"pubkey", "K"}});
