@@ -26,9 +26,12 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view USAGE =
-    "usage: tv-cmd [--data-dir DIR] COMMAND [JSON]\n"
-    "       tv-cmd [--data-dir DIR] < requests   (one {\"cmd\": NAME, \"args\": {...}} per line)\n"
-    "       tv-cmd --describe   (the page's command map, as TypeScript)\n";
+    "usage: tv-cmd [--data-dir DIR] [--automation] COMMAND [JSON]\n"
+    "       tv-cmd [--data-dir DIR] [--automation] < requests   (one {\"cmd\": NAME, \"args\": "
+    "{...}} per line)\n"
+    "       tv-cmd --describe   (the page's command map, as TypeScript)\n"
+    "       --automation: a test run; the certificate authority that TALLYVANE_TEST_CA names is\n"
+    "       trusted beside the built-in ones\n";
 
 // The host of the commands: no window, so nothing can be opened or shown.
 class CmdHandle final : public AppHandle {
@@ -108,6 +111,7 @@ int run_tv_cmd(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     std::optional<std::filesystem::path> data_dir;
+    bool automation = false;
     std::optional<std::string> command;
     std::optional<std::string> args_text;
     for (int i = 1; i < argc; ++i) {
@@ -119,6 +123,8 @@ int run_tv_cmd(int argc, char** argv) {
         } else if (!command && arg == "--describe") {
             std::cout << commands::page_command_map();
             return 0;
+        } else if (!command && arg == "--automation") {
+            automation = true;
         } else if (!command && (arg == "-h" || arg == "--help")) {
             std::cout << USAGE;
             return 0;
@@ -143,8 +149,9 @@ int run_tv_cmd(int argc, char** argv) {
         args = std::move(*parsed);
     }
 
-    // tv-cmd exists for tests and scripts: it always trusts the tests' authority when named.
-    if (const char* authority = std::getenv(tv_certs::TEST_AUTHORITY_VARIABLE)) {
+    // Like the window's: only a test run that says so trusts the tests' authority.
+    if (const char* authority =
+            automation ? std::getenv(tv_certs::TEST_AUTHORITY_VARIABLE) : nullptr) {
         if (auto added = tv_certs::add_test_authority_file(authority); !added)
             return usage_error(added.error());
     }
@@ -173,7 +180,8 @@ int main(int argc, char** argv) {
     const int status = run_tv_cmd(argc, argv);
     std::cout.flush();
     std::cerr.flush();
-    // The scheduler's thread may be in the middle of its work: end the process
+    lib::shutdown();
+    // The scheduler's thread may still be in an e-mail: end the process
     // without tearing down what that thread still uses.
     std::_Exit(status);
 }

@@ -38,7 +38,8 @@ Session tv_cmd(const fs::path& data, const std::vector<json>& requests, EnvChang
     std::string input;
     for (const json& r : requests)
         input += r.dump() + "\n";
-    const auto run = tv_test::run_process({TV_CMD_PATH, "--data-dir", data.string()}, env, input);
+    const auto run = tv_test::run_process(
+        {TV_CMD_PATH, "--data-dir", data.string(), "--automation"}, env, input);
     EXPECT_EQ(run.status, 0) << run.err;
     Session session{{}, run.err};
     std::istringstream lines(run.out);
