@@ -74,7 +74,10 @@ export function Field({ label, hint, error, required, className, children, ...re
       {note && (
         <span
           id={`${id}note`}
-          className={mergeClasses("mt-1 block text-[11px]", error ? "text-red-600" : "text-muted")}
+          className={mergeClasses(
+            "mt-1 block text-[11px]",
+            error ? "text-red-600 dark:text-red-400" : "text-muted",
+          )}
         >
           {note}
         </span>

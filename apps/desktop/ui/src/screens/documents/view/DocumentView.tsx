@@ -411,7 +411,8 @@ export function DocumentView({ id }: { id: number }) {
               <Fact label={t("documents.due_date", "Due date")}>
                 <span
                   className={mergeClasses(
-                    document.display_status === "overdue" && "font-medium text-red-600",
+                    document.display_status === "overdue" &&
+                      "font-medium text-red-600 dark:text-red-400",
                   )}
                 >
                   {formatDate(document.due_date)}
@@ -442,7 +443,12 @@ export function DocumentView({ id }: { id: number }) {
             )}
             {kind === "invoice" && (
               <Fact label={t("payments.balance_due", "Balance due")}>
-                <span className={mergeClasses("font-bold", document.balance > 0 && "text-red-600")}>
+                <span
+                  className={mergeClasses(
+                    "font-bold",
+                    document.balance > 0 && "text-red-600 dark:text-red-400",
+                  )}
+                >
                   {money(document.balance)}
                 </span>
               </Fact>
