@@ -64,10 +64,11 @@ result.then((times) => done({...times, rows: bodyRows('#main-scroll')}));
 KEYSTROKE = PAINTED + """
 const [text, done] = arguments;
 const field = document.querySelector('#main-scroll input[type=search]');
-const first = () => document.querySelector('#main-scroll tbody tr');
-const before = first() && first().innerText;
+// Every column the search reads is shown: the answer is on screen once every row holds it.
+const shown = () => [...document.querySelectorAll('#main-scroll tbody tr')];
 const start = performance.now();
-const result = painted(() => first() && first().innerText !== before, start);
+const result = painted(() => shown().length > 0 && shown().every((row) =>
+  row.innerText.toLowerCase().includes(text.toLowerCase())), start);
 Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
 field.dispatchEvent(new Event('input', {bubbles: true}));
 result.then((times) => done({...times, rows: bodyRows('#main-scroll')}));
