@@ -248,8 +248,8 @@ TEST_F(ReceiptsTest, ARefusedOrFailedSaveLeavesNoCopyBehind) {
         {"impossible date", expense(1000, "2025-02-30"), nullptr, "Invalid date"},
         {"the checks come before the copy", expense(0), nullptr, "Amount must be greater than zero",
          "missing.pdf"},
-        {"a failed insert", bad_category, nullptr, "database error: FOREIGN KEY constraint failed"},
-        {"a failed update", bad_category, kept, "database error: FOREIGN KEY constraint failed"},
+        {"a failed insert", bad_category, nullptr, "Choose a category"},
+        {"a failed update", bad_category, kept, "Choose a category"},
         {"an update of no expense", expense(), kept + 1000, "not found"},
     };
     for (const Case& c : cases) {

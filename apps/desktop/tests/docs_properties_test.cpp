@@ -134,6 +134,13 @@ TEST_F(DocsProperties, SavedDocumentsReadBackWithTheirTotals) {
             const std::int64_t before = count("SELECT COUNT(*) FROM documents");
             auto saved = call("save_document",
                               {{"business_id", business_}, {"id", nullptr}, {"input", input}});
+            if (input.dump().find("\"999999\"") != std::string::npos) {
+                // A rate the business lacks adds no tax to the figures but is never stored.
+                EXPECT_FALSE(saved.ok);
+                EXPECT_EQ(saved.text, "Choose a tax rate");
+                EXPECT_EQ(count("SELECT COUNT(*) FROM documents"), before);
+                continue;
+            }
             if (!totals.ok) {
                 // A figure too large is refused the same way by both, and nothing is stored.
                 EXPECT_EQ(totals.text, "Amount is too large");
