@@ -314,8 +314,9 @@ template <typename... Specs>
 constexpr auto page_args() {
     constexpr std::size_t count = (std::size_t{0} + ... + (sent_by_page<Specs> ? 1 : 0));
     std::array<ArgInfo, count> infos{};
-    std::size_t at = 0;
-    auto add = [&]<typename Spec>() {
+    // A command without arguments expands the fold to nothing.
+    [[maybe_unused]] std::size_t at = 0;
+    [[maybe_unused]] auto add = [&]<typename Spec>() {
         if constexpr (sent_by_page<Spec>)
             infos[at++] = Spec::info;
     };

@@ -131,6 +131,7 @@ export const de: Dictionary = {
   },
   customers: {
     balance: "Saldo",
+    balance_too_large: "Der Betrag ist zu groß",
     billing_address: "Rechnungsadresse",
     cc: "E-Mails in Kopie (CC)",
     cc_hint: "Mit Kommas trennen",

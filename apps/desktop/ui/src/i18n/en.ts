@@ -129,6 +129,7 @@ export const en: Dictionary = {
   },
   customers: {
     balance: "Balance",
+    balance_too_large: "Amount is too large",
     billing_address: "Billing address",
     cc: "CC emails",
     cc_hint: "Separate with commas",

@@ -129,6 +129,7 @@ export const es: Dictionary = {
   },
   customers: {
     balance: "Saldo",
+    balance_too_large: "El importe es demasiado grande",
     billing_address: "Dirección de facturación",
     cc: "Emails en copia (CC)",
     cc_hint: "Separados por comas",

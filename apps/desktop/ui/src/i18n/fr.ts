@@ -131,6 +131,7 @@ export const fr: Dictionary = {
   },
   customers: {
     balance: "Solde",
+    balance_too_large: "Le montant est trop élevé",
     billing_address: "Adresse de facturation",
     cc: "E-mails en copie (CC)",
     cc_hint: "Séparez-les par des virgules",

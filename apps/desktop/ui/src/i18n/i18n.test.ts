@@ -21,7 +21,7 @@ describe("the dictionaries", () => {
   // their preset id or text: the providers' help (`smtp.help_*`), `smtp.other_server` and
   // `reports.uncategorised`.
   it("hold the catalogue: 650 keys in 37 groups", () => {
-    expect(english.size).toBe(650);
+    expect(english.size).toBe(651);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

@@ -129,6 +129,7 @@ export const pt: Dictionary = {
   },
   customers: {
     balance: "Saldo",
+    balance_too_large: "O valor é demasiado grande",
     billing_address: "Endereço de cobrança",
     cc: "E-mails em cópia (CC)",
     cc_hint: "Separe com vírgulas",

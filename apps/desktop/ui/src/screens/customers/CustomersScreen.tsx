@@ -87,7 +87,7 @@ export function CustomersScreen() {
         header: t("customers.balance", "Balance"),
         cell: (customer) =>
           customer.balance === null
-            ? t("customers.balanceTooLarge", "Amount is too large")
+            ? t("customers.balance_too_large", "Amount is too large")
             : formatMoney(customer.balance, customer.currency),
         align: "right",
         width: "9rem",
