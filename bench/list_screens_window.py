@@ -56,7 +56,8 @@ const bodyRows = (scope) => document.querySelectorAll(scope + ' tbody tr').lengt
 CUSTOMERS_FIRST = PAINTED + """
 const done = arguments[arguments.length - 1];
 const start = performance.now();
-const result = painted(() => bodyRows('#main-scroll') > 0, start);
+// The dashboard's tables are there before: a customer row is the one with its Edit button.
+const result = painted(() => !!document.querySelector('#main-scroll tbody tr button'), start);
 location.hash = '#/customers';
 result.then((times) => done({...times, rows: bodyRows('#main-scroll')}));
 """
