@@ -48,13 +48,17 @@ void tighten(int parent, const char* name, bool top) {
         if (S_ISDIR(st.st_mode)) {
             if ((st.st_mode & 07777) != 0700)
                 ::fchmod(fd, 0700);
-            if (DIR* dir = ::fdopendir(::dup(fd))) {
+            const int listed = ::dup(fd);
+            // The listing owns its descriptor once opened; until then it is ours.
+            if (DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed)) {
                 while (const dirent* entry = ::readdir(dir)) {
                     const std::string_view child = entry->d_name;
                     if (child != "." && child != "..")
                         tighten(fd, entry->d_name, false);
                 }
                 ::closedir(dir);
+            } else if (listed >= 0) {
+                ::close(listed);
             }
         } else if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
             ::fchmod(fd, st.st_mode & 07700);
