@@ -213,20 +213,20 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             <Field
               label={t("common.customer", "Customer")}
               required
-              className="col-span-12 md:col-span-4"
+              className="col-span-12 lg:col-span-4"
             >
               <CustomerPicker value={form.customer_id} onChange={pickCustomer} />
             </Field>
             <Field
               label={t("common.number", "Number")}
               hint={existing ? undefined : t("documents.number_hint", "Auto-numbered")}
-              className="col-span-6 md:col-span-2"
+              className="col-span-6 lg:col-span-2"
             >
               <Input {...text("number")} />
             </Field>
             <Field
               label={t("documents.issue_date", "Issue date")}
-              className="col-span-6 md:col-span-2"
+              className="col-span-6 lg:col-span-2"
             >
               <DateField
                 value={form.issue_date}
@@ -236,7 +236,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
               />
             </Field>
             {shownKind === "invoice" && (
-              <div className="col-span-12 flex items-start gap-2 md:col-span-4">
+              <div className="col-span-12 flex items-start gap-2 lg:col-span-4">
                 <Field label={t("documents.due_date", "Due date")} className="min-w-0 flex-1">
                   <DateField
                     value={form.due_date}
@@ -269,7 +269,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             {shownKind === "quote" && (
               <Field
                 label={t("documents.valid_until", "Valid until")}
-                className="col-span-12 md:col-span-4"
+                className="col-span-12 lg:col-span-4"
               >
                 <DateField
                   value={form.valid_until}
@@ -280,7 +280,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             {shownKind === "credit_note" && (
               <Field
                 label={t("common.reference", "Reference")}
-                className="col-span-12 md:col-span-4"
+                className="col-span-12 lg:col-span-4"
               >
                 <Input {...text("reference")} />
               </Field>
