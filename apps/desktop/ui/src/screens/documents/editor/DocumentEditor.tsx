@@ -213,7 +213,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             <Field
               label={t("common.customer", "Customer")}
               required
-              className="col-span-12 lg:col-span-4"
+              className="col-span-12 lg:col-span-3"
             >
               <CustomerPicker value={form.customer_id} onChange={pickCustomer} />
             </Field>
@@ -226,7 +226,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             </Field>
             <Field
               label={t("documents.issue_date", "Issue date")}
-              className="col-span-6 lg:col-span-2"
+              className="col-span-6 lg:col-span-3"
             >
               <DateField
                 value={form.issue_date}
