@@ -1,7 +1,10 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <regex>
 
 #include "core_fixture.hpp"
+#include "png_fixture.hpp"
 
 namespace core_test {
 namespace {
@@ -274,17 +277,20 @@ class BusinessLogo : public CoreTest {
     std::string refuse_logo(json source) {
         return refused("set_business_logo", {{"business_id", 1}, {"source_path", source}});
     }
-    fs::path source(const std::string& name, std::size_t size = 3) {
+    // A real picture of the given file size.
+    fs::path source(const std::string& name, std::size_t size = 0) {
+        return source_of(name, size == 0 ? tv_test::small_png() : tv_test::small_png_of_size(size));
+    }
+    fs::path source_of(const std::string& name, const std::string& bytes) {
         const fs::path path = outside() / name;
-        write_file(path, std::string(size, 'x'));
+        write_file(path, bytes);
         return path;
     }
 };
 
 TEST_F(BusinessLogo, IsCopiedUnderANewNameAndItsPathStored) {
     const auto id = create_business({{"name", "Acme"}});
-    const fs::path src = outside() / "Logo.PNG";
-    write_file(src, "\x89PNG-bytes");
+    const fs::path src = source("Logo.PNG");
     const auto before = std::chrono::duration_cast<std::chrono::seconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
@@ -300,7 +306,7 @@ TEST_F(BusinessLogo, IsCopiedUnderANewNameAndItsPathStored) {
     EXPECT_EQ(std::stoll(m[1]), id);
     EXPECT_GE(std::stoll(m[2]), before);
     EXPECT_LE(std::stoll(m[2]), after);
-    EXPECT_EQ(read_file(data_dir() / "files" / text), "\x89PNG-bytes");
+    EXPECT_EQ(read_file(data_dir() / "files" / text), tv_test::small_png());
     EXPECT_EQ(ok("get_business", {{"business_id", id}})["logo_path"], path);
 
     // Removing keeps the file.
@@ -339,6 +345,45 @@ TEST_F(BusinessLogo, TypeIsCheckedBeforeTheFileAndSizeAfterIt) {
     EXPECT_EQ(refuse_logo(source("big.png", 5 * 1024 * 1024 + 1).string()),
               "Logo must be smaller than 5 MB");
     EXPECT_TRUE(set_logo(1, source("max.png", 5 * 1024 * 1024).string()).is_string());
+}
+
+TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
+    const std::string not_an_image = "Logo must be a PNG, JPG, SVG, WebP or GIF image";
+    const std::string too_large = "Logo image is too large (at most 8000 × 8000 pixels)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal;  // null: accepted
+    };
+    const Case cases[] = {
+        {"fake.png", "I am a text file, not a picture\n", not_an_image.c_str()},
+        {"logo.bmp.png", std::string("BM\x3a\0\0\0", 6) + std::string(52, '\0'),
+         not_an_image.c_str()},
+        {"cut.png", tv_test::png_file(4, 3, 1), not_an_image.c_str()},
+        {"wide.png", tv_test::png_file(40000, 1, 1), too_large.c_str()},
+        {"huge.png", tv_test::png_file(30000, 30000, 1), too_large.c_str()},
+        {"tall.png", tv_test::png_file(8000, 5001, 1), too_large.c_str()},
+        // Any allowed kind under any allowed extension.
+        {"picture.svg", tv_test::small_png(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path src = source_of(c.name, c.bytes);
+        if (c.refusal)
+            EXPECT_EQ(refuse_logo(src.string()), c.refusal);
+        else
+            EXPECT_TRUE(set_logo(1, src.string()).is_string());
+    }
+    // Only the accepted one was copied.
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir() / "files" / "logos"),
+                            fs::directory_iterator()),
+              1);
+
+    // A pipe would never end the read.
+    const fs::path pipe = outside() / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(refuse_logo(pipe.string()),
+              "File error: " + pipe.string() + " is not a regular file");
 }
 
 TEST_F(BusinessLogo, AnUnknownBusinessStillGetsTheFileCopied) {

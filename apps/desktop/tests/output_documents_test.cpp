@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docs_fixture.hpp"
+#include "png_fixture.hpp"
 #include "system_fixture.hpp"
 
 namespace {
@@ -91,6 +92,22 @@ TEST_F(DocumentOutput, SuggestedNames) {
     EXPECT_EQ(ok("suggested_pdf_name", args(save(quote))), "Angebot QUO-0001 - Ann.pdf");
 }
 
+// Past 255 bytes no file system takes the name: Print failed with "File name too long".
+TEST_F(DocumentOutput, ALongNameIsCutOnALetterAndStillPrints) {
+    std::string cyrillic;
+    for (int i = 0; i < 130; ++i)
+        cyrillic += "Ж";
+    const std::int64_t id = invoice_for(cyrillic, "INV-0009");
+    const std::string name = ok("suggested_pdf_name", args(id));
+    // "Invoice INV-0009 - " is 19 bytes: 116 letters of two bytes fit in 251.
+    EXPECT_EQ(name, "Invoice INV-0009 - " + cyrillic.substr(0, 232) + ".pdf");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", outside().string());
+    const auto reply = call_opening("open_document_pdf", args(id));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    EXPECT_EQ(json::parse(reply.text), (outside() / "Tallyvane" / name).string());
+    EXPECT_TRUE(read_file(outside() / "Tallyvane" / name).starts_with("%PDF-"));
+}
+
 TEST_F(DocumentOutput, AnotherBusinessesDocumentIsNotFoundAndNothingIsWritten) {
     const std::int64_t other = add_business();
     const std::int64_t theirs = save(priced("invoice", "5.00"));
@@ -171,15 +188,33 @@ TEST_F(DocumentOutput, OpeningRefusesAFolderOrFileThatIsNotOurOwn) {
     EXPECT_EQ(call_opening("open_document_pdf", args(id)).text, not_private);
     fs::remove(folder);
 
-    // A link planted under the next file's name is never written through.
+    EXPECT_TRUE(opener_->opened.empty());
+
+    // A link planted under the next file's name, soft or hard, is never
+    // written through: it is removed and a new file made in its place.
     fs::create_directory(folder, base);
     const fs::path target = outside() / "victim.txt";
+    const fs::path file = folder / "Invoice INV-0001 - Ann.pdf";
     write_file(target, "keep me");
-    fs::create_symlink(target, folder / "Invoice INV-0001 - Ann.pdf");
-    EXPECT_EQ(call_opening("open_document_pdf", args(id)).text,
-              "File error: Too many levels of symbolic links");
-    EXPECT_EQ(read_file(target), "keep me");
-    EXPECT_TRUE(opener_->opened.empty());
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        if (hard)
+            fs::create_hard_link(target, file);
+        else
+            fs::create_symlink(target, file);
+        const auto reply = call_opening("open_document_pdf", args(id));
+        ASSERT_TRUE(reply.ok) << reply.text;
+        EXPECT_EQ(read_file(target), "keep me");
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_EQ(fs::hard_link_count(file), 1u);
+        EXPECT_TRUE(read_file(file).starts_with("%PDF-"));
+        EXPECT_EQ(mode_of(file), 0600u);
+        fs::remove(file);
+    }
+    // A folder in the way is not removed with what it holds.
+    fs::create_directories(file / "inside");
+    EXPECT_FALSE(call_opening("open_document_pdf", args(id)).ok);
+    EXPECT_TRUE(fs::exists(file / "inside"));
 }
 
 TEST_F(DocumentOutput, OpeningFallsBackToTmpdirAndMakesIt) {
@@ -204,6 +239,40 @@ TEST_F(DocumentOutput, PreviewGivesAtMostTwentyPagesAtTheirSize) {
     const std::int64_t long_one = save(input);
     const json many = ok("preview_document", args(long_one));
     EXPECT_EQ(many.size(), 20u);
+}
+
+// A stored logo that cannot be drawn once crashed every preview and PDF (a
+// picture 40000 pixels wide), cost gigabytes per render (30000 x 30000), or
+// failed them all (a text file): each is now drawn as no logo.
+TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
+    const std::int64_t id = save(document());
+    const fs::path pdf = outside() / "out.pdf";
+    ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
+    const std::string without = read_file(pdf);
+    const json preview_without = ok("preview_document", args(id));
+
+    const std::pair<const char*, std::string> stored[] = {
+        {"wide.png", tv_test::png_file(40000, 1, 1)},
+        {"huge.png", tv_test::png_file(30000, 30000, 1)},
+        {"fake.png", "not a picture"},
+        {"big.png", tv_test::small_png_of_size(5 * 1024 * 1024 + 1)},
+    };
+    fs::create_directories(files_dir() / "logos");
+    for (const auto& [name, bytes] : stored) {
+        SCOPED_TRACE(name);
+        write_file(files_dir() / "logos" / name, bytes);
+        exec("UPDATE businesses SET logo_path = ?1 WHERE id = ?2",
+             {std::string("logos/") + name, business_});
+        ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
+        EXPECT_EQ(read_file(pdf), without);
+        EXPECT_EQ(ok("preview_document", args(id)), preview_without);
+    }
+
+    // A usable one is drawn.
+    write_file(files_dir() / "logos" / "good.png", tv_test::small_png());
+    exec("UPDATE businesses SET logo_path = 'logos/good.png' WHERE id = ?1", {business_});
+    ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
+    EXPECT_NE(read_file(pdf), without);
 }
 
 }  // namespace

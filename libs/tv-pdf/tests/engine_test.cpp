@@ -80,7 +80,7 @@ TEST(Picture, DecodesEveryLogoFormat) {
         ASSERT_FALSE(c.bytes.empty()) << c.name << " could not be encoded here";
         auto picture = decode_picture(
             {reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()});
-        ASSERT_TRUE(picture.has_value()) << c.name << ": " << picture.error();
+        ASSERT_TRUE(picture.has_value()) << c.name;
         EXPECT_DOUBLE_EQ((*picture)->width() / (*picture)->height(), 2.0) << c.name;
     }
     for (std::string bad : {"", "GIF89a", "<not svg", "\x89PNG\r\n"}) {

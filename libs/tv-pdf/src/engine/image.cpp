@@ -5,6 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::engine {
 namespace {
@@ -16,6 +22,7 @@ class Raster final : public Picture {
     double width() const override { return cairo_image_surface_get_width(surface_); }
     double height() const override { return cairo_image_surface_get_height(surface_); }
     void draw(cairo_t* cr, double w, double h) const override {
+        std::lock_guard lock(drawing_);  // pages may be drawn on several threads
         cairo_scale(cr, w / width(), h / height());
         cairo_set_source_surface(cr, surface_, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -24,6 +31,7 @@ class Raster final : public Picture {
 
   private:
     cairo_surface_t* surface_;
+    mutable std::mutex drawing_;
 };
 
 class Vector final : public Picture {
@@ -33,12 +41,15 @@ class Vector final : public Picture {
     double width() const override { return w_; }
     double height() const override { return h_; }
     void draw(cairo_t* cr, double w, double h) const override {
+        std::lock_guard lock(drawing_);  // a handle draws on one thread at a time
         RsvgRectangle viewport{0, 0, w, h};
-        rsvg_handle_render_document(handle_, cr, &viewport, nullptr);
+        // A picture that fails part-way has drawn what it could; the page goes on.
+        (void)rsvg_handle_render_document(handle_, cr, &viewport, nullptr);
     }
 
   private:
     RsvgHandle* handle_;
+    mutable std::mutex drawing_;
     double w_, h_;
 };
 
@@ -51,26 +62,113 @@ bool looks_like_svg(std::span<const unsigned char> bytes) {
     return i < bytes.size() && bytes[i] == '<';
 }
 
-std::string take_message(GError* error, const char* fallback) {
-    std::string m = error && error->message ? error->message : fallback;
-    if (error)
-        g_error_free(error);
-    return m;
+std::uint32_t be16(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+std::uint32_t le16(const unsigned char* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+std::uint32_t le24(const unsigned char* p) {
+    return le16(p) | (std::uint32_t{p[2]} << 16);
+}
+std::uint32_t be32(const unsigned char* p) {
+    return (be16(p) << 16) | be16(p + 2);
+}
+std::uint32_t le32(const unsigned char* p) {
+    return le16(p) | (le16(p + 2) << 16);
 }
 
-[[nodiscard]] std::expected<std::shared_ptr<const Picture>, std::string> decode_svg(
-    std::span<const unsigned char> bytes) {
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+bool starts_with(std::span<const unsigned char> bytes, std::string_view prefix,
+                 std::size_t at = 0) {
+    return bytes.size() >= at + prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin() + at,
+                      [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
+
+using Header = std::expected<LogoHeader, LogoProblem>;
+
+Header sized(LogoKind kind, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0)
+        return std::unexpected(LogoProblem::not_an_image);
+    return LogoHeader{kind, width, height};
+}
+
+// The first frame header (SOFn) gives the size; markers before it are skipped by their lengths.
+Header jpeg_header(std::span<const unsigned char> b) {
+    std::size_t i = 2;
+    for (;;) {
+        while (i < b.size() && b[i] != 0xFF)
+            ++i;
+        while (i < b.size() && b[i] == 0xFF)
+            ++i;
+        if (i >= b.size())
+            return std::unexpected(LogoProblem::not_an_image);
+        const unsigned char marker = b[i++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;  // no length follows
+        if (marker == 0xD9 || marker == 0xDA || i + 2 > b.size())
+            return std::unexpected(LogoProblem::not_an_image);
+        const std::size_t length = be16(&b[i]);
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 7 > b.size())
+                return std::unexpected(LogoProblem::not_an_image);
+            return sized(LogoKind::jpeg, be16(&b[i + 5]), be16(&b[i + 3]));
+        }
+        if (length < 2)
+            return std::unexpected(LogoProblem::not_an_image);
+        i += length;
+    }
+}
+
+Header webp_header(std::span<const unsigned char> b) {
+    if (b.size() < 30)
+        return std::unexpected(LogoProblem::not_an_image);
+    if (starts_with(b, "VP8 ", 12) && b[23] == 0x9D && b[24] == 0x01 && b[25] == 0x2A)
+        return sized(LogoKind::webp, le16(&b[26]) & 0x3FFF, le16(&b[28]) & 0x3FFF);
+    if (starts_with(b, "VP8L", 12) && b[20] == 0x2F) {
+        const std::uint32_t bits = le32(&b[21]);
+        return sized(LogoKind::webp, (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+    }
+    if (starts_with(b, "VP8X", 12))
+        return sized(LogoKind::webp, le24(&b[24]) + 1, le24(&b[27]) + 1);
+    return std::unexpected(LogoProblem::not_an_image);
+}
+
+const char* loader_type(LogoKind kind) {
+    switch (kind) {
+        case LogoKind::png:
+            return "png";
+        case LogoKind::jpeg:
+            return "jpeg";
+        case LogoKind::gif:
+            return "gif";
+        case LogoKind::webp:
+            return "webp";
+        case LogoKind::svg:
+            break;
+    }
+    return nullptr;
+}
+
+bool within_bounds(std::uint64_t width, std::uint64_t height) {
+    return width <= MAX_LOGO_SIDE && height <= MAX_LOGO_SIDE && width * height <= MAX_LOGO_PIXELS;
+}
+
+[[nodiscard]] PictureResult decode_svg(std::span<const unsigned char> bytes) {
+    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), nullptr);
     if (handle == nullptr)
-        return std::unexpected(take_message(error, "unreadable SVG"));
+        return std::unexpected(LogoProblem::not_an_image);
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) {
-        gboolean has_w, has_h, has_box;
-        RsvgLength lw, lh;
-        RsvgRectangle box;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !std::isfinite(w) ||
+        !std::isfinite(h) || w <= 0 || h <= 0) {
+        gboolean has_w = FALSE, has_h = FALSE, has_box = FALSE;
+        RsvgLength lw{}, lh{};
+        RsvgRectangle box{};
         rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
-        if (has_box && box.width > 0 && box.height > 0) {
+        if (has_box && std::isfinite(box.width) && std::isfinite(box.height) && box.width > 0 &&
+            box.height > 0) {
             w = box.width;
             h = box.height;
         } else {
@@ -80,35 +178,57 @@ std::string take_message(GError* error, const char* fallback) {
     return std::make_shared<Vector>(handle, w, h);
 }
 
-[[nodiscard]] std::expected<std::shared_ptr<const Picture>, std::string> decode_raster(
-    std::span<const unsigned char> bytes) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
-    if (ok) {
-        ok = gdk_pixbuf_loader_close(loader, &error);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-    }
+// The lowest row any update reached: a picture whose data ends early is not one.
+void note_rows(GdkPixbufLoader*, int, int y, int, int height, gpointer bottom) {
+    int* reached = static_cast<int*>(bottom);
+    *reached = std::max(*reached, y + height);
+}
+
+// The pixel buffer must be what its header said before a byte of it is read.
+bool usable(GdkPixbuf* pixbuf, int rows_written) {
+    if (pixbuf == nullptr || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+        return false;
+    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    return w > 0 && h > 0 && within_bounds(w, h) && rows_written >= h &&
+           channels == (alpha ? 4 : 3) && gdk_pixbuf_get_rowstride(pixbuf) >= w * channels &&
+           gdk_pixbuf_read_pixels(pixbuf) != nullptr;
+}
+
+[[nodiscard]] PictureResult decode_raster(std::span<const unsigned char> bytes, LogoKind kind) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_type(kind), nullptr);
+    if (loader == nullptr)
+        return std::unexpected(LogoProblem::not_an_image);
+    int rows_written = 0;
+    g_signal_connect(loader, "area-updated", G_CALLBACK(note_rows), &rows_written);
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+    // Closing also ends a loader that failed; only a clean close gives a picture.
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf == nullptr) {
+    if (!usable(pixbuf, rows_written)) {
         g_object_unref(loader);
-        return std::unexpected(take_message(error, "unknown image format"));
+        return std::unexpected(LogoProblem::not_an_image);
     }
-    if (error)
-        g_error_free(error);
     int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
     int channels = gdk_pixbuf_get_n_channels(pixbuf);
     int stride = gdk_pixbuf_get_rowstride(pixbuf);
     bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* dst =
+        cairo_surface_status(s) == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_data(s) : nullptr;
+    if (dst == nullptr) {
+        cairo_surface_destroy(s);
+        g_object_unref(loader);
+        return std::unexpected(LogoProblem::too_large);
+    }
     cairo_surface_flush(s);
-    unsigned char* dst = cairo_image_surface_get_data(s);
     int dstride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < h; ++y) {
-        const guchar* p = src + y * stride;
-        auto* q = reinterpret_cast<uint32_t*>(dst + y * dstride);
+        const guchar* p = src + static_cast<std::ptrdiff_t>(y) * stride;
+        auto* q = reinterpret_cast<uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstride);
         for (int x = 0; x < w; ++x, p += channels) {
             uint32_t a = alpha ? p[3] : 255;
             auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
@@ -122,13 +242,44 @@ std::string take_message(GError* error, const char* fallback) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<const Picture>, std::string> decode_picture(
-    std::span<const unsigned char> bytes) {
-    if (bytes.empty())
-        return std::unexpected("empty image");
-    if (looks_like_svg(bytes))
+PictureResult decode_picture(std::span<const unsigned char> bytes) {
+    const LogoHeader header = TV_TRY(read_logo_header(bytes));
+    if (header.kind == LogoKind::svg)
         return decode_svg(bytes);
-    return decode_raster(bytes);
+    return decode_raster(bytes, header.kind);
 }
 
 }  // namespace tv_pdf::engine
+
+namespace tv_pdf {
+
+std::expected<LogoHeader, LogoProblem> read_logo_header(std::span<const std::uint8_t> bytes) {
+    using engine::sized;
+    using engine::starts_with;
+    if (bytes.size() > MAX_LOGO_BYTES)
+        return std::unexpected(LogoProblem::too_large);
+    LogoHeader header{LogoKind::svg};
+    if (starts_with(bytes, "\x89PNG\r\n\x1a\n") && starts_with(bytes, "IHDR", 12) &&
+        bytes.size() >= 24) {
+        header = TV_TRY(sized(LogoKind::png, engine::be32(&bytes[16]), engine::be32(&bytes[20])));
+    } else if (starts_with(bytes, "\xFF\xD8\xFF")) {
+        header = TV_TRY(engine::jpeg_header(bytes));
+    } else if ((starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) &&
+               bytes.size() >= 10) {
+        header = TV_TRY(sized(LogoKind::gif, engine::le16(&bytes[6]), engine::le16(&bytes[8])));
+    } else if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) {
+        header = TV_TRY(engine::webp_header(bytes));
+    } else if (!engine::looks_like_svg(bytes)) {
+        return std::unexpected(LogoProblem::not_an_image);
+    }
+    if (header.kind != LogoKind::svg && !engine::within_bounds(header.width, header.height))
+        return std::unexpected(LogoProblem::too_large);
+    return header;
+}
+
+std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes) {
+    TV_TRY(engine::decode_picture(bytes));
+    return {};
+}
+
+}  // namespace tv_pdf

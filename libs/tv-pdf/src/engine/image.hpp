@@ -3,14 +3,16 @@
 #include <expected>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "engine/frame.hpp"
+#include "tv_pdf/logo.hpp"
 
 namespace tv_pdf::engine {
 
-// Decodes PNG, JPEG, GIF and WebP into a raster picture, SVG into a vector one.
-[[nodiscard]] std::expected<std::shared_ptr<const Picture>, std::string> decode_picture(
-    std::span<const unsigned char> bytes);
+using PictureResult = std::expected<std::shared_ptr<const Picture>, LogoProblem>;
+
+// Decodes PNG, JPEG, GIF and WebP into a raster picture, SVG into a vector one,
+// each only within the logo bounds and as the kind its header names.
+[[nodiscard]] PictureResult decode_picture(std::span<const unsigned char> bytes);
 
 }  // namespace tv_pdf::engine

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "engine/image.hpp"
-
 namespace tv_pdf::templates {
 
 using engine::Image;
@@ -154,14 +152,8 @@ bool logo_shown(const Ctx& ctx) {
 
 std::expected<std::optional<Node>, std::string> logo_img(Ctx& ctx,
                                                          std::optional<double> height_pt) {
-    if (!logo_shown(ctx))
+    if (!logo_shown(ctx) || !ctx.picture)
         return std::optional<Node>{};
-    if (!ctx.picture) {
-        auto decoded = engine::decode_picture(ctx.logo);
-        if (!decoded)
-            return std::unexpected(fmt::format("failed to decode image ({})", decoded.error()));
-        ctx.picture = *decoded;
-    }
     double h = height_pt.value_or(ctx.cfg.theme.logo_height * MM);
     double s = ctx.em(1.2);
     return std::optional<Node>{Node{Image{ctx.picture, h, {s, s}}}};

@@ -88,7 +88,7 @@ struct Ctx {
     std::span<const unsigned char> logo;             // empty: no logo
     Style body;                                      // the body text of the document
     double cell_x = 6, cell_y = 5.5;                 // table cell inset
-    std::shared_ptr<const engine::Picture> picture;  // the logo once decoded
+    std::shared_ptr<const engine::Picture> picture;  // the logo, decoded before the themes run
 
     bool is_statement() const;
     std::string heading_font() const;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/image.hpp"
 #include "templates/lib.hpp"
 #include "theme_fields.hpp"
 #include "tv_core/json_text.hpp"
@@ -333,6 +334,14 @@ std::expected<std::vector<engine::Page>, std::string> compile_main(
     TV_TRY(check_language(d));
 
     Ctx ctx{d, cfg, logo, {}, 6, 5.5, nullptr};
+    // A logo that cannot be drawn (not an image, too large) leaves the layout
+    // as it is without one: a stored file must never stop the documents.
+    if (logo_shown(ctx)) {
+        if (auto picture = engine::decode_picture(logo))
+            ctx.picture = *picture;
+        else
+            ctx.logo = {};
+    }
     ctx.body.t.fonts = cfg.theme.font + ",Noto Sans";
     ctx.body.t.size = cfg.theme.size;
     ctx.body.t.color = cfg.text;

@@ -20,6 +20,7 @@
 #include "tv_db/settings.hpp"
 #include "tv_db/text.hpp"
 #include "tv_identity/identity.hpp"
+#include "tv_pdf/logo.hpp"
 
 namespace commands::core {
 
@@ -128,6 +129,19 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
         return std::unexpected(AppError(std::error_code(errno, std::system_category())));
     if (static_cast<std::uintmax_t>(info.st_size) > MAX_LOGO_BYTES)
         return std::unexpected(AppError::message("Logo must be smaller than 5 MB"));
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(
+            AppError::file(fmt::format("{} is not a regular file", *source_path)));
+    // What the documents will draw: the picture must decode, within its pixel bounds.
+    const std::string bytes = TV_TRY(read_whole_file(*source_path));
+    if (auto checked =
+            tv_pdf::check_logo({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        !checked) {
+        return std::unexpected(
+            AppError::message(checked.error() == tv_pdf::LogoProblem::too_large
+                                  ? "Logo image is too large (at most 8000 × 8000 pixels)"
+                                  : "Logo must be a PNG, JPG, SVG, WebP or GIF image"));
+    }
 
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
     TV_TRY(copy_into_files(state.data_dir, *source_path, rel, WhenTaken::replace));

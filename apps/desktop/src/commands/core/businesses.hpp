@@ -10,6 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/business_input.hpp"
+#include "tv_pdf/logo.hpp"
 
 namespace commands::core {
 
@@ -20,7 +21,7 @@ inline constexpr std::string_view DEFAULT_EXPENSE_CATEGORIES[] = {
 };
 
 // Logos larger than this are refused.
-inline constexpr std::uintmax_t MAX_LOGO_BYTES = 5 * 1024 * 1024;
+inline constexpr std::uintmax_t MAX_LOGO_BYTES = tv_pdf::MAX_LOGO_BYTES;
 
 // The active businesses, the application-wide settings and where the data lives.
 [[nodiscard]] std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state);

@@ -1,8 +1,11 @@
 #include "tv_app/commands/output/theme_loading.hpp"
 
+#include <sys/stat.h>
+
 #include "tv_app/commands/core/files.hpp"
 #include "tv_core/json_members.hpp"
 #include "tv_db/settings.hpp"
+#include "tv_pdf/logo.hpp"
 
 namespace commands::output {
 
@@ -22,8 +25,13 @@ std::optional<std::vector<std::uint8_t>> load_logo(const std::filesystem::path& 
     const auto path = core::data_file_path(data_dir, *logo);
     if (!path)
         return std::nullopt;
+    // A stored file over the upload limit is not read at all: it is drawn as no logo.
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > tv_pdf::MAX_LOGO_BYTES)
+        return std::nullopt;
     const auto bytes = core::read_whole_file(*path);
-    if (!bytes)
+    if (!bytes || bytes->size() > tv_pdf::MAX_LOGO_BYTES)
         return std::nullopt;
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }

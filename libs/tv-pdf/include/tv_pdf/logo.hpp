@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+
+namespace tv_pdf {
+
+// A logo is bounded by its pixels as well as by its bytes: a small file can
+// announce a picture that no surface can hold or that costs gigabytes to draw.
+inline constexpr std::size_t MAX_LOGO_BYTES = 5 * 1024 * 1024;
+inline constexpr std::uint32_t MAX_LOGO_SIDE = 8000;
+inline constexpr std::uint64_t MAX_LOGO_PIXELS = 40'000'000;
+
+enum class LogoKind { png, jpeg, gif, webp, svg };
+
+enum class LogoProblem {
+    not_an_image,  // none of the allowed kinds, or it does not decode
+    too_large,     // over the bounds above
+};
+
+struct LogoHeader {
+    LogoKind kind;
+    std::uint32_t width = 0;  // pixels; 0 for SVG, which has none of its own
+    std::uint32_t height = 0;
+};
+
+// The kind and size the file's header announces; nothing is decoded.
+[[nodiscard]] std::expected<LogoHeader, LogoProblem> read_logo_header(
+    std::span<const std::uint8_t> bytes);
+
+// Whether the templates can draw the logo: its bytes and header within the
+// bounds, then the whole picture decoded.
+[[nodiscard]] std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes);
+
+}  // namespace tv_pdf

@@ -1,0 +1,110 @@
+#include "tv_pdf/logo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "png_fixture.hpp"
+#include "sample_data.hpp"
+
+namespace tv_pdf {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string with_zeros(std::string head, std::size_t size) {
+    head.resize(size, '\0');
+    return head;
+}
+
+// A JPEG's start, an application segment, then its frame header.
+std::string jpeg_head(unsigned width, unsigned height) {
+    std::string out = "\xFF\xD8\xFF\xE0";
+    out += std::string("\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 16);
+    out += std::string("\xFF\xC0\x00\x11\x08", 5);
+    out += static_cast<char>(height >> 8);
+    out += static_cast<char>(height & 0xFF);
+    out += static_cast<char>(width >> 8);
+    out += static_cast<char>(width & 0xFF);
+    return with_zeros(out, out.size() + 12);
+}
+
+std::string riff(const char* chunk, std::string data) {
+    return with_zeros(
+        std::string("RIFF\x00\x00\x00\x00WEBP", 12) + chunk + std::string(4, '\0') + data, 40);
+}
+
+TEST(LogoHeader, GivesTheKindAndTheSizeOrWhyNot) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<LogoKind> kind;  // none: refused with `problem`
+        unsigned width = 0, height = 0;
+        LogoProblem problem = LogoProblem::not_an_image;
+    };
+    const Case cases[] = {
+        {"png", tv_test::small_png(), LogoKind::png, 4, 3},
+        {"png at the bounds", tv_test::png_file(8000, 5000, 0), LogoKind::png, 8000, 5000},
+        {"png one side too long", tv_test::png_file(40000, 1, 1), {}, 0, 0, LogoProblem::too_large},
+        {"png too many pixels", tv_test::png_file(8000, 5001, 0), {}, 0, 0, LogoProblem::too_large},
+        {"png huge", tv_test::png_file(30000, 30000, 1), {}, 0, 0, LogoProblem::too_large},
+        {"png without a size", tv_test::png_file(0, 5, 0), {}},
+        {"png cut in its header", tv_test::small_png().substr(0, 20), {}},
+        {"jpeg", jpeg_head(640, 480), LogoKind::jpeg, 640, 480},
+        {"jpeg too wide", jpeg_head(9000, 10), {}, 0, 0, LogoProblem::too_large},
+        {"jpeg without a frame", "\xFF\xD8\xFF\xD9", {}},
+        {"gif", with_zeros("GIF89a\x20\x03\x58\x02", 13), LogoKind::gif, 800, 600},
+        {"gif too wide",
+         with_zeros("GIF87a\xFF\xFF\x01\x00", 13),
+         {},
+         0,
+         0,
+         LogoProblem::too_large},
+        {"webp lossy", riff("VP8 ", std::string("\x00\x00\x00\x9D\x01\x2A\x40\x01\xF0\x00", 10)),
+         LogoKind::webp, 320, 240},
+        {"webp lossless", riff("VP8L", std::string("\x2F\x3F\xC0\x3B\x00", 5)), LogoKind::webp, 64,
+         240},
+        {"webp extended",
+         riff("VP8X", std::string("\x00\x00\x00\x00\x3F\x1F\x00\x3F\x1F\x00", 10)),
+         {},
+         0,
+         0,
+         LogoProblem::too_large},
+        {"svg", samples::svg_logo(), LogoKind::svg},
+        {"text named like a picture", "just some words in a file", {}},
+        {"empty", "", {}},
+        {"over 5 MB", std::string(MAX_LOGO_BYTES + 1, '<'), {}, 0, 0, LogoProblem::too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto header = read_logo_header(bytes_of(c.bytes));
+        if (!c.kind) {
+            ASSERT_FALSE(header.has_value());
+            EXPECT_EQ(header.error(), c.problem);
+            continue;
+        }
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(header->kind, *c.kind);
+        EXPECT_EQ(header->width, c.width);
+        EXPECT_EQ(header->height, c.height);
+    }
+}
+
+TEST(LogoCheck, DecodesTheWholePictureAsItsHeaderNamesIt) {
+    EXPECT_TRUE(check_logo(bytes_of(tv_test::small_png())).has_value());
+    EXPECT_TRUE(check_logo(bytes_of(samples::svg_logo())).has_value());
+    // Bytes after the header that hold no picture.
+    for (const std::string& broken : {tv_test::png_file(4, 3, 0), tv_test::png_file(4, 3, 1),
+                                      jpeg_head(20, 10), std::string("<not really svg")}) {
+        const auto checked = check_logo(bytes_of(broken));
+        ASSERT_FALSE(checked.has_value()) << broken.size();
+        EXPECT_EQ(checked.error(), LogoProblem::not_an_image);
+    }
+    EXPECT_EQ(check_logo(bytes_of(tv_test::png_file(40000, 1, 1))).error(), LogoProblem::too_large);
+}
+
+}  // namespace
+}  // namespace tv_pdf
