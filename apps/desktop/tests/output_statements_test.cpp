@@ -141,6 +141,17 @@ TEST_F(Statements, SuggestedNameChecksOnlyTheCustomer) {
                  {{"business_id", business_},
                   {"args", {{"customer_id", acme}, {"from", "soon"}, {"to", "later"}}}}),
               "Statement Acme - Sons soon to later.pdf");
+    // A name too long for a file is cut, on a letter, before the end of the period.
+    std::string greek;
+    for (int i = 0; i < 130; ++i)
+        greek += "Ω";
+    const std::string cut =
+        ok("suggested_statement_name", {{"business_id", business_},
+                                        {"args",
+                                         {{"customer_id", add_customer(business_, greek)},
+                                          {"from", "2024-01-01"},
+                                          {"to", "2024-03-31"}}}});
+    EXPECT_EQ(cut, "Statement " + greek.substr(0, 240) + ".pdf");
     EXPECT_EQ(refused("suggested_statement_name",
                       {{"business_id", business_},
                        {"args", {{"customer_id", acme + 99}, {"from", "x"}, {"to", "y"}}}}),

@@ -149,4 +149,16 @@ std::string sanitize_file_name(std::string_view title) {
     return out.substr(first, last - first + 1);
 }
 
+std::string pdf_file_name(std::string_view title) {
+    std::string stem = sanitize_file_name(title);
+    if (stem.size() > PDF_NAME_STEM_BYTES) {
+        std::size_t cut = PDF_NAME_STEM_BYTES;
+        // Never inside a character: back off the bytes that continue one.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
+    return stem + ".pdf";
+}
+
 }  // namespace tv_pdf

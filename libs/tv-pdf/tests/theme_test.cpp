@@ -190,5 +190,32 @@ TEST(SanitizeFileName, KeepsLettersAndNumbersOfAnyScript) {
         EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
 }
 
+TEST(PdfFileName, FitsAFileSystemNameOnACharacterBoundary) {
+    auto repeat = [](std::string_view part, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += part;
+        return out;
+    };
+    struct Case {
+        std::string title;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Invoice INV-1 - Acme, Inc.", "Invoice INV-1 - Acme- Inc..pdf"},
+        {repeat("a", 251), repeat("a", 251) + ".pdf"},
+        {repeat("a", 252), repeat("a", 251) + ".pdf"},
+        // Two-byte letters after 16 bytes: 117 make 250 bytes, one more would pass 251.
+        {"Invoice INV-1 - " + repeat("Ω", 130), "Invoice INV-1 - " + repeat("Ω", 117) + ".pdf"},
+        {"x" + repeat("請", 100), "x" + repeat("請", 83) + ".pdf"},  // 1 + 83 * 3 = 250 bytes
+        {"", ".pdf"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = pdf_file_name(c.title);
+        EXPECT_EQ(name, c.name) << c.title;
+        EXPECT_LE(name.size(), 255u);
+    }
+}
+
 }  // namespace
 }  // namespace tv_pdf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <expected>
 #include <map>
 #include <optional>
@@ -103,5 +104,10 @@ void sanitize_theme(ThemeConfig& config);
 // Keeps Unicode letters and numbers, space, '-', '_' and '.'; every other
 // character becomes '-'; the result is trimmed.
 [[nodiscard]] std::string sanitize_file_name(std::string_view title);
+
+// A file system takes at most 255 bytes in a name: the sanitised title is cut
+// to PDF_NAME_STEM_BYTES on a character boundary, then ".pdf" follows.
+inline constexpr std::size_t PDF_NAME_STEM_BYTES = 251;
+[[nodiscard]] std::string pdf_file_name(std::string_view title);
 
 }  // namespace tv_pdf

@@ -121,7 +121,8 @@ std::expected<void, std::error_code> write_whole_file(const std::filesystem::pat
                                                       std::string_view bytes, FileWrite how) {
     const int flags =
         // O_NONBLOCK: a named pipe that nobody reads fails at once instead of waiting.
-        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | (how.follow_links ? 0 : O_NOFOLLOW);
+        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK |
+        (how.follow_links ? 0 : O_NOFOLLOW) | (how.only_new ? O_EXCL : 0);
     Fd fd(::open(path.c_str(), flags, how.mode));
     if (fd.get() < 0)
         return std::unexpected(last_error());

@@ -49,6 +49,7 @@ enum class WhenTaken { replace, refuse };
 struct FileWrite {
     unsigned mode = 0666;  // before the process's file-creation mask
     bool follow_links = true;
+    bool only_new = false;  // fail when the name exists (O_EXCL): never into another's file
 };
 
 // Creates the file or truncates it, then writes all of the bytes.

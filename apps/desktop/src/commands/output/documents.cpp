@@ -32,11 +32,10 @@ using nlohmann::json;
 std::string document_file_name(const json& data, const json& document) {
     using tv_core::json::member_or_null;
     using tv_core::json::text_member;
-    return sanitize_file_name(fmt::format(
-               "{} {} - {}", text_member(data, "title").value_or(""),
-               text_member(document, "number").value_or(""),
-               text_member(member_or_null(document, "customer"), "name").value_or(""))) +
-           ".pdf";
+    return tv_pdf::pdf_file_name(
+        fmt::format("{} {} - {}", text_member(data, "title").value_or(""),
+                    text_member(document, "number").value_or(""),
+                    text_member(member_or_null(document, "customer"), "name").value_or("")));
 }
 
 std::error_code last_error() {
@@ -132,7 +131,11 @@ std::expected<std::string, AppError> open_document_pdf(AppHandle& app, state::Ap
                                                        std::int64_t business_id, std::int64_t id) {
     const RenderedDocument rendered = TV_TRY(render_document_pdf(state, business_id, id));
     const fs::path file = TV_TRY(private_open_folder()) / rendered.file_name;
-    TV_TRY(core::write_whole_file(file, as_text(rendered.pdf), {0600, false}));
+    // Whatever holds the name goes first: a hard link to someone else's file
+    // would otherwise be written through, which no open flag prevents.
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected(AppError(last_error()));
+    TV_TRY(core::write_whole_file(file, as_text(rendered.pdf), {0600, false, true}));
     const std::string path = tv_db::utf8_lossy(file.string());
     if (auto opened = app.open_with_default(path); !opened)
         return std::unexpected(AppError::message(std::move(opened).error()));

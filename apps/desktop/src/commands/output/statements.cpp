@@ -35,9 +35,8 @@ std::string statement_currency(const StatementArgs& args, const json& customer) 
 
 std::string statement_file_name(const json& customer, const StatementArgs& args) {
     const std::string customer_name = tv_core::json::text_member(customer, "name").value_or("");
-    return sanitize_file_name(
-               fmt::format("Statement {} {} to {}", customer_name, args.from, args.to)) +
-           ".pdf";
+    return tv_pdf::pdf_file_name(
+        fmt::format("Statement {} {} to {}", customer_name, args.from, args.to));
 }
 
 // What a statement render needs besides the statement itself.
