@@ -3,18 +3,23 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <array>
-#include <cstdio>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::engine {
 
@@ -28,16 +33,44 @@ extern const std::size_t EMBEDDED_FONT_COUNT;
 
 namespace {
 
-std::string& font_folder() {
-    static std::string path;
-    return path;
+// Whether fontconfig's default configuration may be ours (see keep_system_fonts_unloaded).
+std::atomic<bool>& default_config_is_ours() {
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
-void remove_font_folder() {
-    std::error_code ec;
-    if (!font_folder().empty())
-        std::filesystem::remove_all(font_folder(), ec);
+// A face as a file that exists only in memory: fontconfig, FreeType and
+// HarfBuzz all open fonts by path, and /proc/self/fd gives one to a memory
+// file, so nothing is written to disk and nothing is left when the process
+// ends, however it ends. The descriptor stays open for the process's life.
+std::expected<std::string, std::string> memory_file(const FontBlob& blob) {
+    const int fd = ::memfd_create(blob.name, MFD_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(
+            fmt::format("cannot hold {} in memory: {}", blob.name, std::strerror(errno)));
+    const unsigned char* p = blob.begin;
+    while (p < blob.end) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(blob.end - p));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(
+                fmt::format("cannot hold {} in memory: {}", blob.name, std::strerror(error)));
+        }
+        p += n;
+    }
+    return fmt::format("/proc/self/fd/{}", fd);
 }
+
+}  // namespace
+
+void keep_system_fonts_unloaded() {
+    default_config_is_ours() = true;
+}
+
+namespace {
 
 struct FamilyWeights {
     std::string_view family;
@@ -70,39 +103,25 @@ std::expected<Fonts*, std::string> Fonts::instance() {
 }
 
 std::expected<void, std::string> Fonts::load() {
-    // A TMPDIR that names no folder must not stop every render of the process.
-    std::string templ;
-    for (const char* base : {g_get_tmp_dir(), "/tmp"}) {
-        templ = (std::filesystem::path(base) / "tallyvane-fonts-XXXXXX").string();
-        if (g_mkdtemp_full(templ.data(), 0700) != nullptr)
-            break;
-        templ.clear();
-    }
-    if (templ.empty())
-        return std::unexpected(
-            fmt::format("cannot create the font folder in {} or /tmp", g_get_tmp_dir()));
-    font_folder() = templ;
-    std::atexit(remove_font_folder);
-
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i)
+        paths.push_back(TV_TRY(memory_file(EMBEDDED_FONTS[i])));
     FcConfig* config = FcConfigCreate();
     int added = 0;
-    for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i) {
-        const FontBlob& blob = EMBEDDED_FONTS[i];
-        auto path = std::filesystem::path(templ) / blob.name;
-        {
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(blob.begin), blob.end - blob.begin);
-            if (!out)
-                return std::unexpected(fmt::format("cannot write {}", path.string()));
-        }
+    for (const std::string& path : paths) {
         // A face fontconfig cannot read is skipped, as a font list would skip it.
-        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
             ++added;
-        }
     }
-    if (added == 0)
+    if (added == 0) {
+        FcConfigDestroy(config);
         return std::unexpected("none of the embedded fonts could be read");
+    }
 
+    // Pango loads fontconfig's default configuration (every system font) as
+    // its font map starts; where nothing else draws text, that is ours.
+    if (default_config_is_ours())
+        FcConfigSetCurrent(config);
     map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (map_ == nullptr)
         return std::unexpected("no FreeType font map");

@@ -13,6 +13,11 @@ namespace tv_pdf::engine {
 // The private font set: only the embedded faces, through a fontconfig
 // configuration of our own, never the computer's fonts. Built once per
 // process; used only under the render lock.
+// Lets the font set become fontconfig's default configuration, so that the
+// computer's fonts are never loaded; only for a process that draws no other
+// text. Takes effect when called before the first render.
+void keep_system_fonts_unloaded();
+
 class Fonts {
   public:
     [[nodiscard]] static std::expected<Fonts*, std::string> instance();
