@@ -12,10 +12,6 @@
 
 namespace tv_pdf {
 
-struct CompiledDocument::Impl {
-    std::vector<engine::Page> pages;
-};
-
 namespace {
 
 void collect_text(const engine::Frame& frame, std::string& out) {
@@ -64,6 +60,10 @@ std::expected<engine::Fonts*, std::string> template_engine() {
     return engine::Fonts::instance();
 }
 
+void keep_system_fonts_unloaded() {
+    engine::keep_system_fonts_unloaded();
+}
+
 std::mutex& RENDER_LOCK() {
     static std::mutex lock;
     return lock;
@@ -100,15 +100,20 @@ std::expected<std::vector<Bytes>, PdfError> render_png_pages(const nlohmann::jso
                                                              unsigned max_pages, float scale) {
     const CompiledDocument doc = TV_TRY(compile_document(data, config, logo));
     std::vector<Bytes> out;
-    const auto& pages = doc.impl().pages;
-    for (std::size_t i = 0; i < pages.size() && i < max_pages; ++i) {
-        const auto& page = pages[i];
-        int w = std::max(1, static_cast<int>(std::round(page.width * scale)));
-        int h = std::max(1, static_cast<int>(std::round(page.height * scale)));
-        out.push_back(to_bytes(
-            TV_TRY(as_pdf_error(PdfError::Kind::Export, engine::write_png(page, w, h, scale)))));
-    }
+    for (std::size_t i = 0; i < doc.page_count() && i < max_pages; ++i)
+        out.push_back(TV_TRY(render_png_page(doc, i, scale)));
     return out;
+}
+
+std::expected<Bytes, PdfError> render_png_page(const CompiledDocument& doc, std::size_t page,
+                                               float scale) {
+    if (page >= doc.page_count())
+        return std::unexpected(PdfError{PdfError::Kind::Export, "no such page"});
+    const engine::Page& p = doc.impl().pages[page];
+    const int w = std::max(1, static_cast<int>(std::round(p.width * scale)));
+    const int h = std::max(1, static_cast<int>(std::round(p.height * scale)));
+    return to_bytes(
+        TV_TRY(as_pdf_error(PdfError::Kind::Export, engine::write_png(p, w, h, scale))));
 }
 
 }  // namespace tv_pdf

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fmt/format.h>
 
+#include <cmath>
 #include <cstring>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "engine/draw.hpp"
 #include "engine/fonts.hpp"
 #include "engine/text.hpp"
+#include "png_fixture.hpp"
 #include "sample_data.hpp"
+#include "template_engine.hpp"
+#include "tv_pdf/logo.hpp"
 
 namespace tv_pdf {
 namespace {
@@ -214,6 +220,71 @@ TEST(Render, PngSizesAreRoundedPagePixels) {
     }
 }
 
+// The pixels of a PNG file as cairo reads them back, opaque ones as 0xRRGGBB.
+std::vector<std::uint32_t> png_pixels(const std::string& png, int& width, int& height) {
+    struct Reader {
+        const std::string& bytes;
+        std::size_t at = 0;
+    } reader{png};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->bytes.size() - r->at < length)
+                return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, r->bytes.data() + r->at, length);
+            r->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    width = cairo_image_surface_get_width(s);
+    height = cairo_image_surface_get_height(s);
+    const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < width; ++x)
+            out.push_back(alpha && (row[x] >> 24) != 0xFF ? row[x] : row[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+TEST(Render, PngPagesKeepThePixelsCairoWouldWrite) {
+    // Colour, tints, text of several fonts, rules, a picture, a second page.
+    auto data = samples::invoice(lines_for_pages(2));
+    for (const char* theme : {"classic", "bold", "creative"}) {
+        ThemeConfig cfg;
+        cfg.theme = theme;
+        const CompiledDocument doc = compile_ok(data, cfg, bytes_of(samples::svg_logo()));
+        ASSERT_GE(doc.page_count(), 1u);
+        for (std::size_t page = 0; page < doc.page_count(); ++page) {
+            SCOPED_TRACE(fmt::format("{} page {}", theme, page));
+            const auto& p = doc.impl().pages[page];
+            const int w = static_cast<int>(std::round(p.width * 1.6f));
+            const int h = static_cast<int>(std::round(p.height * 1.6f));
+            auto canvas = engine::draw_page_image(p, w, h, 1.6f);
+            ASSERT_TRUE(canvas.has_value()) << canvas.error();
+            std::string by_cairo;
+            cairo_surface_write_to_png_stream(
+                canvas->get(),
+                [](void* closure, const unsigned char* bytes, unsigned int length) {
+                    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes),
+                                                               length);
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &by_cairo);
+            auto ours = render_png_page(doc, page, 1.6f);
+            ASSERT_TRUE(ours.has_value()) << ours.error().message;
+            int cw = 0, ch = 0, ow = 0, oh = 0;
+            const auto expected = png_pixels(by_cairo, cw, ch);
+            const auto got = png_pixels(std::string(ours->begin(), ours->end()), ow, oh);
+            EXPECT_EQ(std::make_pair(ow, oh), std::make_pair(cw, ch));
+            EXPECT_TRUE(got == expected);
+        }
+    }
+}
+
 TEST(Render, RejectsDataTheTemplatesCannotRead) {
     struct Case {
         const char* name;
@@ -377,20 +448,38 @@ TEST(Render, LatoIsTheReleaseWithTheLargerCharacterSet) {
     EXPECT_FALSE(fonts.count("NotoSans-Regular"));
 }
 
-TEST(Render, LogoIsDecodedOnlyWhenShown) {
-    const std::string garbage = "definitely not an image";
-    auto shown = render_pdf(samples::invoice(1), {}, bytes_of(garbage));
-    ASSERT_FALSE(shown.has_value());
-    EXPECT_EQ(shown.error().kind, PdfError::Kind::Template);
-    EXPECT_TRUE(has(shown.error().message, "failed to decode image")) << shown.error().message;
-
-    ThemeConfig hidden;
-    hidden.show_logo = false;
-    EXPECT_TRUE(render_pdf(samples::invoice(1), hidden, bytes_of(garbage)).has_value());
+TEST(Render, ALogoThatCannotBeDrawnIsNoLogo) {
+    // Each of these once failed every document, or crashed the process: a
+    // surface 40000 pixels wide does not exist, and the decoder's null result
+    // was written through.
+    const std::string unusable[] = {
+        "definitely not an image",
+        tv_test::png_file(40000, 1, 1),
+        tv_test::png_file(30000, 30000, 1),
+        tv_test::png_file(2, 2, 0) + "broken",  // a header, then no picture
+        std::string(MAX_LOGO_BYTES + 1, '<'),
+    };
+    const std::string none = compile_ok(samples::invoice(1)).page_text(0);
+    for (const auto& preset : THEME_PRESETS) {
+        ThemeConfig cfg;
+        cfg.theme = preset.id;
+        const std::string plain = compile_ok(samples::invoice(1), cfg).page_text(0);
+        for (std::size_t i = 0; i < std::size(unusable); ++i) {
+            const std::string& logo = unusable[i];
+            SCOPED_TRACE(fmt::format("{} with logo {}", preset.id, i));
+            EXPECT_EQ(compile_ok(samples::invoice(1), cfg, bytes_of(logo)).page_text(0), plain);
+            auto pdf = render_pdf(samples::invoice(1), cfg, bytes_of(logo));
+            ASSERT_TRUE(pdf.has_value()) << pdf.error().message;
+            EXPECT_EQ(*pdf, *render_pdf(samples::invoice(1), cfg, {}));
+        }
+    }
+    auto pages = render_png_pages(samples::invoice(1), {}, bytes_of(unusable[1]), 1, 1.6f);
+    ASSERT_TRUE(pages.has_value()) << pages.error().message;
+    EXPECT_EQ(pages->size(), 1u);
 
     // An empty logo is no logo: classic shows the business name in its place.
     auto empty = compile_ok(samples::invoice(1), {}, bytes_of(""));
-    EXPECT_EQ(empty.page_text(0), compile_ok(samples::invoice(1)).page_text(0));
+    EXPECT_EQ(empty.page_text(0), none);
 
     for (const auto& preset : THEME_PRESETS) {
         ThemeConfig cfg;

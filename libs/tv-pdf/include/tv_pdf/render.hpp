@@ -41,6 +41,10 @@ class CompiledDocument {
     std::shared_ptr<const Impl> impl_;
 };
 
+// For a process without a window: fontconfig never reads the computer's own
+// fonts, which no document uses. Call before the first render.
+void keep_system_fonts_unloaded();
+
 // Held by every compile, one at a time in the process; export and drawing run outside it.
 std::mutex& RENDER_LOCK();
 
@@ -51,6 +55,11 @@ std::mutex& RENDER_LOCK();
 [[nodiscard]] std::expected<Bytes, PdfError> render_pdf(const nlohmann::json& data,
                                                         const ThemeConfig& config,
                                                         std::span<const std::uint8_t> logo);
+
+// One page of a compiled document as a PNG file, `scale` pixels per point, on
+// white. Takes no lock: the pages of one document may be drawn at once.
+[[nodiscard]] std::expected<Bytes, PdfError> render_png_page(const CompiledDocument& doc,
+                                                             std::size_t page, float scale);
 
 // The first `max_pages` pages as PNG files, `scale` pixels per point, on white.
 [[nodiscard]] std::expected<std::vector<Bytes>, PdfError> render_png_pages(

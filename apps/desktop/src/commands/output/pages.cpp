@@ -1,5 +1,9 @@
 #include "tv_app/commands/output/pages.hpp"
 
+#include <algorithm>
+#include <exception>
+#include <future>
+
 #include "tv_app/commands/workers.hpp"
 #include "tv_core/base64.hpp"
 #include "tv_core/try.hpp"
@@ -19,13 +23,50 @@ std::vector<std::string> png_data_urls(std::vector<tv_pdf::Bytes> pages) {
 std::expected<std::vector<std::string>, AppError> preview_pages(
     nlohmann::json data, tv_pdf::ThemeConfig theme, std::optional<std::vector<std::uint8_t>> logo,
     PreviewSize size) {
-    auto drawn = run_blocking([data = std::move(data), theme = std::move(theme),
-                               logo = std::move(logo), size] {
-        return tv_pdf::render_png_pages(data, theme, logo_bytes(logo), size.max_pages, size.scale);
-    });
-    if (!drawn)
-        return std::unexpected(AppError::message(std::move(drawn).error()));
-    return png_data_urls(TV_TRY(std::move(*drawn)));
+    auto compiled =
+        run_blocking([data = std::move(data), theme = std::move(theme), logo = std::move(logo)] {
+            return tv_pdf::compile_document(data, theme, logo_bytes(logo));
+        });
+    if (!compiled)
+        return std::unexpected(AppError::message(std::move(compiled).error()));
+    const tv_pdf::CompiledDocument doc = TV_TRY(std::move(*compiled));
+
+    // Each page is its own job, so the pages are drawn and encoded side by
+    // side; only this task waits for them, never a job of the same pool.
+    const std::size_t count = std::min<std::size_t>(doc.page_count(), size.max_pages);
+    using Page = std::expected<tv_pdf::Bytes, tv_pdf::PdfError>;
+    std::vector<std::future<Page>> pages;
+    pages.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::promise<Page> done;
+        pages.push_back(done.get_future());
+        blocking_pool().post([doc, i, scale = size.scale, done = std::move(done)]() mutable {
+            try {
+                done.set_value(tv_pdf::render_png_page(doc, i, scale));
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+        });
+    }
+    std::vector<tv_pdf::Bytes> images;
+    images.reserve(count);
+    std::optional<AppError> failed;
+    // Every page is waited for, even after a failure: no drawing outlives the command.
+    for (auto& page : pages) {
+        try {
+            Page image = page.get();
+            if (!image && !failed)
+                failed = AppError(std::move(image).error());
+            else if (image)
+                images.push_back(std::move(*image));
+        } catch (const std::exception& e) {
+            if (!failed)
+                failed = AppError::message(e.what());
+        }
+    }
+    if (failed)
+        return std::unexpected(std::move(*failed));
+    return png_data_urls(std::move(images));
 }
 
 }  // namespace commands::output

@@ -27,9 +27,10 @@ struct PreviewSize {
 inline constexpr PreviewSize DOCUMENT_PREVIEW{20, 1.6f};
 inline constexpr PreviewSize THEME_PREVIEW{1, 1.4f};
 
-// Draws the first pages in a job on the blocking pool, which owns the inputs
-// until it ends, and gives them as page image texts. A job that fails to
-// finish gives its own text.
+// Compiles in a job on the blocking pool, which owns the inputs until it
+// ends, then draws and encodes the first pages there in one job each, and
+// gives them as page image texts in page order. A job that fails to finish
+// gives its own text.
 [[nodiscard]] std::expected<std::vector<std::string>, AppError> preview_pages(
     nlohmann::json data, tv_pdf::ThemeConfig theme, std::optional<std::vector<std::uint8_t>> logo,
     PreviewSize size);
