@@ -133,9 +133,11 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
         return std::unexpected(
             AppError::file(fmt::format("{} is not a regular file", *source_path)));
     // What the documents will draw: the picture must decode, within its pixel bounds.
-    const std::string bytes = TV_TRY(read_whole_file(*source_path));
-    if (auto checked =
-            tv_pdf::check_logo({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const std::optional<std::string> bytes = TV_TRY(read_file_up_to(*source_path, MAX_LOGO_BYTES));
+    if (!bytes)
+        return std::unexpected(AppError::message("Logo must be smaller than 5 MB"));
+    if (auto checked = tv_pdf::check_logo(
+            {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
         !checked) {
         return std::unexpected(
             AppError::message(checked.error() == tv_pdf::LogoProblem::too_large

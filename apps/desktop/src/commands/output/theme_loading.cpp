@@ -30,10 +30,10 @@ std::optional<std::vector<std::uint8_t>> load_logo(const std::filesystem::path& 
     if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uintmax_t>(info.st_size) > tv_pdf::MAX_LOGO_BYTES)
         return std::nullopt;
-    const auto bytes = core::read_whole_file(*path);
-    if (!bytes || bytes->size() > tv_pdf::MAX_LOGO_BYTES)
+    const auto bytes = core::read_file_up_to(*path, tv_pdf::MAX_LOGO_BYTES);
+    if (!bytes || !*bytes)
         return std::nullopt;
-    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    return std::vector<std::uint8_t>((*bytes)->begin(), (*bytes)->end());
 }
 
 }  // namespace commands::output
