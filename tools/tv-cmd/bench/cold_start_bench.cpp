@@ -69,12 +69,14 @@ const fs::path& data_folder() {
             std::perror("mkdtemp");
             std::exit(1);
         }
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(data_folder(), ec);
-        });
         return fs::path(pattern);
     }();
+    // Registered after the path exists, so it runs before the path is destroyed.
+    static const bool removed_at_exit = std::atexit([] {
+                                            std::error_code ec;
+                                            fs::remove_all(data_folder(), ec);
+                                        }) == 0;
+    (void)removed_at_exit;
     return folder;
 }
 
