@@ -106,7 +106,8 @@ void check_money_text(std::int64_t amount, std::string_view picks) {
         if (is_digit(c))
             digits.push_back(c);
     FUZZ_CHECK(digits == expected, text);
-    FUZZ_CHECK(text.starts_with('-') == (amount < 0), text);
+    // Negative amounts carry the one minus sign, U+2212; no other sign is written.
+    FUZZ_CHECK(text.starts_with("\u2212") == (amount < 0), text);
 
     // Any text as the currency code: never a crash.
     (void)locale::format_money(amount, picks, locale::number_format(row));

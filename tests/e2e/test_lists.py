@@ -430,7 +430,7 @@ def dashboard_figures_follow_the_chosen_currency():
         cards = eventually(lambda: stat_cards(app), lambda seen: len(seen) == 4, "four figures")
         check_equal(cards, [
             ["Outstanding", "$500.00", "Unpaid invoices"],
-            ["Overdue", "$250.00", "1 invoices"],
+            ["Overdue", "$250.00", "1 invoice"],
             ["Received this month", "$150.00", "$150.00 this year"],
             ["Invoiced this month", "$250.00", "$0.00 expenses"],
         ], "the figures in dollars")
@@ -458,7 +458,7 @@ def dashboard_figures_follow_the_chosen_currency():
                            "the figures in euros")
         check_equal(cards, [
             ["Outstanding", "€1,000.00", "Unpaid invoices"],
-            ["Overdue", "€0.00", "1 invoices"],
+            ["Overdue", "€0.00", "1 invoice"],
             ["Received this month", "€0.00", "€0.00 this year"],
             ["Invoiced this month", "€1,000.00", "€0.00 expenses"],
         ], "the figures in euros, the overdue count over every currency")

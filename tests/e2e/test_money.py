@@ -329,7 +329,7 @@ def recurring_profiles_are_made_paused_run_and_deleted():
             "start_date": today, "mark_sent": True, "auto_send": False, "active": True,
             "template": stored["template"]}})
         click_button(app, "Run now", exact=True)
-        wait_for_text(app, "Generated 1 invoices")
+        wait_for_text(app, "Generated 1 invoice")
         click_row(app, "Monthly retainer")
         history = eventually(lambda: table_rows(app, "[data-testid=recurring-history]"),
                              lambda seen: len(seen) == 1, "the run in the history")
@@ -571,7 +571,7 @@ def reports_read_the_period_link_and_say_when_empty():
         click_button(app, "Profit & loss", exact=True)
         profit = eventually(lambda: app.driver.execute_script(
             "const row = document.querySelector('[data-testid=report-table] tbody tr');"
-            "return row && row.cells.length === 4 ? row.cells[3] : null"),
+            "return row && row.cells.length === 4 && row.cells[3].textContent ? row.cells[3] : null"),
             lambda cell: cell is not None, "the profit")
         check(profit.text.startswith("\u2212$"), f"a loss: {profit.text!r}")
         check("text-red-600" in profit.get_attribute("class"), "a loss drawn red")

@@ -243,7 +243,7 @@ def the_taxes_tab_keeps_rates_presets_and_the_calculation():
         type_into(app, "Rate (%)", "-15")
         dialog_button(app, "Save")
         harness.wait_dialog_closed(app)
-        eventually(lambda: tax_rows(app), lambda rows: ["IRPF", "-15%", "Withholding"] in rows,
+        eventually(lambda: tax_rows(app), lambda rows: ["IRPF", "\u221215\u00a0%", "Withholding"] in rows,
                    "the withholding rate")
 
         click_button(app, "Add tax rate")

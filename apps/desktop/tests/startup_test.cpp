@@ -352,7 +352,7 @@ TEST(TvCmd, SavesTheSamePdfInTwoProcesses) {
         "\n"
         R"({"cmd":"save_document","args":{"business_id":1,"id":null,"input":{"kind":"invoice",)"
         R"("customer_id":1,"issue_date":"2025-03-10","currency":"EUR","lines":[{"name":"Work",)"
-        R"("quantity":"2","unit_price":"99.50","tax_ids":["1"]}]}}})"
+        R"("quantity":"2","unit_price":"99.50","tax_ids":[]}]}}})"
         "\n";
     ProcessRun made = run_in(data, {}, setup);
     ASSERT_EQ(made.status, 0) << made.err;
