@@ -573,7 +573,8 @@ def reports_read_the_period_link_and_say_when_empty():
             "const row = document.querySelector('[data-testid=report-table] tbody tr');"
             "return row && row.cells.length === 4 && row.cells[3].textContent ? row.cells[3] : null"),
             lambda cell: cell is not None, "the profit")
-        check(profit.text.startswith("\u2212$"), f"a loss: {profit.text!r}")
+        loss = profit.get_attribute("textContent").strip()
+        check(loss.startswith("\u2212$"), f"a loss: {loss!r}")
         check("text-red-600" in profit.get_attribute("class"), "a loss drawn red")
 
         click_button(app, "Payments received", exact=True)

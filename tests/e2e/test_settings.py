@@ -257,7 +257,7 @@ def the_taxes_tab_keeps_rates_presets_and_the_calculation():
                           "the new default rate")
         defaults = [row for row in rows if row[0].endswith("Default")]
         check_equal(len(defaults), 1, f"default badges in {rows!r}")
-        check(defaults[0][0].startswith("Reduced") and defaults[0][1:] == ["7.5%", "Standard"],
+        check(defaults[0][0].startswith("Reduced") and defaults[0][1:] == ["7,5\u00a0%", "Standard"],
               f"the new default rate in {rows!r}")
         screenshots(app, "settings-taxes")
 
