@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
-#include "tv_db/text.hpp"
+#include "tv_core/text.hpp"
+#include "tv_core/utf8.hpp"
 #include "tv_pdf/render.hpp"
 #include "tv_pdf/theme.hpp"
 
@@ -61,7 +62,7 @@ ThemeConfig read_theme(std::string_view text) {
     FUZZ_CHECK(cfg.is_object(), tv_pdf::theme_cfg_text(sanitized));
 
     const std::string name = tv_pdf::sanitize_file_name(config->theme);
-    FUZZ_CHECK(tv_db::is_valid_utf8(name), name);
+    FUZZ_CHECK(tv_core::is_valid_utf8(name), name);
     FUZZ_CHECK(name.find('/') == std::string::npos, name);
     FUZZ_CHECK(name.empty() || (name.front() != ' ' && name.back() != ' '), name);
     return *config;

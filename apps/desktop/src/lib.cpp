@@ -14,10 +14,11 @@
 #include "tv_app/commands/system/archive.hpp"
 #include "tv_app/commands/system/restore.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
+#include "tv_core/utf8.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/schema.hpp"
-#include "tv_db/text.hpp"
 #include "tv_identity/identity.hpp"
 
 namespace lib {
@@ -77,7 +78,7 @@ std::optional<std::string> process_env(const char* name) {
 }
 
 std::expected<std::filesystem::path, std::string> resolve_data_dir(const EnvLookup& env) {
-    if (auto chosen = env("TALLYVANE_DATA_DIR"); chosen && tv_db::is_valid_utf8(*chosen))
+    if (auto chosen = env("TALLYVANE_DATA_DIR"); chosen && tv_core::is_valid_utf8(*chosen))
         return std::filesystem::path(*chosen);
     std::filesystem::path data_home;
     if (auto xdg = env("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tv_db/text.hpp"
+#include "tv_core/text.hpp"
+#include "tv_core/utf8.hpp"
 
 namespace tv_mail {
 
@@ -133,8 +134,8 @@ std::expected<Mailbox, MailError> parse_mailbox(std::optional<std::string_view> 
         return std::unexpected(
             MailError::message("Invalid email address: " + std::string(address)));
     };
-    std::string_view trimmed = tv_db::trim(address);
-    if (!tv_db::is_valid_utf8(trimmed) || has_control_character(trimmed))
+    std::string_view trimmed = tv_core::trim(address);
+    if (!tv_core::is_valid_utf8(trimmed) || has_control_character(trimmed))
         return invalid();
     const std::size_t at = trimmed.rfind('@');
     if (at == std::string_view::npos)
@@ -151,7 +152,7 @@ std::expected<Mailbox, MailError> parse_mailbox(std::optional<std::string_view> 
                     std::move(*ascii_domain)};
     if (name) {
         const std::string one_line = single_line(*name);
-        std::string_view display = tv_db::trim(one_line);
+        std::string_view display = tv_core::trim(one_line);
         if (!display.empty())
             mailbox.name = std::string(display);
     }
@@ -163,7 +164,7 @@ std::vector<std::string> split_recipients(std::string_view field) {
     std::size_t start = 0;
     while (start <= field.size()) {
         const std::size_t end = field.find_first_of(",;\n", start);
-        std::string_view piece = tv_db::trim(field.substr(start, end - start));
+        std::string_view piece = tv_core::trim(field.substr(start, end - start));
         if (!piece.empty())
             recipients.emplace_back(piece);
         if (end == std::string_view::npos)
@@ -180,7 +181,7 @@ std::vector<std::string> distinct_recipients(std::vector<std::string> recipients
         if (at_a == std::string_view::npos || at_b == std::string_view::npos)
             return a == b;
         return a.substr(0, at_a) == b.substr(0, at_b) &&
-               tv_db::fold_case(a.substr(at_a)) == tv_db::fold_case(b.substr(at_b));
+               tv_core::fold_case(a.substr(at_a)) == tv_core::fold_case(b.substr(at_b));
     };
     std::vector<std::string> out;
     out.reserve(recipients.size());

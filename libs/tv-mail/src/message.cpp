@@ -1,8 +1,8 @@
 #include "tv_mail/message.hpp"
 
 #include "mime.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/text.hpp"
 #include "tv_mail/address.hpp"
 
 namespace tv_mail {
@@ -46,7 +46,7 @@ void append_text_part(std::string& out, std::string_view boundary, std::string_v
 
 void append_attachment(std::string& out, std::string_view boundary,
                        const EmailAttachment& attachment) {
-    std::string_view type = tv_db::trim(attachment.content_type);
+    std::string_view type = tv_core::trim(attachment.content_type);
     out += "--";
     out += boundary;
     out += "\r\n";
@@ -67,7 +67,7 @@ std::expected<PreparedMessage, MailError> prepare_message(
         return std::unexpected(MailError::message("No recipient email address"));
     const Mailbox sender = TV_TRY(parse_mailbox(config.from_name, config.from_email));
     std::optional<Mailbox> reply_to;
-    if (config.reply_to && !tv_db::trim(*config.reply_to).empty())
+    if (config.reply_to && !tv_core::trim(*config.reply_to).empty())
         reply_to = TV_TRY(parse_mailbox(std::nullopt, *config.reply_to));
     const std::vector<Mailbox> to = TV_TRY(parse_all(email.to));
     const std::vector<Mailbox> cc = TV_TRY(parse_all(email.cc));

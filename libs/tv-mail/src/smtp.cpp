@@ -16,8 +16,9 @@
 #include <fmt/format.h>
 
 #include "tv_certs/root_certificates.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/text.hpp"
+#include "tv_core/utf8.hpp"
 
 namespace tv_mail {
 
@@ -44,7 +45,7 @@ std::string client_name() {
     if (gethostname(buffer.data(), buffer.size() - 1) != 0)
         return std::string(ADDRESS_LITERAL);
     std::string name(buffer.data(), strnlen(buffer.data(), buffer.size()));
-    const bool usable = !name.empty() && tv_db::is_valid_utf8(name) &&
+    const bool usable = !name.empty() && tv_core::is_valid_utf8(name) &&
                         std::none_of(name.begin(), name.end(), [](char c) {
                             const auto u = static_cast<unsigned char>(c);
                             return u <= 0x20 || u == 0x7F || c == '/';
@@ -352,7 +353,7 @@ std::expected<void, MailError> SmtpTransport::test_connection() const {
 std::expected<SmtpTransport, MailError> smtp_transport(const SmtpConfig& config,
                                                        const std::string& password) {
     SmtpTransport transport;
-    transport.host_ = std::string(tv_db::trim(config.host));
+    transport.host_ = std::string(tv_core::trim(config.host));
     if (transport.host_.empty())
         return std::unexpected(
             MailError::message("SMTP host is not set. Configure email in Settings → Email."));
@@ -366,7 +367,7 @@ std::expected<SmtpTransport, MailError> smtp_transport(const SmtpConfig& config,
         return std::unexpected(
             MailError::message(fmt::format("SMTP host is not valid: {}", transport.host_)));
     transport.url_ = std::move(*url);
-    std::string_view username = tv_db::trim(config.username);
+    std::string_view username = tv_core::trim(config.username);
     if (!username.empty()) {
         transport.username_ = std::string(username);
         transport.password_ = password;

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "tv_app/commands/system/archive.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/text.hpp"
+#include "tv_core/utf8.hpp"
 
 namespace scheduler {
 
@@ -54,7 +55,7 @@ void backup_if_due(AppHandle& app, const Clock& now) {
             return archive;
         }();
         if (written) {
-            archive_path = tv_db::utf8_lossy(written->string());
+            archive_path = tv_core::utf8_lossy(written->string());
         } else {
             failure = written.error().display();
         }

@@ -10,7 +10,7 @@
 #include "tv_core/ascii.hpp"
 #include "tv_core/countries.hpp"
 #include "tv_core/money.hpp"
-#include "tv_db/text.hpp"
+#include "tv_core/text.hpp"
 
 namespace tv_pdf::data {
 
@@ -74,7 +74,7 @@ std::optional<std::string> field_text(const json& object, std::string_view prefi
     const json& v = m::get(object, name);
     if (!v.is_string())
         return std::nullopt;
-    const std::string_view trimmed = tv_db::trim(v.get_ref<const std::string&>());
+    const std::string_view trimmed = tv_core::trim(v.get_ref<const std::string&>());
     if (trimmed.empty())
         return std::nullopt;
     return std::string(trimmed);
@@ -225,7 +225,7 @@ std::string plain_decimal(std::string_view text) {
 
 std::string price_text(const RenderContext& ctx, std::string_view text) {
     const std::uint32_t decimals = tv_core::money::currency_decimals(ctx.currency);
-    const tv_core::Decimal value = decimal_from_text(tv_db::trim(text))
+    const tv_core::Decimal value = decimal_from_text(tv_core::trim(text))
                                        .value_or(tv_core::Decimal{})
                                        .round_dp(4, tv_core::Rounding::half_even)
                                        .normalized();

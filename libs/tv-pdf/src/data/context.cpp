@@ -5,7 +5,7 @@
 #include "data/members.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/labels.hpp"
-#include "tv_db/text.hpp"
+#include "tv_core/text.hpp"
 
 namespace tv_pdf::data {
 
@@ -24,7 +24,7 @@ json merged_labels(std::string_view language, const ThemeConfig& theme) {
     }
     // A blank override never hides a label; the others are used as typed.
     for (const auto& [key, text] : theme.labels) {
-        if (!tv_db::trim(text).empty())
+        if (!tv_core::trim(text).empty())
             labels[key] = text;
     }
     return labels;

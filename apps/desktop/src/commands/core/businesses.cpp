@@ -15,10 +15,11 @@
 #include "tv_app/commands/presets.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/one_of.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
+#include "tv_core/utf8.hpp"
 #include "tv_db/businesses.hpp"
 #include "tv_db/settings.hpp"
-#include "tv_db/text.hpp"
 #include "tv_identity/identity.hpp"
 #include "tv_pdf/logo.hpp"
 
@@ -26,7 +27,7 @@ namespace commands::core {
 
 namespace {
 
-using tv_db::clean_optional;
+using tv_core::clean_optional;
 
 constexpr std::string_view LOGO_TYPES[] = {"png", "jpg", "jpeg", "svg", "webp", "gif"};
 
@@ -72,7 +73,7 @@ std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state) {
     return nlohmann::json{
         {"app_settings", std::move(app_settings)},
         {"businesses", std::move(businesses)},
-        {"data_dir", tv_db::utf8_lossy(state.data_dir.string())},
+        {"data_dir", tv_core::utf8_lossy(state.data_dir.string())},
         {"platform", "linux"},
         {"version", identity::VERSION},
     };

@@ -13,8 +13,9 @@
 #include <fmt/format.h>
 
 #include "tv_core/base64.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/text.hpp"
+#include "tv_core/utf8.hpp"
 
 namespace commands::core {
 
@@ -169,9 +170,9 @@ std::string latin1_to_utf8(std::string_view bytes) {
 std::optional<std::string> file_extension(const std::filesystem::path& path) {
     // A leading '.' (".profile") starts a name, not an extension: extension() is empty then.
     const std::string ext = path.extension().string();
-    if (ext.empty() || !tv_db::is_valid_utf8(ext))
+    if (ext.empty() || !tv_core::is_valid_utf8(ext))
         return std::nullopt;
-    return tv_db::fold_case(std::string_view(ext).substr(1));
+    return tv_core::fold_case(std::string_view(ext).substr(1));
 }
 
 std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_dir,
@@ -250,7 +251,7 @@ std::expected<std::string, AppError> read_text_file(std::string path) {
     std::string bytes = std::move(*read);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
-    if (tv_db::is_valid_utf8(bytes))
+    if (tv_core::is_valid_utf8(bytes))
         return bytes;
     return latin1_to_utf8(bytes);
 }

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "tv_app/commands/presets.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/tax_rates.hpp"
-#include "tv_db/text.hpp"
 
 namespace commands::core {
 
@@ -34,12 +34,12 @@ std::expected<std::int64_t, AppError> apply_tax_preset(state::AppState& state,
         return 0;
     std::set<std::string> present;
     for (const auto& rate : TV_TRY(state.db.run(tv_db::list_tax_rates, business_id, false)))
-        present.insert(tv_db::fold_case(rate.value("name", "")));
+        present.insert(tv_core::fold_case(rate.value("name", "")));
     // Each rate is its own write: a failure keeps the rates added before it,
     // and applying the preset again adds only the rest.
     std::int64_t added = 0;
     for (const PresetTax& tax : preset->taxes) {
-        if (present.contains(tv_db::fold_case(tax.name)))
+        if (present.contains(tv_core::fold_case(tax.name)))
             continue;
         const TaxInput rate{std::string(tax.name), std::string(tax.rate), tax.compound, false};
         TV_TRY(state.db.run(tv_db::insert_tax_rate, business_id, rate, std::nullopt));

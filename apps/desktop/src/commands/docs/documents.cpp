@@ -8,12 +8,12 @@
 
 #include "tv_core/date.hpp"
 #include "tv_core/one_of.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_actions.hpp"
 #include "tv_db/document_defaults.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
-#include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
 namespace commands::docs {

@@ -7,10 +7,10 @@
 
 #include "tv_app/commands/core/files.hpp"
 #include "tv_core/date.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/expense_categories.hpp"
 #include "tv_db/expenses.hpp"
-#include "tv_db/text.hpp"
 
 namespace commands::docs {
 
@@ -88,7 +88,7 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
                                                    std::optional<std::int64_t> id,
                                                    ExpenseInput input,
                                                    std::optional<std::string> receipt_source) {
-    std::optional<std::string> receipt = tv_db::clean_optional(input.receipt_path);
+    std::optional<std::string> receipt = tv_core::clean_optional(input.receipt_path);
     const bool copies = receipt_source && !receipt_source->empty();
     if (!copies && receipt) {
         // delete_expense removes the stored file: a path sent in must not

@@ -15,11 +15,12 @@
 #include "tv_app/commands/output/pages.hpp"
 #include "tv_app/commands/output/theme_loading.hpp"
 #include "tv_core/json_members.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
+#include "tv_core/utf8.hpp"
 #include "tv_db/businesses.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/rows.hpp"
-#include "tv_db/text.hpp"
 #include "tv_pdf/data/document.hpp"
 
 namespace commands::output {
@@ -136,7 +137,7 @@ std::expected<std::string, AppError> open_document_pdf(AppHandle& app, state::Ap
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         return std::unexpected(AppError(last_error()));
     TV_TRY(core::write_whole_file(file, as_text(rendered.pdf), {0600, false, true}));
-    const std::string path = tv_db::utf8_lossy(file.string());
+    const std::string path = tv_core::utf8_lossy(file.string());
     if (auto opened = app.open_with_default(path); !opened)
         return std::unexpected(AppError::message(std::move(opened).error()));
     return path;

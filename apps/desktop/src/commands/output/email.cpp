@@ -8,12 +8,12 @@
 #include "tv_core/date.hpp"
 #include "tv_core/json_members.hpp"
 #include "tv_core/locale.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/businesses.hpp"
 #include "tv_db/documents.hpp"
 #include "tv_db/email_log.hpp"
 #include "tv_db/settings.hpp"
-#include "tv_db/text.hpp"
 #include "tv_mail/address.hpp"
 #include "tv_mail/placeholders.hpp"
 #include "tv_mail/smtp.hpp"
@@ -117,7 +117,7 @@ EmailTexts email_template(state::AppState& state, std::int64_t business_id,
     // Each text on its own: a blank subject keeps the default beside an own body.
     for (auto [key, text] : {std::pair{"subject", &texts.subject}, {"body", &texts.body}}) {
         const json value = member_or_null(own, key);
-        if (value.is_string() && !tv_db::trim(value.get_ref<const std::string&>()).empty())
+        if (value.is_string() && !tv_core::trim(value.get_ref<const std::string&>()).empty())
             *text = value.get<std::string>();
     }
     return texts;

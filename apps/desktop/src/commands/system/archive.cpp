@@ -21,10 +21,11 @@
 
 #include "tv_app/commands/system/backup_config.hpp"
 #include "tv_core/json_text.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/timestamp.hpp"
 #include "tv_core/try.hpp"
+#include "tv_core/utf8.hpp"
 #include "tv_db/schema.hpp"
-#include "tv_db/text.hpp"
 #include "tv_identity/identity.hpp"
 
 namespace commands::system {
@@ -225,7 +226,7 @@ std::expected<std::string, AppError> entry_name(const fs::path& base, const fs::
         name += p->string();
     }
     std::replace(name.begin(), name.end(), '\\', '/');
-    return tv_db::utf8_lossy(name);
+    return tv_core::utf8_lossy(name);
 }
 
 // A link is followed only to a place inside the data folder; a link to
@@ -300,7 +301,7 @@ bool is_exact_archive_name(std::string_view name) {
 }
 
 std::string path_text(const fs::path& path) {
-    return tv_db::utf8_lossy(path.string());
+    return tv_core::utf8_lossy(path.string());
 }
 
 }  // namespace
@@ -455,7 +456,7 @@ std::vector<BackupFileEntry> list_backup_files(const fs::path& folder) {
 }
 
 nlohmann::json to_json(const BackupFileEntry& entry) {
-    return {{"name", tv_db::utf8_lossy(entry.name)},
+    return {{"name", tv_core::utf8_lossy(entry.name)},
             {"path", path_text(entry.path)},
             {"size", entry.size}};
 }

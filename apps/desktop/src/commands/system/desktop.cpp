@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "tv_db/text.hpp"
+#include "tv_core/text.hpp"
+#include "tv_core/utf8.hpp"
 
 namespace commands::system {
 
@@ -34,7 +35,7 @@ std::expected<void, AppError> reveal_path(AppHandle& app, std::string path) {
 }
 
 std::expected<void, AppError> open_data_folder(AppHandle& app, state::AppState& state) {
-    return opener_result(app.open_with_default(tv_db::utf8_lossy(state.data_dir.string())));
+    return opener_result(app.open_with_default(tv_core::utf8_lossy(state.data_dir.string())));
 }
 
 }  // namespace commands::system

@@ -21,10 +21,11 @@
 #include "tv_app/commands/system/archive.hpp"
 #include "tv_app/commands/system/backup_config.hpp"
 #include "tv_app/commands/system/zip_archive.hpp"
+#include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
+#include "tv_core/utf8.hpp"
 #include "tv_db/schema.hpp"
 #include "tv_db/settings.hpp"
-#include "tv_db/text.hpp"
 
 namespace commands::system {
 
@@ -538,7 +539,7 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
 std::expected<std::string, AppError> restore_backup(state::AppState& state, std::string path) {
     const DataFolderLock held = TV_TRY(lock_data_folder(state));
     const fs::path safety = TV_TRY(restore_from_archive(state, path));
-    return tv_db::utf8_lossy(safety.string());
+    return tv_core::utf8_lossy(safety.string());
 }
 
 }  // namespace commands::system
