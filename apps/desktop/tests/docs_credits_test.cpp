@@ -77,12 +77,20 @@ TEST_F(CreditApplications, CreditIsUsedUpAndGivenBack) {
     apply(credit, second, 2000);
     EXPECT_EQ(get(credit)["display_status"], "applied");
 
-    ok("remove_credit_application", {{"id", application}});
+    // Another business cannot remove this business's application.
+    const std::int64_t other = add_business();
+    const std::string before = snapshot();
+    EXPECT_EQ(refused("remove_credit_application", {{"business_id", other}, {"id", application}}),
+              "database error: Query returned no rows");
+    EXPECT_EQ(snapshot(), before);
+
+    ok("remove_credit_application", {{"business_id", business_}, {"id", application}});
     EXPECT_EQ(get(credit)["balance"], 3000);
     EXPECT_EQ(get(first)["balance"], 10000);
     EXPECT_EQ(get(first)["display_status"], "sent");
-    EXPECT_EQ(refused("remove_credit_application", {{"id", application}}),
-              "database error: Query returned no rows");
+    EXPECT_EQ(
+        refused("remove_credit_application", {{"business_id", business_}, {"id", application}}),
+        "database error: Query returned no rows");
 }
 
 }  // namespace

@@ -32,10 +32,17 @@ TEST_F(RecurringCommandsTest, SavingCreatesThenUpdatesTheSameProfile) {
     EXPECT_EQ(stored_profile(id)["name"], "Renamed");
     EXPECT_EQ(count("SELECT COUNT(*) FROM recurring_profiles"), 1);
 
+    // Another business's profile, or one no business has, is not saved over.
     add_other_business();
     const json before = stored_profile(theirs_);
-    EXPECT_EQ(save_profile(profile("Mine", "2025-01-31"), theirs_), theirs_);
+    for (std::int64_t other : {theirs_, std::int64_t{9999}}) {
+        EXPECT_EQ(refused("save_recurring", {{"business_id", business_},
+                                             {"id", other},
+                                             {"input", profile("Mine", "2025-01-31")}}),
+                  "not found");
+    }
     EXPECT_EQ(stored_profile(theirs_), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recurring_profiles"), 2);
 }
 
 TEST_F(RecurringCommandsTest, TheInputsMissingMembersTakeTheirDefaults) {

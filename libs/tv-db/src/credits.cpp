@@ -66,12 +66,16 @@ std::expected<void, DbError> apply_credit_note(Connection& conn, std::int64_t bu
     return {};
 }
 
-std::expected<void, DbError> delete_credit_application(Connection& conn,
+std::expected<void, DbError> delete_credit_application(Connection& conn, std::int64_t business_id,
                                                        std::int64_t application_id) {
     auto tx = TV_TRY(Transaction::begin(conn));
+    // Both documents of an application belong to one business (apply_credit_note
+    // reads them in it), so the credit note's business is the application's.
     const auto [credit_note_id, invoice_id] = TV_TRY(query_row(
-        conn, "SELECT credit_note_id, invoice_id FROM credit_applications WHERE id=?1",
-        {application_id},
+        conn,
+        "SELECT a.credit_note_id, a.invoice_id FROM credit_applications a JOIN documents d ON "
+        "d.id=a.credit_note_id WHERE a.id=?1 AND d.business_id=?2",
+        {application_id, business_id},
         [](const Statement& s) -> std::expected<std::pair<std::int64_t, std::int64_t>, DbError> {
             return std::pair{TV_TRY(s.read_int64(0)), TV_TRY(s.read_int64(1))};
         }));

@@ -264,17 +264,21 @@ std::expected<std::int64_t, DbError> save_profile(Connection& conn, std::int64_t
     }
     // The CASE compares with the stored values: only a new start date text,
     // frequency or interval starts the schedule again.
-    TV_TRY(execute(conn,
-                   "UPDATE recurring_profiles SET customer_id=?3, name=?4, frequency=?5, "
-                   "interval=?6,\n"
-                   "                   next_index = CASE WHEN start_date != ?7 OR frequency != ?5 "
-                   "OR interval != ?6 THEN 0 ELSE next_index END,\n"
-                   "                   start_date=?7, end_date=?8, max_count=?9, due_days=?10, "
-                   "auto_send=?11, mark_sent=?12, active=?13, template=?14\n"
-                   "                 WHERE id=?1 AND business_id=?2",
-                   {*id, business_id, input.customer_id, name, input.frequency, interval,
-                    input.start_date, end_date, input.max_count, input.due_days, input.auto_send,
-                    input.mark_sent, input.active, template_text}));
+    const std::int64_t updated = TV_TRY(
+        execute(conn,
+                "UPDATE recurring_profiles SET customer_id=?3, name=?4, frequency=?5, "
+                "interval=?6,\n"
+                "                   next_index = CASE WHEN start_date != ?7 OR frequency != ?5 "
+                "OR interval != ?6 THEN 0 ELSE next_index END,\n"
+                "                   start_date=?7, end_date=?8, max_count=?9, due_days=?10, "
+                "auto_send=?11, mark_sent=?12, active=?13, template=?14\n"
+                "                 WHERE id=?1 AND business_id=?2",
+                {*id, business_id, input.customer_id, name, input.frequency, interval,
+                 input.start_date, end_date, input.max_count, input.due_days, input.auto_send,
+                 input.mark_sent, input.active, template_text}));
+    // No row: the id is no profile of this business, as for a document's save.
+    if (updated == 0)
+        return std::unexpected(DbError::not_found());
     return *id;
 }
 

@@ -106,12 +106,12 @@ TEST_F(CreditsTest, DraftInvoiceCanReceiveCredit) {
 TEST_F(CreditsTest, RemovingAnApplicationRecomputesBothSides) {
     ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 1, 1000).has_value());
     ASSERT_TRUE(db.run(documents::apply_credit_note, 1, 2, 1, 500).has_value());
-    ASSERT_TRUE(db.run(documents::delete_credit_application, 1).has_value());
+    ASSERT_TRUE(db.run(documents::delete_credit_application, 1, 1).has_value());
     EXPECT_EQ(credited(1), 500);
     EXPECT_EQ(credited(2), 500);
     EXPECT_EQ(count("SELECT count(*) FROM activity_log WHERE action='credit_applied'"), 2);
 
-    auto missing = db.run(documents::delete_credit_application, 1);
+    auto missing = db.run(documents::delete_credit_application, 1, 1);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), "database error: Query returned no rows");
     EXPECT_EQ(credited(1), 500);

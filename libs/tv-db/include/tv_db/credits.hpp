@@ -19,9 +19,10 @@ namespace tv_db::documents {
                                                              std::int64_t invoice_id,
                                                              std::int64_t amount);
 
-// Removes one application and recomputes both documents' totals, in one
-// transaction of its own.
+// Removes one application of the business's documents and recomputes both
+// documents' totals, in one transaction of its own.
 [[nodiscard]] std::expected<void, DbError> delete_credit_application(Connection& conn,
+                                                                     std::int64_t business_id,
                                                                      std::int64_t application_id);
 
 // The documents on the other side of the document's credit applications, in

@@ -13,8 +13,9 @@ std::expected<void, AppError> apply_credit(state::AppState& state, std::int64_t 
     return {};
 }
 
-std::expected<void, AppError> remove_credit_application(state::AppState& state, std::int64_t id) {
-    TV_TRY(state.db.run(tv_db::documents::delete_credit_application, id));
+std::expected<void, AppError> remove_credit_application(state::AppState& state,
+                                                        std::int64_t business_id, std::int64_t id) {
+    TV_TRY(state.db.run(tv_db::documents::delete_credit_application, business_id, id));
     return {};
 }
 

@@ -15,6 +15,7 @@ namespace commands::docs {
                                                          std::int64_t invoice_id,
                                                          std::int64_t amount);
 [[nodiscard]] std::expected<void, AppError> remove_credit_application(state::AppState& state,
+                                                                      std::int64_t business_id,
                                                                       std::int64_t id);
 
 }  // namespace commands::docs

@@ -54,7 +54,7 @@ constexpr CommandRow COMMANDS[] = {
      handler<apply_credit, arg::state, arg::i64<"business_id">, arg::i64<"credit_note_id">,
              arg::i64<"invoice_id">, arg::i64<"amount">>},
     {"remove_credit_application", Runs::calling,
-     handler<remove_credit_application, arg::state, arg::i64<"id">>},
+     handler<remove_credit_application, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
     {"add_payment", Runs::calling,
      handler<add_payment, arg::state, arg::i64<"business_id">, arg::i64<"document_id">,
              PaymentArg>},

@@ -56,7 +56,7 @@ export interface CommandArgs {
   read_file_data_url: { rel_path: string };
   read_text_file: { path: string };
   reference_data: Record<string, never>;
-  remove_credit_application: { id: number };
+  remove_credit_application: { business_id: number; id: number };
   report: { business_id: number; kind: string; from: string; to: string };
   restore_backup: { path: string };
   reveal_path: { path: string };

@@ -535,7 +535,7 @@ export function DocumentView({ id }: { id: number }) {
                           icon={<X />}
                           onClick={() =>
                             void run(
-                              () => invokeCommand("remove_credit_application", { id: credit.id }),
+                              () => call("remove_credit_application", { id: credit.id }),
                               null,
                             )
                           }
