@@ -85,15 +85,18 @@ struct Catalog {
 
 std::expected<Catalog, DbError> add_catalog(const tv_db::SharedConnection& db, Random& rng,
                                             int items) {
-    const auto vat = TV_TRY(db.run(tv_db::insert_tax_rate, LARGE_BUSINESS_ID,
-                                   tv_db::TaxInput{"VAT", "20", false, true}, std::nullopt));
-    const auto reduced = TV_TRY(db.run(tv_db::insert_tax_rate, LARGE_BUSINESS_ID,
-                                       tv_db::TaxInput{"Reduced VAT", "5.5"}, std::nullopt));
-    const auto levy = TV_TRY(db.run(tv_db::insert_tax_rate, LARGE_BUSINESS_ID,
-                                    tv_db::TaxInput{"Eco levy", "2", true}, std::nullopt));
+    const auto vat =
+        TV_TRY(db.run(tv_db::tax_rates::insert, LARGE_BUSINESS_ID,
+                      tv_db::tax_rates::TaxInput{"VAT", "20", false, true}, std::nullopt));
+    const auto reduced =
+        TV_TRY(db.run(tv_db::tax_rates::insert, LARGE_BUSINESS_ID,
+                      tv_db::tax_rates::TaxInput{"Reduced VAT", "5.5"}, std::nullopt));
+    const auto levy =
+        TV_TRY(db.run(tv_db::tax_rates::insert, LARGE_BUSINESS_ID,
+                      tv_db::tax_rates::TaxInput{"Eco levy", "2", true}, std::nullopt));
     Catalog catalog;
     for (int i = 0; i < items; ++i) {
-        tv_db::ItemInput item;
+        tv_db::items::ItemInput item;
         item.name = fmt::format("{} {}", rng.pick(ITEM_WORDS), i + 1);
         item.unit_price = fmt::format("{}.{:02}", 5 + rng.below(495), rng.below(100));
         item.unit = i % 3 == 0 ? std::optional<std::string>("h") : std::nullopt;
@@ -101,7 +104,7 @@ std::expected<Catalog, DbError> add_catalog(const tv_db::SharedConnection& db, R
         item.tax_ids = taxes < 7   ? std::vector{std::to_string(vat)}
                        : taxes < 9 ? std::vector{std::to_string(reduced)}
                                    : std::vector{std::to_string(vat), std::to_string(levy)};
-        TV_TRY(db.run(tv_db::upsert_item, LARGE_BUSINESS_ID, std::nullopt, item));
+        TV_TRY(db.run(tv_db::items::upsert, LARGE_BUSINESS_ID, std::nullopt, item));
         catalog.names.push_back(item.name);
         catalog.prices.push_back(item.unit_price);
         catalog.tax_ids.push_back(item.tax_ids);
@@ -181,7 +184,8 @@ DocumentPlan plan_document(Random& rng, double pay_share) {
 // False when the invoice had nothing left to pay.
 std::expected<bool, DbError> pay(tv_db::Connection& conn, Random& rng, std::int64_t invoice,
                                  const tv_core::Date& issued) {
-    const auto check = TV_TRY(tv_db::check_payment(conn, LARGE_BUSINESS_ID, invoice, std::nullopt));
+    const auto check =
+        TV_TRY(tv_db::payments::check(conn, LARGE_BUSINESS_ID, invoice, std::nullopt));
     if (check.balance <= 0)
         return false;
     const std::int64_t amount = rng.chance(0.85) ? check.balance : check.balance / 2 + 1;

@@ -7,18 +7,18 @@
 #include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
-namespace tv_db {
+namespace tv_db::businesses {
 
-std::expected<nlohmann::json, DbError> get_business(Connection& conn, std::int64_t business_id) {
+std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id) {
     return query_one_json_by_id(conn, "SELECT * FROM businesses WHERE id = ?1", business_id);
 }
 
-std::expected<JsonRows, DbError> list_businesses(Connection& conn) {
+std::expected<JsonRows, DbError> list(Connection& conn) {
     return query_json_no_params(conn,
                                 "SELECT * FROM businesses WHERE archived_at IS NULL ORDER BY id");
 }
 
-std::expected<void, DbError> set_business_archived(Connection& conn, std::int64_t business_id) {
+std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id) {
     TV_TRY(execute(conn, "UPDATE businesses SET archived_at=datetime('now') WHERE id=?1",
                    {business_id}));
     return {};
@@ -29,10 +29,6 @@ std::expected<void, DbError> set_logo_path(Connection& conn, std::int64_t busine
     TV_TRY(execute(conn, "UPDATE businesses SET logo_path=?2 WHERE id=?1", {business_id, path}));
     return {};
 }
-
-}  // namespace tv_db
-
-namespace tv_db::businesses {
 
 namespace {
 
@@ -113,8 +109,8 @@ std::expected<std::int64_t, DbError> insert_row(Connection& conn, const Cleaned&
 std::expected<void, DbError> add_starter(Connection& conn, std::int64_t business_id,
                                          const Starter& starter) {
     std::int64_t sort = 0;
-    for (const TaxInput& tax : starter.taxes)
-        TV_TRY(insert_tax_rate(conn, business_id, tax, sort++));
+    for (const tax_rates::TaxInput& tax : starter.taxes)
+        TV_TRY(tax_rates::insert(conn, business_id, tax, sort++));
     for (std::string_view name : starter.expense_categories)
         TV_TRY(expense_categories::save(conn, business_id, std::nullopt, name));
     return {};
@@ -124,9 +120,9 @@ std::expected<void, DbError> add_starter(Connection& conn, std::int64_t business
 // when the stored choice is unreadable or every other business is archived.
 std::expected<void, DbError> claim_active_business(Connection& conn, std::int64_t business_id,
                                                    bool had_active_business) {
-    const auto active = TV_TRY(get_setting(conn, 0, ACTIVE_BUSINESS_KEY));
+    const auto active = TV_TRY(settings::get(conn, 0, ACTIVE_BUSINESS_KEY));
     if (!active || !had_active_business)
-        TV_TRY(upsert_setting(conn, 0, ACTIVE_BUSINESS_KEY, nlohmann::json(business_id)));
+        TV_TRY(settings::upsert(conn, 0, ACTIVE_BUSINESS_KEY, nlohmann::json(business_id)));
     return {};
 }
 

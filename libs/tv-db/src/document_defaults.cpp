@@ -102,7 +102,7 @@ std::expected<Sources, DbError> read_sources(Connection& conn, std::int64_t busi
                                              std::string_view kind,
                                              std::optional<std::int64_t> customer_id) {
     Sources sources;
-    sources.business = TV_TRY(get_business(conn, business_id));
+    sources.business = TV_TRY(businesses::get(conn, business_id));
     if (customer_id) {
         // Another business's customer would lend this one its terms and currency.
         TV_TRY(references::require_customer(conn, business_id, *customer_id));
@@ -118,7 +118,7 @@ std::expected<Sources, DbError> read_sources(Connection& conn, std::int64_t busi
         "SELECT id FROM tax_rates WHERE business_id=?1 AND is_default=1 AND archived_at IS NULL",
         {business_id}, first_int64));
     // An unreadable notes setting is no setting.
-    const auto setting = get_setting(conn, business_id, fmt::format("defaults.{}.notes", kind));
+    const auto setting = settings::get(conn, business_id, fmt::format("defaults.{}.notes", kind));
     if (setting && *setting && (*setting)->is_string())
         sources.notes_setting = (*setting)->get<std::string>();
     return sources;

@@ -198,7 +198,7 @@ std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t documen
                           std::string(trim(line.name)), clean_optional(line.description),
                           parse_decimal_field(line.quantity).to_string(), clean_optional(line.unit),
                           parse_decimal_field(line.unit_price).to_string(), discount_kind,
-                          discount_value, tax_ids_json(line.tax_ids), figures.amount,
+                          discount_value, items::tax_ids_json(line.tax_ids), figures.amount,
                           figures.tax_total, figures.total}));
         if (TV_TRY(stmt.step())) {
             return std::unexpected(
@@ -269,7 +269,8 @@ std::expected<bool, DbError> number_taken(Connection& conn, std::int64_t busines
 std::expected<NextNumber, DbError> next_number(Connection& conn, std::int64_t business_id,
                                                std::string_view kind,
                                                const tv_core::Date& issue_date) {
-    const auto setting = TV_TRY(get_setting(conn, business_id, fmt::format("numbering.{}", kind)));
+    const auto setting =
+        TV_TRY(settings::get(conn, business_id, fmt::format("numbering.{}", kind)));
     std::string pattern(default_pattern(kind));
     if (setting && setting->is_string())
         pattern = setting->get<std::string>();

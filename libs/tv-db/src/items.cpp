@@ -9,7 +9,7 @@
 #include "tv_db/rows.hpp"
 #include "tv_db/text.hpp"
 
-namespace tv_db {
+namespace tv_db::items {
 
 namespace json = tv_core::json;
 
@@ -32,9 +32,9 @@ std::string tax_ids_json(const std::vector<std::string>& tax_ids) {
     return tv_core::json::to_text_replacing(nlohmann::json(tax_ids));
 }
 
-std::expected<std::int64_t, DbError> upsert_item(Connection& conn, std::int64_t business_id,
-                                                 std::optional<std::int64_t> item_id,
-                                                 const ItemInput& input) {
+std::expected<std::int64_t, DbError> upsert(Connection& conn, std::int64_t business_id,
+                                            std::optional<std::int64_t> item_id,
+                                            const ItemInput& input) {
     const std::string name(trim(input.name));
     if (name.empty())
         return std::unexpected(DbError::message("Item name is required"));
@@ -58,10 +58,6 @@ std::expected<std::int64_t, DbError> upsert_item(Connection& conn, std::int64_t 
                    {*item_id, business_id, name, description, sku, unit, price, tax_ids}));
     return *item_id;
 }
-
-}  // namespace tv_db
-
-namespace tv_db::items {
 
 std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                       const std::optional<std::string>& search,

@@ -8,7 +8,7 @@
 #include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
-namespace tv_db {
+namespace tv_db::payments {
 
 namespace {
 
@@ -22,9 +22,9 @@ struct InvoiceHead {
 
 }  // namespace
 
-std::expected<PaymentCheck, DbError> check_payment(Connection& conn, std::int64_t business_id,
-                                                   std::int64_t document_id,
-                                                   std::optional<std::int64_t> payment_id) {
+std::expected<PaymentCheck, DbError> check(Connection& conn, std::int64_t business_id,
+                                           std::int64_t document_id,
+                                           std::optional<std::int64_t> payment_id) {
     const InvoiceHead doc = TV_TRY(query_row(
         conn,
         "SELECT kind, status, total, credited_total, number FROM documents WHERE id=?1 AND "
@@ -66,27 +66,24 @@ const char* const PAYMENTS_SQL =
 
 }  // namespace
 
-std::expected<JsonRows, DbError> query_payments(Connection& conn, std::int64_t business_id,
-                                                const std::optional<std::string>& from,
-                                                const std::optional<std::string>& to,
-                                                std::optional<std::int64_t> customer_id) {
+std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                      const std::optional<std::string>& from,
+                                      const std::optional<std::string>& to,
+                                      std::optional<std::int64_t> customer_id) {
     return query_json(conn, PAYMENTS_SQL, {business_id, from, to, customer_id});
 }
 
-std::expected<tv_core::json::Written, DbError> query_payments_text(
-    Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
-    const std::optional<std::string>& to, std::optional<std::int64_t> customer_id) {
+std::expected<tv_core::json::Written, DbError> list_text(Connection& conn, std::int64_t business_id,
+                                                         const std::optional<std::string>& from,
+                                                         const std::optional<std::string>& to,
+                                                         std::optional<std::int64_t> customer_id) {
     return query_json_text(conn, PAYMENTS_SQL, {business_id, from, to, customer_id});
 }
 
-}  // namespace tv_db
-
-namespace tv_db::payments {
-
 namespace {
 
-std::expected<void, DbError> check_balance(const PaymentCheck& check, std::int64_t amount) {
-    if (amount > check.balance)
+std::expected<void, DbError> check_balance(const PaymentCheck& checked, std::int64_t amount) {
+    if (amount > checked.balance)
         return std::unexpected(DbError::message("Payment is more than the balance due"));
     return {};
 }
@@ -103,8 +100,8 @@ std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business
                                          std::int64_t document_id,
                                          const tv_core::PaymentInput& input) {
     auto tx = TV_TRY(Transaction::begin(conn));
-    const PaymentCheck check = TV_TRY(check_payment(conn, business_id, document_id, std::nullopt));
-    TV_TRY(check_balance(check, input.amount));
+    const PaymentCheck checked = TV_TRY(check(conn, business_id, document_id, std::nullopt));
+    TV_TRY(check_balance(checked, input.amount));
     TV_TRY(
         execute(conn,
                 "INSERT INTO payments (business_id, document_id, date, amount, method, "
@@ -119,7 +116,7 @@ std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business
                    {document_id}));
     TV_TRY(documents::refresh_totals(conn, document_id));
     TV_TRY(log_activity(conn, business_id, "invoice", document_id, "payment_recorded",
-                        fmt::format("{}|{}", input.amount, check.number)));
+                        fmt::format("{}|{}", input.amount, checked.number)));
     TV_TRY(tx.commit());
     return id;
 }
@@ -128,8 +125,7 @@ std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
                                     std::int64_t payment_id, const tv_core::PaymentInput& input) {
     auto tx = TV_TRY(Transaction::begin(conn));
     const std::int64_t document_id = TV_TRY(document_of(conn, business_id, payment_id));
-    TV_TRY(check_balance(TV_TRY(check_payment(conn, business_id, document_id, payment_id)),
-                         input.amount));
+    TV_TRY(check_balance(TV_TRY(check(conn, business_id, document_id, payment_id)), input.amount));
     TV_TRY(execute(conn,
                    "UPDATE payments SET date=?2, amount=?3, method=?4, reference=?5, "
                    "notes=?6 WHERE id=?1",

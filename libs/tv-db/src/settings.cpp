@@ -8,7 +8,7 @@
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
 
-namespace tv_db {
+namespace tv_db::settings {
 
 namespace {
 
@@ -25,20 +25,20 @@ std::optional<nlohmann::json> parse_setting(const std::optional<std::string>& te
 
 }  // namespace
 
-std::expected<std::optional<nlohmann::json>, DbError> get_setting(Connection& conn,
-                                                                  std::int64_t business_id,
-                                                                  std::string_view key) {
-    return parse_setting(TV_TRY(get_setting_text(conn, business_id, key)));
+std::expected<std::optional<nlohmann::json>, DbError> get(Connection& conn,
+                                                          std::int64_t business_id,
+                                                          std::string_view key) {
+    return parse_setting(TV_TRY(get_text(conn, business_id, key)));
 }
 
-std::expected<std::optional<std::string>, DbError> get_setting_text(Connection& conn,
-                                                                    std::int64_t business_id,
-                                                                    std::string_view key) {
+std::expected<std::optional<std::string>, DbError> get_text(Connection& conn,
+                                                            std::int64_t business_id,
+                                                            std::string_view key) {
     return query_optional_row(conn, "SELECT value FROM settings WHERE business_id=?1 AND key=?2",
                               {business_id, key}, first_text);
 }
 
-std::expected<nlohmann::json, DbError> all_settings(Connection& conn, std::int64_t business_id) {
+std::expected<nlohmann::json, DbError> all(Connection& conn, std::int64_t business_id) {
     auto stmt = TV_TRY(conn.cached("SELECT key, value FROM settings WHERE business_id=?1"));
     TV_TRY(stmt->bind({business_id}));
     nlohmann::json settings = nlohmann::json::object();
@@ -51,14 +51,14 @@ std::expected<nlohmann::json, DbError> all_settings(Connection& conn, std::int64
     return settings;
 }
 
-std::expected<void, DbError> upsert_setting(Connection& conn, std::int64_t business_id,
-                                            std::string_view key, const nlohmann::json& value) {
+std::expected<void, DbError> upsert(Connection& conn, std::int64_t business_id,
+                                    std::string_view key, const nlohmann::json& value) {
     const std::string text = TV_TRY(tv_core::json::to_text(value));
-    return upsert_setting_text(conn, business_id, key, text);
+    return upsert_text(conn, business_id, key, text);
 }
 
-std::expected<void, DbError> upsert_setting_text(Connection& conn, std::int64_t business_id,
-                                                 std::string_view key, std::string_view json_text) {
+std::expected<void, DbError> upsert_text(Connection& conn, std::int64_t business_id,
+                                         std::string_view key, std::string_view json_text) {
     TV_TRY(execute(conn,
                    "INSERT INTO settings (business_id, key, value) VALUES (?1, ?2, ?3) "
                    "ON CONFLICT (business_id, key) DO UPDATE SET value = excluded.value",
@@ -66,11 +66,11 @@ std::expected<void, DbError> upsert_setting_text(Connection& conn, std::int64_t 
     return {};
 }
 
-std::expected<void, DbError> delete_setting(Connection& conn, std::int64_t business_id,
-                                            std::string_view key) {
+std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
+                                    std::string_view key) {
     TV_TRY(
         execute(conn, "DELETE FROM settings WHERE business_id=?1 AND key=?2", {business_id, key}));
     return {};
 }
 
-}  // namespace tv_db
+}  // namespace tv_db::settings

@@ -6,7 +6,7 @@
 #include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
-namespace tv_db {
+namespace tv_db::tax_rates {
 
 namespace json = tv_core::json;
 
@@ -48,8 +48,8 @@ json::Result<TaxInput> TaxInput::from_value(const json::Json& value) {
     return reader.read(value);
 }
 
-std::expected<JsonRows, DbError> list_tax_rates(Connection& conn, std::int64_t business_id,
-                                                bool include_archived) {
+std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                      bool include_archived) {
     return query_json_by_id(conn,
                             include_archived
                                 ? "SELECT * FROM tax_rates WHERE business_id=?1 ORDER BY sort, id"
@@ -58,9 +58,9 @@ std::expected<JsonRows, DbError> list_tax_rates(Connection& conn, std::int64_t b
                             business_id);
 }
 
-std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn, std::int64_t business_id,
-                                                     const TaxInput& input,
-                                                     std::optional<std::int64_t> sort) {
+std::expected<std::int64_t, DbError> insert(Connection& conn, std::int64_t business_id,
+                                            const TaxInput& input,
+                                            std::optional<std::int64_t> sort) {
     const CheckedTax tax = TV_TRY(check(input));
     if (input.is_default)
         TV_TRY(clear_defaults(conn, business_id));
@@ -72,8 +72,8 @@ std::expected<std::int64_t, DbError> insert_tax_rate(Connection& conn, std::int6
     return conn.last_insert_rowid();
 }
 
-std::expected<void, DbError> update_tax_rate(Connection& conn, std::int64_t business_id,
-                                             std::int64_t rate_id, const TaxInput& input) {
+std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
+                                    std::int64_t rate_id, const TaxInput& input) {
     const CheckedTax tax = TV_TRY(check(input));
     if (input.is_default)
         TV_TRY(clear_defaults(conn, business_id));
@@ -84,24 +84,20 @@ std::expected<void, DbError> update_tax_rate(Connection& conn, std::int64_t busi
     return {};
 }
 
-}  // namespace tv_db
-
-namespace tv_db::tax_rates {
-
 std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
                                           std::optional<std::int64_t> rate_id,
                                           const TaxInput& input) {
     auto tx = TV_TRY(Transaction::begin(conn));
     std::int64_t saved = 0;
     if (!rate_id) {
-        saved = TV_TRY(insert_tax_rate(conn, business_id, input, std::nullopt));
+        saved = TV_TRY(insert(conn, business_id, input, std::nullopt));
     } else {
         const auto found = TV_TRY(
             query_optional_row(conn, "SELECT id FROM tax_rates WHERE id = ?1 AND business_id = ?2",
                                {*rate_id, business_id}, first_int64));
         if (!found)
             return std::unexpected(DbError::not_found());
-        TV_TRY(update_tax_rate(conn, business_id, *rate_id, input));
+        TV_TRY(update(conn, business_id, *rate_id, input));
         saved = *rate_id;
     }
     TV_TRY(tx.commit());

@@ -34,7 +34,7 @@ class BusinessesTest : public ::testing::Test {
 };
 
 TEST_F(BusinessesTest, ListsActiveBusinessesByIdOnly) {
-    auto rows = expect_ok(db.run(list_businesses));
+    auto rows = expect_ok(db.run(businesses::list));
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0]["id"], 1);
     EXPECT_EQ(rows[1]["id"], 3);
@@ -42,38 +42,38 @@ TEST_F(BusinessesTest, ListsActiveBusinessesByIdOnly) {
 }
 
 TEST_F(BusinessesTest, GetFindsArchivedBusinessesAndReportsMissingOnes) {
-    const json two = expect_ok(db.run(get_business, 2));
+    const json two = expect_ok(db.run(businesses::get, 2));
     EXPECT_EQ(two["archived_at"], "2024-01-01 00:00:00");
     EXPECT_EQ(two["currency"], "USD");
-    auto missing = db.run(get_business, 99);
+    auto missing = db.run(businesses::get, 99);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), "not found");
 }
 
 TEST_F(BusinessesTest, ArchivingSetsTheTimeAndLeavesTheList) {
-    ASSERT_TRUE(db.run(set_business_archived, 3).has_value());
-    ASSERT_TRUE(db.run(set_business_archived, 2).has_value());
-    ASSERT_TRUE(db.run(set_business_archived, 99).has_value());
-    EXPECT_EQ(expect_ok(db.run(list_businesses)).size(), 1U);
-    EXPECT_TRUE(expect_ok(db.run(get_business, 3))["archived_at"].is_string());
-    EXPECT_NE(expect_ok(db.run(get_business, 2))["archived_at"], "2024-01-01 00:00:00");
+    ASSERT_TRUE(db.run(businesses::set_archived, 3).has_value());
+    ASSERT_TRUE(db.run(businesses::set_archived, 2).has_value());
+    ASSERT_TRUE(db.run(businesses::set_archived, 99).has_value());
+    EXPECT_EQ(expect_ok(db.run(businesses::list)).size(), 1U);
+    EXPECT_TRUE(expect_ok(db.run(businesses::get, 3))["archived_at"].is_string());
+    EXPECT_NE(expect_ok(db.run(businesses::get, 2))["archived_at"], "2024-01-01 00:00:00");
 }
 
 TEST_F(BusinessesTest, LogoPathIsStoredOrCleared) {
-    ASSERT_TRUE(db.run(set_logo_path, 1, "logos/business-1-5.png").has_value());
-    EXPECT_EQ(expect_ok(db.run(get_business, 1))["logo_path"], "logos/business-1-5.png");
-    ASSERT_TRUE(db.run(set_logo_path, 1, std::nullopt).has_value());
-    EXPECT_TRUE(expect_ok(db.run(get_business, 1))["logo_path"].is_null());
-    EXPECT_TRUE(db.run(set_logo_path, 99, "x.png").has_value());
+    ASSERT_TRUE(db.run(businesses::set_logo_path, 1, "logos/business-1-5.png").has_value());
+    EXPECT_EQ(expect_ok(db.run(businesses::get, 1))["logo_path"], "logos/business-1-5.png");
+    ASSERT_TRUE(db.run(businesses::set_logo_path, 1, std::nullopt).has_value());
+    EXPECT_TRUE(expect_ok(db.run(businesses::get, 1))["logo_path"].is_null());
+    EXPECT_TRUE(db.run(businesses::set_logo_path, 99, "x.png").has_value());
 }
 
 TEST_F(BusinessesTest, GetSettingParsesTheStoredJson) {
     put_setting(1, "numbering.invoice", R"("INV-{####}")");
     put_setting(1, "broken", "INV-{N}");
-    EXPECT_EQ(expect_ok(db.run(get_setting, 1, "numbering.invoice")), json("INV-{####}"));
-    EXPECT_EQ(expect_ok(db.run(get_setting, 1, "broken")), std::nullopt);
-    EXPECT_EQ(expect_ok(db.run(get_setting, 1, "absent")), std::nullopt);
-    EXPECT_EQ(expect_ok(db.run(get_setting, 3, "numbering.invoice")), std::nullopt);
+    EXPECT_EQ(expect_ok(db.run(settings::get, 1, "numbering.invoice")), json("INV-{####}"));
+    EXPECT_EQ(expect_ok(db.run(settings::get, 1, "broken")), std::nullopt);
+    EXPECT_EQ(expect_ok(db.run(settings::get, 1, "absent")), std::nullopt);
+    EXPECT_EQ(expect_ok(db.run(settings::get, 3, "numbering.invoice")), std::nullopt);
 }
 
 TEST_F(BusinessesTest, AllSettingsGivesOneObjectPerBusiness) {
@@ -81,17 +81,17 @@ TEST_F(BusinessesTest, AllSettingsGivesOneObjectPerBusiness) {
     put_setting(0, "auto_update_check", "true");
     put_setting(0, "appearance", "{oops");
     put_setting(1, "theme", R"({"name":"classic"})");
-    EXPECT_EQ(expect_ok(db.run(all_settings, 0)).dump(),
+    EXPECT_EQ(expect_ok(db.run(settings::all, 0)).dump(),
               R"({"appearance":null,"auto_update_check":true,"ui_language":"de"})");
-    EXPECT_EQ(expect_ok(db.run(all_settings, 3)), json::object());
+    EXPECT_EQ(expect_ok(db.run(settings::all, 3)), json::object());
 }
 
 TEST_F(BusinessesTest, DeleteSettingRemovesOnlyThatKey) {
     put_setting(1, "smtp_password_fallback", R"("x")");
     put_setting(1, "theme", R"("y")");
-    ASSERT_TRUE(db.run(delete_setting, 1, "smtp_password_fallback").has_value());
-    ASSERT_TRUE(db.run(delete_setting, 1, "never_stored").has_value());
-    EXPECT_EQ(expect_ok(db.run(all_settings, 1)), json::parse(R"({"theme":"y"})"));
+    ASSERT_TRUE(db.run(settings::remove, 1, "smtp_password_fallback").has_value());
+    ASSERT_TRUE(db.run(settings::remove, 1, "never_stored").has_value());
+    EXPECT_EQ(expect_ok(db.run(settings::all, 1)), json::parse(R"({"theme":"y"})"));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 namespace tv_db {
 namespace {
 
+using items::ItemInput;
 using nlohmann::json;
+using tax_rates::TaxInput;
 using testing::expect_ok;
 using testing::scalar;
 using testing::scalar_text;
@@ -35,7 +37,7 @@ class CatalogTest : public ::testing::Test {
 
 TEST_F(CatalogTest, TaxInputIsTrimmedAndStoredAsTyped) {
     const auto id = expect_ok(
-        db.run(insert_tax_rate, 1, TaxInput{"  VAT ", " 7.50 ", true, false}, std::nullopt));
+        db.run(tax_rates::insert, 1, TaxInput{"  VAT ", " 7.50 ", true, false}, std::nullopt));
     const json row = rate(id);
     EXPECT_EQ(row["name"], "VAT");
     EXPECT_EQ(row["rate"], "7.50");
@@ -63,8 +65,8 @@ TEST_F(CatalogTest, TaxRateMustLieAboveMinusHundredUpToHundred) {
         {" ", "ten", "Tax name is required"},
     };
     for (const Case& c : cases) {
-        auto inserted = db.run(insert_tax_rate, 1, TaxInput{c.name, c.rate}, std::nullopt);
-        auto updated = db.run(update_tax_rate, 1, 1, TaxInput{c.name, c.rate});
+        auto inserted = db.run(tax_rates::insert, 1, TaxInput{c.name, c.rate}, std::nullopt);
+        auto updated = db.run(tax_rates::update, 1, 1, TaxInput{c.name, c.rate});
         if (c.error == nullptr) {
             EXPECT_TRUE(inserted.has_value()) << c.rate;
             EXPECT_TRUE(updated.has_value()) << c.rate;
@@ -79,27 +81,28 @@ TEST_F(CatalogTest, TaxRateMustLieAboveMinusHundredUpToHundred) {
 
 TEST_F(CatalogTest, OnlyOneDefaultRatePerBusiness) {
     const auto first =
-        expect_ok(db.run(insert_tax_rate, 1, TaxInput{"A", "10", false, true}, std::nullopt));
+        expect_ok(db.run(tax_rates::insert, 1, TaxInput{"A", "10", false, true}, std::nullopt));
     const auto other_business =
-        expect_ok(db.run(insert_tax_rate, 2, TaxInput{"X", "10", false, true}, std::nullopt));
+        expect_ok(db.run(tax_rates::insert, 2, TaxInput{"X", "10", false, true}, std::nullopt));
     const auto second =
-        expect_ok(db.run(insert_tax_rate, 1, TaxInput{"B", "20", false, true}, std::nullopt));
+        expect_ok(db.run(tax_rates::insert, 1, TaxInput{"B", "20", false, true}, std::nullopt));
     EXPECT_EQ(rate(first)["is_default"], 0);
     EXPECT_EQ(rate(second)["is_default"], 1);
     EXPECT_EQ(rate(other_business)["is_default"], 1);
 
-    ASSERT_TRUE(db.run(update_tax_rate, 1, first, TaxInput{"A", "10", false, true}).has_value());
+    ASSERT_TRUE(db.run(tax_rates::update, 1, first, TaxInput{"A", "10", false, true}).has_value());
     EXPECT_EQ(rate(first)["is_default"], 1);
     EXPECT_EQ(rate(second)["is_default"], 0);
 }
 
 TEST_F(CatalogTest, ARateGivenItsSortKeepsIt) {
-    const auto first = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"A", "10", false, true}, 0));
-    const auto second = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"B", "5"}, 1));
+    const auto first = expect_ok(db.run(tax_rates::insert, 1, TaxInput{"A", "10", false, true}, 0));
+    const auto second = expect_ok(db.run(tax_rates::insert, 1, TaxInput{"B", "5"}, 1));
     EXPECT_EQ(rate(first)["sort"], 0);
     EXPECT_EQ(rate(second)["sort"], 1);
     EXPECT_EQ(rate(first)["is_default"], 1);
-    EXPECT_EQ(expect_ok(db.run(insert_tax_rate, 1, TaxInput{"C", "1"}, std::nullopt)), second + 1);
+    EXPECT_EQ(expect_ok(db.run(tax_rates::insert, 1, TaxInput{"C", "1"}, std::nullopt)),
+              second + 1);
     EXPECT_EQ(rate(second + 1)["sort"], 2);
 }
 
@@ -112,7 +115,7 @@ TEST_F(CatalogTest, NewRatesGoAfterTheLargestSortArchivedIncluded) {
                                 "UPDATE tax_rates SET archived_at = datetime('now') WHERE id = 11;")
                 .has_value());
     }
-    const auto id = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"New", "19"}, std::nullopt));
+    const auto id = expect_ok(db.run(tax_rates::insert, 1, TaxInput{"New", "19"}, std::nullopt));
     EXPECT_EQ(rate(id)["sort"], 6);
 
     const auto ids = [](const JsonRows& rows) {
@@ -121,15 +124,15 @@ TEST_F(CatalogTest, NewRatesGoAfterTheLargestSortArchivedIncluded) {
             out.push_back(r["id"]);
         return out;
     };
-    EXPECT_EQ(ids(expect_ok(db.run(list_tax_rates, 1, false))),
+    EXPECT_EQ(ids(expect_ok(db.run(tax_rates::list, 1, false))),
               (std::vector<std::int64_t>{10, id}));
-    EXPECT_EQ(ids(expect_ok(db.run(list_tax_rates, 1, true))),
+    EXPECT_EQ(ids(expect_ok(db.run(tax_rates::list, 1, true))),
               (std::vector<std::int64_t>{10, 11, id}));
 }
 
 TEST_F(CatalogTest, UpdatingARateOfAnotherBusinessChangesNothing) {
-    const auto id = expect_ok(db.run(insert_tax_rate, 2, TaxInput{"X", "10"}, std::nullopt));
-    ASSERT_TRUE(db.run(update_tax_rate, 1, id, TaxInput{"Y", "20"}).has_value());
+    const auto id = expect_ok(db.run(tax_rates::insert, 2, TaxInput{"X", "10"}, std::nullopt));
+    ASSERT_TRUE(db.run(tax_rates::update, 1, id, TaxInput{"Y", "20"}).has_value());
     EXPECT_EQ(rate(id)["name"], "X");
 }
 
@@ -141,7 +144,7 @@ TEST_F(CatalogTest, ItemFieldsAreCleanedUp) {
                         .has_value());
     }
     const auto id = expect_ok(db.run(
-        upsert_item, 1, std::nullopt,
+        items::upsert, 1, std::nullopt,
         ItemInput{"  Widget ", "  blue  ", "   ", std::nullopt, "€1,234.50", {"2", "1", "2"}}));
     EXPECT_EQ(item(id), json::parse(fmt::format(
                             R"({{"archived_at":null,"business_id":1,"created_at":{},
@@ -157,35 +160,35 @@ TEST_F(CatalogTest, ItemPriceIsReadLeniently) {
     const std::pair<const char*, const char*> cases[] = {
         {"12.50", "12.50"}, {"$ 19.99 USD", "19.99"}, {"", "0"}, {"abc", "0"}};
     for (const auto& [typed, stored] : cases) {
-        const auto id =
-            expect_ok(db.run(upsert_item, 1, std::nullopt, ItemInput{"I", {}, {}, {}, typed, {}}));
+        const auto id = expect_ok(
+            db.run(items::upsert, 1, std::nullopt, ItemInput{"I", {}, {}, {}, typed, {}}));
         EXPECT_EQ(item(id)["unit_price"], stored) << typed;
     }
 }
 
 TEST_F(CatalogTest, ItemNameIsRequired) {
-    auto saved = db.run(upsert_item, 1, std::nullopt, ItemInput{" \t", {}, {}, {}, "1", {}});
+    auto saved = db.run(items::upsert, 1, std::nullopt, ItemInput{" \t", {}, {}, {}, "1", {}});
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text(), "Item name is required");
 }
 
 TEST_F(CatalogTest, ItemUpdateKeepsItsBusinessAndReturnsTheGivenId) {
     const auto id =
-        expect_ok(db.run(upsert_item, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {}}));
-    const auto vat = expect_ok(db.run(insert_tax_rate, 1, TaxInput{"VAT", "20"}, std::nullopt));
-    EXPECT_EQ(expect_ok(db.run(upsert_item, 1, id,
+        expect_ok(db.run(items::upsert, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {}}));
+    const auto vat = expect_ok(db.run(tax_rates::insert, 1, TaxInput{"VAT", "20"}, std::nullopt));
+    EXPECT_EQ(expect_ok(db.run(items::upsert, 1, id,
                                ItemInput{"B", {}, {}, "h", "2", {std::to_string(vat)}})),
               id);
     EXPECT_EQ(item(id)["name"], "B");
     EXPECT_EQ(item(id)["unit"], "h");
-    EXPECT_EQ(expect_ok(db.run(upsert_item, 2, id, ItemInput{"C", {}, {}, {}, "3", {}})), id);
+    EXPECT_EQ(expect_ok(db.run(items::upsert, 2, id, ItemInput{"C", {}, {}, {}, "3", {}})), id);
     EXPECT_EQ(item(id)["name"], "B");
 }
 
 TEST_F(CatalogTest, AnItemTakesOnlyItsBusinesssRates) {
-    const auto theirs = expect_ok(db.run(insert_tax_rate, 2, TaxInput{"X", "10"}, std::nullopt));
+    const auto theirs = expect_ok(db.run(tax_rates::insert, 2, TaxInput{"X", "10"}, std::nullopt));
     for (const std::string& tax : {std::to_string(theirs), std::string("VAT"), std::string("")}) {
-        auto saved = db.run(upsert_item, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {tax}});
+        auto saved = db.run(items::upsert, 1, std::nullopt, ItemInput{"A", {}, {}, {}, "1", {tax}});
         ASSERT_FALSE(saved.has_value()) << tax;
         EXPECT_EQ(saved.error().text(), "Choose a tax rate");
     }
@@ -194,9 +197,9 @@ TEST_F(CatalogTest, AnItemTakesOnlyItsBusinesssRates) {
 }
 
 TEST(TaxIdsJson, WritesACompactArrayOfStrings) {
-    EXPECT_EQ(tax_ids_json({}), "[]");
-    EXPECT_EQ(tax_ids_json({"1", "3"}), R"(["1","3"])");
-    EXPECT_EQ(tax_ids_json({"a\"b\\", "\x01", "é"}), R"(["a\"b\\","\u0001","é"])");
+    EXPECT_EQ(items::tax_ids_json({}), "[]");
+    EXPECT_EQ(items::tax_ids_json({"1", "3"}), R"(["1","3"])");
+    EXPECT_EQ(items::tax_ids_json({"a\"b\\", "\x01", "é"}), R"(["a\"b\\","\u0001","é"])");
 }
 
 }  // namespace

@@ -124,11 +124,11 @@ TEST_F(PaymentsTest, CheckReturnsTheBalanceWithoutTheEditedPayment) {
         "INSERT INTO payments (id, business_id, document_id, date, amount) VALUES"
         " (1, 1, 1, '2024-03-04', 3000), (2, 1, 1, '2024-03-05', 1000);");
     auto conn = db.lock();
-    const PaymentCheck fresh = expect_ok(check_payment(*conn, 1, 1, std::nullopt));
+    const payments::PaymentCheck fresh = expect_ok(payments::check(*conn, 1, 1, std::nullopt));
     EXPECT_EQ(fresh.balance, 4000);
     EXPECT_EQ(fresh.number, "INV-1");
-    EXPECT_EQ(expect_ok(check_payment(*conn, 1, 1, 1)).balance, 7000);
-    EXPECT_EQ(expect_ok(check_payment(*conn, 1, 3, std::nullopt)).balance, 2000);  // a draft
+    EXPECT_EQ(expect_ok(payments::check(*conn, 1, 1, 1)).balance, 7000);
+    EXPECT_EQ(expect_ok(payments::check(*conn, 1, 3, std::nullopt)).balance, 2000);  // a draft
 }
 
 TEST_F(PaymentsTest, CheckRefusesOtherDocuments) {
@@ -142,7 +142,7 @@ TEST_F(PaymentsTest, CheckRefusesOtherDocuments) {
     };
     auto conn = db.lock();
     for (const auto& [id, message] : cases) {
-        auto checked = check_payment(*conn, 1, id, std::nullopt);
+        auto checked = payments::check(*conn, 1, id, std::nullopt);
         ASSERT_FALSE(checked.has_value()) << id;
         EXPECT_EQ(checked.error().text(), message);
     }
@@ -155,7 +155,7 @@ TEST_F(PaymentsTest, ListNewestFirstWithFilters) {
     const auto ids = [&](std::optional<std::string> from, std::optional<std::string> to,
                          std::optional<std::int64_t> customer) {
         std::vector<std::int64_t> out;
-        for (const json& r : expect_ok(db.run(query_payments, 1, from, to, customer))) {
+        for (const json& r : expect_ok(db.run(payments::list, 1, from, to, customer))) {
             out.push_back(r["id"]);
         }
         return out;
@@ -167,7 +167,7 @@ TEST_F(PaymentsTest, ListNewestFirstWithFilters) {
     EXPECT_EQ(ids({}, {}, 11), (Ids{2}));
 
     const json first =
-        expect_ok(db.run(query_payments, 1, std::nullopt, "2024-03-04", std::nullopt))[0];
+        expect_ok(db.run(payments::list, 1, std::nullopt, "2024-03-04", std::nullopt))[0];
     EXPECT_EQ(first["invoice_number"], "INV-1");
     EXPECT_EQ(first["currency"], "EUR");
     EXPECT_EQ(first["customer_name"], "Ann");

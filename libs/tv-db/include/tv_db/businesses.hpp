@@ -15,27 +15,22 @@
 #include "tv_db/rows.hpp"
 #include "tv_db/tax_rates.hpp"
 
-namespace tv_db {
+// Reading, creating and changing a business.
+namespace tv_db::businesses {
 
 // The business row, archived or not; "not found" when there is none.
-[[nodiscard]] std::expected<nlohmann::json, DbError> get_business(Connection& conn,
-                                                                  std::int64_t business_id);
+[[nodiscard]] std::expected<nlohmann::json, DbError> get(Connection& conn,
+                                                         std::int64_t business_id);
 
 // The active businesses in ascending id order.
-[[nodiscard]] std::expected<JsonRows, DbError> list_businesses(Connection& conn);
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn);
 
 // Sets archived_at to now (again, when already archived). A missing id is no error.
-[[nodiscard]] std::expected<void, DbError> set_business_archived(Connection& conn,
-                                                                 std::int64_t business_id);
+[[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id);
 
 // Stores the logo path, or NULL when absent. A missing id is no error.
 [[nodiscard]] std::expected<void, DbError> set_logo_path(Connection& conn, std::int64_t business_id,
                                                          const std::optional<std::string>& path);
-
-}  // namespace tv_db
-
-// Creating and changing a business.
-namespace tv_db::businesses {
 
 // The columns the business commands work out rather than take from the input
 // as typed (the preset's label, the locale's date format, the defaults of a
@@ -52,7 +47,7 @@ struct Derived {
 // What a new business starts with besides its row.
 struct Starter {
     // Added in this order through the tax-rate store, `sort` counted from 0.
-    std::span<const TaxInput> taxes;
+    std::span<const tax_rates::TaxInput> taxes;
     std::span<const std::string_view> expense_categories;
 };
 

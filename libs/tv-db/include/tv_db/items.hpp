@@ -11,7 +11,7 @@
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
 
-namespace tv_db {
+namespace tv_db::items {
 
 // A catalog item as entered; the price is the text as typed.
 struct ItemInput {
@@ -29,17 +29,13 @@ struct ItemInput {
 
 // Inserts the item without an id, else updates that item of the business
 // (an id of another business changes nothing); returns the item's id.
-[[nodiscard]] std::expected<std::int64_t, DbError> upsert_item(Connection& conn,
-                                                               std::int64_t business_id,
-                                                               std::optional<std::int64_t> item_id,
-                                                               const ItemInput& input);
+[[nodiscard]] std::expected<std::int64_t, DbError> upsert(Connection& conn,
+                                                          std::int64_t business_id,
+                                                          std::optional<std::int64_t> item_id,
+                                                          const ItemInput& input);
 
 // The compact JSON array of the ids as strings, in order: ["2","1","2"], [] for none.
 [[nodiscard]] std::string tax_ids_json(const std::vector<std::string>& tax_ids);
-
-}  // namespace tv_db
-
-namespace tv_db::items {
 
 // The business's items whose name, description or SKU holds the search text
 // (like_pattern), archived ones only when asked, by name (case folded) then id.

@@ -11,7 +11,8 @@
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
 
-namespace tv_db {
+// Recording and listing payments.
+namespace tv_db::payments {
 
 struct PaymentCheck {
     std::int64_t balance = 0;  // open balance without the edited payment; may be negative
@@ -22,26 +23,24 @@ struct PaymentCheck {
 // invoice that is not void. Runs inside the caller's lock and transaction, so
 // the balance holds until the caller writes the payment. `payment_id` is the
 // payment being edited, left out of the balance.
-[[nodiscard]] std::expected<PaymentCheck, DbError> check_payment(
-    Connection& conn, std::int64_t business_id, std::int64_t document_id,
-    std::optional<std::int64_t> payment_id);
+[[nodiscard]] std::expected<PaymentCheck, DbError> check(Connection& conn, std::int64_t business_id,
+                                                         std::int64_t document_id,
+                                                         std::optional<std::int64_t> payment_id);
 
 // The business's payments with invoice number, currency and customer, newest
 // date first, then highest id; absent filters match everything.
-[[nodiscard]] std::expected<JsonRows, DbError> query_payments(
-    Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
-    const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    const std::optional<std::string>& from,
+                                                    const std::optional<std::string>& to,
+                                                    std::optional<std::int64_t> customer_id);
 // The same rows as one JSON text, for a reply that only passes them on.
-[[nodiscard]] std::expected<tv_core::json::Written, DbError> query_payments_text(
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> list_text(
     Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
     const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
 
-}  // namespace tv_db
-
-// Recording payments. The payment commands check the amount and the date; each
-// operation here runs one transaction of its own and ends with the invoice's
-// totals recomputed.
-namespace tv_db::payments {
+// The payment commands check the amount and the date; add, update and remove
+// each run one transaction of their own and end with the invoice's totals
+// recomputed.
 
 // Records the payment against the invoice within its balance; a draft invoice
 // becomes sent. Returns the payment's id.

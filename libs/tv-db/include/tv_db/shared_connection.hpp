@@ -37,7 +37,7 @@ class SharedConnection {
     [[nodiscard]] Guard lock() const;
 
     // Runs a store function under the lock, released before the result is
-    // handed back:  TV_TRY(state.db.run(tv_db::get_business, business_id));
+    // handed back:  TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     template <class Fn, class... Args>
     auto run(Fn&& fn, Args&&... args) const -> std::invoke_result_t<Fn, Connection&, Args...> {
         Guard conn = lock();

@@ -10,7 +10,7 @@
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
 
-namespace tv_db {
+namespace tv_db::tax_rates {
 
 // A tax rate as entered; the rate is the percentage as typed ("19", "7.5").
 struct TaxInput {
@@ -25,28 +25,22 @@ struct TaxInput {
 };
 
 // The business's rates in list order (sort, then id).
-[[nodiscard]] std::expected<JsonRows, DbError> list_tax_rates(Connection& conn,
-                                                              std::int64_t business_id,
-                                                              bool include_archived);
+[[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    bool include_archived);
 
 // The one way a rate is added: at `sort`, or after every existing rate when
 // none. A default rate takes the flag from the others first; that clearing and
 // the write run in the caller's transaction, or in none (a failed write then
 // leaves the defaults cleared).
-[[nodiscard]] std::expected<std::int64_t, DbError> insert_tax_rate(
-    Connection& conn, std::int64_t business_id, const TaxInput& input,
-    std::optional<std::int64_t> sort);
+[[nodiscard]] std::expected<std::int64_t, DbError> insert(Connection& conn,
+                                                          std::int64_t business_id,
+                                                          const TaxInput& input,
+                                                          std::optional<std::int64_t> sort);
 
 // Changes name, rate and flags, clearing the other defaults as the insert does;
 // an id of no rate of the business changes nothing.
-[[nodiscard]] std::expected<void, DbError> update_tax_rate(Connection& conn,
-                                                           std::int64_t business_id,
-                                                           std::int64_t rate_id,
-                                                           const TaxInput& input);
-
-}  // namespace tv_db
-
-namespace tv_db::tax_rates {
+[[nodiscard]] std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
+                                                  std::int64_t rate_id, const TaxInput& input);
 
 // Adds the rate (no id) or changes that rate of the business ("not found" when
 // it has none), in one transaction of its own; returns the rate's id.

@@ -51,8 +51,8 @@ tv_db::businesses::Derived new_business_columns(const tv_core::BusinessInput& in
 }
 
 // The preset's rates in its order, the first the default.
-std::vector<tv_db::TaxInput> preset_taxes(const CountryPreset& preset) {
-    std::vector<tv_db::TaxInput> taxes;
+std::vector<tv_db::tax_rates::TaxInput> preset_taxes(const CountryPreset& preset) {
+    std::vector<tv_db::tax_rates::TaxInput> taxes;
     for (const PresetTax& tax : preset.taxes)
         taxes.push_back(
             {std::string(tax.name), std::string(tax.rate), tax.compound, taxes.empty()});
@@ -68,8 +68,8 @@ std::int64_t unix_seconds_now() {
 }  // namespace
 
 std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state) {
-    tv_db::JsonRows businesses = TV_TRY(state.db.run(tv_db::list_businesses));
-    nlohmann::json app_settings = without_passwords(TV_TRY(state.db.run(tv_db::all_settings, 0)));
+    tv_db::JsonRows businesses = TV_TRY(state.db.run(tv_db::businesses::list));
+    nlohmann::json app_settings = without_passwords(TV_TRY(state.db.run(tv_db::settings::all, 0)));
     return nlohmann::json{
         {"app_settings", std::move(app_settings)},
         {"businesses", std::move(businesses)},
@@ -84,8 +84,8 @@ std::expected<std::int64_t, AppError> create_business(state::AppState& state,
                                                       bool apply_preset) {
     // The preset is matched on the country as typed, untrimmed.
     const CountryPreset* preset = input.country ? find_country_preset(*input.country) : nullptr;
-    const std::vector<tv_db::TaxInput> taxes =
-        apply_preset && preset ? preset_taxes(*preset) : std::vector<tv_db::TaxInput>();
+    const std::vector<tv_db::tax_rates::TaxInput> taxes =
+        apply_preset && preset ? preset_taxes(*preset) : std::vector<tv_db::tax_rates::TaxInput>();
     return TV_TRY(state.db.run(tv_db::businesses::create, input,
                                new_business_columns(input, preset),
                                tv_db::businesses::Starter{taxes, DEFAULT_EXPENSE_CATEGORIES}));
@@ -93,7 +93,7 @@ std::expected<std::int64_t, AppError> create_business(state::AppState& state,
 
 std::expected<nlohmann::json, AppError> get_business(state::AppState& state,
                                                      std::int64_t business_id) {
-    return TV_TRY(state.db.run(tv_db::get_business, business_id));
+    return TV_TRY(state.db.run(tv_db::businesses::get, business_id));
 }
 
 std::expected<void, AppError> update_business(state::AppState& state, std::int64_t business_id,
@@ -108,16 +108,16 @@ std::expected<void, AppError> update_business(state::AppState& state, std::int64
 }
 
 std::expected<void, AppError> archive_business(state::AppState& state, std::int64_t business_id) {
-    if (TV_TRY(state.db.run(tv_db::list_businesses)).size() < 2)
+    if (TV_TRY(state.db.run(tv_db::businesses::list)).size() < 2)
         return std::unexpected(AppError::message("You can't archive your only business"));
-    TV_TRY(state.db.run(tv_db::set_business_archived, business_id));
+    TV_TRY(state.db.run(tv_db::businesses::set_archived, business_id));
     return {};
 }
 
 std::expected<std::optional<std::string>, AppError> set_business_logo(
     state::AppState& state, std::int64_t business_id, std::optional<std::string> source_path) {
     if (!source_path) {
-        TV_TRY(state.db.run(tv_db::set_logo_path, business_id, std::nullopt));
+        TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, std::nullopt));
         return std::nullopt;
     }
     // A file without a readable extension counts as a PNG.
@@ -148,7 +148,7 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
 
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
     TV_TRY(copy_into_files(state.data_dir, *source_path, rel, WhenTaken::replace));
-    TV_TRY(state.db.run(tv_db::set_logo_path, business_id, rel));
+    TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, rel));
     return rel;
 }
 

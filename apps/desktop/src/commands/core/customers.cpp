@@ -22,7 +22,7 @@ std::expected<nlohmann::json, AppError> get_customer(state::AppState& state,
     filter.customer_id = id;
     customer["documents"] = TV_TRY(state.db.run(tv_db::documents::list, business_id, filter));
     customer["payments"] =
-        TV_TRY(state.db.run(tv_db::query_payments, business_id, std::nullopt, std::nullopt, id));
+        TV_TRY(state.db.run(tv_db::payments::list, business_id, std::nullopt, std::nullopt, id));
     return customer;
 }
 

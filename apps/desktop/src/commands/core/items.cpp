@@ -14,7 +14,7 @@ std::expected<nlohmann::json, AppError> list_items(state::AppState& state, std::
 
 std::expected<std::int64_t, AppError> save_item(state::AppState& state, std::int64_t business_id,
                                                 std::optional<std::int64_t> id, ItemInput input) {
-    return TV_TRY(state.db.run(tv_db::upsert_item, business_id, id, input));
+    return TV_TRY(state.db.run(tv_db::items::upsert, business_id, id, input));
 }
 
 std::expected<void, AppError> archive_item(state::AppState& state, std::int64_t business_id,

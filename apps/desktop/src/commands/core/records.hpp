@@ -12,8 +12,8 @@
 // record has no "none", is refused); the stores check and clean the values.
 namespace commands::core {
 
-using TaxInput = tv_db::TaxInput;
-using ItemInput = tv_db::ItemInput;
+using TaxInput = tv_db::tax_rates::TaxInput;
+using ItemInput = tv_db::items::ItemInput;
 using CustomerInput = tv_db::customers::CustomerInput;
 
 // The rows of a customer import: an array of CustomerInput; the first element

@@ -34,7 +34,7 @@ nlohmann::json without_passwords(nlohmann::json settings) {
 
 std::expected<nlohmann::json, AppError> get_settings(state::AppState& state,
                                                      std::int64_t business_id) {
-    return without_passwords(TV_TRY(state.db.run(tv_db::all_settings, business_id)));
+    return without_passwords(TV_TRY(state.db.run(tv_db::settings::all, business_id)));
 }
 
 std::expected<void, AppError> set_setting(state::AppState& state, std::int64_t business_id,
@@ -44,14 +44,14 @@ std::expected<void, AppError> set_setting(state::AppState& state, std::int64_t b
         !tv_core::numbering::has_counter(value.get_ref<const std::string&>()))
         return std::unexpected(
             AppError::message("The number format must include a counter such as {####}"));
-    TV_TRY(state.db.run(tv_db::upsert_setting, business_id, key, value));
+    TV_TRY(state.db.run(tv_db::settings::upsert, business_id, key, value));
     return {};
 }
 
 std::expected<void, AppError> set_app_setting(state::AppState& state, std::string key,
                                               nlohmann::json value) {
     TV_TRY(refuse_password_key(key));
-    TV_TRY(state.db.run(tv_db::upsert_setting, std::int64_t{0}, key, value));
+    TV_TRY(state.db.run(tv_db::settings::upsert, std::int64_t{0}, key, value));
     return {};
 }
 

@@ -12,7 +12,7 @@ namespace commands::core {
 std::expected<nlohmann::json, AppError> list_taxes(state::AppState& state, std::int64_t business_id,
                                                    std::optional<bool> include_archived) {
     return TV_TRY(
-        state.db.run(tv_db::list_tax_rates, business_id, include_archived.value_or(false)));
+        state.db.run(tv_db::tax_rates::list, business_id, include_archived.value_or(false)));
 }
 
 std::expected<std::int64_t, AppError> save_tax(state::AppState& state, std::int64_t business_id,
@@ -33,7 +33,7 @@ std::expected<std::int64_t, AppError> apply_tax_preset(state::AppState& state,
     if (!preset)
         return 0;
     std::set<std::string> present;
-    for (const auto& rate : TV_TRY(state.db.run(tv_db::list_tax_rates, business_id, false)))
+    for (const auto& rate : TV_TRY(state.db.run(tv_db::tax_rates::list, business_id, false)))
         present.insert(tv_core::fold_case(rate.value("name", "")));
     // Each rate is its own write: a failure keeps the rates added before it,
     // and applying the preset again adds only the rest.
@@ -42,7 +42,7 @@ std::expected<std::int64_t, AppError> apply_tax_preset(state::AppState& state,
         if (present.contains(tv_core::fold_case(tax.name)))
             continue;
         const TaxInput rate{std::string(tax.name), std::string(tax.rate), tax.compound, false};
-        TV_TRY(state.db.run(tv_db::insert_tax_rate, business_id, rate, std::nullopt));
+        TV_TRY(state.db.run(tv_db::tax_rates::insert, business_id, rate, std::nullopt));
         ++added;
     }
     return added;

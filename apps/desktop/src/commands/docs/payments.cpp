@@ -43,7 +43,7 @@ std::expected<void, AppError> delete_payment(state::AppState& state, std::int64_
 std::expected<tv_core::json::Written, AppError> list_payments(
     state::AppState& state, std::int64_t business_id, std::optional<std::string> from,
     std::optional<std::string> to, std::optional<std::int64_t> customer_id) {
-    return TV_TRY(state.db.run(tv_db::query_payments_text, business_id, from, to, customer_id));
+    return TV_TRY(state.db.run(tv_db::payments::list_text, business_id, from, to, customer_id));
 }
 
 }  // namespace commands::docs

@@ -110,7 +110,7 @@ EmailTexts email_template(state::AppState& state, std::int64_t business_id,
                           const std::string& kind) {
     const tv_mail::EmailTemplate defaults = tv_mail::default_template(kind);
     EmailTexts texts{std::string(defaults.subject), std::string(defaults.body)};
-    const auto stored = state.db.run(tv_db::get_setting, business_id, "email_templates");
+    const auto stored = state.db.run(tv_db::settings::get, business_id, "email_templates");
     if (!stored || !*stored)
         return texts;
     const json own = member_or_null(**stored, kind);
@@ -129,7 +129,7 @@ std::expected<json, AppError> compose_document_email(state::AppState& state,
     // The document as the PDF sees it, and the attachment's name with it.
     const DocumentPdfInputs inputs = TV_TRY(document_pdf_inputs(state, business_id, id));
     const json& document = inputs.document;
-    const json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
+    const json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     const std::string kind =
         reminder.value_or(false) ? "reminder" : text_member(document, "kind").value_or("invoice");
     const EmailTexts texts = email_template(state, business_id, kind);

@@ -20,7 +20,7 @@ constexpr std::string_view SMTP_KEY = "smtp";
 constexpr std::string_view FALLBACK_KEY = "smtp_password_fallback";
 
 std::expected<void, AppError> forget_fallback(state::AppState& state, std::int64_t business_id) {
-    TV_TRY(state.db.run(tv_db::delete_setting, business_id, FALLBACK_KEY));
+    TV_TRY(state.db.run(tv_db::settings::remove, business_id, FALLBACK_KEY));
     return {};
 }
 
@@ -28,7 +28,7 @@ std::expected<void, AppError> forget_fallback(state::AppState& state, std::int64
 
 std::expected<std::optional<tv_mail::SmtpConfig>, tv_db::DbError> load_smtp_config(
     tv_db::Connection& conn, std::int64_t business_id) {
-    const auto text = TV_TRY(tv_db::get_setting_text(conn, business_id, SMTP_KEY));
+    const auto text = TV_TRY(tv_db::settings::get_text(conn, business_id, SMTP_KEY));
     if (!text)
         return std::nullopt;
     return tv_mail::SmtpConfig::from_text(*text);
@@ -41,7 +41,7 @@ std::string load_smtp_password(state::AppState& state, std::int64_t business_id)
     }
     if (auto password = state.transient_smtp_passwords.find(business_id))
         return std::move(*password);
-    if (auto stored = state.db.run(tv_db::get_setting, business_id, FALLBACK_KEY);
+    if (auto stored = state.db.run(tv_db::settings::get, business_id, FALLBACK_KEY);
         stored && *stored && (*stored)->is_string())
         return (*stored)->get<std::string>();
     return {};
@@ -62,7 +62,7 @@ std::expected<json, AppError> save_smtp(state::AppState& state, std::int64_t bus
     if (config.from_email.find('@') == std::string::npos)
         return std::unexpected(AppError::message("Enter the email address you send from"));
     const std::string text = TV_TRY(tv_core::json::to_text(config.to_json()));
-    TV_TRY(state.db.run(tv_db::upsert_setting_text, business_id, SMTP_KEY, text));
+    TV_TRY(state.db.run(tv_db::settings::upsert_text, business_id, SMTP_KEY, text));
     if (!password)
         return json{{"stored_in_keychain", true}};
 

@@ -103,7 +103,7 @@ std::expected<CustomerStatement, AppError> statement_rows(state::AppState& state
             TV_TRY(tv_db::statements::entries(*conn, business_id, args.customer_id, currency));
         statement = TV_TRY(tv_core::build_statement(std::move(entries), from, to));
     }
-    json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
+    json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     return CustomerStatement{std::move(currency), std::move(statement), args.language,
                              std::move(customer), std::move(business)};
 }

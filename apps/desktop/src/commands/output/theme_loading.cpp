@@ -10,7 +10,7 @@
 namespace commands::output {
 
 tv_pdf::ThemeConfig load_theme(state::AppState& state, std::int64_t business_id) {
-    auto stored = state.db.run(tv_db::get_setting, business_id, "theme");
+    auto stored = state.db.run(tv_db::settings::get, business_id, "theme");
     if (!stored || !*stored)
         return tv_pdf::ThemeConfig{};
     auto config = tv_pdf::ThemeConfig::from_value(**stored);

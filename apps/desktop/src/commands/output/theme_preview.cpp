@@ -24,7 +24,7 @@ std::expected<std::string, AppError> preview_theme(state::AppState& state, std::
                                                    tv_pdf::ThemeConfig config,
                                                    std::optional<std::string> kind,
                                                    std::optional<std::string> language) {
-    const nlohmann::json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
+    const nlohmann::json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     const std::string lang = language ? *language : business_language(business);
     nlohmann::json data =
         tv_pdf::data::sample_preview_data(business, lang, kind.value_or("invoice"), config);

@@ -17,7 +17,7 @@ std::expected<std::string, AppError> chosen_currency(state::AppState& state,
                                                      std::optional<std::string> currency) {
     if (currency)
         return std::move(*currency);
-    const nlohmann::json business = TV_TRY(state.db.run(tv_db::get_business, business_id));
+    const nlohmann::json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     const auto it = business.find("currency");
     return it != business.end() && it->is_string() ? it->get<std::string>() : "USD";
 }
@@ -76,7 +76,7 @@ constexpr struct {
      [](state::AppState& state, std::int64_t business_id, const std::string& from,
         const std::string& to) -> std::expected<tv_core::json::Written, AppError> {
          // Often thousands of rows: written straight from the statement.
-         return TV_TRY(state.db.run(tv_db::query_payments_text, business_id,
+         return TV_TRY(state.db.run(tv_db::payments::list_text, business_id,
                                     std::optional<std::string>(from),
                                     std::optional<std::string>(to), std::optional<std::int64_t>()));
      }},

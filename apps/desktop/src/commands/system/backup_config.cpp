@@ -69,7 +69,7 @@ nlohmann::ordered_json BackupConfig::to_json() const {
 }
 
 BackupConfig load_backup_config(tv_db::Connection& conn) {
-    return from_stored(tv_db::get_setting(conn, 0, BACKUP_SETTING_KEY));
+    return from_stored(tv_db::settings::get(conn, 0, BACKUP_SETTING_KEY));
 }
 
 std::expected<void, tv_db::DbError> store_backup_config(tv_db::Connection& conn,
@@ -77,7 +77,7 @@ std::expected<void, tv_db::DbError> store_backup_config(tv_db::Connection& conn,
     // Paths that are not UTF-8 were made readable when recorded; replacing
     // again only guards the writer.
     const std::string text = tv_core::json::to_text_replacing(config.to_json());
-    return tv_db::upsert_setting_text(conn, 0, BACKUP_SETTING_KEY, text);
+    return tv_db::settings::upsert_text(conn, 0, BACKUP_SETTING_KEY, text);
 }
 
 std::expected<void, tv_db::DbError> update_backup_config(

@@ -434,10 +434,10 @@ void remove_dead_leftovers(const fs::path& data_dir) {
 // were set up would otherwise switch them off.
 std::expected<void, tv_db::DbError> keep_backup_settings(tv_db::Connection& live,
                                                          tv_db::Connection& file) {
-    const auto in_force = TV_TRY(tv_db::get_setting_text(live, 0, BACKUP_SETTING_KEY));
+    const auto in_force = TV_TRY(tv_db::settings::get_text(live, 0, BACKUP_SETTING_KEY));
     if (in_force)
-        return tv_db::upsert_setting_text(file, 0, BACKUP_SETTING_KEY, *in_force);
-    return tv_db::delete_setting(file, 0, BACKUP_SETTING_KEY);
+        return tv_db::settings::upsert_text(file, 0, BACKUP_SETTING_KEY, *in_force);
+    return tv_db::settings::remove(file, 0, BACKUP_SETTING_KEY);
 }
 
 }  // namespace
