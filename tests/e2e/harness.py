@@ -243,13 +243,16 @@ class Session:
 RemoteConnection.set_timeout(40)
 
 
-def start_session(extra_env):
-    """A display, sandbox and WebDriver session; a session that cannot start is tried once more."""
+def start_session(extra_env, prepare=None):
+    """A display, sandbox and WebDriver session; a session that cannot start is tried once more.
+    `prepare` is given the sandbox before the program starts in it."""
     for attempt in (1, 2):
         display = Display()
         sandbox = Sandbox(display)
         sandbox.env.update(extra_env or {})
         try:
+            if prepare:
+                prepare(sandbox)
             return display, sandbox, Session(display, sandbox)
         except Exception as error:
             sandbox.close()
@@ -268,8 +271,8 @@ PAGE_READY = (
 
 
 @contextlib.contextmanager
-def program(extra_env=None):
-    display, sandbox, session = start_session(extra_env)
+def program(extra_env=None, prepare=None):
+    display, sandbox, session = start_session(extra_env, prepare)
     try:
         session.wait_for(PAGE_READY)
         yield session
@@ -347,6 +350,15 @@ def bare_display():
 
 
 # Page helpers the scripts share: they act on the page as a user would, and wait for it.
+
+
+def tv_cmd(sandbox, command, args):
+    """Runs one command with tv-cmd on the sandbox's data folder, as before the program starts."""
+    done = subprocess.run(
+        [str(program_path().parent / "tv-cmd"), "--data-dir", str(sandbox.data_dir), command,
+         json.dumps(args)], env=sandbox.env, capture_output=True, text=True, timeout=30)
+    check(done.returncode == 0, f"tv-cmd {command} failed: {done.stdout}{done.stderr}")
+    return json.loads(done.stdout)
 
 
 def ok(app, command, args=None):

@@ -126,6 +126,20 @@ def interface_language_follows_the_choice():
         check_equal(settings, "Settings", "settings link in English")
 
 
+def the_web_view_takes_the_stored_interface_language():
+    """What follows the web view's own locale (Intl's default, navigator.language) reads in the
+    stored interface language from the start."""
+    def store_german(sandbox):
+        harness.tv_cmd(sandbox, "set_app_setting", {"key": "ui_language", "value": "de"})
+
+    with harness.program(prepare=store_german) as app:
+        page_ready(app)
+        wait_for_text(app, "Willkommen bei Tallyvane")
+        seen = app.driver.execute_script(
+            "return [navigator.language, new Intl.NumberFormat().format(1234.5)]")
+        check_equal(seen, ["de", "1.234,5"], "the web view's language and number")
+
+
 def open_switcher(app):
     [switcher] = eventually(
         lambda: app.driver.find_elements(By.CSS_SELECTOR, "[data-testid=business-switcher]"),
@@ -254,6 +268,7 @@ CASES = [
     fresh_start_onboards_the_first_business,
     dark_appearance_paints_onboarding_and_frame,
     interface_language_follows_the_choice,
+    the_web_view_takes_the_stored_interface_language,
     a_second_business_is_added_and_switched_to,
     onboarding_details_line_up_in_every_language,
     a_long_business_name_is_cut_not_widening,

@@ -1,4 +1,5 @@
 #include "core_fixture.hpp"
+#include "tv_app/commands/core/settings.hpp"
 #include "tv_core/date.hpp"
 
 namespace core_test {
@@ -87,6 +88,20 @@ TEST_F(SettingsCommands, AppSettingsLiveUnderBusinessZero) {
                     {{"business_id", 0}, {"key", "appearance"}, {"value", "null"}}}));
     EXPECT_EQ(ok("bootstrap")["app_settings"],
               json({{"active_business_id", 4}, {"appearance", nullptr}}));
+}
+
+// What the window hands its web view as the default language: only a language tag.
+TEST_F(SettingsCommands, InterfaceLanguageIsTheStoredTagOrNothing) {
+    EXPECT_EQ(commands::core::interface_language(*state_), "");
+    const std::pair<json, const char*> cases[] = {
+        {"de", "de"}, {"pt-BR", "pt-BR"}, {"", ""},         {nullptr, ""},
+        {7, ""},      {"de\",x", ""},     {"de;q=0.9", ""}, {std::string(36, 'a'), ""},
+    };
+    for (const auto& [stored, code] : cases) {
+        SCOPED_TRACE(stored.dump());
+        ok("set_app_setting", {{"key", "ui_language"}, {"value", stored}});
+        EXPECT_EQ(commands::core::interface_language(*state_), code);
+    }
 }
 
 // A value nested this deep once overflowed the stack of every start-up: it is

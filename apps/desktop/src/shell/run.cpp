@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include "tv_app/commands/core/settings.hpp"
 #include "tv_app/commands/dispatch.hpp"
 #include "tv_app/lib.hpp"
 #include "tv_certs/root_certificates.hpp"
@@ -128,8 +129,13 @@ void run(int argc, char** argv) {
     main_window.load();
 
     // The setup step: after the window exists, before any command is served.
+    // The stored interface language reaches the web view before the page is served; a
+    // language chosen later takes over there on the next start.
     const lib::SetupHost setup{
-        [&host](std::shared_ptr<state::AppState> state) { host->set_state(std::move(state)); },
+        [&host, &main_window](std::shared_ptr<state::AppState> state) {
+            main_window.use_interface_language(commands::core::interface_language(*state));
+            host->set_state(std::move(state));
+        },
         host, std::nullopt};
     if (auto done = lib::setup_app(setup); !done)
         stop(lib::setup_failure_line(done.error()));

@@ -259,6 +259,13 @@ void MainWindow::load() {
     webkit_web_view_load_uri(view_, (origin_ + "/" + context_.window.url).c_str());
 }
 
+void MainWindow::use_interface_language(const std::string& code) {
+    if (code.empty())
+        return;
+    const char* const languages[] = {code.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(web_context_, languages);
+}
+
 void MainWindow::deliver(long long handler, const std::string& event_json) {
     // Both values enter the script as JSON literals, so no payload can become code.
     const std::string script = "window.__TALLYVANE_DELIVER__(" + std::to_string(handler) + "," +

@@ -29,6 +29,9 @@ class MainWindow {
 
     // Opens the entry document.
     void load();
+    // The web view's own default language (navigator.language and Intl's default locale),
+    // so what follows it matches the interface; an empty code keeps the system's.
+    void use_interface_language(const std::string& code);
     // Hands one event to a handler of the page; main thread only.
     void deliver(long long handler, const std::string& event_json);
 

@@ -1,5 +1,7 @@
 #include "tv_app/commands/core/settings.hpp"
 
+#include <algorithm>
+
 #include "tv_core/date.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"
@@ -53,6 +55,18 @@ std::expected<void, AppError> set_app_setting(state::AppState& state, std::strin
     TV_TRY(refuse_password_key(key));
     TV_TRY(state.db.run(tv_db::settings::upsert, std::int64_t{0}, key, value));
     return {};
+}
+
+std::string interface_language(state::AppState& state) {
+    auto stored = state.db.run(tv_db::get_setting, std::int64_t{0}, "ui_language");
+    if (!stored || !*stored || !(*stored)->is_string())
+        return {};
+    std::string code = (*stored)->get<std::string>();
+    const bool tag = !code.empty() && code.size() <= 35 && std::ranges::all_of(code, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    });
+    return tag ? code : std::string();
 }
 
 std::string preview_number(std::string pattern) {

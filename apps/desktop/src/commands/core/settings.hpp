@@ -27,6 +27,10 @@ namespace commands::core {
 [[nodiscard]] std::expected<void, AppError> set_app_setting(state::AppState& state, std::string key,
                                                             nlohmann::json value);
 
+// The interface language the user chose (`ui_language`), as stored; empty when none was
+// chosen or the stored value is not a language tag.
+[[nodiscard]] std::string interface_language(state::AppState& state);
+
 // The pattern rendered with counter 42 and today's date.
 [[nodiscard]] std::string preview_number(std::string pattern);
 
