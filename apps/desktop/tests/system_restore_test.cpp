@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "system_fixture.hpp"
 #include "tv_app/commands/system/restore.hpp"
@@ -342,6 +344,35 @@ TEST_F(RestoreTest, ACopyThatCannotBeMadeLeavesTheDataAndNothingOfTheRestore) {
     auto reopened = lib::open_state(data_dir());
     ASSERT_TRUE(reopened) << reopened.error();
     EXPECT_EQ(file_tree(), tree);
+}
+
+TEST_F(RestoreTest, TheNextStartRemovesTheSafetyArchiveOfAKilledRestore) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const fs::path safety = data_dir() / "safety-backups";
+    const std::string piece = ".Tallyvane-backup-2026-01-01_000000.zip.";
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    // The archive being written, and the copy the ZIP writer was closing it into;
+    // the first process never ends.
+    const Case cases[] = {
+        {piece + std::to_string(child) + ".partial-aB3xYz", true},
+        {piece + std::to_string(child) + ".partial-aB3xYz.Qw2erT", true},
+        {piece + "1.partial-aB3xYz", false},
+    };
+    fs::create_directories(safety);
+    for (const Case& c : cases)
+        write_file(safety / c.name, "piece");
+    ASSERT_EQ(names_in(safety).size(), std::size(cases));
+    auto reopened = lib::open_state(data_dir());
+    ASSERT_TRUE(reopened) << reopened.error();
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(safety / c.name), !c.removed) << c.name;
 }
 
 TEST_F(RestoreTest, RestoringTheSafetyArchiveJustReturnedBringsThePreviousDataBack) {

@@ -385,6 +385,10 @@ fs::path system_temp_dir() {
     return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
 }
 
+void remove_abandoned_archives(const fs::path& folder) {
+    remove_abandoned(folder, PARTIAL_NAME);
+}
+
 std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer, const fs::path& base,
                                              const fs::path& dir, const EntryOptions& options) {
     std::set<std::pair<dev_t, ino_t>> visited;
@@ -402,7 +406,7 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
     if (ec)
         return std::unexpected(AppError(ec));
     const fs::path temp = system_temp_dir();
-    remove_abandoned(folder, PARTIAL_NAME);
+    remove_abandoned_archives(folder);
     remove_abandoned(temp, SNAPSHOT_NAME);
 
     const std::string stamp = tv_core::timestamp::local_file_stamp(tv_core::timestamp::now());

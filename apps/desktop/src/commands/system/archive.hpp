@@ -97,6 +97,10 @@ enum class ArchiveNaming { replace, keep_existing };
     state::AppState& state, const std::filesystem::path& folder,
     ArchiveNaming naming = ArchiveNaming::replace);
 
+// Removes the hidden archives that backups of processes which have gone left
+// in `folder` (a kill during a restore's safety backup leaves one there).
+void remove_abandoned_archives(const std::filesystem::path& folder);
+
 // Adds every file under `dir` with its path relative to `base` as its name.
 // A link is followed only when its target lies inside `base`; other links,
 // dangling ones and a folder met again are skipped.

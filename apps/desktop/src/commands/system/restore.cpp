@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t SAFETY_ARCHIVES_KEPT = 5;
+constexpr std::string_view SAFETY_DIR = "safety-backups";
 
 // Inside the data folder, so that every swap is a rename on one file system;
 // hidden, and beside files/, so that no backup ever archives them.
@@ -416,8 +417,10 @@ std::expected<void, AppError> swap_files(const fs::path& data_dir, const fs::pat
     return {};
 }
 
-// Staging folders and journal drafts of restores that cannot finish any more.
+// Staging folders, journal drafts and safety archives of restores that cannot
+// finish any more.
 void remove_dead_leftovers(const fs::path& data_dir) {
+    remove_abandoned_archives(data_dir / SAFETY_DIR);
     std::error_code ec;
     for (fs::directory_iterator it(data_dir, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
@@ -496,7 +499,7 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
     // Opened first: the chosen file is read from this handle whatever the
     // safety archive is named.
     const ZipReader reader = TV_TRY(ZipReader::open(archive));
-    const fs::path safety_folder = data_dir / "safety-backups";
+    const fs::path safety_folder = data_dir / SAFETY_DIR;
     const fs::path safety =
         TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing));
 
