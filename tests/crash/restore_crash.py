@@ -289,13 +289,21 @@ def main():
             counts[f"found {found[0]}"] += 1
             side, tree = found
 
-        # One whole backup, after which nothing hidden remains anywhere.
-        call_all(options, env, [{"cmd": "backup_now", "args": {"folder": options.backup_dir}}])
-        leftovers = [os.path.join(folder, n)
-                     for folder in (options.backup_dir,
-                                    os.path.join(options.data_dir, "safety-backups"), tmp_dir)
-                     if os.path.isdir(folder)
-                     for n in os.listdir(folder) if n.startswith(".") or folder == tmp_dir]
+        # One whole backup, after which nothing hidden remains anywhere. A piece
+        # is kept while a process of the id in its name runs, and on a busy
+        # machine ids come round within seconds: a piece whose id another
+        # process took goes with a later backup, so up to three are taken.
+        for attempt in range(3):
+            if attempt:
+                time.sleep(1)
+            call_all(options, env, [{"cmd": "backup_now", "args": {"folder": options.backup_dir}}])
+            leftovers = [os.path.join(folder, n)
+                         for folder in (options.backup_dir,
+                                        os.path.join(options.data_dir, "safety-backups"), tmp_dir)
+                         if os.path.isdir(folder)
+                         for n in os.listdir(folder) if n.startswith(".") or folder == tmp_dir]
+            if not leftovers:
+                break
         if options.backup_leftovers == "refuse":
             check(leftovers == [], f"left after the last backup: {leftovers}")
         elif leftovers:
