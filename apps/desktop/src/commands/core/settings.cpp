@@ -58,7 +58,7 @@ std::expected<void, AppError> set_app_setting(state::AppState& state, std::strin
 }
 
 std::string interface_language(state::AppState& state) {
-    auto stored = state.db.run(tv_db::get_setting, std::int64_t{0}, "ui_language");
+    auto stored = state.db.run(tv_db::settings::get, std::int64_t{0}, "ui_language");
     if (!stored || !*stored || !(*stored)->is_string())
         return {};
     std::string code = (*stored)->get<std::string>();
