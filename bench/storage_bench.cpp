@@ -140,8 +140,12 @@ void BM_SaveInvoice20Lines(benchmark::State& state) {
     for (auto _ : state) {
         auto conn = database().lock();
         auto tx = tv_db::Transaction::begin(*conn);
-        auto id = tv_db::documents::save(*conn, LARGE_BUSINESS_ID, std::nullopt, invoice);
-        if (!tx || !id || !tx->commit()) {
+        if (!tx) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        auto id = tv_db::documents::save(*tx, LARGE_BUSINESS_ID, std::nullopt, invoice);
+        if (!id || !tx->commit()) {
             state.SkipWithError("save failed");
             break;
         }

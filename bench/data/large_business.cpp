@@ -182,10 +182,10 @@ DocumentPlan plan_document(Random& rng, double pay_share) {
 // Records a payment the way the payment command does: checked against the
 // balance, stored, totals refreshed and logged, inside the open transaction.
 // False when the invoice had nothing left to pay.
-std::expected<bool, DbError> pay(tv_db::Connection& conn, Random& rng, std::int64_t invoice,
+std::expected<bool, DbError> pay(tv_db::Transaction& tx, Random& rng, std::int64_t invoice,
                                  const tv_core::Date& issued) {
-    const auto check =
-        TV_TRY(tv_db::payments::check(conn, LARGE_BUSINESS_ID, invoice, std::nullopt));
+    tv_db::Connection& conn = tx.connection();
+    const auto check = TV_TRY(tv_db::payments::check(tx, LARGE_BUSINESS_ID, invoice, std::nullopt));
     if (check.balance <= 0)
         return false;
     const std::int64_t amount = rng.chance(0.85) ? check.balance : check.balance / 2 + 1;
@@ -276,7 +276,7 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
                                      rng.pick(QUANTITIES)));
                 }
                 const std::int64_t id =
-                    TV_TRY(tv_db::documents::save(*conn, LARGE_BUSINESS_ID, std::nullopt, in));
+                    TV_TRY(tv_db::documents::save(tx, LARGE_BUSINESS_ID, std::nullopt, in));
                 auto& open = open_invoice_of[static_cast<std::size_t>(customer)];
                 if (plan.status == "void") {
                     // What voiding does to an invoice without payments.
@@ -284,7 +284,7 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
                                           {id}));
                 } else if (plan.kind == "invoice" && plan.status == "sent") {
                     if (plan.pay && payments_left > 0) {
-                        if (TV_TRY(pay(*conn, rng, id, issued)))
+                        if (TV_TRY(pay(tx, rng, id, issued)))
                             --payments_left;
                     } else {
                         open = id;

@@ -218,7 +218,9 @@ TEST_F(RecurringTest, AFailedOccurrenceIsRecordedAndRetried) {
             tv_db::query_one_json(*conn, "SELECT * FROM recurring_profiles WHERE id=?1", {failing})
                 .value());
         ASSERT_TRUE(profile);
-        EXPECT_EQ(tv_db::documents::save(*conn, business_, std::nullopt, profile->invoice_template)
+        auto tx = tv_db::Transaction::begin(*conn);
+        ASSERT_TRUE(tx);
+        EXPECT_EQ(tv_db::documents::save(*tx, business_, std::nullopt, profile->invoice_template)
                       .error()
                       .text(),
                   "Amount is too large");

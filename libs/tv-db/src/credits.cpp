@@ -58,8 +58,8 @@ std::expected<void, DbError> apply_credit_note(Connection& conn, std::int64_t bu
                    "INSERT INTO credit_applications (credit_note_id, invoice_id, amount, date) "
                    "VALUES (?1,?2,?3,date('now','localtime'))",
                    {credit_note_id, invoice_id, amount}));
-    TV_TRY(refresh_totals(conn, credit_note_id));
-    TV_TRY(refresh_totals(conn, invoice_id));
+    TV_TRY(refresh_totals(tx, credit_note_id));
+    TV_TRY(refresh_totals(tx, invoice_id));
     TV_TRY(log_activity(conn, business_id, "invoice", invoice_id, "credit_applied",
                         std::to_string(amount)));
     TV_TRY(tx.commit());
@@ -80,8 +80,8 @@ std::expected<void, DbError> delete_credit_application(Connection& conn, std::in
             return std::pair{TV_TRY(s.read_int64(0)), TV_TRY(s.read_int64(1))};
         }));
     TV_TRY(execute(conn, "DELETE FROM credit_applications WHERE id=?1", {application_id}));
-    TV_TRY(refresh_totals(conn, credit_note_id));
-    TV_TRY(refresh_totals(conn, invoice_id));
+    TV_TRY(refresh_totals(tx, credit_note_id));
+    TV_TRY(refresh_totals(tx, invoice_id));
     TV_TRY(tx.commit());
     return {};
 }
@@ -98,14 +98,14 @@ std::expected<std::vector<std::int64_t>, DbError> credit_counterparts(Connection
     return ids;
 }
 
-std::expected<void, DbError> remove_credit_applications(Connection& conn,
-                                                        std::int64_t document_id) {
+std::expected<void, DbError> remove_credit_applications(Transaction& tx, std::int64_t document_id) {
+    Connection& conn = tx.connection();
     const std::vector<std::int64_t> others = TV_TRY(credit_counterparts(conn, document_id));
     TV_TRY(execute(conn, "DELETE FROM credit_applications WHERE invoice_id=?1 OR credit_note_id=?1",
                    {document_id}));
     for (std::int64_t other : others)
-        TV_TRY(refresh_totals(conn, other));
-    TV_TRY(refresh_totals(conn, document_id));
+        TV_TRY(refresh_totals(tx, other));
+    TV_TRY(refresh_totals(tx, document_id));
     return {};
 }
 

@@ -49,7 +49,7 @@ std::expected<void, DbError> set_status(Connection& conn, std::int64_t business_
     if (status == "void") {
         TV_TRY(refuse_payments(conn, document_id,
                                "Delete the payments on this invoice before voiding it"));
-        TV_TRY(remove_credit_applications(conn, document_id));
+        TV_TRY(remove_credit_applications(tx, document_id));
     }
     TV_TRY(execute(conn,
                    "UPDATE documents SET status=?3, updated_at=datetime('now'), "
@@ -82,7 +82,7 @@ std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
     TV_TRY(execute(conn, "DELETE FROM documents WHERE id=?1 AND business_id=?2",
                    {document_id, business_id}));
     for (std::int64_t other : others)
-        TV_TRY(refresh_totals(conn, other));
+        TV_TRY(refresh_totals(tx, other));
     TV_TRY(log_activity(conn, business_id, head.kind, document_id, "deleted", head.number));
     TV_TRY(tx.commit());
     return {};

@@ -187,9 +187,10 @@ std::expected<nlohmann::json, DbError> defaults(Connection& conn, std::int64_t b
     return out;
 }
 
-std::expected<std::int64_t, DbError> to_input(Connection& conn, std::int64_t business_id,
+std::expected<std::int64_t, DbError> to_input(Transaction& tx, std::int64_t business_id,
                                               const nlohmann::json& document,
                                               std::string_view kind) {
+    Connection& conn = tx.connection();
     const tv_core::Date today = tv_core::today();
     tv_core::DocumentInput input = derived_input(document, kind, today);
     if (kind == "invoice") {
@@ -206,7 +207,7 @@ std::expected<std::int64_t, DbError> to_input(Connection& conn, std::int64_t bus
                              {business_id}, first_int64));
         input.valid_until = days_from_today(today, days);
     }
-    return save(conn, business_id, std::nullopt, input);
+    return save(tx, business_id, std::nullopt, input);
 }
 
 std::expected<std::int64_t, DbError> duplicate(Connection& conn, std::int64_t business_id,
@@ -214,7 +215,7 @@ std::expected<std::int64_t, DbError> duplicate(Connection& conn, std::int64_t bu
     auto tx = TV_TRY(Transaction::begin(conn));
     const nlohmann::json document = TV_TRY(load(conn, business_id, document_id));
     const std::string kind = text_member(document, "kind").value_or("invoice");
-    const std::int64_t id = TV_TRY(to_input(conn, business_id, document, kind));
+    const std::int64_t id = TV_TRY(to_input(tx, business_id, document, kind));
     TV_TRY(tx.commit());
     return id;
 }
@@ -229,7 +230,7 @@ std::expected<std::int64_t, DbError> convert_quote(Connection& conn, std::int64_
         TV_TRY(tx.commit());
         return *invoice;
     }
-    const std::int64_t invoice = TV_TRY(to_input(conn, business_id, quote, "invoice"));
+    const std::int64_t invoice = TV_TRY(to_input(tx, business_id, quote, "invoice"));
     TV_TRY(execute(conn,
                    "UPDATE documents SET converted_from_id=?2, reference=IFNULL(reference, "
                    "?3) WHERE id=?1",
@@ -250,7 +251,7 @@ std::expected<std::int64_t, DbError> create_credit_note(Connection& conn, std::i
     const nlohmann::json invoice = TV_TRY(load(conn, business_id, invoice_id));
     if (text_member(invoice, "kind") != "invoice")
         return std::unexpected(DbError::message("Credit notes are created from invoices"));
-    const std::int64_t credit_note = TV_TRY(to_input(conn, business_id, invoice, "credit_note"));
+    const std::int64_t credit_note = TV_TRY(to_input(tx, business_id, invoice, "credit_note"));
     TV_TRY(execute(conn, "UPDATE documents SET credit_for_id=?2, reference=?3 WHERE id=?1",
                    {credit_note, invoice_id, text_member(invoice, "number").value_or("")}));
     TV_TRY(tx.commit());

@@ -481,7 +481,8 @@ std::expected<void, DbError> update_existing(Connection& conn, std::int64_t busi
 
 }  // namespace
 
-std::expected<void, DbError> refresh_totals(Connection& conn, std::int64_t document_id) {
+std::expected<void, DbError> refresh_totals(Transaction& tx, std::int64_t document_id) {
+    Connection& conn = tx.connection();
     TV_TRY(execute(conn, REFRESH_TOTALS_SQL, {document_id}));
     return {};
 }
@@ -502,9 +503,10 @@ std::expected<void, DbError> check(const DocumentInput& input) {
     return {};
 }
 
-std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+std::expected<std::int64_t, DbError> save(Transaction& tx, std::int64_t business_id,
                                           std::optional<std::int64_t> document_id,
                                           const DocumentInput& input) {
+    Connection& conn = tx.connection();
     TV_TRY(check(input));
     const Prepared doc = TV_TRY(prepare(conn, business_id, input));
     std::int64_t id = 0;
@@ -515,7 +517,7 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
         id = TV_TRY(insert_new(conn, business_id, input, doc));
     }
     TV_TRY(insert_lines(conn, id, input, doc.totals));
-    TV_TRY(refresh_totals(conn, id));
+    TV_TRY(refresh_totals(tx, id));
     return id;
 }
 

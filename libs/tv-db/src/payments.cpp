@@ -22,9 +22,10 @@ struct InvoiceHead {
 
 }  // namespace
 
-std::expected<PaymentCheck, DbError> check(Connection& conn, std::int64_t business_id,
+std::expected<PaymentCheck, DbError> check(Transaction& tx, std::int64_t business_id,
                                            std::int64_t document_id,
                                            std::optional<std::int64_t> payment_id) {
+    Connection& conn = tx.connection();
     const InvoiceHead doc = TV_TRY(query_row(
         conn,
         "SELECT kind, status, total, credited_total, number FROM documents WHERE id=?1 AND "
@@ -100,7 +101,7 @@ std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business
                                          std::int64_t document_id,
                                          const tv_core::PaymentInput& input) {
     auto tx = TV_TRY(Transaction::begin(conn));
-    const PaymentCheck checked = TV_TRY(check(conn, business_id, document_id, std::nullopt));
+    const PaymentCheck checked = TV_TRY(check(tx, business_id, document_id, std::nullopt));
     TV_TRY(check_balance(checked, input.amount));
     TV_TRY(
         execute(conn,
@@ -114,7 +115,7 @@ std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business
                    "UPDATE documents SET status='sent', sent_at=IFNULL(sent_at, "
                    "datetime('now')) WHERE id=?1 AND status='draft'",
                    {document_id}));
-    TV_TRY(documents::refresh_totals(conn, document_id));
+    TV_TRY(documents::refresh_totals(tx, document_id));
     TV_TRY(log_activity(conn, business_id, "invoice", document_id, "payment_recorded",
                         fmt::format("{}|{}", input.amount, checked.number)));
     TV_TRY(tx.commit());
@@ -125,13 +126,13 @@ std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
                                     std::int64_t payment_id, const tv_core::PaymentInput& input) {
     auto tx = TV_TRY(Transaction::begin(conn));
     const std::int64_t document_id = TV_TRY(document_of(conn, business_id, payment_id));
-    TV_TRY(check_balance(TV_TRY(check(conn, business_id, document_id, payment_id)), input.amount));
+    TV_TRY(check_balance(TV_TRY(check(tx, business_id, document_id, payment_id)), input.amount));
     TV_TRY(execute(conn,
                    "UPDATE payments SET date=?2, amount=?3, method=?4, reference=?5, "
                    "notes=?6 WHERE id=?1",
                    {payment_id, input.date, input.amount, clean_optional(input.method),
                     clean_optional(input.reference), clean_optional(input.notes)}));
-    TV_TRY(documents::refresh_totals(conn, document_id));
+    TV_TRY(documents::refresh_totals(tx, document_id));
     TV_TRY(tx.commit());
     return {};
 }
@@ -141,7 +142,7 @@ std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
     auto tx = TV_TRY(Transaction::begin(conn));
     const std::int64_t document_id = TV_TRY(document_of(conn, business_id, payment_id));
     TV_TRY(execute(conn, "DELETE FROM payments WHERE id=?1", {payment_id}));
-    TV_TRY(documents::refresh_totals(conn, document_id));
+    TV_TRY(documents::refresh_totals(tx, document_id));
     TV_TRY(log_activity(conn, business_id, "invoice", document_id, "payment_deleted", ""));
     TV_TRY(tx.commit());
     return {};

@@ -371,7 +371,7 @@ std::expected<std::optional<IssuedRun>, DbError> issue_occurrence(Connection& co
     }
 
     const std::int64_t document_id =
-        TV_TRY(documents::save(conn, occurrence.business_id, std::nullopt, invoice));
+        TV_TRY(documents::save(tx, occurrence.business_id, std::nullopt, invoice));
     TV_TRY(execute(conn,
                    "INSERT INTO recurring_runs (profile_id, occurrence_index, occurrence_date, "
                    "document_id) VALUES (?1,?2,?3,?4)\n"

@@ -1,5 +1,7 @@
 #include "tv_db/transaction.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "tv_core/try.hpp"
@@ -52,6 +54,16 @@ std::expected<void, DbError> Transaction::commit() {
     }
     conn_ = nullptr;
     return {};
+}
+
+Connection& Transaction::connection() const {
+#ifdef TV_DB_CHECK_TRANSACTIONS
+    if (conn_ == nullptr || !conn_->in_transaction()) {
+        std::fputs("tv_db: a step that runs in its caller's transaction found none open\n", stderr);
+        std::abort();
+    }
+#endif
+    return *conn_;
 }
 
 }  // namespace tv_db

@@ -190,7 +190,8 @@ TEST_F(TransactionTest, FailedCommitRollsBackAndReturnsTheCommitError) {
 }
 
 TEST_F(TransactionTest, InTransactionCommitsAStepOrRollsItBack) {
-    const auto insert = [](Connection& c, int value) -> std::expected<std::int64_t, DbError> {
+    const auto insert = [](Transaction& tx, int value) -> std::expected<std::int64_t, DbError> {
+        Connection& c = tx.connection();
         TV_TRY(execute(c, "INSERT INTO t VALUES (?1)", {value}));
         if (value < 0)
             return std::unexpected(DbError::message("no negatives"));
@@ -202,6 +203,24 @@ TEST_F(TransactionTest, InTransactionCommitsAStepOrRollsItBack) {
     EXPECT_EQ(refused.error().text(), "no negatives");
     EXPECT_FALSE(conn.in_transaction());
     EXPECT_EQ(count(), 1);
+}
+
+// A step written for its caller's transaction must not run once that
+// transaction is gone, committed behind the guard's back or already ended:
+// its writes would be committed one by one, each on its own.
+TEST_F(TransactionTest, ChecksThatTheCallersTransactionIsOpen) {
+#ifndef TV_DB_CHECK_TRANSACTIONS
+    GTEST_SKIP() << "checked in debug and sanitizer builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto tx = expect_ok(Transaction::begin(conn));
+    EXPECT_EQ(&tx.connection(), &conn);
+    ASSERT_TRUE(conn.execute_batch("COMMIT").has_value());
+    EXPECT_DEATH(static_cast<void>(tx.connection()), "found none open");
+    auto ended = expect_ok(Transaction::begin(conn));
+    ASSERT_TRUE(ended.commit().has_value());
+    EXPECT_DEATH(static_cast<void>(ended.connection()), "found none open");
+#endif
 }
 
 TEST(SharedConnection, RunHoldsTheLockForOneStoreCall) {

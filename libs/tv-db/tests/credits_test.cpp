@@ -124,11 +124,12 @@ TEST_F(PaymentsTest, CheckReturnsTheBalanceWithoutTheEditedPayment) {
         "INSERT INTO payments (id, business_id, document_id, date, amount) VALUES"
         " (1, 1, 1, '2024-03-04', 3000), (2, 1, 1, '2024-03-05', 1000);");
     auto conn = db.lock();
-    const payments::PaymentCheck fresh = expect_ok(payments::check(*conn, 1, 1, std::nullopt));
+    auto tx = expect_ok(Transaction::begin(*conn));
+    const payments::PaymentCheck fresh = expect_ok(payments::check(tx, 1, 1, std::nullopt));
     EXPECT_EQ(fresh.balance, 4000);
     EXPECT_EQ(fresh.number, "INV-1");
-    EXPECT_EQ(expect_ok(payments::check(*conn, 1, 1, 1)).balance, 7000);
-    EXPECT_EQ(expect_ok(payments::check(*conn, 1, 3, std::nullopt)).balance, 2000);  // a draft
+    EXPECT_EQ(expect_ok(payments::check(tx, 1, 1, 1)).balance, 7000);
+    EXPECT_EQ(expect_ok(payments::check(tx, 1, 3, std::nullopt)).balance, 2000);  // a draft
 }
 
 TEST_F(PaymentsTest, CheckRefusesOtherDocuments) {
@@ -141,8 +142,9 @@ TEST_F(PaymentsTest, CheckRefusesOtherDocuments) {
         {99, "database error: Query returned no rows"},
     };
     auto conn = db.lock();
+    auto tx = expect_ok(Transaction::begin(*conn));
     for (const auto& [id, message] : cases) {
-        auto checked = payments::check(*conn, 1, id, std::nullopt);
+        auto checked = payments::check(tx, 1, id, std::nullopt);
         ASSERT_FALSE(checked.has_value()) << id;
         EXPECT_EQ(checked.error().text(), message);
     }

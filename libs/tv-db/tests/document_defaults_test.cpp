@@ -95,7 +95,7 @@ class DerivedTest : public DocumentsTest {
         auto conn = db.lock();
         auto tx = expect_ok(Transaction::begin(*conn));
         const json doc = expect_ok(load(*conn, 1, id));
-        auto derived = to_input(*conn, 1, doc, kind);
+        auto derived = to_input(tx, 1, doc, kind);
         if (derived) {
             EXPECT_TRUE(tx.commit().has_value());
         }

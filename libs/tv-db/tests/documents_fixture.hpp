@@ -61,7 +61,7 @@ class DocumentsTest : public ::testing::Test {
         auto tx = Transaction::begin(*conn);
         if (!tx)
             return std::unexpected(tx.error());
-        auto saved = documents::save(*conn, business_id, id, in);
+        auto saved = documents::save(*tx, business_id, id, in);
         if (!saved)
             return saved;
         if (auto committed = tx->commit(); !committed)

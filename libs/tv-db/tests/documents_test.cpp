@@ -128,7 +128,7 @@ TEST_F(SaveTest, UpdateOfAMissingOrVoidDocumentIsRefused) {
         auto theirs = input();
         theirs.customer_id = 20;
         theirs.lines = {line("1", "100.00", {})};
-        auto other = documents::save(*conn, 2, id, theirs);
+        auto other = documents::save(tx, 2, id, theirs);
         ASSERT_FALSE(other.has_value());
         EXPECT_EQ(other.error().text(), "not found");
     }

@@ -6,6 +6,7 @@
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/transaction.hpp"
 
 // Applying credit notes to invoices, and what the document commands need of
 // the applications.
@@ -32,7 +33,7 @@ namespace tv_db::documents {
 
 // Removes every application that names the document (a void document settles
 // nothing) and recomputes the totals of both sides; in the caller's transaction.
-[[nodiscard]] std::expected<void, DbError> remove_credit_applications(Connection& conn,
+[[nodiscard]] std::expected<void, DbError> remove_credit_applications(Transaction& tx,
                                                                       std::int64_t document_id);
 
 }  // namespace tv_db::documents

@@ -9,6 +9,7 @@
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/transaction.hpp"
 
 // Documents that start from something other than what the user typed.
 namespace tv_db::documents {
@@ -23,7 +24,7 @@ namespace tv_db::documents {
 // Saves a new draft of `kind` copied from a stored document (as load returns
 // it), dated today, numbered afresh and without links; returns its id. Runs
 // inside the caller's lock and transaction.
-[[nodiscard]] std::expected<std::int64_t, DbError> to_input(Connection& conn,
+[[nodiscard]] std::expected<std::int64_t, DbError> to_input(Transaction& tx,
                                                             std::int64_t business_id,
                                                             const nlohmann::json& document,
                                                             std::string_view kind);

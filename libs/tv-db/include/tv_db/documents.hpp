@@ -13,9 +13,11 @@
 #include "tv_core/document_input.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/transaction.hpp"
 
 // Saving quotes, invoices and credit notes, and their numbering. Everything
-// here works on a connection the caller holds, inside the caller's transaction.
+// here works on a connection the caller holds, inside the caller's transaction
+// (a step that writes takes that Transaction&).
 namespace tv_db::documents {
 
 // Recomputes paid_total and credited_total of the document ?1 from its
@@ -24,7 +26,7 @@ extern const char* const REFRESH_TOTALS_SQL;
 
 // Runs REFRESH_TOTALS_SQL for the document, in the caller's transaction: every
 // change to its payments or credit applications ends with it.
-[[nodiscard]] std::expected<void, DbError> refresh_totals(Connection& conn,
+[[nodiscard]] std::expected<void, DbError> refresh_totals(Transaction& tx,
                                                           std::int64_t document_id);
 
 // How many counters the search for a free number tries before giving up: a
@@ -80,7 +82,7 @@ struct NextNumber {
 // credit note's applied credit). Runs `check` first and refuses a customer,
 // tax rate or link of another business, so every road that writes a document
 // is held to the same rules. The caller commits.
-[[nodiscard]] std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t business_id,
+[[nodiscard]] std::expected<std::int64_t, DbError> save(Transaction& tx, std::int64_t business_id,
                                                         std::optional<std::int64_t> document_id,
                                                         const tv_core::DocumentInput& input);
 

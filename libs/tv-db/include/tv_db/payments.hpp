@@ -10,6 +10,7 @@
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
+#include "tv_db/transaction.hpp"
 
 // Recording and listing payments.
 namespace tv_db::payments {
@@ -23,7 +24,7 @@ struct PaymentCheck {
 // invoice that is not void. Runs inside the caller's lock and transaction, so
 // the balance holds until the caller writes the payment. `payment_id` is the
 // payment being edited, left out of the balance.
-[[nodiscard]] std::expected<PaymentCheck, DbError> check(Connection& conn, std::int64_t business_id,
+[[nodiscard]] std::expected<PaymentCheck, DbError> check(Transaction& tx, std::int64_t business_id,
                                                          std::int64_t document_id,
                                                          std::optional<std::int64_t> payment_id);
 

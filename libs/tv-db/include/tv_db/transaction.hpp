@@ -8,6 +8,16 @@
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 
+// Debug and sanitizer builds check that a store step written for its caller's
+// transaction really runs inside one (Transaction::connection).
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+#define TV_DB_CHECK_TRANSACTIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_DB_CHECK_TRANSACTIONS 1
+#endif
+#endif
+
 namespace tv_db {
 
 // The one transaction guard: "BEGIN DEFERRED" on begin, "COMMIT" on commit, and
@@ -30,6 +40,12 @@ class Transaction {
 
     [[nodiscard]] std::expected<void, DbError> commit();
 
+    // The connection, for a store step that takes the caller's Transaction&
+    // (payments::check, documents::save …): the type says the caller commits.
+    // Checked builds abort when the transaction is over or something committed
+    // it behind the guard's back.
+    [[nodiscard]] Connection& connection() const;
+
   private:
     explicit Transaction(Connection& conn) : conn_(&conn) {}
     [[nodiscard]] static std::expected<Transaction, DbError> start(Connection& conn,
@@ -49,11 +65,11 @@ void rollback_if_open(Connection& conn);
 inline constexpr struct InTransaction {
     template <class Step, class... Args>
     auto operator()(Connection& conn, Step&& step, Args&&... args) const
-        -> std::invoke_result_t<Step, Connection&, Args...> {
+        -> std::invoke_result_t<Step, Transaction&, Args...> {
         auto tx = Transaction::begin(conn);
         if (!tx)
             return std::unexpected(std::move(tx).error());
-        auto result = std::invoke(std::forward<Step>(step), conn, std::forward<Args>(args)...);
+        auto result = std::invoke(std::forward<Step>(step), *tx, std::forward<Args>(args)...);
         if (!result)
             return result;
         if (auto committed = tx->commit(); !committed)
