@@ -195,12 +195,15 @@ TEST_F(RecurringStoreTest, UpdatingRestartsTheScheduleOnlyWhenItsDatesChange) {
     }
 }
 
-TEST_F(RecurringStoreTest, UpdatingAnotherBusinesssProfileChangesNothing) {
+TEST_F(RecurringStoreTest, UpdatingAnotherBusinesssProfileIsNotFoundAndChangesNothing) {
     const std::int64_t theirs = expect_ok(save(zeds_profile(), std::nullopt, 2));
     const json before = stored(theirs);
-    EXPECT_EQ(expect_ok(save(profile("Mine"), theirs, 1)), theirs);
+    for (std::int64_t id : {theirs, std::int64_t{999}}) {
+        auto saved = save(profile("Mine"), id, 1);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().text(), "not found");
+    }
     EXPECT_EQ(stored(theirs), before);
-    EXPECT_EQ(expect_ok(save(profile(), 999)), 999);
     EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM recurring_profiles"), 1);
 }
 
