@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/file.hpp"
 #include "tv_core/try.hpp"
 
 namespace tv_pdf::engine {
@@ -48,18 +49,12 @@ std::expected<std::string, std::string> memory_file(const FontBlob& blob) {
     if (fd < 0)
         return std::unexpected(
             fmt::format("cannot hold {} in memory: {}", blob.name, std::strerror(errno)));
-    const unsigned char* p = blob.begin;
-    while (p < blob.end) {
-        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(blob.end - p));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(
-                fmt::format("cannot hold {} in memory: {}", blob.name, std::strerror(error)));
-        }
-        p += n;
+    const std::string_view bytes(reinterpret_cast<const char*>(blob.begin),
+                                 static_cast<std::size_t>(blob.end - blob.begin));
+    if (auto written = tv_core::write_all(fd, bytes); !written) {
+        ::close(fd);
+        return std::unexpected(
+            fmt::format("cannot hold {} in memory: {}", blob.name, written.error().message()));
     }
     return fmt::format("/proc/self/fd/{}", fd);
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "tv_core/base64.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
@@ -23,45 +24,11 @@ namespace {
 
 constexpr std::uintmax_t MAX_TEXT_FILE = 20 * 1024 * 1024;
 
+using tv_core::Fd;
+using tv_core::write_all;
+
 std::error_code last_error() {
-    return {errno, std::system_category()};
-}
-
-// Closes on every path out; a close failure after writing is reported separately.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    std::expected<void, std::error_code> close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            return std::unexpected(last_error());
-        return {};
-    }
-
-  private:
-    int fd_;
-};
-
-std::expected<void, std::error_code> write_all(const Fd& fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(last_error());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
+    return tv_core::last_system_error();
 }
 
 // Opens a file to read without waiting on it: O_NONBLOCK makes a named pipe
@@ -127,7 +94,7 @@ std::expected<void, std::error_code> write_whole_file(const std::filesystem::pat
     Fd fd(::open(path.c_str(), flags, how.mode));
     if (fd.get() < 0)
         return std::unexpected(last_error());
-    TV_TRY(write_all(fd, bytes));
+    TV_TRY(write_all(fd.get(), bytes));
     return fd.close();
 }
 
@@ -203,7 +170,7 @@ std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_
                 return std::unexpected(AppError(last_error()));
             if (n == 0)
                 break;
-            TV_TRY(write_all(to, std::string_view(buffer, static_cast<std::size_t>(n))));
+            TV_TRY(write_all(to.get(), std::string_view(buffer, static_cast<std::size_t>(n))));
         }
         TV_TRY(to.close());
         return {};
