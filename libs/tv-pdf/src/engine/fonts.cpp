@@ -1,7 +1,10 @@
 #include "engine/fonts.hpp"
 
 #include <cairo.h>
+#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <glib.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
@@ -15,6 +18,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -97,31 +103,60 @@ std::expected<Fonts*, std::string> Fonts::instance() {
     return &fonts;
 }
 
-std::expected<void, std::string> Fonts::load() {
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i)
-        paths.push_back(TV_TRY(memory_file(EMBEDDED_FONTS[i])));
-    FcConfig* config = FcConfigCreate();
-    int added = 0;
-    for (const std::string& path : paths) {
-        // A face fontconfig cannot read is skipped, as a font list would skip it.
-        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
-            ++added;
-    }
-    if (added == 0) {
-        FcConfigDestroy(config);
-        return std::unexpected("none of the embedded fonts could be read");
-    }
+namespace {
 
+// The families in the order of the font list; a face belongs to the family
+// its file is named for.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> FAMILY_FILES{{
+    {"Inter", "Inter_"},
+    {"Poppins", "Poppins_"},
+    {"Lato", "Lato_"},
+    {"Noto Sans", "NotoSans_"},
+    {"IBM Plex Serif", "IBMPlexSerif_"},
+    {"Noto Serif", "NotoSerif_"},
+}};
+constexpr unsigned ALL_FAMILIES = (1u << FAMILY_FILES.size()) - 1;
+
+// The family of a face, or none (a face of no known family is always loaded).
+std::optional<std::size_t> family_of_face(const FontBlob& blob) {
+    for (std::size_t f = 0; f < FAMILY_FILES.size(); ++f) {
+        if (std::string_view(blob.name).starts_with(FAMILY_FILES[f].second))
+            return f;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> family_index(std::string_view name) {
+    for (std::size_t f = 0; f < FAMILY_FILES.size(); ++f) {
+        if (FAMILY_FILES[f].first == name)
+            return f;
+    }
+    return std::nullopt;
+}
+
+// The characters Pango never picks a font for: they take their neighbours'.
+bool takes_neighbours_font(gunichar c) {
+    const GUnicodeType type = g_unichar_type(c);
+    return type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT || type == G_UNICODE_SURROGATE ||
+           (type == G_UNICODE_SPACE_SEPARATOR && c != 0x1680) || (c >= 0xfe00 && c <= 0xfe0f) ||
+           (c >= 0xe0100 && c <= 0xe01ef) || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Fonts::load() {
+    paths_.resize(EMBEDDED_FONT_COUNT);
+    coverage_.assign(FAMILY_FILES.size(), nullptr);
     // Pango loads fontconfig's default configuration (every system font) as
     // its font map starts; where nothing else draws text, that is ours.
+    FcConfig* empty = FcConfigCreate();
     if (default_config_is_ours())
-        FcConfigSetCurrent(config);
+        FcConfigSetCurrent(empty);
     map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (map_ == nullptr)
         return std::unexpected("no FreeType font map");
-    // The configuration lives as long as the process, like the font map that reads it.
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), empty);
+    FcConfigDestroy(empty);
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map_), 72.0);
 
     context_ = pango_font_map_create_context(map_);
@@ -134,6 +169,117 @@ std::expected<void, std::string> Fonts::load() {
     pango_cairo_context_set_resolution(context_, 72.0);
     pango_context_set_round_glyph_positions(context_, FALSE);
     return {};
+}
+
+// A new configuration holding the faces of `families` in the order of the
+// font list, as one holding every face would hold them.
+std::expected<void, std::string> Fonts::load_families(unsigned families) {
+    FcConfig* config = FcConfigCreate();
+    int added = 0;
+    for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i) {
+        const auto family = family_of_face(EMBEDDED_FONTS[i]);
+        if (family && (families & (1u << *family)) == 0)
+            continue;
+        if (paths_[i].empty()) {
+            auto path = memory_file(EMBEDDED_FONTS[i]);
+            if (!path) {
+                FcConfigDestroy(config);
+                return std::unexpected(path.error());
+            }
+            paths_[i] = std::move(*path);
+        }
+        // A face fontconfig cannot read is skipped, as a font list would skip it.
+        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(paths_[i].c_str())))
+            ++added;
+    }
+    if (added == 0) {
+        FcConfigDestroy(config);
+        return std::unexpected("none of the embedded fonts could be read");
+    }
+    // The font map keeps its own reference for the process's life.
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
+    FcConfigDestroy(config);
+    loaded_ = families;
+    ++generation_;
+    cap_ratios_.clear();  // keyed by faces of the old set
+    return {};
+}
+
+FcCharSet* Fonts::coverage(std::size_t family) {
+    if (coverage_[family] != nullptr)
+        return coverage_[family];
+    FcCharSet* all = FcCharSetCreate();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0) {
+        for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i) {
+            if (family_of_face(EMBEDDED_FONTS[i]) != family)
+                continue;
+            FT_Face face = nullptr;
+            const auto* blob = &EMBEDDED_FONTS[i];
+            if (FT_New_Memory_Face(library, blob->begin,
+                                   static_cast<FT_Long>(blob->end - blob->begin), 0, &face) != 0)
+                continue;
+            if (FcCharSet* chars = FcFreeTypeCharSet(face, nullptr)) {
+                FcCharSetMerge(all, chars, nullptr);
+                FcCharSetDestroy(chars);
+            }
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+    }
+    coverage_[family] = all;
+    return all;
+}
+
+unsigned Fonts::families_needed(std::span<const FontUse> uses) {
+    unsigned needed = 0;
+    std::vector<std::size_t> list;
+    for (const FontUse& use : uses) {
+        list.clear();
+        std::string_view rest = use.families;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const auto family = family_index(rest.substr(0, comma));
+            // A family outside the embedded ones: only the whole set answers as it would.
+            if (!family)
+                return ALL_FAMILIES;
+            list.push_back(*family);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        if (list.empty())
+            return ALL_FAMILIES;
+        needed |= 1u << list.front();
+        const char* p = use.text.data();
+        const char* end = p + use.text.size();
+        while (p < end) {
+            const gunichar c = g_utf8_get_char_validated(p, end - p);
+            if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
+                return ALL_FAMILIES;
+            p = g_utf8_next_char(p);
+            if (takes_neighbours_font(c))
+                continue;
+            bool found = false;
+            for (std::size_t family : list) {
+                if (FcCharSetHasChar(coverage(family), c)) {
+                    needed |= 1u << family;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return ALL_FAMILIES;
+        }
+    }
+    return needed;
+}
+
+std::expected<void, std::string> Fonts::provide(std::span<const FontUse> uses) {
+    if (loaded_ == ALL_FAMILIES)
+        return {};
+    const unsigned needed = families_needed(uses);
+    if ((needed & ~loaded_) == 0)
+        return {};
+    return load_families(loaded_ | needed);
 }
 
 int Fonts::nearest_weight(std::string_view family, int weight) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
 #include <expected>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tv_pdf::engine {
 
@@ -18,11 +21,29 @@ namespace tv_pdf::engine {
 // text. Takes effect when called before the first render.
 void keep_system_fonts_unloaded();
 
+// A piece of text and the family list it is set in.
+struct FontUse {
+    std::string_view families;  // comma-separated, most wanted first
+    std::string_view text;      // as it is shaped (capitals already applied)
+};
+
 class Fonts {
   public:
     [[nodiscard]] static std::expected<Fonts*, std::string> instance();
 
     PangoContext* context() const { return context_; }
+
+    // Puts every family the text needs into the font set: for each character,
+    // the first family of its list that has it, and the first family of every
+    // list; every face when some character is in none of its list's families,
+    // where the choice falls to fontconfig among all of them. Fonts chosen from
+    // this set are the ones the whole set would give, so a document that needs
+    // only its theme's fonts never reads the others.
+    [[nodiscard]] std::expected<void, std::string> provide(std::span<const FontUse> uses);
+
+    // Grows whenever the font set does: shapes made before belong to another
+    // font set and must not be drawn beside newer ones.
+    unsigned generation() const { return generation_; }
 
     // The weight to ask for so that a family lacking it gets its nearest face
     // (ties go to the lighter one), as fontconfig would otherwise pick arbitrarily.
@@ -34,9 +55,18 @@ class Fonts {
   private:
     Fonts() = default;
     [[nodiscard]] std::expected<void, std::string> load();
+    [[nodiscard]] std::expected<void, std::string> load_families(unsigned families);
+    // The families (one bit each) `uses` needs; all of them when one character has no family.
+    unsigned families_needed(std::span<const FontUse> uses);
+    // The characters any face of the family has, as fontconfig counts them.
+    FcCharSet* coverage(std::size_t family);
 
     PangoFontMap* map_ = nullptr;
     PangoContext* context_ = nullptr;
+    unsigned loaded_ = 0;  // one bit per family in the font set
+    unsigned generation_ = 0;
+    std::vector<std::string> paths_;    // per face, once held in memory
+    std::vector<FcCharSet*> coverage_;  // per family, once asked for
     std::unordered_map<const void*, double> cap_ratios_;
 };
 

@@ -5,6 +5,11 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "engine/text.hpp"
 
@@ -703,7 +708,53 @@ void FlowBuilder::close_region() {
     entries_.clear();
 }
 
+// Every span of a flow, with the text it is shaped with.
+void collect_uses(const Flow& flow, std::vector<std::pair<std::string, const TextStyle*>>& out) {
+    for (const Node& node : flow) {
+        std::visit(
+            [&out](const auto& n) {
+                using T = std::decay_t<decltype(n)>;
+                if constexpr (std::is_same_v<T, Par>) {
+                    for (const Span& span : n.spans)
+                        out.emplace_back(shaped_text(span), &span.style);
+                } else if constexpr (std::is_same_v<T, Grid>) {
+                    for (const GridRow& row : n.rows) {
+                        for (const Flow& cell : row.cells)
+                            collect_uses(cell, out);
+                    }
+                } else if constexpr (std::is_same_v<T, InlineRow>) {
+                    collect_uses(n.items, out);
+                } else if constexpr (requires { n.body; }) {
+                    collect_uses(n.body, out);
+                }
+            },
+            node.v);
+    }
+}
+
 }  // namespace
+
+std::expected<void, std::string> provide_fonts(Fonts& fonts, const Flow& body,
+                                               const FooterFn& footer) {
+    std::vector<std::pair<std::string, const TextStyle*>> spans;
+    collect_uses(body, spans);
+    // The footers as a one-page and as a longer document, with every digit a
+    // page number may take.
+    const Flow footers[] = {footer(1, 1), footer(1, 2)};
+    const std::size_t body_spans = spans.size();
+    for (const Flow& foot : footers)
+        collect_uses(foot, spans);
+    const std::size_t footer_spans = spans.size();
+    for (std::size_t i = body_spans; i < footer_spans; ++i) {
+        const TextStyle* style = spans[i].second;
+        spans.emplace_back("0123456789", style);
+    }
+    std::vector<FontUse> uses;
+    uses.reserve(spans.size());
+    for (const auto& [text, style] : spans)
+        uses.push_back({style->fonts, text});
+    return fonts.provide(uses);
+}
 
 std::vector<Page> layout_document(Fonts& fonts, const Flow& body, const PageSetup& s,
                                   const FooterFn& footer) {

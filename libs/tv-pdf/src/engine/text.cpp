@@ -121,6 +121,10 @@ std::string source_text(std::string_view typeset) {
 
 }  // namespace
 
+std::string shaped_text(const Span& span) {
+    return span.style.upper ? upper(span.text) : span.text;
+}
+
 ShapeCache& ShapeCache::of(Fonts& fonts) {
     static ShapeCache cache(fonts);
     return cache;
@@ -132,6 +136,10 @@ void ShapeCache::bound(std::size_t limit) {
 }
 
 std::shared_ptr<const Par::Shaped> ShapeCache::shape(const Par& par, double width) {
+    if (generation_ != fonts_.generation()) {
+        shaped_.clear();
+        generation_ = fonts_.generation();
+    }
     // A paragraph without a language of its own takes the context's current
     // one, which is none before the first paragraph that has one.
     const PangoLanguage* current = pango_context_get_language(fonts_.context());
@@ -165,6 +173,18 @@ std::shared_ptr<const Par::Shaped> ShapeCache::shape(const Par& par, double widt
 }
 
 std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double width) {
+    {
+        // The document's text was provided for before its layout; this is for
+        // a paragraph shaped on its own. Should it fail, the glyphs missing draw as boxes.
+        std::vector<std::string> texts;
+        std::vector<FontUse> uses;
+        texts.reserve(par.spans.size());
+        for (const Span& span : par.spans) {
+            texts.push_back(shaped_text(span));
+            uses.push_back({span.style.fonts, texts.back()});
+        }
+        (void)fonts.provide(uses);
+    }
     std::string text;
     std::vector<std::size_t> starts;
     std::vector<std::pair<std::size_t, std::size_t>> addresses;
@@ -174,7 +194,7 @@ std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double wi
         starts.push_back(start);
         if (span.text.empty())
             continue;
-        text += typeset_text(span.style.upper ? upper(span.text) : span.text, start, addresses);
+        text += typeset_text(shaped_text(span), start, addresses);
         std::size_t end = text.size();
         const TextStyle& s = span.style;
         PangoFontDescription* desc = pango_font_description_new();

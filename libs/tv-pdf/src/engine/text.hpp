@@ -21,6 +21,9 @@ struct Par::Shaped {
     double max_width = 0;
 };
 
+// A span's text as it is shaped: in capitals when its style asks for them.
+std::string shaped_text(const Span& span);
+
 // Shapes and breaks a paragraph; width <= 0 breaks only at forced breaks.
 std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double width);
 
@@ -44,7 +47,8 @@ class ShapeCache {
     explicit ShapeCache(Fonts& fonts) : fonts_(fonts) {}
 
     Fonts& fonts_;
-    std::string key_;  // reused between requests
+    unsigned generation_ = 0;  // of the font set the kept shapes were made with
+    std::string key_;          // reused between requests
     std::unordered_map<std::string, std::shared_ptr<const Par::Shaped>> shaped_;
 };
 

@@ -352,7 +352,9 @@ std::expected<std::vector<engine::Page>, std::string> compile_main(
             render = t.render;
     }
     const Flow body = TV_TRY(render(ctx));
-    return engine::layout_document(fonts, body, page_setup(ctx.cfg), footer(ctx));
+    const engine::FooterFn page_footer = footer(ctx);
+    TV_TRY(engine::provide_fonts(fonts, body, page_footer));
+    return engine::layout_document(fonts, body, page_setup(ctx.cfg), page_footer);
 }
 
 }  // namespace tv_pdf::templates
