@@ -411,6 +411,39 @@ TEST(Render, PdfEmbedsOnlyTheEmbeddedFonts) {
         EXPECT_TRUE(allowed.count(name)) << name;
 }
 
+// Faces are read as documents need them: a document rendered first, with only
+// its own families read, gives the bytes and pixels it gives once later
+// documents have brought in other families and then every face.
+TEST(Render, OutputDoesNotDependOnTheFacesReadBefore) {
+    const json plain = samples::invoice(3);
+    ThemeConfig elegant;
+    elegant.theme = "elegant";
+    elegant.font = "Lato";
+    elegant.heading_font = "IBM Plex Serif";
+    struct Later {
+        const char* what;
+        const char* text;
+        const char* font;
+    };
+    const Later later[] = {
+        {"a fallback family", "Ελληνικά", "Poppins"},
+        {"every face", "♩ 中文", "Inter"},
+    };
+    const Bytes first = render_pdf(plain, {}, {}).value();
+    const Bytes first_elegant = render_pdf(plain, elegant, {}).value();
+    const Bytes first_page = render_png_pages(plain, {}, {}, 1, 1.6f).value().at(0);
+    for (const Later& l : later) {
+        json data = samples::invoice(1);
+        data["notes"]["text"] = l.text;
+        ThemeConfig cfg;
+        cfg.font = cfg.heading_font = l.font;
+        ASSERT_TRUE(render_pdf(data, cfg, {}).has_value());
+        EXPECT_TRUE(render_pdf(plain, {}, {}).value() == first) << l.what;
+        EXPECT_TRUE(render_pdf(plain, elegant, {}).value() == first_elegant) << l.what;
+        EXPECT_TRUE(render_png_pages(plain, {}, {}, 1, 1.6f).value().at(0) == first_page) << l.what;
+    }
+}
+
 // A character the first family lacks comes from the next one of the list, and
 // one the whole list lacks from any embedded face that has it.
 TEST(Render, FallsBackAlongTheFontListThenToAnyEmbeddedFace) {
