@@ -144,6 +144,33 @@ def reference_data_keeps_its_key_order():
         check_equal(keys["currencies"], 68, "currencies")
 
 
+def long_replies_arrive_whole():
+    """A reply of many rows crosses by the shell's long road, with its keys in order."""
+    with harness.program() as app:
+        business = harness.create_business_directly(app, "Long Lists")
+        rows = [{"name": f"Zoë Müller {n:04d}", "email": f"zoe{n}@example.com", "notes": "x" * 200}
+                for n in range(400)]
+        imported = harness.ok(app, "import_customers_commit", {"business_id": business, "rows": rows})
+        check_equal(imported["imported"], 400, "imported customers")
+        twice = app.driver.execute_async_script(
+            """
+            const [business, done] = arguments;
+            const list = () => window.__TALLYVANE__.invoke("list_customers", {business_id: business});
+            Promise.all([list(), list()]).then(
+              ([first, second]) => done({text: JSON.stringify(first), again: JSON.stringify(second),
+                                         names: first.map((row) => row.name),
+                                         keys: Object.keys(first[0])}),
+              (error) => done({failed: String(error)}));
+            """,
+            business,
+        )
+        check("failed" not in twice, f"list_customers failed: {twice}")
+        check(len(twice["text"]) > 64 * 1024, f"a short reply: {len(twice['text'])} characters")
+        check_equal(twice["again"], twice["text"], "the same list twice")
+        check_equal(twice["names"], [row["name"] for row in rows], "names")
+        check_equal(twice["keys"], sorted(twice["keys"]), "keys in order")
+
+
 def refused_commands_say_why():
     with harness.program() as app:
         cases = [
@@ -340,6 +367,7 @@ CASES = [
     page_is_served_from_memory_under_the_policy,
     style_sheet_switches_tokens_and_limits_selection,
     reference_data_keeps_its_key_order,
+    long_replies_arrive_whole,
     refused_commands_say_why,
     the_bridge_cannot_be_replaced,
     back_end_events_reach_listeners,

@@ -5,12 +5,18 @@
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tallyvane;
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
+  // Taken now, before a page script could replace them.
+  const fetchPage = window.fetch.bind(window);
+  const Inflate = window.DecompressionStream;
+  const PageResponse = window.Response;
+  const responseText = Function.prototype.call.bind(PageResponse.prototype.text);
   const handlers = new Map(); // callback id -> the page's handler
   const subscriptions = new Map(); // event id -> callback id
   let nextCallback = 1;
 
   // Arguments and results travel as JSON text: passing objects through the
-  // engine's value conversion would reorder their keys.
+  // engine's value conversion would reorder their keys. A long result comes as a
+  // number: its text waits in the shell, compressed, to be fetched once.
   function invoke(cmd, args) {
     let message;
     try {
@@ -19,11 +25,18 @@
       return Promise.reject(String((error && error.message) || error));
     }
     return post(message).then(
-      (reply) => JSON.parse(reply),
+      (reply) => (typeof reply === "number" ? fetchReply(reply) : JSON.parse(reply)),
       (error) => {
         throw error && typeof error.message === "string" ? error.message : String(error);
       },
     );
+  }
+
+  async function fetchReply(number) {
+    const response = await fetchPage("/reply/" + number);
+    if (!response.ok) throw "The reply of the command was lost";
+    const inflated = new PageResponse(response.body.pipeThrough(new Inflate("deflate")));
+    return JSON.parse(await responseText(inflated));
   }
 
   async function listen(event, handler) {

@@ -181,7 +181,10 @@ void MainWindow::connect_view_signals() {
     g_signal_connect(view_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                          auto* window = static_cast<MainWindow*>(self);
-                         if (event == WEBKIT_LOAD_COMMITTED && window->new_page_)
+                         if (event != WEBKIT_LOAD_COMMITTED)
+                             return;
+                         window->long_replies_.clear();
+                         if (window->new_page_)
                              window->new_page_();
                      }),
                      this);
@@ -275,9 +278,16 @@ void MainWindow::deliver(long long handler, const std::string& event_json) {
 }
 
 void MainWindow::serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* self = static_cast<MainWindow*>(data);
+    auto* self = static_cast<MainWindow*>(data);
     const std::string_view csp = self->context_.csp;
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path && std::string_view(path).starts_with(LongReplies::PREFIX)) {
+        if (auto reply = self->long_replies_.take(path))
+            finish_with(request, 200, "OK", "application/octet-stream", std::move(*reply), csp);
+        else
+            finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
+        return;
+    }
     const config::PageFile* file = find_page_file(self->context_.page_files, path ? path : "/");
     if (!file) {
         finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
@@ -329,6 +339,16 @@ gboolean MainWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
     return TRUE;
 }
 
+std::optional<std::uint64_t> MainWindow::keep_long_reply(std::string_view text) {
+#ifdef TV_DEVELOPMENT_BUILD
+    // The development server's page is another origin than the page's own scheme.
+    (void)text;
+    return std::nullopt;
+#else
+    return long_replies_.keep(text);
+#endif
+}
+
 gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
@@ -346,14 +366,17 @@ gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* value,
     const std::string message(text);
     g_free(text);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-    self->router_.handle(message, [pending](commands::Reply answer) {
-        if (answer.ok) {
-            JSCValue* result = jsc_value_new_string(pending->context, answer.text.c_str());
-            webkit_script_message_reply_return_value(pending->reply, result);
-            g_object_unref(result);
-        } else {
+    self->router_.handle(message, [self, pending](commands::Reply answer) {
+        if (!answer.ok) {
             webkit_script_message_reply_return_error_message(pending->reply, answer.text.c_str());
+            return;
         }
+        const auto long_reply = self->keep_long_reply(answer.text);
+        JSCValue* result =
+            long_reply ? jsc_value_new_number(pending->context, static_cast<double>(*long_reply))
+                       : jsc_value_new_string(pending->context, answer.text.c_str());
+        webkit_script_message_reply_return_value(pending->reply, result);
+        g_object_unref(result);
     });
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include "tv_config/app_context.hpp"
+#include "tv_shell/long_replies.hpp"
 #include "tv_shell/options.hpp"
 #include "tv_shell/router.hpp"
 #include "tv_shell/services.hpp"
@@ -53,6 +54,8 @@ class MainWindow {
     static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);
     static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer self);
+    // The number a long reply is fetched by; none for a reply that goes as it is.
+    [[nodiscard]] std::optional<std::uint64_t> keep_long_reply(std::string_view text);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
 
@@ -61,6 +64,7 @@ class MainWindow {
     OpenerService& opener_;
     std::string origin_;
     std::function<void()> new_page_;
+    LongReplies long_replies_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWindow* window_ = nullptr;
