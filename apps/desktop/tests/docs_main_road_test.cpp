@@ -124,7 +124,7 @@ TEST_F(DocsTest, QuoteToInvoiceToPaymentToCredit) {
     EXPECT_EQ(unpaid[0]["id"], next);
 
     const std::int64_t application = doc(next)["credits"][0]["id"];
-    ok("remove_credit_application", {{"id", application}});
+    ok("remove_credit_application", {{"business_id", b}, {"id", application}});
     EXPECT_EQ(doc(next)["balance"], 11579);
     EXPECT_EQ(doc(cn)["display_status"], "open");
     EXPECT_EQ(ok("list_payments", {{"business_id", b}}).size(), 2u);
