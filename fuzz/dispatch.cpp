@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
+#include "png_fixture.hpp"
 #include "snapshot.hpp"
 #include "test_host.hpp"
 #include "tv_app/commands/table.hpp"
@@ -81,7 +82,8 @@ std::shared_ptr<state::AppState> open(const fs::path& data_dir) {
 // readers of logos, receipts and text files still meet good and bad files.
 void confine_paths(json& args, const Sandbox& box) {
     static constexpr std::string_view CHOICES[] = {"logo.png", "notes.txt", "missing.pdf",
-                                                   "folder",   "scan.JPG",  "pipe.csv"};
+                                                   "folder",   "scan.JPG",  "pipe.csv",
+                                                   "wide.png", "huge.png"};
     if (!args.is_object())
         return;
     for (const char* key : {"path", "source_path", "receipt_source", "folder"}) {
@@ -109,6 +111,12 @@ void write_outside_files(const Sandbox& box) {
         0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     std::ofstream(box.outside() / "logo.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(PNG), sizeof PNG);
+    // Pictures bounded in bytes but not in pixels: 40000 wide, and one whose
+    // header claims 30000 x 30000.
+    static const std::string wide = tv_test::png_file(40000, 1, 1);
+    static const std::string huge = tv_test::png_file(30000, 30000, 1);
+    std::ofstream(box.outside() / "wide.png", std::ios::binary) << wide;
+    std::ofstream(box.outside() / "huge.png", std::ios::binary) << huge;
     std::ofstream(box.outside() / "notes.txt") << "Customer notes\n";
     std::ofstream(box.outside() / "scan.JPG") << "not really a picture";
     // A named pipe nobody writes: a reader that waited on it would hang.

@@ -1,8 +1,9 @@
 // Backup archives from outside. The input is the archive's bytes: the ZIP
 // reader lists and reads every entry, and when the archive holds a readable
 // tallyvane.db the whole restore runs into a throw-away data folder. Nothing
-// may land outside the data folder, the unpacking folder must go, and a
-// refused restore must leave the data as it was.
+// may land outside the data folder, the unpacking folder must go, a refused
+// restore must leave the data as it was, and after a restore the program
+// must still start.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -97,6 +98,7 @@ struct World {
     fs::path root;
     Snapshot snapshot;
     std::shared_ptr<state::AppState> state;
+    std::shared_ptr<tv_test::TestHandle> app;
 
     fs::path data() const { return root / "data"; }
     fs::path tmp() const { return root / "tmp"; }
@@ -110,7 +112,7 @@ struct World {
         if (!opened)
             fuzz_fail(__FILE__, __LINE__, "open_state", opened.error());
         state = *opened;
-        auto app = std::make_shared<tv_test::TestHandle>(state);
+        app = std::make_shared<tv_test::TestHandle>(state);
         for (auto [name, args] : {
                  std::pair{"create_business",
                            json{{"input", {{"name", "Shop"}, {"currency", "EUR"}}},
@@ -127,6 +129,7 @@ struct World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
     ~World() {
+        app.reset();
         state.reset();
         std::error_code ignored;
         fs::remove_all(root, ignored);
@@ -156,6 +159,11 @@ void restore(World& w) {
         FUZZ_CHECK(books(*w.state) == before, restored.error().display());
         return;
     }
+    // Whatever the archive's settings hold, the program still starts: the
+    // window's first call reads them all.
+    auto started = tv_test::dispatch_and_wait("bootstrap", json::object(), w.app);
+    FUZZ_CHECK(started.handled && started.reply.ok, started.reply.text);
+
     // Back to the fixture for the next input.
     {
         auto conn = w.state->db.lock();
