@@ -17,8 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Every test, in a temporary folder of the run's own that must be empty at the end.
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 
 # The back end without the window, under ASan and UBSan, in its own build folder.
 sanitize: deps

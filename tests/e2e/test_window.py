@@ -7,8 +7,11 @@
 import contextlib
 import json
 import os
+import pathlib
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from selenium.common.exceptions import WebDriverException
@@ -362,6 +365,29 @@ def fresh_start_shows_the_window():
         print(f"screenshot: {path}")
 
 
+def start_and_quit_leave_the_temporary_folder_as_found():
+    # Every start once left the document fonts behind in the temporary folder.
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-e2e-tmpdir-"))
+    try:
+        (folder / "kept.txt").write_text("kept\n")
+        before = sorted(os.listdir(folder))
+        with harness.program({"TMPDIR": str(folder)}) as app:
+            sandbox = app.sandbox
+            for pid in harness.programs_in(sandbox):
+                environ = pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+                check(f"TMPDIR={folder}".encode() in environ, "the program has another TMPDIR")
+            business = harness.ok(app, "create_business", {
+                "input": {"name": "Shop", "currency": "EUR"}, "apply_preset": False})
+            # A preview lays out text, which loads the fonts.
+            preview = harness.ok(app, "preview_theme", {"business_id": business, "config": {}})
+            check(preview, "the preview is empty")
+        harness.eventually(lambda: harness.programs_in(sandbox), lambda pids: not pids,
+                           "the program ends")
+        check_equal(sorted(os.listdir(folder)), before, "the temporary folder after a start and quit")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CASES = [
     window_opens_centred_and_refuses_to_shrink,
     page_is_served_from_memory_under_the_policy,
@@ -377,6 +403,7 @@ CASES = [
     bad_database_stops_start_up,
     no_display_stops_start_up,
     fresh_start_shows_the_window,
+    start_and_quit_leave_the_temporary_folder_as_found,
 ]
 
 
