@@ -335,8 +335,8 @@ export const de: Dictionary = {
     commit_one: "{{n}} Kunden importieren",
     commit_other: "{{n}} Kunden importieren",
     desc: "Exportiere deine Kundenliste aus deinem bisherigen Programm oder deiner Tabellenkalkulation als CSV. Du siehst jede Zeile, bevor etwas gespeichert wird, und vorhandene Kunden bleiben unverändert.",
-    done_one: "{{n}} Kunde importiert ({{s}} übersprungen)",
-    done_other: "{{n}} Kunden importiert ({{s}} übersprungen)",
+    done_one: "{{n}} Kunde importiert ({{s}})",
+    done_other: "{{n}} Kunden importiert ({{s}})",
     duplicate: "Schon vorhanden — übersprungen",
     duplicate_in_file: "Doppelte Zeile — übersprungen",
     field: {
@@ -363,6 +363,8 @@ export const de: Dictionary = {
     rows_one: "{{n}} Zeile",
     rows_other: "{{n}} Zeilen",
     skip: "— nicht importieren —",
+    skipped_one: "{{n}} übersprungen",
+    skipped_other: "{{n}} übersprungen",
     title: "Kunden aus CSV importieren",
   },
   invoices: {

@@ -332,8 +332,8 @@ export const en: Dictionary = {
     commit_one: "Import {{n}} customer",
     commit_other: "Import {{n}} customers",
     desc: "Export your customer list from your old app or spreadsheet as CSV. You'll see every row before anything is saved, and existing customers are left as they are.",
-    done_one: "Imported {{n}} customer ({{s}} skipped)",
-    done_other: "Imported {{n}} customers ({{s}} skipped)",
+    done_one: "Imported {{n}} customer ({{s}})",
+    done_other: "Imported {{n}} customers ({{s}})",
     duplicate: "Already exists — skipped",
     duplicate_in_file: "Duplicate row — skipped",
     field: {
@@ -360,6 +360,8 @@ export const en: Dictionary = {
     rows_one: "{{n}} row",
     rows_other: "{{n}} rows",
     skip: "— don't import —",
+    skipped_one: "{{n}} skipped",
+    skipped_other: "{{n}} skipped",
     title: "Import customers from CSV",
   },
   invoices: {

@@ -336,9 +336,9 @@ export const es: Dictionary = {
     commit_many: "Importar {{n}} clientes",
     commit_other: "Importar {{n}} clientes",
     desc: "Exporta tu lista de clientes desde tu aplicación anterior o tu hoja de cálculo como CSV. Verás cada fila antes de guardar nada, y los clientes existentes se dejan como están.",
-    done_one: "{{n}} cliente importado ({{s}} omitidos)",
-    done_many: "{{n}} clientes importados ({{s}} omitidos)",
-    done_other: "{{n}} clientes importados ({{s}} omitidos)",
+    done_one: "{{n}} cliente importado ({{s}})",
+    done_many: "{{n}} clientes importados ({{s}})",
+    done_other: "{{n}} clientes importados ({{s}})",
     duplicate: "Ya existe — se omite",
     duplicate_in_file: "Fila duplicada — se omite",
     field: {
@@ -367,6 +367,9 @@ export const es: Dictionary = {
     rows_many: "{{n}} filas",
     rows_other: "{{n}} filas",
     skip: "— no importar —",
+    skipped_one: "{{n}} omitido",
+    skipped_many: "{{n}} omitidos",
+    skipped_other: "{{n}} omitidos",
     title: "Importar clientes desde CSV",
   },
   invoices: {

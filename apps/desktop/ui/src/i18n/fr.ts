@@ -340,9 +340,9 @@ export const fr: Dictionary = {
     commit_many: "Importer {{n}} clients",
     commit_other: "Importer {{n}} clients",
     desc: "Exportez votre liste de clients depuis votre ancienne application ou votre tableur au format CSV. Vous verrez chaque ligne avant tout enregistrement, et les clients existants restent tels quels.",
-    done_one: "{{n}} client importé ({{s}} ignorés)",
-    done_many: "{{n}} clients importés ({{s}} ignorés)",
-    done_other: "{{n}} clients importés ({{s}} ignorés)",
+    done_one: "{{n}} client importé ({{s}})",
+    done_many: "{{n}} clients importés ({{s}})",
+    done_other: "{{n}} clients importés ({{s}})",
     duplicate: "Existe déjà — ignoré",
     duplicate_in_file: "Ligne en double — ignorée",
     field: {
@@ -371,6 +371,9 @@ export const fr: Dictionary = {
     rows_many: "{{n}} lignes",
     rows_other: "{{n}} lignes",
     skip: "— ne pas importer —",
+    skipped_one: "{{n}} ignoré",
+    skipped_many: "{{n}} ignorés",
+    skipped_other: "{{n}} ignorés",
     title: "Importer des clients depuis un CSV",
   },
   invoices: {

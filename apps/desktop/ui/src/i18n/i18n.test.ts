@@ -16,12 +16,12 @@ describe("the dictionaries", () => {
   // `common.loading`, `common.more`, `common.choose_date`), a label before its value
   // (`common.label_value`), which French writes with a narrow no-break space before the
   // colon, and the forms' own refusals of what the back end cannot read (`common.whole_days`,
-  // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`). Nine count texts
+  // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`). Ten count texts
   // hold a singular and a plural form each. The back end's fixed texts are looked up by
   // their preset id or text: the providers' help (`smtp.help_*`), `smtp.other_server` and
   // `reports.uncategorised`.
   it("hold the catalogue: 650 keys in 37 groups", () => {
-    expect(english.size).toBe(651);
+    expect(english.size).toBe(653);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 
@@ -130,8 +130,8 @@ describe("lookup", () => {
     expect(i18n.t("email.sent", "Email sent to {{to}}", { to: "<b>a&b</b>" })).toBe(
       "Email sent to <b>a&b</b>",
     );
-    expect(i18n.t("import.done", "Imported {{n}} customers ({{s}} skipped)", counted(3))).toBe(
-      "Imported 3 customers ({{s}} skipped)",
+    expect(i18n.t("import.done", "Imported {{n}} customers ({{s}})", counted(3))).toBe(
+      "Imported 3 customers ({{s}})",
     );
   });
 
@@ -191,11 +191,30 @@ describe("count texts", () => {
     expect(shown).toEqual(expected.map((text) => text.replace(/\\u202f/g, "\u202f")));
   });
 
+  // The import's result holds two counts, each with its own form.
+  it.each([
+    ["en", ["Imported 1 customer (1 skipped)", "Imported 2 customers (2 skipped)"]],
+    ["es", ["1 cliente importado (1 omitido)", "2 clientes importados (2 omitidos)"]],
+    ["pt", ["1 cliente importado (1 ignorado)", "2 clientes importados (2 ignorados)"]],
+    ["fr", ["1 client importé (1 ignoré)", "2 clients importés (2 ignorés)"]],
+    ["de", ["1 Kunde importiert (1 übersprungen)", "2 Kunden importiert (2 übersprungen)"]],
+  ])("in %s give the imported and the skipped their own forms", async (code, expected) => {
+    await switchLanguage(code);
+    const shown = [1, 2].map((n) =>
+      i18n.t(
+        "import.done",
+        "Imported {{n}} customers ({{s}})",
+        counted(n, { s: i18n.t("import.skipped", "{{n}} skipped", counted(n)) }),
+      ),
+    );
+    expect(shown).toEqual(expected);
+  });
+
   it("name each count in the singular and in the plural in every language", () => {
     for (const { code } of LANGUAGES) {
       const texts = dictionaryTexts(DICTIONARIES[code]);
       const counts = [...english.keys()].filter((key) => key.endsWith("_one"));
-      expect(counts).toHaveLength(9);
+      expect(counts).toHaveLength(10);
       for (const key of counts) {
         expect(texts.get(key), `${code} ${key}`).toBeDefined();
         expect(texts.get(key.replace(/_one$/, "_other")), `${code} ${key}`).toBeDefined();

@@ -336,9 +336,9 @@ export const pt: Dictionary = {
     commit_many: "Importar {{n}} clientes",
     commit_other: "Importar {{n}} clientes",
     desc: "Exporte sua lista de clientes do seu aplicativo antigo ou da sua planilha como CSV. Você verá cada linha antes de qualquer coisa ser salva, e os clientes existentes ficam como estão.",
-    done_one: "{{n}} cliente importado ({{s}} ignorados)",
-    done_many: "{{n}} clientes importados ({{s}} ignorados)",
-    done_other: "{{n}} clientes importados ({{s}} ignorados)",
+    done_one: "{{n}} cliente importado ({{s}})",
+    done_many: "{{n}} clientes importados ({{s}})",
+    done_other: "{{n}} clientes importados ({{s}})",
     duplicate: "Já existe — ignorado",
     duplicate_in_file: "Linha duplicada — ignorada",
     field: {
@@ -367,6 +367,9 @@ export const pt: Dictionary = {
     rows_many: "{{n}} linhas",
     rows_other: "{{n}} linhas",
     skip: "— não importar —",
+    skipped_one: "{{n}} ignorado",
+    skipped_many: "{{n}} ignorados",
+    skipped_other: "{{n}} ignorados",
     title: "Importar clientes de CSV",
   },
   invoices: {

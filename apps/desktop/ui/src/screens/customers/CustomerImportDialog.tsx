@@ -1,5 +1,4 @@
 import { counted } from "../../i18n";
-import { formatNumber } from "../../lib/format";
 import { Upload } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -162,9 +161,9 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
       toast.success(
         t(
           "import.done",
-          "Imported {{n}} customers ({{s}} skipped)",
+          "Imported {{n}} customers ({{s}})",
           counted(result.imported, {
-            s: formatNumber(result.skipped),
+            s: t("import.skipped", "{{n}} skipped", counted(result.skipped)),
           }),
         ),
       );
