@@ -249,7 +249,8 @@ def the_taxes_tab_keeps_rates_presets_and_the_calculation():
         click_button(app, "Add tax rate")
         type_into(app, "Name", "Reduced")
         type_into(app, "Rate (%)", "7,5")
-        eventually_equal(lambda: field_value(app, "Rate (%)"), "7.5", "the comma made a point")
+        eventually_equal(lambda: field_value(app, "Rate (%)"), "7,5",
+                         "the rate as the business writes it")
         labelled(app, "Apply to new line items by default").click()
         dialog_button(app, "Save")
         harness.wait_dialog_closed(app)

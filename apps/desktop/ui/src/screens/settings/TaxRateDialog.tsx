@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { AmountInput } from "../../components/AmountInput";
 import { Button } from "../../components/Button";
 import { Checkbox } from "../../components/Checkbox";
 import { Field, FieldRow } from "../../components/Field";
@@ -35,12 +36,6 @@ export function draftOf(row: TaxRow): TaxDraft {
     compound: row.compound === 1,
     is_default: row.is_default === 1,
   };
-}
-
-// A decimal comma becomes the point the back end reads; only the first, so that a pasted
-// "1,234,5" stays visibly wrong rather than turning into a different number.
-export function rateText(typed: string): string {
-  return typed.replace(",", ".");
 }
 
 export interface TaxRateDialogProps {
@@ -108,11 +103,8 @@ export function TaxRateDialog({ start, onClose }: TaxRateDialogProps) {
             <Input value={draft.name} onChange={(event) => set({ name: event.target.value })} />
           </Field>
           <Field label={t("taxes.rate_pct", "Rate (%)")}>
-            <Input
-              inputMode="decimal"
-              value={draft.rate}
-              onChange={(event) => set({ rate: rateText(event.target.value) })}
-            />
+            {/* Read as the amount fields read: a decimal comma where the business writes one. */}
+            <AmountInput align="left" value={draft.rate} onChange={(rate) => set({ rate })} />
           </Field>
         </FieldRow>
         <Checkbox

@@ -4,7 +4,6 @@ import { queryClient } from "../../core/queries";
 import { removeBridge } from "../../test/fakeBridge";
 import { business } from "../../test/fixtures";
 import { openSettings, type SettingsState } from "../../test/settingsBackend";
-import { rateText } from "./TaxRateDialog";
 
 afterEach(() => {
   cleanup();
@@ -49,12 +48,28 @@ async function addRate(fields: { name: string; rate: string; isDefault?: boolean
 }
 
 describe("the rate field", () => {
+  // Read as the amount fields read it: a lone comma with three digits after it groups
+  // thousands only where the business writes a decimal point.
   it.each([
-    ["7,5", "7.5"],
-    ["1,234,5", "1.234,5"],
-    ["-15", "-15"],
-  ])("turns %j into %j", (typed, kept) => {
-    expect(rateText(typed)).toBe(kept);
+    ["de-DE", "7,5", "7.5"],
+    ["de-DE", "-9,975", "-9.975"],
+    ["de-DE", "12,5", "12.5"],
+    ["de-DE", "7,5 %", "7.5"],
+    ["en-US", "7,5", "7.5"],
+    ["en-US", "-15", "-15"],
+    ["en-US", "9.975", "9.975"],
+  ])("in a %s business sends %j as %j", async (locale, typed, sent) => {
+    const backend = open({ businesses: [business(1, "Acme Studio", { locale })] });
+    await screen.findByText("No tax rates yet.");
+    const dialog = await addRate({ name: "Reduced", rate: typed });
+    await waitFor(() => expect(dialog.isConnected).toBe(false));
+    expect(backend.callsOf("save_tax")).toEqual([
+      {
+        business_id: 1,
+        id: null,
+        input: { name: "Reduced", rate: sent, compound: false, is_default: false },
+      },
+    ]);
   });
 });
 
@@ -104,7 +119,7 @@ describe("the taxes tab", () => {
     expect(await screen.findByText("Tax rate must be a number between -100 and 100")).toBeTruthy();
     expect(dialog.isConnected).toBe(true);
     expect(within(dialog).getByRole<HTMLInputElement>("textbox", { name: "Rate (%)" }).value).toBe(
-      "1.234,5",
+      "1,234,5",
     );
   });
 
