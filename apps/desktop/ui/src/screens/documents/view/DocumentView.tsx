@@ -12,8 +12,9 @@ import {
   Trash2,
   Undo2,
   X,
+  type LucideIcon,
 } from "lucide-react";
-import { Fragment, useState, type ReactNode } from "react";
+import { Fragment, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { BackLink } from "../../../components/BackLink";
@@ -21,7 +22,6 @@ import { Button } from "../../../components/Button";
 import { Card } from "../../../components/Card";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
 import { DropdownMenu, MenuItem, MenuSeparator } from "../../../components/DropdownMenu";
-import { IconButton } from "../../../components/IconButton";
 import { kindLabel } from "../../../components/kindLabel";
 import { LoadingBlock } from "../../../components/LoadingBlock";
 import { PageHeader } from "../../../components/PageHeader";
@@ -38,15 +38,14 @@ import { PDF_FILTER, saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { navigate } from "../../../core/router";
 import { kindListPath, navLabel } from "../../../frame/nav";
-import { formatDate, formatMoney, formatTimestamp } from "../../../lib/format";
-import { mergeClasses } from "../../../lib/mergeClasses";
 import type { StoredDocument } from "../editor/documentForm";
 import { EmailDialog, type EmailSource } from "../EmailDialog";
-import { activityLabel, SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
+import { SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
-import { offeredButtons, offeredMenu } from "./offer";
+import { offeredButtons, offeredMenu, type ViewMenuItem } from "./offer";
 import { PagePreview } from "./PagePreview";
-import { methodLabel, type PaymentRow } from "./payment";
+import { ActivityCard, CreditsCard, DocumentLink, FactsCard, PaymentsCard } from "./SideCards";
+import type { PaymentRow } from "./payment";
 import { PaymentDialog } from "./PaymentDialog";
 
 interface Link {
@@ -54,7 +53,7 @@ interface Link {
   number: string | null;
 }
 
-interface CreditApplication {
+export interface CreditApplication {
   id: number;
   credit_note_id: number;
   invoice_id: number;
@@ -81,27 +80,14 @@ export interface ViewedDocument extends StoredDocument {
   activity: ActivityEntry[];
 }
 
-function Fact({ label, children }: { label: ReactNode; children: ReactNode }) {
-  return (
-    <div className="flex items-baseline justify-between gap-3 py-1 text-[13px]">
-      <span className="text-muted">{label}</span>
-      <span className="tabular text-right">{children}</span>
-    </div>
-  );
-}
-
-function DocumentLink({ to, children }: { to: number; children: ReactNode }) {
-  return (
-    <a
-      href={`#/documents/${to}`}
-      className="font-medium text-brand-600 hover:underline dark:text-brand-300"
-    >
-      {children}
-    </a>
-  );
-}
-
 type Confirm = "void" | "delete" | null;
+
+interface MenuAction {
+  icon: LucideIcon;
+  label: string;
+  danger?: boolean;
+  select: () => void;
+}
 
 export function DocumentView({ id }: { id: number }) {
   const { t } = useTranslation();
@@ -133,7 +119,6 @@ export function DocumentView({ id }: { id: number }) {
 
   const kind = document.kind;
   const currency = document.currency;
-  const money = (amount: number) => formatMoney(amount, currency);
   const buttons = new Set(offeredButtons(document));
   const menu = offeredMenu(document);
   const afterDuplicate = menu[menu.indexOf("duplicate") + 1];
@@ -177,97 +162,69 @@ export function DocumentView({ id }: { id: number }) {
     if (saved) toast.success(t("documents.pdf_saved", "PDF saved"));
   };
 
-  const menuItems: Record<string, ReactNode> = {
-    mark_sent: (
-      <MenuItem
-        key="mark_sent"
-        icon={<Send aria-hidden />}
-        label={
-          kind === "credit_note"
-            ? t("documents.finalise", "Finalise")
-            : t("documents.mark_sent", "Mark as sent")
-        }
-        onSelect={() => setStatus("sent", t("documents.marked_sent", "Marked as sent"))}
-      />
-    ),
-    send_reminder: (
-      <MenuItem
-        key="send_reminder"
-        icon={<Mail aria-hidden />}
-        label={t("documents.send_reminder", "Send payment reminder")}
-        onSelect={() => setEmailSource({ kind: "document", id, reminder: true })}
-      />
-    ),
-    mark_accepted: (
-      <MenuItem
-        key="mark_accepted"
-        icon={<Check aria-hidden />}
-        label={t("quotes.mark_accepted", "Mark accepted")}
-        onSelect={() => setStatus("accepted", t("quotes.accepted", "Quote marked accepted"))}
-      />
-    ),
-    mark_declined: (
-      <MenuItem
-        key="mark_declined"
-        icon={<X aria-hidden />}
-        label={t("quotes.mark_declined", "Mark declined")}
-        onSelect={() => setStatus("declined", t("quotes.declined", "Quote marked declined"))}
-      />
-    ),
-    create_credit_note: (
-      <MenuItem
-        key="create_credit_note"
-        icon={<FileMinus aria-hidden />}
-        label={t("credit_notes.create", "Create credit note")}
-        onSelect={() =>
-          void run(
-            () => call<number>("create_credit_note", { invoice_id: id }),
-            t("credit_notes.created", "Credit note created"),
-            openEditor,
-          )
-        }
-      />
-    ),
-    to_draft: (
-      <MenuItem
-        key="to_draft"
-        icon={<Undo2 aria-hidden />}
-        label={t("documents.to_draft", "Revert to draft")}
-        onSelect={() => setStatus("draft", t("documents.reverted", "Moved back to draft"))}
-      />
-    ),
-    duplicate: (
-      <MenuItem
-        key="duplicate"
-        icon={<Copy aria-hidden />}
-        label={t("documents.duplicate", "Duplicate")}
-        onSelect={() =>
-          void run(
-            () => call<number>("duplicate_document", { id }),
-            t("documents.duplicated", "Duplicated"),
-            openEditor,
-          )
-        }
-      />
-    ),
-    void: (
-      <MenuItem
-        key="void"
-        danger
-        icon={<Ban aria-hidden />}
-        label={t("documents.void", "Void")}
-        onSelect={() => setConfirm("void")}
-      />
-    ),
-    delete: (
-      <MenuItem
-        key="delete"
-        danger
-        icon={<Trash2 aria-hidden />}
-        label={t("common.delete", "Delete")}
-        onSelect={() => setConfirm("delete")}
-      />
-    ),
+  // The More menu as one table: each item's icon, label and action; when it is shown is
+  // the offer's table.
+  const menuActions: Record<ViewMenuItem, MenuAction> = {
+    mark_sent: {
+      icon: Send,
+      label:
+        kind === "credit_note"
+          ? t("documents.finalise", "Finalise")
+          : t("documents.mark_sent", "Mark as sent"),
+      select: () => setStatus("sent", t("documents.marked_sent", "Marked as sent")),
+    },
+    send_reminder: {
+      icon: Mail,
+      label: t("documents.send_reminder", "Send payment reminder"),
+      select: () => setEmailSource({ kind: "document", id, reminder: true }),
+    },
+    mark_accepted: {
+      icon: Check,
+      label: t("quotes.mark_accepted", "Mark accepted"),
+      select: () => setStatus("accepted", t("quotes.accepted", "Quote marked accepted")),
+    },
+    mark_declined: {
+      icon: X,
+      label: t("quotes.mark_declined", "Mark declined"),
+      select: () => setStatus("declined", t("quotes.declined", "Quote marked declined")),
+    },
+    create_credit_note: {
+      icon: FileMinus,
+      label: t("credit_notes.create", "Create credit note"),
+      select: () =>
+        void run(
+          () => call<number>("create_credit_note", { invoice_id: id }),
+          t("credit_notes.created", "Credit note created"),
+          openEditor,
+        ),
+    },
+    to_draft: {
+      icon: Undo2,
+      label: t("documents.to_draft", "Revert to draft"),
+      select: () => setStatus("draft", t("documents.reverted", "Moved back to draft")),
+    },
+    duplicate: {
+      icon: Copy,
+      label: t("documents.duplicate", "Duplicate"),
+      select: () =>
+        void run(
+          () => call<number>("duplicate_document", { id }),
+          t("documents.duplicated", "Duplicated"),
+          openEditor,
+        ),
+    },
+    void: {
+      icon: Ban,
+      label: t("documents.void", "Void"),
+      danger: true,
+      select: () => setConfirm("void"),
+    },
+    delete: {
+      icon: Trash2,
+      label: t("common.delete", "Delete"),
+      danger: true,
+      select: () => setConfirm("delete"),
+    },
   };
 
   const confirmVoid = () => {
@@ -379,12 +336,20 @@ export function DocumentView({ id }: { id: number }) {
                 </Button>
               }
             >
-              {menu.map((item) => (
-                <Fragment key={item}>
-                  {item === afterDuplicate && <MenuSeparator />}
-                  {menuItems[item]}
-                </Fragment>
-              ))}
+              {menu.map((item) => {
+                const { icon: Icon, label, danger, select } = menuActions[item];
+                return (
+                  <Fragment key={item}>
+                    {item === afterDuplicate && <MenuSeparator />}
+                    <MenuItem
+                      icon={<Icon aria-hidden />}
+                      label={label}
+                      danger={danger}
+                      onSelect={select}
+                    />
+                  </Fragment>
+                );
+              })}
             </DropdownMenu>
           </>
         }
@@ -403,62 +368,7 @@ export function DocumentView({ id }: { id: number }) {
         </div>
 
         <div className="flex flex-col gap-4">
-          <Card>
-            <Fact label={t("documents.issue_date", "Issue date")}>
-              {formatDate(document.issue_date)}
-            </Fact>
-            {kind === "invoice" && (
-              <Fact label={t("documents.due_date", "Due date")}>
-                <span
-                  className={mergeClasses(
-                    document.display_status === "overdue" &&
-                      "font-medium text-red-600 dark:text-red-400",
-                  )}
-                >
-                  {formatDate(document.due_date)}
-                </span>
-              </Fact>
-            )}
-            {kind === "quote" && (
-              <Fact label={t("documents.valid_until", "Valid until")}>
-                {formatDate(document.valid_until)}
-              </Fact>
-            )}
-            {document.reference && (
-              <Fact label={t("common.reference", "Reference")}>
-                <span className="selectable">{document.reference}</span>
-              </Fact>
-            )}
-            <div className="my-2 border-t border-app" />
-            <Fact label={t("totals.total", "Total")}>
-              <span className="font-bold">{money(document.total)}</span>
-            </Fact>
-            {kind === "invoice" && document.paid_total > 0 && (
-              <Fact label={t("payments.paid", "Paid")}>{money(document.paid_total)}</Fact>
-            )}
-            {kind === "invoice" && document.credited_total > 0 && (
-              <Fact label={t("credit_notes.credited", "Credited")}>
-                {money(document.credited_total)}
-              </Fact>
-            )}
-            {kind === "invoice" && (
-              <Fact label={t("payments.balance_due", "Balance due")}>
-                <span
-                  className={mergeClasses(
-                    "font-bold",
-                    document.balance > 0 && "text-red-600 dark:text-red-400",
-                  )}
-                >
-                  {money(document.balance)}
-                </span>
-              </Fact>
-            )}
-            {kind === "credit_note" && (
-              <Fact label={t("credit_notes.remaining", "Remaining")}>
-                <span className="font-bold">{money(document.balance)}</span>
-              </Fact>
-            )}
-          </Card>
+          <FactsCard document={document} />
 
           {links.map(
             ([link, key]) =>
@@ -470,98 +380,26 @@ export function DocumentView({ id }: { id: number }) {
           )}
 
           {kind === "invoice" && (
-            <Card title={t("nav.payments", "Payments")} padded={false}>
-              {payments.length === 0 ? (
-                <p className="px-4 py-3 text-[13px] text-muted">
-                  {t("payments.none", "No payments yet.")}
-                </p>
-              ) : (
-                <ul>
-                  {payments.map((payment) => (
-                    <li key={payment.id} className="border-b border-app last:border-b-0">
-                      <button
-                        type="button"
-                        data-testid="payment-row"
-                        onClick={() => {
-                          setEditedPayment(payment);
-                          setPaymentOpen(true);
-                        }}
-                        className="flex w-full items-center justify-between gap-3 px-4 py-2.5 text-left text-[13px] hover:bg-[var(--surface-2)]"
-                      >
-                        <span className="min-w-0">
-                          <span className="block">{formatDate(payment.date)}</span>
-                          {(payment.method || payment.reference) && (
-                            <span className="block truncate text-[12px] text-muted">
-                              {[
-                                payment.method ? methodLabel(t, payment.method) : "",
-                                payment.reference ?? "",
-                              ]
-                                .filter((part) => part !== "")
-                                .join(" · ")}
-                            </span>
-                          )}
-                        </span>
-                        <span className="tabular font-medium">{money(payment.amount)}</span>
-                      </button>
-                    </li>
-                  ))}
-                </ul>
-              )}
-            </Card>
+            <PaymentsCard
+              payments={payments}
+              currency={currency}
+              onEdit={(payment) => {
+                setEditedPayment(payment);
+                setPaymentOpen(true);
+              }}
+            />
           )}
 
-          {credits.length > 0 && (
-            <Card title={t("credit_notes.applications", "Credits applied")} padded={false}>
-              <ul>
-                {credits.map((credit) => {
-                  const otherId = kind === "invoice" ? credit.credit_note_id : credit.invoice_id;
-                  const otherNumber =
-                    kind === "invoice" ? credit.credit_note_number : credit.invoice_number;
-                  return (
-                    <li
-                      key={credit.id}
-                      className="flex items-center justify-between gap-3 border-b border-app px-4 py-2.5 text-[13px] last:border-b-0"
-                    >
-                      <span className="min-w-0">
-                        <DocumentLink to={otherId}>{otherNumber}</DocumentLink>
-                        <span className="block text-[12px] text-muted">
-                          {formatDate(credit.date)}
-                        </span>
-                      </span>
-                      <span className="flex items-center gap-1">
-                        <span className="tabular font-medium">{money(credit.amount)}</span>
-                        <IconButton
-                          label={t("common.remove", "Remove")}
-                          icon={<X />}
-                          onClick={() =>
-                            void run(
-                              () => call("remove_credit_application", { id: credit.id }),
-                              null,
-                            )
-                          }
-                        />
-                      </span>
-                    </li>
-                  );
-                })}
-              </ul>
-            </Card>
-          )}
+          <CreditsCard
+            kind={kind}
+            credits={credits}
+            currency={currency}
+            onRemove={(credit) =>
+              void run(() => call("remove_credit_application", { id: credit }), null)
+            }
+          />
 
-          {activity.length > 0 && (
-            <Card title={t("documents.activity", "Activity")}>
-              <ol className="flex flex-col gap-2.5" data-testid="activity">
-                {activity.map((entry, index) => (
-                  <li key={index} className="text-[13px]">
-                    <span className="block">{activityLabel(t, entry)}</span>
-                    <span className="block text-[11px] text-muted">
-                      {formatTimestamp(entry.at)}
-                    </span>
-                  </li>
-                ))}
-              </ol>
-            </Card>
-          )}
+          <ActivityCard entries={activity} />
         </div>
       </div>
 
