@@ -7,8 +7,6 @@ import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { Checkbox } from "../../components/Checkbox";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
-import { CurrencySelect } from "../../components/CurrencySelect";
-import { DocumentLanguageSelect } from "../../components/DocumentLanguageSelect";
 import { Field } from "../../components/Field";
 import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
@@ -17,7 +15,6 @@ import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
 import { Select } from "../../components/Select";
 import { Table, TableCell, TableRow } from "../../components/Table";
-import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
@@ -26,6 +23,7 @@ import { formatDate, formatMoney } from "../../lib/format";
 import { readsAsWholeNumber } from "../../lib/wholeNumber";
 import type { Customer } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
+import { DocumentNotesFields, DocumentTermsFields } from "../documents/editor/DocumentTermsFields";
 import { useShownCustomer } from "../documents/editor/useShownCustomer";
 import { LineRows } from "../documents/editor/LineRows";
 import type { DocumentForm, EditorLine } from "../documents/editor/lines";
@@ -117,10 +115,6 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
     value: schedule[member],
     onChange: (event: { target: { value: string } }) =>
       setSchedule({ [member]: event.target.value }),
-  });
-  const formText = (member: "reference" | "price_mode" | "notes" | "terms") => ({
-    value: form[member],
-    onChange: (event: { target: { value: string } }) => setForm({ [member]: event.target.value }),
   });
 
   const run = async (which: "save" | "active" | "delete", action: () => Promise<void>) => {
@@ -315,33 +309,11 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
 
         <Card title={t("recurring.template", "Invoice template")}>
           <div className="grid grid-cols-12 gap-x-4 gap-y-3">
-            <Field label={t("common.currency", "Currency")} className="col-span-6 md:col-span-3">
-              <CurrencySelect
-                value={form.currency}
-                onChange={(currency) => setForm({ currency })}
-              />
-            </Field>
-            <Field
-              label={t("customers.language", "Document language")}
-              className="col-span-6 md:col-span-3"
-            >
-              <DocumentLanguageSelect
-                value={form.language}
-                onChange={(language) => setForm({ language })}
-              />
-            </Field>
-            <Field
-              label={t("documents.reference", "Reference / PO number")}
-              className="col-span-6 md:col-span-3"
-            >
-              <Input {...formText("reference")} />
-            </Field>
-            <Field label={t("documents.prices", "Prices are")} className="col-span-6 md:col-span-3">
-              <Select {...formText("price_mode")}>
-                <option value="exclusive">{t("documents.tax_exclusive", "Tax exclusive")}</option>
-                <option value="inclusive">{t("documents.tax_inclusive", "Tax inclusive")}</option>
-              </Select>
-            </Field>
+            <DocumentTermsFields
+              form={form}
+              onChange={setForm}
+              fieldClassName="col-span-6 md:col-span-3"
+            />
           </div>
           <div className="mt-4">
             <LineRows
@@ -363,12 +335,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             />
           </div>
           <div className="mt-4 grid grid-cols-1 gap-4 md:grid-cols-2">
-            <Field label={t("documents.notes", "Notes to customer")}>
-              <Textarea rows={2} {...formText("notes")} />
-            </Field>
-            <Field label={t("documents.terms_conditions", "Terms & conditions")}>
-              <Textarea rows={2} {...formText("terms")} />
-            </Field>
+            <DocumentNotesFields form={form} onChange={setForm} rows={2} />
           </div>
         </Card>
 

@@ -6,8 +6,6 @@ import { BackLink } from "../../../components/BackLink";
 import { Button } from "../../../components/Button";
 import { Card } from "../../../components/Card";
 import { Checkbox } from "../../../components/Checkbox";
-import { CurrencySelect } from "../../../components/CurrencySelect";
-import { DocumentLanguageSelect } from "../../../components/DocumentLanguageSelect";
 import { Field, FieldRow } from "../../../components/Field";
 import { Input } from "../../../components/Input";
 import { DateField } from "../../../components/DateField";
@@ -15,7 +13,6 @@ import { kindLabel } from "../../../components/kindLabel";
 import { LoadingBlock } from "../../../components/LoadingBlock";
 import { PageHeader } from "../../../components/PageHeader";
 import { Select } from "../../../components/Select";
-import { Textarea } from "../../../components/Textarea";
 import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
@@ -25,6 +22,7 @@ import { formatMoney } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import type { Customer } from "../../customers/customer";
 import type { TaxRate } from "../../items/item";
+import { DocumentNotesFields, DocumentTermsFields } from "./DocumentTermsFields";
 import { CustomerPicker } from "./CustomerPicker";
 import {
   applyTermShortcut,
@@ -302,33 +300,11 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
           {optionsOpen && (
             <div className="mt-3 flex flex-col gap-3 rounded-lg bg-[var(--surface-2)] p-4">
               <FieldRow className="grid-cols-1 md:grid-cols-3">
-                {shownKind !== "credit_note" && (
-                  <Field label={t("documents.reference", "Reference / PO number")}>
-                    <Input {...text("reference")} />
-                  </Field>
-                )}
-                <Field label={t("common.currency", "Currency")}>
-                  <CurrencySelect
-                    value={form.currency}
-                    onChange={(currency) => setForm({ currency })}
-                  />
-                </Field>
-                <Field label={t("customers.language", "Document language")}>
-                  <DocumentLanguageSelect
-                    value={form.language}
-                    onChange={(language) => setForm({ language })}
-                  />
-                </Field>
-                <Field label={t("documents.prices", "Prices are")}>
-                  <Select {...text("price_mode")}>
-                    <option value="exclusive">
-                      {t("documents.tax_exclusive", "Tax exclusive")}
-                    </option>
-                    <option value="inclusive">
-                      {t("documents.tax_inclusive", "Tax inclusive")}
-                    </option>
-                  </Select>
-                </Field>
+                <DocumentTermsFields
+                  form={form}
+                  onChange={setForm}
+                  reference={shownKind !== "credit_note"}
+                />
                 <Field label={t("documents.design", "Design")}>
                   <Select {...text("theme")}>
                     <option value="">{t("documents.default_design", "Default")}</option>
@@ -381,15 +357,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
 
         <Card>
           <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
-            <Field
-              label={t("documents.notes", "Notes to customer")}
-              hint={t("documents.notes_hint", "Shown on the PDF")}
-            >
-              <Textarea rows={3} {...text("notes")} />
-            </Field>
-            <Field label={t("documents.terms_conditions", "Terms & conditions")}>
-              <Textarea rows={3} {...text("terms")} />
-            </Field>
+            <DocumentNotesFields form={form} onChange={setForm} rows={3} />
             <Field
               label={t("documents.footer", "Footer")}
               hint={t(
