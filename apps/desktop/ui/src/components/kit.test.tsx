@@ -15,9 +15,9 @@ import { Button } from "./Button";
 import { Card, ListCard } from "./Card";
 import { Checkbox } from "./Checkbox";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { CountrySelect } from "./CountrySelect";
+import { CountrySelect } from "./app/CountrySelect";
 import { EmptyState } from "./EmptyState";
-import { ExportButton } from "./ExportButton";
+import { ExportButton } from "./app/ExportButton";
 import { IconButton } from "./IconButton";
 import { Field, type FieldProps } from "./Field";
 import { Input } from "./Input";
@@ -37,6 +37,24 @@ import { Textarea } from "./Textarea";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
 afterEach(cleanup);
+
+// The primitives beside this file know nothing of the program: pieces that read the
+// active business, the router or the command cache live in app/.
+const PRIMITIVES = import.meta.glob<string>(["./*.{ts,tsx}", "!./*.test.{ts,tsx}"], {
+  query: "?raw",
+  import: "default",
+  eager: true,
+});
+
+describe("the kit's primitives", () => {
+  it("import nothing of the program's state, router or commands", () => {
+    const reaching = Object.entries(PRIMITIVES)
+      .filter(([, text]) => /from\s+["'](\.\.\/core\/|\.\/app\/|\.\.\/screens\/)/.test(text))
+      .map(([file]) => file);
+    expect(Object.keys(PRIMITIVES).length).toBeGreaterThan(20);
+    expect(reaching).toEqual([]);
+  });
+});
 
 describe("Button", () => {
   it("does not submit the form it stands in", () => {

@@ -1,12 +1,12 @@
 import { counted } from "../../i18n";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { AddressFields } from "../../components/AddressFields";
+import { AddressFields } from "../../components/app/AddressFields";
 import { toast } from "sonner";
 import { Button } from "../../components/Button";
 import { Checkbox } from "../../components/Checkbox";
-import { CurrencySelect } from "../../components/CurrencySelect";
-import { DocumentLanguageSelect } from "../../components/DocumentLanguageSelect";
+import { CurrencySelect } from "../../components/app/CurrencySelect";
+import { DocumentLanguageSelect } from "../../components/app/DocumentLanguageSelect";
 import { Field, FieldRow } from "../../components/Field";
 import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";

@@ -5,7 +5,7 @@ import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
 import { DataTable, TruncatedText, type DataColumn } from "../../components/DataTable";
 import { EmptyState } from "../../components/EmptyState";
-import { ExportButton } from "../../components/ExportButton";
+import { ExportButton } from "../../components/app/ExportButton";
 import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";

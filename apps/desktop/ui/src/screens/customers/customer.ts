@@ -1,4 +1,4 @@
-import { ADDRESS_PARTS, type AddressPart } from "../../components/AddressFields";
+import { ADDRESS_PARTS, type AddressPart } from "../../components/app/AddressFields";
 import type { Business } from "../../core/types";
 
 // A customer row as list_customers and get_customer give it, as far as the screens read it.

@@ -12,7 +12,7 @@ import { Select } from "../../components/Select";
 import { StatCard } from "../../components/StatCard";
 import { StatusBadge } from "../../components/StatusBadge";
 import { Table, TableCell, TableRow } from "../../components/Table";
-import { useBusinessCurrency } from "../../components/useBusinessCurrency";
+import { useBusinessCurrency } from "../../components/app/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";

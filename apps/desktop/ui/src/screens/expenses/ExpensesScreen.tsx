@@ -2,7 +2,7 @@ import { Paperclip, Plus, Receipt, Tags } from "lucide-react";
 import { useCallback, useDeferredValue, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
-import { ExportButton } from "../../components/ExportButton";
+import { ExportButton } from "../../components/app/ExportButton";
 import { ListCard } from "../../components/Card";
 import { DataTable, TruncatedText, type DataColumn } from "../../components/DataTable";
 import { CurrencyTotals } from "../../components/CurrencyTotals";

@@ -7,7 +7,7 @@ import { Field, FieldRow } from "../../components/Field";
 import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
 import { Textarea } from "../../components/Textarea";
-import { useBusinessCurrency } from "../../components/useBusinessCurrency";
+import { useBusinessCurrency } from "../../components/app/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";

@@ -10,7 +10,7 @@ import { EmptyState } from "../../components/EmptyState";
 import { IconButton } from "../../components/IconButton";
 import { PageHeader } from "../../components/PageHeader";
 import { SearchInput } from "../../components/SearchInput";
-import { useBusinessCurrency } from "../../components/useBusinessCurrency";
+import { useBusinessCurrency } from "../../components/app/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";

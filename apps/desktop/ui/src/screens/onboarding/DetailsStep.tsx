@@ -1,9 +1,9 @@
 import { ArrowRight } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { AddressFields, businessAddressMember } from "../../components/AddressFields";
+import { AddressFields, businessAddressMember } from "../../components/app/AddressFields";
 import { Button } from "../../components/Button";
-import { CountrySelect } from "../../components/CountrySelect";
-import { CurrencySelect } from "../../components/CurrencySelect";
+import { CountrySelect } from "../../components/app/CountrySelect";
+import { CurrencySelect } from "../../components/app/CurrencySelect";
 import { Field, FieldRow } from "../../components/Field";
 import { Input } from "../../components/Input";
 import { Select } from "../../components/Select";

@@ -2,7 +2,7 @@ import { ArrowRight, ShieldCheck, WifiOff, type LucideIcon } from "lucide-react"
 import { useTranslation } from "react-i18next";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
-import { CountrySelect } from "../../components/CountrySelect";
+import { CountrySelect } from "../../components/app/CountrySelect";
 import { Field } from "../../components/Field";
 import { Select } from "../../components/Select";
 import type { CountryPreset } from "../../core/types";

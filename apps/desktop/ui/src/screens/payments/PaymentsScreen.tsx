@@ -1,9 +1,9 @@
 import { Wallet } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ExportButton } from "../../components/ExportButton";
+import { ExportButton } from "../../components/app/ExportButton";
 import { CurrencyTotals } from "../../components/CurrencyTotals";
-import { DateRangeFields } from "../../components/DateRangeFields";
+import { DateRangeFields } from "../../components/app/DateRangeFields";
 import { ListCard } from "../../components/Card";
 import { DataTable, type DataColumn } from "../../components/DataTable";
 import { EmptyState } from "../../components/EmptyState";

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
-import { CountrySelect } from "../../components/CountrySelect";
+import { CountrySelect } from "../../components/app/CountrySelect";
 import { Field, FieldRow } from "../../components/Field";
 import { IconButton } from "../../components/IconButton";
 import { LoadingBlock } from "../../components/LoadingBlock";

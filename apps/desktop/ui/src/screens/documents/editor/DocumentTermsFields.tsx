@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
-import { CurrencySelect } from "../../../components/CurrencySelect";
-import { DocumentLanguageSelect } from "../../../components/DocumentLanguageSelect";
+import { CurrencySelect } from "../../../components/app/CurrencySelect";
+import { DocumentLanguageSelect } from "../../../components/app/DocumentLanguageSelect";
 import { Field } from "../../../components/Field";
 import { Input } from "../../../components/Input";
 import { Select } from "../../../components/Select";

@@ -17,7 +17,7 @@ import {
 import { Fragment, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { BackLink } from "../../../components/BackLink";
+import { BackLink } from "../../../components/app/BackLink";
 import { Button } from "../../../components/Button";
 import { Card } from "../../../components/Card";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";

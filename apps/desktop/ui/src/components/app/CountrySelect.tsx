@@ -1,8 +1,8 @@
 import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
-import { useApp } from "../core/AppProvider";
-import { countryName } from "../lib/displayNames";
-import { Select, type CodeSelectProps } from "./Select";
+import { useApp } from "../../core/AppProvider";
+import { countryName } from "../../lib/displayNames";
+import { Select, type CodeSelectProps } from "../Select";
 
 export interface CountrySelectProps extends CodeSelectProps {
   allowEmpty?: boolean;

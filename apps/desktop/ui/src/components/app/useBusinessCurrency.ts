@@ -1,4 +1,4 @@
-import { useApp } from "../core/AppProvider";
+import { useApp } from "../../core/AppProvider";
 
 export function useBusinessCurrency(): string {
   const { business } = useApp();

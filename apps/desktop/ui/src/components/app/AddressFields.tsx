@@ -1,8 +1,8 @@
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { CountrySelect } from "./CountrySelect";
-import { Field, FieldRow } from "./Field";
-import { Input } from "./Input";
+import { Field, FieldRow } from "../Field";
+import { Input } from "../Input";
 
 export const ADDRESS_PARTS = [
   "line1",

@@ -1,7 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { renderScreen, resetScreen } from "../test/screen";
+import { renderScreen, resetScreen } from "../../test/screen";
 import { AddressFields, type AddressPart } from "./AddressFields";
 
 afterEach(resetScreen);

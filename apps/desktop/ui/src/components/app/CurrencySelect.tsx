@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
-import { useApp } from "../core/AppProvider";
-import { currencyName } from "../lib/displayNames";
-import { Select, type CodeSelectProps } from "./Select";
+import { useApp } from "../../core/AppProvider";
+import { currencyName } from "../../lib/displayNames";
+import { Select, type CodeSelectProps } from "../Select";
 
 export function CurrencySelect({ value, onChange, ...rest }: CodeSelectProps) {
   const { ref } = useApp();

@@ -1,7 +1,7 @@
 import { ArrowLeft } from "lucide-react";
 import type { ButtonHTMLAttributes, ReactNode } from "react";
-import { goBack } from "../core/router";
-import { mergeClasses } from "../lib/mergeClasses";
+import { goBack } from "../../core/router";
+import { mergeClasses } from "../../lib/mergeClasses";
 
 export interface BackLinkProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   label: ReactNode;

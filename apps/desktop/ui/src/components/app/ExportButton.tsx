@@ -1,7 +1,7 @@
 import { Download } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { exportCsv, type CsvExport } from "../core/exportCsv";
-import { Button } from "./Button";
+import { exportCsv, type CsvExport } from "../../core/exportCsv";
+import { Button } from "../Button";
 
 export interface ExportButtonProps extends CsvExport {
   disabled?: boolean;

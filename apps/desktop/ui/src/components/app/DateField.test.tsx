@@ -1,12 +1,12 @@
 import { fireEvent, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installBridge } from "../test/fakeBridge";
-import { boot, business, REF } from "../test/fixtures";
-import { renderInApp } from "../test/render";
-import { resetScreen } from "../test/screen";
+import { installBridge } from "../../test/fakeBridge";
+import { boot, business, REF } from "../../test/fixtures";
+import { renderInApp } from "../../test/render";
+import { resetScreen } from "../../test/screen";
 import { DateField } from "./DateField";
-import { Field } from "./Field";
+import { Field } from "../Field";
 
 afterEach(resetScreen);
 

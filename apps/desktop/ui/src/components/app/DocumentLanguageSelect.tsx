@@ -1,5 +1,5 @@
-import { useApp } from "../core/AppProvider";
-import { Select, type CodeSelectProps } from "./Select";
+import { useApp } from "../../core/AppProvider";
+import { Select, type CodeSelectProps } from "../Select";
 
 export function DocumentLanguageSelect({ value, onChange, ...rest }: CodeSelectProps) {
   const { ref } = useApp();

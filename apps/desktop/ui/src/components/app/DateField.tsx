@@ -5,11 +5,11 @@ import { DayPicker } from "react-day-picker";
 import { de, enUS, es, fr, pt } from "react-day-picker/locale";
 import "react-day-picker/style.css";
 import { useTranslation } from "react-i18next";
-import { useApp } from "../core/AppProvider";
-import type { Business, ReferenceData } from "../core/types";
-import { datePatternPlaceholder, formatDatePattern, parseDatePattern } from "../lib/datePattern";
-import { mergeClasses } from "../lib/mergeClasses";
-import { Input, type InputProps } from "./Input";
+import { useApp } from "../../core/AppProvider";
+import type { Business, ReferenceData } from "../../core/types";
+import { datePatternPlaceholder, formatDatePattern, parseDatePattern } from "../../lib/datePattern";
+import { mergeClasses } from "../../lib/mergeClasses";
+import { Input, type InputProps } from "../Input";
 
 // Only the interface's five languages: every other locale would weigh on the page's script.
 const CALENDAR_LOCALES = { en: enUS, es, pt, fr, de };

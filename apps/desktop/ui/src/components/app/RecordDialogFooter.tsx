@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { useApp } from "../core/AppProvider";
-import { invalidateAllQueries } from "../core/queries";
-import { Button } from "./Button";
+import { useApp } from "../../core/AppProvider";
+import { invalidateAllQueries } from "../../core/queries";
+import { Button } from "../Button";
 
 export type RecordAction = "save" | "delete";
 
