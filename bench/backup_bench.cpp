@@ -16,8 +16,8 @@
 #include <fmt/format.h>
 
 #include "data/large_business.hpp"
-#include "tv_app/commands/system/archive.hpp"
-#include "tv_app/commands/system/restore.hpp"
+#include "tv_app/services/backup.hpp"
+#include "tv_app/services/restore.hpp"
 #include "tv_app/state.hpp"
 
 namespace {
@@ -84,7 +84,7 @@ void BM_BackupLargeBusiness(benchmark::State& state) {
     const fs::path folder = w.root / "backups";
     std::uintmax_t size = 0;
     for (auto _ : state) {
-        auto archive = commands::system::write_backup_archive(*w.state, folder);
+        auto archive = services::write_backup_archive(*w.state, folder);
         if (!archive) {
             state.SkipWithError(archive.error().display().c_str());
             return;
@@ -103,13 +103,13 @@ BENCHMARK(BM_BackupLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RestoreLargeBusiness(benchmark::State& state) {
     Workspace& w = workspace();
-    auto archive = commands::system::write_backup_archive(*w.state, w.root / "source");
+    auto archive = services::write_backup_archive(*w.state, w.root / "source");
     if (!archive) {
         state.SkipWithError(archive.error().display().c_str());
         return;
     }
     for (auto _ : state) {
-        auto safety = commands::system::restore_from_archive(*w.state, *archive);
+        auto safety = services::restore_from_archive(*w.state, *archive);
         if (!safety) {
             state.SkipWithError(safety.error().display().c_str());
             return;
@@ -173,7 +173,7 @@ SixtyMegabytes& sixty_megabytes() {
         }
         made.data_bytes = bytes;
         made.state = std::make_shared<state::AppState>(data, std::move(*db));
-        auto archive = commands::system::write_backup_archive(*made.state, made.root / "source");
+        auto archive = services::write_backup_archive(*made.state, made.root / "source");
         if (!archive) {
             std::fprintf(stderr, "writing the archive failed: %s\n",
                          archive.error().display().c_str());
@@ -191,7 +191,7 @@ SixtyMegabytes& sixty_megabytes() {
 void BM_Restore60MBDataFolder(benchmark::State& state) {
     SixtyMegabytes& w = sixty_megabytes();
     for (auto _ : state) {
-        auto safety = commands::system::restore_from_archive(*w.state, w.archive);
+        auto safety = services::restore_from_archive(*w.state, w.archive);
         if (!safety) {
             state.SkipWithError(safety.error().display().c_str());
             return;

@@ -17,7 +17,7 @@
 #include "app_bench.hpp"
 #include "data/large_business.hpp"
 #include "smtp_test_server.hpp"
-#include "tv_app/commands/output/email.hpp"
+#include "tv_app/services/email.hpp"
 #include "tv_app/state.hpp"
 #include "tv_certs/root_certificates.hpp"
 #include "tv_db/document_reads.hpp"
@@ -82,8 +82,8 @@ tv_mail::OutgoingEmail email_of(const nlohmann::json& draft, std::vector<std::ui
 }
 
 nlohmann::json compose(std::int64_t id) {
-    auto draft = commands::output::compose_document_email(large_business(), LARGE_BUSINESS_ID, id,
-                                                          std::nullopt);
+    auto draft =
+        services::compose_document_email(large_business(), LARGE_BUSINESS_ID, id, std::nullopt);
     if (!draft)
         tv_bench::fail("compose_document_email failed", draft.error().display());
     return std::move(*draft);

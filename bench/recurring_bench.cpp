@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_bench.hpp"
-#include "tv_app/scheduler/recurring.hpp"
+#include "tv_app/services/recurring.hpp"
 #include "tv_core/date.hpp"
 #include "tv_db/recurring.hpp"
 #include "tv_db/transaction.hpp"
@@ -117,12 +117,12 @@ BENCHMARK(BM_ListRecurring)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_RunIssuing1001(benchmark::State& state) {
     const auto& app = host();
     const tv_core::Date start = *tv_core::today().add_days(-7 * 1000);
-    const scheduler::DocumentEmail no_email{
+    const services::DocumentEmail no_email{
         [](state::AppState&, std::int64_t, std::int64_t) -> std::expected<json, AppError> {
             return json::object();
         },
         [](state::AppState&, std::int64_t, std::int64_t,
-           const scheduler::AutoEmail&) -> std::expected<void, AppError> { return {}; }};
+           const services::AutoEmail&) -> std::expected<void, AppError> { return {}; }};
     Clock::duration longest{};
     int n = LISTED_PROFILES;
     for (auto _ : state) {
@@ -141,7 +141,7 @@ void BM_RunIssuing1001(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        auto issued = scheduler::run_due_recurring(*app, no_email);
+        auto issued = services::run_due_recurring(*app, no_email);
 
         state.PauseTiming();
         if (!issued || *issued != 1001) {

@@ -21,9 +21,9 @@
 #include "check.hpp"
 #include "snapshot.hpp"
 #include "test_host.hpp"
-#include "tv_app/commands/system/restore.hpp"
-#include "tv_app/commands/system/zip_archive.hpp"
 #include "tv_app/lib.hpp"
+#include "tv_app/services/restore.hpp"
+#include "tv_app/services/zip_archive.hpp"
 #include "tv_app/state.hpp"
 #include "tv_db/rows.hpp"
 
@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using fuzz_support::copy_database;
 using fuzz_support::Snapshot;
-namespace sys = commands::system;
+namespace sys = services;
 using nlohmann::json;
 
 // The bytes one entry may hold here; the seeds are far smaller.

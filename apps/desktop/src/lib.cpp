@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
-#include "tv_app/commands/system/archive.hpp"
-#include "tv_app/commands/system/restore.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
+#include "tv_app/services/backup.hpp"
+#include "tv_app/services/restore.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
@@ -116,7 +116,7 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     tv_db::SharedConnection db(std::move(*opened));
     // A restore that a kill or a power cut interrupted is finished or undone
     // before anything reads the data.
-    if (auto settled = commands::system::settle_unfinished_restore(data_dir, db); !settled)
+    if (auto settled = services::settle_unfinished_restore(data_dir, db); !settled)
         return std::unexpected("Could not finish the interrupted restore: " +
                                settled.error().display());
     return std::make_shared<state::AppState>(data_dir, std::move(db));
@@ -140,7 +140,7 @@ std::expected<void, std::string> setup_app(const SetupHost& host) {
 }
 
 void shutdown() {
-    commands::system::stop_backups();
+    services::stop_backups();
     scheduler::stop();
 }
 

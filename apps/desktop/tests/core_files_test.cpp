@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include "core_fixture.hpp"
 
-#include "tv_app/commands/core/files.hpp"
+#include "tv_app/services/files.hpp"
 
 namespace core_test {
 namespace {
@@ -29,7 +29,7 @@ TEST_F(FileCommands, DataFilePathRefusesWhatCouldLeaveTheFilesFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rel);
-        const auto path = commands::core::data_file_path(data_dir(), c.rel);
+        const auto path = services::data_file_path(data_dir(), c.rel);
         EXPECT_EQ(path.has_value(), c.found);
         if (path) {
             EXPECT_EQ(*path, data_dir() / "files" / c.rel);

@@ -9,8 +9,8 @@
 
 #include "test_host.hpp"
 #include "tv_app/commands/table.hpp"
-#include "tv_app/commands/workers.hpp"
 #include "tv_app/devbridge/dev_report.hpp"
+#include "tv_app/services/workers.hpp"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(DevReport, AWaiterThatHasGoneAwayDropsTheValue) {
 }
 
 TEST(WorkQueue, OneThreadRunsJobsInTheOrderPosted) {
-    commands::WorkQueue queue(1);
+    services::WorkQueue queue(1);
     std::vector<int> order;
     std::promise<void> done;
     for (int i = 0; i < 50; ++i)
@@ -85,7 +85,7 @@ TEST(WorkQueue, OneThreadRunsJobsInTheOrderPosted) {
 
 TEST(WorkQueue, PoolRunsTasksAlongsideEachOther) {
     // Two jobs that each wait for the other finish only when they run at once.
-    commands::WorkQueue pool(2);
+    services::WorkQueue pool(2);
     std::latch both(2);
     std::promise<void> a, b;
     pool.post([&] {

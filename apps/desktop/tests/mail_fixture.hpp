@@ -8,7 +8,7 @@
 #include "docs_fixture.hpp"
 #include "keyring_session.hpp"
 #include "smtp_test_server.hpp"
-#include "tv_app/commands/output/secret_store.hpp"
+#include "tv_app/services/secret_store.hpp"
 #include "tv_certs/root_certificates.hpp"
 
 namespace mail_test {
@@ -46,7 +46,7 @@ class MailTest : public docs_test::DocsTest {
         // Every test's businesses start again at id 1: forget what an earlier
         // test of this process stored for them.
         for (std::int64_t id = 0; id <= 4; ++id)
-            if (auto entry = commands::output::smtp_password_entry(id))
+            if (auto entry = services::smtp_password_entry(id))
                 static_cast<void>(entry->delete_credential());
         ok("save_customer", {{"business_id", business_},
                              {"id", customer_},

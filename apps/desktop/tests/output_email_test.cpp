@@ -11,7 +11,7 @@
 #include "mail_fixture.hpp"
 #include "mime_reader.hpp"
 
-#include "tv_app/commands/output/email.hpp"
+#include "tv_app/services/email.hpp"
 #include "tv_core/base64.hpp"
 #include "tv_mail/smtp.hpp"
 
@@ -34,8 +34,8 @@ class EmailTemplates : public MailTest {
             "ON CONFLICT(business_id, key) DO UPDATE SET value=excluded.value",
             {business_, value});
     }
-    commands::output::EmailTexts texts(const std::string& kind) {
-        return commands::output::email_template(*state_, business_, kind);
+    services::EmailTexts texts(const std::string& kind) {
+        return services::email_template(*state_, business_, kind);
     }
 };
 

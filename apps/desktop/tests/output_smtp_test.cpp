@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "mail_fixture.hpp"
-#include "tv_app/commands/output/smtp.hpp"
+#include "tv_app/services/secret_store.hpp"
+#include "tv_app/services/smtp_settings.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ class SmtpSettings : public MailTest {
             "ON CONFLICT(business_id, key) DO UPDATE SET value=excluded.value",
             {business_, key, value});
     }
-    std::string password() { return commands::output::load_smtp_password(*state_, business_); }
+    std::string password() { return services::load_smtp_password(*state_, business_); }
 };
 
 TEST_F(SmtpSettings, SenderAddressNeedsAnAtSignAndNothingElseIsChecked) {
@@ -118,12 +119,12 @@ TEST_F(SmtpSettings, PasswordGoesToTheStoreNeverToTheDatabase) {
     EXPECT_EQ(password(), "pa ss\u00e9");
     EXPECT_EQ(whole_database().find("pa ss"), std::string::npos);
     // The store's own copy, as another program of the desktop would find it.
-    auto entry = commands::output::smtp_password_entry(business_);
+    auto entry = services::smtp_password_entry(business_);
     ASSERT_TRUE(entry) << entry.error();
     EXPECT_EQ(entry->user(), "smtp-" + std::to_string(business_));
     EXPECT_EQ(entry->get_password(), "pa ss\u00e9");
     // Another business has its own entry.
-    EXPECT_EQ(commands::output::load_smtp_password(*state_, business_ + 1), "");
+    EXPECT_EQ(services::load_smtp_password(*state_, business_ + 1), "");
 }
 
 TEST_F(SmtpSettings, PasswordSourcesInOrder) {
@@ -139,7 +140,7 @@ TEST_F(SmtpSettings, PasswordSourcesInOrder) {
     state_->transient_smtp_passwords.put(business_, "transient");
     EXPECT_EQ(password(), "transient");
     // ...and the secret store before both.
-    auto entry = commands::output::smtp_password_entry(business_);
+    auto entry = services::smtp_password_entry(business_);
     ASSERT_TRUE(entry);
     ASSERT_TRUE(entry->set_password("kept"));
     EXPECT_EQ(password(), "kept");

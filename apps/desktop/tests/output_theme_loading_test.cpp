@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.hpp"
-#include "tv_app/commands/output/theme_loading.hpp"
+#include "tv_app/services/theme_loading.hpp"
 
 namespace {
 
@@ -25,10 +25,10 @@ class ThemeLoading : public tv_test::CommandTest {
 };
 
 TEST_F(ThemeLoading, StoredThemeIsReadOrFallsBackToTheDefaultWhole) {
-    EXPECT_EQ(commands::output::load_theme(*state_, business_), ThemeConfig{});
+    EXPECT_EQ(services::load_theme(*state_, business_), ThemeConfig{});
 
     store_theme(R"({"theme":"modern","size":30,"not_a_field":1})");
-    const ThemeConfig read = commands::output::load_theme(*state_, business_);
+    const ThemeConfig read = services::load_theme(*state_, business_);
     EXPECT_EQ(read.theme, "modern");
     EXPECT_EQ(read.size, 30);  // clamped only when rendering
     EXPECT_EQ(read.primary, ThemeConfig{}.primary);
@@ -36,7 +36,7 @@ TEST_F(ThemeLoading, StoredThemeIsReadOrFallsBackToTheDefaultWhole) {
     for (const char* unreadable :
          {R"({"theme":"modern","primary":null})", "\"modern\"", "not json"}) {
         store_theme(unreadable);
-        EXPECT_EQ(commands::output::load_theme(*state_, business_), ThemeConfig{}) << unreadable;
+        EXPECT_EQ(services::load_theme(*state_, business_), ThemeConfig{}) << unreadable;
     }
 }
 
@@ -47,7 +47,7 @@ TEST_F(ThemeLoading, LogoBytesComeOnlyFromAReadableFileUnderFiles) {
     tv_test::write_file(outside() / "outside.png", "secret");
 
     const auto logo = [&](json path) {
-        return commands::output::load_logo(data_dir(), {{"logo_path", path}});
+        return services::load_logo(data_dir(), {{"logo_path", path}});
     };
     const auto bytes = logo("logos/mark.png");
     ASSERT_TRUE(bytes);
@@ -59,7 +59,7 @@ TEST_F(ThemeLoading, LogoBytesComeOnlyFromAReadableFileUnderFiles) {
          {json(nullptr), json(7), json(""), json("logos/missing.png"), json("logos/folder.png"),
           json("../../outside.png"), json((outside() / "outside.png").string())})
         EXPECT_FALSE(logo(refused)) << refused;
-    EXPECT_FALSE(commands::output::load_logo(data_dir(), json::object()));
+    EXPECT_FALSE(services::load_logo(data_dir(), json::object()));
 }
 
 }  // namespace

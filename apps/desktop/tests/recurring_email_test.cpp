@@ -7,8 +7,8 @@
 
 #include "mail_fixture.hpp"
 #include "mime_reader.hpp"
-#include "tv_app/commands/system/backup_config.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
+#include "tv_app/services/backup_config.hpp"
 #include "tv_core/date.hpp"
 #include "tv_mail/smtp.hpp"
 
@@ -103,11 +103,11 @@ TEST_F(RecurringEmail, ASilentServerEndsTheSendAndTheBackupStillRuns) {
     SmtpTestServer silent({.silent_after_data = true});
     save_smtp(smtp_config(silent));
     const std::int64_t profile = sending_profile(tv_core::today().to_string());
-    commands::system::BackupConfig backups;
+    services::BackupConfig backups;
     backups.enabled = true;
     backups.folder = (outside() / "backups").string();
     std::filesystem::create_directories(backups.folder);
-    ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, backups));
+    ASSERT_TRUE(state_->db.run(services::store_backup_config, backups));
 
     std::size_t pauses = 0;
     scheduler::run_cycles(*app_, [&pauses](scheduler::Duration) { return ++pauses < 2; });

@@ -386,7 +386,7 @@ TEST_F(RecurringTest, AnUnreadableProfileListFailsTheRun) {
     save_profile(profile("Hosting", "2025-03-10"));
     exec("ALTER TABLE recurring_profiles RENAME TO recurring_profiles_old");
     FakeEmail email;
-    auto result = scheduler::run_due_recurring(*app_, email.operations());
+    auto result = services::run_due_recurring(*app_, email.operations());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "database error: no such table: recurring_profiles");
     EXPECT_EQ(count("SELECT COUNT(*) FROM documents"), 0);

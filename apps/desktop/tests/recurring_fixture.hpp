@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "docs_fixture.hpp"
-#include "tv_app/scheduler/recurring.hpp"
+#include "tv_app/services/recurring.hpp"
 #include "tv_core/schedule.hpp"
 
 namespace recurring_test {
@@ -22,7 +22,7 @@ struct FakeEmail {
     struct Delivery {
         std::int64_t business_id = 0;
         std::int64_t document_id = 0;
-        scheduler::AutoEmail email;
+        services::AutoEmail email;
         std::thread::id thread;
     };
 
@@ -34,7 +34,7 @@ struct FakeEmail {
     // Invoices stored when the first e-mail was composed.
     std::int64_t invoices_at_first_compose = -1;
 
-    scheduler::DocumentEmail operations() {
+    services::DocumentEmail operations() {
         return {
             [this](state::AppState& state, std::int64_t,
                    std::int64_t document_id) -> std::expected<json, AppError> {
@@ -52,7 +52,7 @@ struct FakeEmail {
                 return draft;
             },
             [this](state::AppState&, std::int64_t business_id, std::int64_t document_id,
-                   const scheduler::AutoEmail& email) -> std::expected<void, AppError> {
+                   const services::AutoEmail& email) -> std::expected<void, AppError> {
                 delivered.push_back({business_id, document_id, email, std::this_thread::get_id()});
                 if (deliver_error)
                     return std::unexpected(*deliver_error);
@@ -81,7 +81,7 @@ class RecurringTest : public docs_test::DocsTest {
     }
 
     std::uint64_t run(FakeEmail& email) {
-        auto result = scheduler::run_due_recurring(*app_, email.operations());
+        auto result = services::run_due_recurring(*app_, email.operations());
         EXPECT_TRUE(result) << result.error().display();
         return result.value_or(0);
     }

@@ -2,16 +2,17 @@
 #include <thread>
 
 #include "system_fixture.hpp"
-#include "tv_app/commands/system/archive.hpp"
-#include "tv_app/commands/system/backup_config.hpp"
+#include "tv_app/commands/system/backups.hpp"
 #include "tv_app/scheduler/backup_step.hpp"
+#include "tv_app/services/backup.hpp"
+#include "tv_app/services/backup_config.hpp"
 #include "tv_core/timestamp.hpp"
 
 namespace system_test {
 namespace {
 
 using namespace std::chrono;
-using commands::system::BackupConfig;
+using services::BackupConfig;
 using tv_core::timestamp::Instant;
 
 const Instant NOW = Instant{sys_days{year{2026} / March / 7}} + hours{9};
@@ -35,9 +36,9 @@ class BackupStepTest : public SystemTest {
     }
 
     void store(const BackupConfig& config) {
-        ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, config));
+        ASSERT_TRUE(state_->db.run(services::store_backup_config, config));
     }
-    BackupConfig stored() { return state_->db.run(commands::system::load_backup_config); }
+    BackupConfig stored() { return state_->db.run(services::load_backup_config); }
     void step() {
         scheduler::backup_if_due(*recording_, [] { return NOW; });
     }
@@ -84,7 +85,7 @@ TEST_F(BackupStepTest, TakesAnArchiveOnlyWhenOnAndDue) {
         recording_->events.clear();
         store(c.config);
         step();
-        const auto archives = commands::system::list_backup_files(backups_dir());
+        const auto archives = services::list_backup_files(backups_dir());
         EXPECT_EQ(archives.size(), c.archive ? 1u : 0u);
         if (c.archive) {
             BackupConfig expected = c.config;
@@ -140,7 +141,7 @@ TEST_F(BackupStepTest, SettingsSavedDuringTheBackupAreKept) {
     std::thread scheduler;
     {
         // Holding the backups lock keeps the step waiting after it has read the settings.
-        auto held = commands::system::lock_backups();
+        auto held = services::lock_backups();
         scheduler = std::thread([&] {
             scheduler::backup_if_due(*recording_, [&] {
                 if (!signalled) {

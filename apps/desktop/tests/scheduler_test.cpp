@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "recurring_fixture.hpp"
-#include "tv_app/commands/system/backup_config.hpp"
 #include "tv_app/scheduler/scheduler.hpp"
+#include "tv_app/services/backup_config.hpp"
 
 namespace recurring_test {
 namespace {
@@ -40,11 +40,11 @@ TEST_F(RecurringTest, TheLoopWaitsThreeSecondsThenRunsEveryHalfHour) {
 }
 
 TEST_F(RecurringTest, AFailedRunIsPrintedAndTheBackupStepStillRuns) {
-    commands::system::BackupConfig backups;
+    services::BackupConfig backups;
     backups.enabled = true;
     backups.folder = (outside() / "backups").string();
     fs::create_directories(backups.folder);
-    ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, backups));
+    ASSERT_TRUE(state_->db.run(services::store_backup_config, backups));
     exec("ALTER TABLE recurring_profiles RENAME TO gone");
 
     CountedPauses pauses{3, {}};

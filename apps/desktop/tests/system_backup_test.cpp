@@ -8,14 +8,14 @@
 
 #include "child_process.hpp"
 #include "system_fixture.hpp"
-#include "tv_app/commands/system/archive.hpp"
-#include "tv_app/commands/system/backup_config.hpp"
+#include "tv_app/services/backup.hpp"
+#include "tv_app/services/backup_config.hpp"
 #include "tv_core/timestamp.hpp"
 
 namespace system_test {
 namespace {
 
-using commands::system::BackupConfig;
+using services::BackupConfig;
 
 constexpr const char* DEFAULT_STORED =
     R"({"enabled":false,"folder":"","frequency":"daily","keep":14,"last_run_at":null,"last_path":null,"last_error":null})";
@@ -45,12 +45,12 @@ TEST_F(BackupConfigTest, StoredValuesReadWholeOrAsTheDefault) {
         exec("DELETE FROM settings");
         if (c.stored)
             store_backup_setting(c.stored);
-        EXPECT_EQ(state_->db.run(commands::system::load_backup_config), c.expected);
+        EXPECT_EQ(state_->db.run(services::load_backup_config), c.expected);
     }
 }
 
 TEST_F(BackupConfigTest, DefaultRecordIsStoredInDeclaredOrder) {
-    ASSERT_TRUE(state_->db.run(commands::system::store_backup_config, BackupConfig{}));
+    ASSERT_TRUE(state_->db.run(services::store_backup_config, BackupConfig{}));
     EXPECT_EQ(stored_backup_setting(), DEFAULT_STORED);
 }
 
@@ -329,7 +329,7 @@ TEST_F(BackupArchiveTest, PiecesOfBackupsWhoseProcessHasGoneAreRemovedByTheNextB
     backup_into(backups_dir());
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path.filename();
-    EXPECT_EQ(commands::system::list_backup_files(backups_dir()).size(), 1u);
+    EXPECT_EQ(services::list_backup_files(backups_dir()).size(), 1u);
 }
 
 TEST_F(BackupArchiveTest, ListsOnlyArchiveNamesNewestFirstAndPrunesOnlyRealArchives) {
@@ -343,7 +343,7 @@ TEST_F(BackupArchiveTest, ListsOnlyArchiveNamesNewestFirstAndPrunesOnlyRealArchi
                        backups_dir() / "Tallyvane-backup-2019-01-01_000000.zip");
 
     std::vector<std::string> listed;
-    for (const auto& e : commands::system::list_backup_files(backups_dir()))
+    for (const auto& e : services::list_backup_files(backups_dir()))
         listed.push_back(e.name);
     EXPECT_EQ(listed, (std::vector<std::string>{"Tallyvane-backup-notes.zip",
                                                 "Tallyvane-backup-2026-01-02_080000.zip",
@@ -351,16 +351,16 @@ TEST_F(BackupArchiveTest, ListsOnlyArchiveNamesNewestFirstAndPrunesOnlyRealArchi
                                                 "Tallyvane-backup-2020-01-01_000000.zip",
                                                 "Tallyvane-backup-2019-01-01_000000.zip"}));
 
-    commands::system::prune_backups(backups_dir(), 5);
+    services::prune_backups(backups_dir(), 5);
     EXPECT_EQ(names_in(backups_dir()).size(), 7u);
-    commands::system::prune_backups(backups_dir(), 1);
+    services::prune_backups(backups_dir(), 1);
     const auto left = names_in(backups_dir());
     EXPECT_EQ(std::count(left.begin(), left.end(), "Tallyvane-backup-2025-12-31_235959.zip"), 0);
     EXPECT_EQ(left.size(), 6u);
     EXPECT_EQ(read_file(outside() / "elsewhere.zip"), "precious");
     EXPECT_TRUE(fs::is_directory(backups_dir() / "Tallyvane-backup-2020-01-01_000000.zip"));
     // keep 0 still keeps the newest.
-    commands::system::prune_backups(backups_dir(), 0);
+    services::prune_backups(backups_dir(), 0);
     EXPECT_TRUE(fs::exists(backups_dir() / "Tallyvane-backup-2026-01-02_080000.zip"));
 }
 
@@ -411,7 +411,7 @@ TEST_F(BackupArchiveTest, OverlappingBackupsIntoOneFolderEachFinishWhole) {
     std::vector<std::future<std::expected<std::string, AppError>>> running;
     for (int i = 0; i < 4; ++i)
         running.push_back(std::async(std::launch::async, [this] {
-            return commands::system::backup_now(*state_, backups_dir().string());
+            return services::backup_now(*state_, backups_dir().string());
         }));
     for (auto& r : running) {
         auto archive = r.get();

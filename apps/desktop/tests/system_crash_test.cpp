@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "system_fixture.hpp"
-#include "tv_app/commands/system/archive.hpp"
+#include "tv_app/services/backup.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/rows.hpp"
 
@@ -151,7 +151,7 @@ class CrashTest : public SystemTest {
 
     // Every archive that carries the archive name is complete.
     void expect_only_whole_archives(const fs::path& folder) {
-        for (const auto& entry : commands::system::list_backup_files(folder))
+        for (const auto& entry : services::list_backup_files(folder))
             EXPECT_TRUE(zip_listing(entry.path)["bad"].is_null()) << entry.name;
     }
 
@@ -242,7 +242,7 @@ TEST_F(CrashTest, ClosingDuringAnAutomaticBackupLeavesNoPieces) {
                 "UPDATE settings SET value = json_set(value, '$.last_run_at', json('null')) "
                 "WHERE business_id = 0 AND key = 'backup'"));
         }
-        const std::size_t before = commands::system::list_backup_files(backups_dir()).size();
+        const std::size_t before = services::list_backup_files(backups_dir()).size();
         Session s(data_dir());
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!has_snapshot() && Clock::now() < deadline)
@@ -253,7 +253,7 @@ TEST_F(CrashTest, ClosingDuringAnAutomaticBackupLeavesNoPieces) {
         expect_no_pieces(backups_dir());
         expect_only_whole_archives(backups_dir());
         // A backup stopped by the closing program is not recorded as an attempt.
-        if (commands::system::list_backup_files(backups_dir()).size() == before) {
+        if (services::list_backup_files(backups_dir()).size() == before) {
             auto conn = tv_db::Connection::open((data_dir() / "tallyvane.db").string());
             ASSERT_TRUE(conn);
             auto last = tv_db::query_row(*conn,

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "system_fixture.hpp"
-#include "tv_app/commands/system/restore.hpp"
+#include "tv_app/services/restore.hpp"
 #include "tv_core/timestamp.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/schema.hpp"
@@ -463,8 +463,8 @@ TEST(SafeRelativePath, ResolvesInsideAndRefusesEscapes) {
         {"\\etc\\x", std::nullopt},
     };
     for (const auto& [name, parts] : cases)
-        EXPECT_EQ(commands::system::safe_relative_path(name), parts) << name;
-    EXPECT_EQ(commands::system::safe_relative_path(std::string("a\0b", 3)), std::nullopt);
+        EXPECT_EQ(services::safe_relative_path(name), parts) << name;
+    EXPECT_EQ(services::safe_relative_path(std::string("a\0b", 3)), std::nullopt);
 }
 
 }  // namespace

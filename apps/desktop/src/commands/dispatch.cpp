@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "tv_app/commands/table.hpp"
-#include "tv_app/commands/workers.hpp"
+#include "tv_app/services/workers.hpp"
 
 namespace commands {
 
@@ -32,9 +32,9 @@ bool dispatch(Call call) {
     if (row == nullptr)
         return false;
     // Argument failures of a task command are replied from the task as well.
-    WorkQueue& queue = row->runs == Runs::task      ? task_pool()
-                       : row->runs == Runs::sending ? sending_pool()
-                                                    : calling_worker();
+    services::WorkQueue& queue = row->runs == Runs::task      ? services::task_pool()
+                                 : row->runs == Runs::sending ? services::sending_pool()
+                                                              : services::calling_worker();
     queue.post([row, call = std::move(call)]() mutable {
         Reply reply = run_guarded(*row, call);
         // The caller may go on (and exit) once replied: nothing of the call

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tv_app/scheduler/backup_step.hpp"
-#include "tv_app/scheduler/recurring.hpp"
+#include "tv_app/services/recurring.hpp"
 
 namespace scheduler {
 
@@ -43,7 +43,7 @@ void recurring_step(AppHandle& app) {
     // it and the later cycles still run.
     std::string failure;
     try {
-        auto run = run_due_recurring(app);
+        auto run = services::run_due_recurring(app);
         if (run)
             return;
         failure = run.error().display();

@@ -42,7 +42,7 @@ void scheduler_loop(std::shared_ptr<AppHandle> app);
 void start(std::shared_ptr<AppHandle> app);
 
 // At exit: ends the pauses and waits for the cycle under way (at most
-// STOP_WAIT). Cancelling a running backup is commands::system::stop_backups.
+// STOP_WAIT). Cancelling a running backup is services::stop_backups.
 void stop();
 
 }  // namespace scheduler

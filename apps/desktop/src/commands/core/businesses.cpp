@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "tv_app/commands/core/files.hpp"
 #include "tv_app/commands/core/settings.hpp"
 #include "tv_app/commands/presets.hpp"
+#include "tv_app/services/files.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/one_of.hpp"
 #include "tv_core/text.hpp"
@@ -121,7 +121,7 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
         return std::nullopt;
     }
     // A file without a readable extension counts as a PNG.
-    const std::string ext = file_extension(*source_path).value_or("png");
+    const std::string ext = services::file_extension(*source_path).value_or("png");
     if (!tv_core::one_of(LOGO_TYPES, ext))
         return std::unexpected(
             AppError::message("Logo must be a PNG, JPG, SVG, WebP or GIF image"));
@@ -134,7 +134,8 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
         return std::unexpected(
             AppError::file(fmt::format("{} is not a regular file", *source_path)));
     // What the documents will draw: the picture must decode, within its pixel bounds.
-    const std::optional<std::string> bytes = TV_TRY(read_file_up_to(*source_path, MAX_LOGO_BYTES));
+    const std::optional<std::string> bytes =
+        TV_TRY(services::read_file_up_to(*source_path, MAX_LOGO_BYTES));
     if (!bytes)
         return std::unexpected(AppError::message("Logo must be smaller than 5 MB"));
     if (auto checked = tv_pdf::check_logo(
@@ -147,7 +148,8 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
     }
 
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
-    TV_TRY(copy_into_files(state.data_dir, *source_path, rel, WhenTaken::replace));
+    TV_TRY(
+        services::copy_into_files(state.data_dir, *source_path, rel, services::WhenTaken::replace));
     TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, rel));
     return rel;
 }

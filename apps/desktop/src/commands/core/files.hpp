@@ -1,60 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <system_error>
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 
 namespace commands::core {
-
-// The file under the data folder's files/ that a stored relative path names
-// (a logo or receipt path), or none: an empty path, any "..", an absolute path
-// and a path that names nothing are refused, so a stored or sent path can
-// never reach outside files/.
-[[nodiscard]] std::optional<std::filesystem::path> data_file_path(
-    const std::filesystem::path& data_dir, std::string_view rel_path);
-
-// The lower-cased text after the last '.' of the file name; none when the name
-// has no '.' but a leading one, or when that text is not UTF-8.
-[[nodiscard]] std::optional<std::string> file_extension(const std::filesystem::path& path);
-
-// What copying into files/ does with a file already under the name.
-enum class WhenTaken { replace, refuse };
-
-// Copies a regular file the user chose to files/{rel} under the data folder,
-// creating the folders on the way (logos and receipts alike). True when copied;
-// with WhenTaken::refuse a file already there stays and the result is false.
-[[nodiscard]] std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_dir,
-                                                            const std::filesystem::path& source,
-                                                            const std::string& rel,
-                                                            WhenTaken when_taken);
-
-// Every reader of a file goes through these two. Only a regular file is read:
-// it is opened without blocking, so a named pipe or a device fails at once
-// with "File error: {path} is not a regular file".
-// The whole file as big as it was when opened.
-[[nodiscard]] std::expected<std::string, AppError> read_whole_file(
-    const std::filesystem::path& path);
-// At most `limit` bytes, whatever size the file reports: none when it holds more.
-[[nodiscard]] std::expected<std::optional<std::string>, AppError> read_file_up_to(
-    const std::filesystem::path& path, std::uintmax_t limit);
-
-// How write_whole_file creates its file.
-struct FileWrite {
-    unsigned mode = 0666;  // before the process's file-creation mask
-    bool follow_links = true;
-    bool only_new = false;  // fail when the name exists (O_EXCL): never into another's file
-};
-
-// Creates the file or truncates it, then writes all of the bytes.
-[[nodiscard]] std::expected<void, std::error_code> write_whole_file(
-    const std::filesystem::path& path, std::string_view bytes, FileWrite how = {});
 
 // "data:{mime};base64,{bytes}" of a stored file; null when the path is refused.
 [[nodiscard]] std::expected<std::optional<std::string>, AppError> read_file_data_url(

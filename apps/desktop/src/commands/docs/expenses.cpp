@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "tv_app/commands/core/files.hpp"
+#include "tv_app/services/files.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
@@ -37,7 +37,7 @@ std::expected<std::string, AppError> copy_receipt(const fs::path& data_dir,
         std::string rel = fmt::format("receipts/{}-{}.{}", business_id, millis, extension);
         // Never over another receipt: two saves in one millisecond would
         // otherwise leave both expenses pointing at the second file.
-        if (TV_TRY(core::copy_into_files(data_dir, source, rel, core::WhenTaken::refuse)))
+        if (TV_TRY(services::copy_into_files(data_dir, source, rel, services::WhenTaken::refuse)))
             return rel;
     }
     return std::unexpected(AppError(std::make_error_code(std::errc::file_exists)));
@@ -46,7 +46,7 @@ std::expected<std::string, AppError> copy_receipt(const fs::path& data_dir,
 // Removes a receipt file no expense names any more. A file that stays behind
 // harms nothing, so a failure here is no error of the command.
 void remove_receipt(const fs::path& data_dir, std::string_view rel) {
-    if (auto path = core::data_file_path(data_dir, rel)) {
+    if (auto path = services::data_file_path(data_dir, rel)) {
         std::error_code ec;
         fs::remove(*path, ec);
         tv_core::ignore_result(ec);
@@ -56,7 +56,7 @@ void remove_receipt(const fs::path& data_dir, std::string_view rel) {
 }  // namespace
 
 std::string receipt_extension(const fs::path& source) {
-    return core::file_extension(source).value_or("bin");
+    return services::file_extension(source).value_or("bin");
 }
 
 bool is_receipt_path(std::string_view rel_path) {
@@ -127,7 +127,7 @@ std::expected<void, AppError> delete_expense(state::AppState& state, std::int64_
 
 std::expected<void, AppError> open_receipt(state::AppState& state, AppHandle& app,
                                            std::string rel_path) {
-    const auto path = core::data_file_path(state.data_dir, rel_path);
+    const auto path = services::data_file_path(state.data_dir, rel_path);
     if (!path)
         return std::unexpected(AppError::message("Receipt file not found"));
     auto opened = app.open_with_default(path->string());

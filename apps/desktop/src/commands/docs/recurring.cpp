@@ -1,6 +1,6 @@
 #include "tv_app/commands/docs/recurring.hpp"
 
-#include "tv_app/scheduler/recurring.hpp"
+#include "tv_app/services/recurring.hpp"
 #include "tv_core/try.hpp"
 
 namespace commands::docs {
@@ -35,7 +35,7 @@ std::expected<void, AppError> delete_recurring(state::AppState& state, std::int6
 }
 
 std::expected<std::uint64_t, AppError> run_recurring_now(AppHandle& app) {
-    return scheduler::run_due_recurring(app);
+    return services::run_due_recurring(app);
 }
 
 }  // namespace commands::docs

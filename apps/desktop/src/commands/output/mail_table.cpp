@@ -2,6 +2,7 @@
 
 #include "tv_app/commands/output/email.hpp"
 #include "tv_app/commands/output/smtp.hpp"
+#include "tv_app/services/email.hpp"
 
 namespace commands::output {
 
@@ -18,18 +19,18 @@ constexpr CommandRow COMMANDS[] = {
      handler<test_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
              arg::opt_string<"password">, arg::opt_string<"send_to">>},
     {"compose_document_email", Runs::calling,
-     handler<compose_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
+     handler<services::compose_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
              arg::opt_bool<"reminder">>},
     {"compose_statement_email", Runs::calling,
-     handler<compose_statement_email, arg::state, arg::i64<"business_id">,
-             arg::record<"args", &StatementArgs::from_value>>},
+     handler<services::compose_statement_email, arg::state, arg::i64<"business_id">,
+             arg::record<"args", &services::StatementArgs::from_value>>},
     {"send_document_email", Runs::sending,
-     handler<send_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
-             arg::record<"args", &EmailArgs::from_value>>},
+     handler<services::deliver_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
+             arg::record<"args", &services::EmailArgs::from_value>>},
     {"send_statement_email", Runs::sending,
-     handler<send_statement_email, arg::state, arg::i64<"business_id">,
-             arg::record<"args", &StatementArgs::from_value>,
-             arg::record<"email", &EmailArgs::from_value>>},
+     handler<services::deliver_statement_email, arg::state, arg::i64<"business_id">,
+             arg::record<"args", &services::StatementArgs::from_value>,
+             arg::record<"email", &services::EmailArgs::from_value>>},
     {"email_log", Runs::calling, handler<email_log, arg::state, arg::i64<"business_id">>},
 };
 

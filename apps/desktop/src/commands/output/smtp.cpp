@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "tv_app/commands/output/secret_store.hpp"
+#include "tv_app/services/secret_store.hpp"
+#include "tv_app/services/smtp_settings.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/settings.hpp"
@@ -14,41 +15,19 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view SMTP_KEY = "smtp";
-// Earlier versions kept a password here when the store refused it; it is only
-// ever read and deleted.
-constexpr std::string_view FALLBACK_KEY = "smtp_password_fallback";
+using services::load_smtp_password;
+using services::smtp_password_entry;
 
 std::expected<void, AppError> forget_fallback(state::AppState& state, std::int64_t business_id) {
-    TV_TRY(state.db.run(tv_db::settings::remove, business_id, FALLBACK_KEY));
+    TV_TRY(
+        state.db.run(tv_db::settings::remove, business_id, services::SMTP_PASSWORD_FALLBACK_KEY));
     return {};
 }
 
 }  // namespace
 
-std::expected<std::optional<tv_mail::SmtpConfig>, tv_db::DbError> load_smtp_config(
-    tv_db::Connection& conn, std::int64_t business_id) {
-    const auto text = TV_TRY(tv_db::settings::get_text(conn, business_id, SMTP_KEY));
-    if (!text)
-        return std::nullopt;
-    return tv_mail::SmtpConfig::from_text(*text);
-}
-
-std::string load_smtp_password(state::AppState& state, std::int64_t business_id) {
-    if (auto entry = smtp_password_entry(business_id)) {
-        if (auto password = entry->get_password())
-            return std::move(*password);
-    }
-    if (auto password = state.transient_smtp_passwords.find(business_id))
-        return std::move(*password);
-    if (auto stored = state.db.run(tv_db::settings::get, business_id, FALLBACK_KEY);
-        stored && *stored && (*stored)->is_string())
-        return (*stored)->get<std::string>();
-    return {};
-}
-
 std::expected<json, AppError> get_smtp(state::AppState& state, std::int64_t business_id) {
-    const auto config = TV_TRY(state.db.run(load_smtp_config, business_id));
+    const auto config = TV_TRY(state.db.run(services::load_smtp_config, business_id));
     const bool has_password = !load_smtp_password(state, business_id).empty();
     // A plain json object writes its members in byte order.
     json shown =
@@ -62,7 +41,8 @@ std::expected<json, AppError> save_smtp(state::AppState& state, std::int64_t bus
     if (config.from_email.find('@') == std::string::npos)
         return std::unexpected(AppError::message("Enter the email address you send from"));
     const std::string text = TV_TRY(tv_core::json::to_text(config.to_json()));
-    TV_TRY(state.db.run(tv_db::settings::upsert_text, business_id, SMTP_KEY, text));
+    TV_TRY(
+        state.db.run(tv_db::settings::upsert_text, business_id, services::SMTP_SETTING_KEY, text));
     if (!password)
         return json{{"stored_in_keychain", true}};
 

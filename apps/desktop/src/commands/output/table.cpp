@@ -3,12 +3,14 @@
 #include "tv_app/commands/output/documents.hpp"
 #include "tv_app/commands/output/statements.hpp"
 #include "tv_app/commands/output/theme_preview.hpp"
+#include "tv_app/services/documents.hpp"
+#include "tv_app/services/statements.hpp"
 
 namespace commands::output {
 
 namespace {
 
-using StatementArg = arg::record<"args", &StatementArgs::from_value>;
+using StatementArg = arg::record<"args", &services::StatementArgs::from_value>;
 
 constexpr CommandRow COMMANDS[] = {
     {"suggested_pdf_name", Runs::calling,
@@ -19,7 +21,7 @@ constexpr CommandRow COMMANDS[] = {
     {"open_document_pdf", Runs::task,
      handler<open_document_pdf, arg::app, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
     {"preview_document", Runs::task,
-     handler<preview_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     handler<services::preview_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
     {"statement_data", Runs::calling,
      handler<statement_data, arg::state, arg::i64<"business_id">, StatementArg>},
     {"suggested_statement_name", Runs::calling,
@@ -28,7 +30,7 @@ constexpr CommandRow COMMANDS[] = {
      handler<save_statement_pdf, arg::state, arg::i64<"business_id">, StatementArg,
              arg::string<"path">>},
     {"preview_statement", Runs::task,
-     handler<preview_statement, arg::state, arg::i64<"business_id">, StatementArg>},
+     handler<services::preview_statement, arg::state, arg::i64<"business_id">, StatementArg>},
     {"preview_theme", Runs::task,
      handler<preview_theme, arg::state, arg::i64<"business_id">,
              arg::record<"config", &tv_pdf::ThemeConfig::from_value>, arg::opt_string<"kind">,

@@ -1,7 +1,7 @@
 #include "tv_app/commands/output/theme_preview.hpp"
 
-#include "tv_app/commands/output/pages.hpp"
-#include "tv_app/commands/output/theme_loading.hpp"
+#include "tv_app/services/pages.hpp"
+#include "tv_app/services/theme_loading.hpp"
 #include "tv_core/json_members.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/try.hpp"
@@ -28,8 +28,9 @@ std::expected<std::string, AppError> preview_theme(state::AppState& state, std::
     const std::string lang = language ? *language : business_language(business);
     nlohmann::json data =
         tv_pdf::data::sample_preview_data(business, lang, kind.value_or("invoice"), config);
-    auto pages = TV_TRY(preview_pages(std::move(data), std::move(config),
-                                      load_logo(state.data_dir, business), THEME_PREVIEW));
+    auto pages = TV_TRY(services::preview_pages(std::move(data), std::move(config),
+                                                services::load_logo(state.data_dir, business),
+                                                services::THEME_PREVIEW));
     return pages.empty() ? std::string() : std::move(pages.back());
 }
 

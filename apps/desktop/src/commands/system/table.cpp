@@ -1,9 +1,9 @@
 #include "tv_app/commands/system/table.hpp"
 
-#include "tv_app/commands/system/archive.hpp"
-#include "tv_app/commands/system/backup_config.hpp"
+#include "tv_app/commands/system/backups.hpp"
 #include "tv_app/commands/system/desktop.hpp"
-#include "tv_app/commands/system/restore.hpp"
+#include "tv_app/services/backup.hpp"
+#include "tv_app/services/restore.hpp"
 
 namespace commands::system {
 
@@ -12,9 +12,12 @@ namespace {
 constexpr CommandRow COMMANDS[] = {
     {"get_backup_config", Runs::calling, handler<get_backup_config, arg::state>},
     {"save_backup_config", Runs::calling,
-     handler<save_backup_config, arg::state, arg::record<"config", &BackupConfig::from_value>>},
-    {"backup_now", Runs::calling, handler<backup_now, arg::state, arg::opt_string<"folder">>},
-    {"restore_backup", Runs::calling, handler<restore_backup, arg::state, arg::string<"path">>},
+     handler<save_backup_config, arg::state,
+             arg::record<"config", &services::BackupConfig::from_value>>},
+    {"backup_now", Runs::calling,
+     handler<services::backup_now, arg::state, arg::opt_string<"folder">>},
+    {"restore_backup", Runs::calling,
+     handler<services::restore_backup, arg::state, arg::string<"path">>},
     {"open_url", Runs::calling, handler<open_url, arg::app, arg::string<"url">>},
     {"reveal_path", Runs::calling, handler<reveal_path, arg::app, arg::string<"path">>},
     {"open_data_folder", Runs::calling, handler<open_data_folder, arg::app, arg::state>},

@@ -10,7 +10,7 @@
 #include "tv_app/state.hpp"
 #include "tv_pdf/theme.hpp"
 
-namespace commands::output {
+namespace services {
 
 using tv_pdf::apply_theme_choice;
 using tv_pdf::sanitize_file_name;
@@ -26,4 +26,4 @@ using tv_pdf::sanitize_file_name;
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> load_logo(
     const std::filesystem::path& data_dir, const nlohmann::json& business);
 
-}  // namespace commands::output
+}  // namespace services

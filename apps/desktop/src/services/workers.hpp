@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace commands {
+namespace services {
 
 using Job = std::move_only_function<void()>;
 
@@ -77,4 +77,4 @@ template <typename Fn>
     }
 }
 
-}  // namespace commands
+}  // namespace services

@@ -15,7 +15,7 @@
 #include "tv_pdf/theme.hpp"
 
 // Page images for the page to show, and the small conversions around renders.
-namespace commands::output {
+namespace services {
 
 // "data:image/png;base64,{}" per page, in order.
 [[nodiscard]] std::vector<std::string> png_data_urls(std::vector<tv_pdf::Bytes> pages);
@@ -45,4 +45,4 @@ inline constexpr PreviewSize THEME_PREVIEW{1, 1.4f};
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-}  // namespace commands::output
+}  // namespace services

@@ -1,13 +1,13 @@
-#include "tv_app/commands/output/theme_loading.hpp"
+#include "tv_app/services/theme_loading.hpp"
 
 #include <sys/stat.h>
 
-#include "tv_app/commands/core/files.hpp"
+#include "tv_app/services/files.hpp"
 #include "tv_core/json_members.hpp"
 #include "tv_db/settings.hpp"
 #include "tv_pdf/logo.hpp"
 
-namespace commands::output {
+namespace services {
 
 tv_pdf::ThemeConfig load_theme(state::AppState& state, std::int64_t business_id) {
     auto stored = state.db.run(tv_db::settings::get, business_id, "theme");
@@ -22,7 +22,7 @@ std::optional<std::vector<std::uint8_t>> load_logo(const std::filesystem::path& 
     const auto logo = tv_core::json::text_member(business, "logo_path");
     if (!logo)
         return std::nullopt;
-    const auto path = core::data_file_path(data_dir, *logo);
+    const auto path = data_file_path(data_dir, *logo);
     if (!path)
         return std::nullopt;
     // A stored file over the upload limit is not read at all: it is drawn as no logo.
@@ -30,10 +30,10 @@ std::optional<std::vector<std::uint8_t>> load_logo(const std::filesystem::path& 
     if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uintmax_t>(info.st_size) > tv_pdf::MAX_LOGO_BYTES)
         return std::nullopt;
-    const auto bytes = core::read_file_up_to(*path, tv_pdf::MAX_LOGO_BYTES);
+    const auto bytes = read_file_up_to(*path, tv_pdf::MAX_LOGO_BYTES);
     if (!bytes || !*bytes)
         return std::nullopt;
     return std::vector<std::uint8_t>((*bytes)->begin(), (*bytes)->end());
 }
 
-}  // namespace commands::output
+}  // namespace services

@@ -11,7 +11,7 @@
 #include "tv_app/state.hpp"
 #include "tv_db/shared_connection.hpp"
 
-namespace commands::system {
+namespace services {
 
 // Where an archive entry may land below the unpacking folder: its parts with
 // "." dropped and ".." resolved; none for a name that is absolute, holds a NUL
@@ -37,8 +37,9 @@ namespace commands::system {
 [[nodiscard]] std::expected<void, AppError> settle_unfinished_restore(
     const std::filesystem::path& data_dir, const tv_db::SharedConnection& db);
 
-// The command.
+// The restore command's work: the data folder's lock held around
+// restore_from_archive; the safety archive's path as text.
 [[nodiscard]] std::expected<std::string, AppError> restore_backup(state::AppState& state,
                                                                   std::string path);
 
-}  // namespace commands::system
+}  // namespace services

@@ -1,4 +1,4 @@
-#include "tv_app/commands/output/secret_store.hpp"
+#include "tv_app/services/secret_store.hpp"
 
 #include <libsecret/secret.h>
 
@@ -6,7 +6,7 @@
 
 #include "tv_identity/identity.hpp"
 
-namespace commands::output {
+namespace services {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::expected<SecretEntry, std::string> smtp_password_entry(std::int64_t busines
     return SecretEntry("smtp-" + std::to_string(business_id));
 }
 
-}  // namespace commands::output
+}  // namespace services

@@ -1,4 +1,4 @@
-#include "tv_app/commands/system/zip_archive.hpp"
+#include "tv_app/services/zip_archive.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "tv_core/try.hpp"
 
-namespace commands::system {
+namespace services {
 
 namespace {
 
@@ -282,4 +282,4 @@ std::expected<void, AppError> ZipReader::read(
     }
 }
 
-}  // namespace commands::system
+}  // namespace services

@@ -1,7 +1,7 @@
-#include "tv_app/commands/output/email.hpp"
-#include "tv_app/scheduler/recurring.hpp"
+#include "tv_app/services/email.hpp"
+#include "tv_app/services/recurring.hpp"
 
-namespace scheduler {
+namespace services {
 
 // The e-mail phase composes and delivers as the commands do, so an automatic
 // e-mail is logged, marks its invoice sent and records its activity exactly
@@ -10,17 +10,15 @@ const DocumentEmail& program_email() {
     // Never destroyed: the scheduler may still be using it while the process exits.
     static const auto* email = new DocumentEmail{
         [](state::AppState& state, std::int64_t business_id, std::int64_t document_id) {
-            return commands::output::compose_document_email(state, business_id, document_id,
-                                                            std::nullopt);
+            return compose_document_email(state, business_id, document_id, std::nullopt);
         },
         [](state::AppState& state, std::int64_t business_id, std::int64_t document_id,
            const AutoEmail& composed) {
-            return commands::output::deliver_document_email(
+            return deliver_document_email(
                 state, business_id, document_id,
-                commands::output::EmailArgs{composed.to, composed.cc, composed.subject,
-                                            composed.body});
+                EmailArgs{composed.to, composed.cc, composed.subject, composed.body});
         }};
     return *email;
 }
 
-}  // namespace scheduler
+}  // namespace services

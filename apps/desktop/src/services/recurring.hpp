@@ -19,7 +19,7 @@ struct AppState;
 // The recurring engine: issues every due occurrence of every active profile
 // as an invoice dated with its own date, e-mails the new invoices of the
 // profiles that ask for it, and tells the page when invoices appeared.
-namespace scheduler {
+namespace services {
 
 // An automatic e-mail as composed; it is sent unchanged.
 struct AutoEmail {
@@ -56,4 +56,4 @@ inline constexpr std::size_t MAX_DUE_PER_RUN = 1001;
 [[nodiscard]] std::expected<std::uint64_t, AppError> run_due_recurring(
     AppHandle& app, const DocumentEmail& email = program_email());
 
-}  // namespace scheduler
+}  // namespace services

@@ -1,4 +1,4 @@
-#include "tv_app/scheduler/recurring.hpp"
+#include "tv_app/services/recurring.hpp"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "tv_core/try.hpp"
 #include "tv_db/recurring.hpp"
 
-namespace scheduler {
+namespace services {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::expected<std::uint64_t, AppError> run_due_recurring(AppHandle& app,
     return generated.size();
 }
 
-}  // namespace scheduler
+}  // namespace services

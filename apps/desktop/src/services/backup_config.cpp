@@ -1,20 +1,15 @@
-#include "tv_app/commands/system/backup_config.hpp"
-
-#include <algorithm>
-#include <filesystem>
+#include "tv_app/services/backup_config.hpp"
 
 #include "tv_core/json_reader.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/settings.hpp"
 
-namespace commands::system {
+namespace services {
 
 namespace {
 
 namespace json = tv_core::json;
-
-constexpr std::uint64_t MAX_KEEP = 365;
 
 // The exact text the reader's refusals name, so the dispatcher's message reads
 // "expected struct BackupConfig".
@@ -36,11 +31,6 @@ BackupConfig from_stored(const std::expected<std::optional<nlohmann::json>, tv_d
     if (!read || !*read || !(*read)->is_object())
         return {};
     return BackupConfig::from_value(**read).value_or(BackupConfig{});
-}
-
-bool is_existing_folder(const std::string& folder) {
-    std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(folder, ec);
 }
 
 }  // namespace
@@ -87,19 +77,4 @@ std::expected<void, tv_db::DbError> update_backup_config(
     return store_backup_config(conn, config);
 }
 
-std::expected<void, AppError> save_backup_config(state::AppState& state, BackupConfig config) {
-    if (config.enabled && !is_existing_folder(config.folder))
-        return std::unexpected(
-            AppError::message("Choose a folder that exists for scheduled backups"));
-    config.keep = std::clamp<std::uint64_t>(config.keep, 1, MAX_KEEP);
-    const auto keep_schedulers_fields = [&config](BackupConfig& stored) {
-        config.last_run_at = stored.last_run_at;
-        config.last_path = stored.last_path;
-        config.last_error = stored.last_error;
-        stored = config;
-    };
-    TV_TRY(state.db.run(update_backup_config, keep_schedulers_fields));
-    return {};
-}
-
-}  // namespace commands::system
+}  // namespace services

@@ -1,4 +1,4 @@
-#include "tv_app/commands/system/restore.hpp"
+#include "tv_app/services/restore.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,16 +18,16 @@
 
 #include <fmt/format.h>
 
-#include "tv_app/commands/system/archive.hpp"
-#include "tv_app/commands/system/backup_config.hpp"
-#include "tv_app/commands/system/zip_archive.hpp"
+#include "tv_app/services/backup.hpp"
+#include "tv_app/services/backup_config.hpp"
+#include "tv_app/services/zip_archive.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
 #include "tv_db/schema.hpp"
 #include "tv_db/settings.hpp"
 
-namespace commands::system {
+namespace services {
 
 namespace {
 
@@ -545,4 +545,4 @@ std::expected<std::string, AppError> restore_backup(state::AppState& state, std:
     return tv_core::utf8_lossy(safety.string());
 }
 
-}  // namespace commands::system
+}  // namespace services

@@ -1,14 +1,14 @@
-#include "tv_app/commands/output/pages.hpp"
+#include "tv_app/services/pages.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <future>
 
-#include "tv_app/commands/workers.hpp"
+#include "tv_app/services/workers.hpp"
 #include "tv_core/base64.hpp"
 #include "tv_core/try.hpp"
 
-namespace commands::output {
+namespace services {
 
 std::vector<std::string> png_data_urls(std::vector<tv_pdf::Bytes> pages) {
     std::vector<std::string> out;
@@ -69,4 +69,4 @@ std::expected<std::vector<std::string>, AppError> preview_pages(
     return png_data_urls(std::move(images));
 }
 
-}  // namespace commands::output
+}  // namespace services

@@ -14,7 +14,7 @@
 
 struct zip;
 
-namespace commands::system {
+namespace services {
 
 // How every entry of a backup archive is written: deflate at level 6, the ZIP
 // epoch as its time and a Unix regular file of mode 644, whatever the source.
@@ -91,4 +91,4 @@ class ZipReader {
 // "Backup archive error: {detail}".
 [[nodiscard]] AppError archive_error(std::string_view detail);
 
-}  // namespace commands::system
+}  // namespace services

@@ -8,13 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tv_app/app_error.hpp"
-#include "tv_app/state.hpp"
 #include "tv_core/error.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 
-namespace commands::system {
+namespace services {
 
 // The installation's backup settings and the outcome of the last automatic
 // backup, stored as the application-wide setting "backup".
@@ -53,8 +51,4 @@ inline constexpr std::string_view BACKUP_SETTING_KEY = "backup";
 [[nodiscard]] std::expected<void, tv_db::DbError> update_backup_config(
     tv_db::Connection& conn, const std::function<void(BackupConfig&)>& change);
 
-// The command: the user's settings, with the scheduler's fields kept as stored.
-[[nodiscard]] std::expected<void, AppError> save_backup_config(state::AppState& state,
-                                                               BackupConfig config);
-
-}  // namespace commands::system
+}  // namespace services

@@ -1,4 +1,4 @@
-#include "tv_app/commands/system/archive.hpp"
+#include "tv_app/services/backup.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,7 +19,8 @@
 
 #include <fmt/format.h>
 
-#include "tv_app/commands/system/backup_config.hpp"
+#include "tv_app/services/backup_config.hpp"
+#include "tv_app/services/files.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/timestamp.hpp"
@@ -28,7 +29,7 @@
 #include "tv_db/schema.hpp"
 #include "tv_identity/identity.hpp"
 
-namespace commands::system {
+namespace services {
 
 namespace {
 
@@ -380,11 +381,6 @@ bool backups_stopping() {
     return a.stopping;
 }
 
-fs::path system_temp_dir() {
-    const char* tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
-}
-
 void remove_abandoned_archives(const fs::path& folder) {
     remove_abandoned(folder, PARTIAL_NAME);
 }
@@ -502,17 +498,6 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const PruneGuard&
     }
 }
 
-nlohmann::json get_backup_config(state::AppState& state) {
-    const BackupConfig config = state.db.run(load_backup_config);
-    nlohmann::json backups = nlohmann::json::array();
-    if (!config.folder.empty())
-        for (const auto& entry : list_backup_files(config.folder))
-            backups.push_back(to_json(entry));
-    // Built as a generic map: its keys, and the record's, come out in byte order.
-    return {{"backups", std::move(backups)},
-            {"config", nlohmann::json::parse(tv_core::json::to_text_replacing(config.to_json()))}};
-}
-
 std::expected<std::string, AppError> backup_now(state::AppState& state,
                                                 std::optional<std::string> folder) {
     const DataFolderLock held = TV_TRY(lock_data_folder(state));
@@ -527,4 +512,41 @@ std::expected<std::string, AppError> backup_now(state::AppState& state,
     return path_text(archive);
 }
 
-}  // namespace commands::system
+std::expected<bool, tv_db::DbError> take_automatic_backup(state::AppState& state,
+                                                          const BackupConfig& config,
+                                                          const Clock& now) {
+    std::optional<std::string> archive_path;
+    std::optional<std::string> failure;
+    {
+        auto written = [&]() -> std::expected<fs::path, AppError> {
+            const auto held = TV_TRY(lock_data_folder(state));
+            auto serialised = lock_backups();
+            const auto archive = TV_TRY(write_backup_archive(state, config.folder));
+            prune_backups(config.folder, config.keep, PruneGuard{file_id(archive), std::nullopt});
+            return archive;
+        }();
+        if (written) {
+            archive_path = path_text(*written);
+        } else {
+            failure = written.error().display();
+        }
+    }
+    // A backup the closing program stopped is no attempt: the next start takes it.
+    if (!archive_path && backups_stopping())
+        return false;
+    const std::string finished = tv_core::timestamp::format_local(now());
+
+    const auto record_outcome = [&](BackupConfig& current) {
+        current.last_run_at = finished;
+        if (archive_path) {
+            current.last_path = archive_path;
+            current.last_error.reset();
+        } else {
+            current.last_error = failure;
+        }
+    };
+    TV_TRY(state.db.run(update_backup_config, record_outcome));
+    return true;
+}
+
+}  // namespace services

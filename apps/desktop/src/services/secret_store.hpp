@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace commands::output {
+namespace services {
 
 // One business's SMTP password in the desktop secret store (the Secret Service
 // over the session bus). Every call blocks until the store answers; none ever
@@ -34,4 +34,4 @@ class SecretEntry {
 // the error says why not (never shown to the user).
 [[nodiscard]] std::expected<SecretEntry, std::string> smtp_password_entry(std::int64_t business_id);
 
-}  // namespace commands::output
+}  // namespace services

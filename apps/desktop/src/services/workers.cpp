@@ -1,8 +1,8 @@
-#include "tv_app/commands/workers.hpp"
+#include "tv_app/services/workers.hpp"
 
 #include <algorithm>
 
-namespace commands {
+namespace services {
 
 WorkQueue::WorkQueue(std::size_t threads) {
     threads_.reserve(threads);
@@ -66,4 +66,4 @@ WorkQueue& blocking_pool() {
     return *pool;
 }
 
-}  // namespace commands
+}  // namespace services

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,10 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_app/app_error.hpp"
-#include "tv_app/commands/system/zip_archive.hpp"
+#include "tv_app/services/backup_config.hpp"
+#include "tv_app/services/zip_archive.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/timestamp.hpp"
+#include "tv_db/error.hpp"
 
-namespace commands::system {
+namespace services {
 
 // One archive of a folder, as the settings screen lists it.
 struct BackupFileEntry {
@@ -78,9 +82,6 @@ class DataFolderLock {
 void stop_backups();
 [[nodiscard]] bool backups_stopping();
 
-// The system's temporary folder: TMPDIR when set, else /tmp.
-[[nodiscard]] std::filesystem::path system_temp_dir();
-
 // How a finished archive takes its name when a file of that name exists: a
 // backup replaces one of the same second; a safety archive never replaces a
 // file (it may be the very archive being restored) and takes a "-2", "-3" ...
@@ -120,9 +121,19 @@ void remove_abandoned_archives(const std::filesystem::path& folder);
 void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
                    const PruneGuard& guard = {});
 
-// The commands.
-[[nodiscard]] nlohmann::json get_backup_config(state::AppState& state);
+// An archive into `folder`, or the configured folder when none is given,
+// pruned when it is the configured folder and backups are on; its path as text.
 [[nodiscard]] std::expected<std::string, AppError> backup_now(state::AppState& state,
                                                               std::optional<std::string> folder);
 
-}  // namespace commands::system
+using Clock = std::function<tv_core::timestamp::Instant()>;
+
+// The automatic backup: an archive into the configured folder, pruned, and
+// the outcome recorded in the three last_ fields, re-read under one lock hold
+// so that settings saved meanwhile are kept. False when the closing program
+// stopped it: that is no attempt, and nothing is recorded.
+[[nodiscard]] std::expected<bool, tv_db::DbError> take_automatic_backup(state::AppState& state,
+                                                                        const BackupConfig& config,
+                                                                        const Clock& now);
+
+}  // namespace services

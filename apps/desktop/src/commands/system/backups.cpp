@@ -1,0 +1,51 @@
+#include "tv_app/commands/system/backups.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tv_app/services/backup.hpp"
+#include "tv_core/json_text.hpp"
+#include "tv_core/try.hpp"
+
+namespace commands::system {
+
+namespace {
+
+using services::BackupConfig;
+
+constexpr std::uint64_t MAX_KEEP = 365;
+
+bool is_existing_folder(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+}  // namespace
+
+nlohmann::json get_backup_config(state::AppState& state) {
+    const BackupConfig config = state.db.run(services::load_backup_config);
+    nlohmann::json backups = nlohmann::json::array();
+    if (!config.folder.empty())
+        for (const auto& entry : services::list_backup_files(config.folder))
+            backups.push_back(services::to_json(entry));
+    // Built as a generic map: its keys, and the record's, come out in byte order.
+    return {{"backups", std::move(backups)},
+            {"config", nlohmann::json::parse(tv_core::json::to_text_replacing(config.to_json()))}};
+}
+
+std::expected<void, AppError> save_backup_config(state::AppState& state, BackupConfig config) {
+    if (config.enabled && !is_existing_folder(config.folder))
+        return std::unexpected(
+            AppError::message("Choose a folder that exists for scheduled backups"));
+    config.keep = std::clamp<std::uint64_t>(config.keep, 1, MAX_KEEP);
+    const auto keep_schedulers_fields = [&config](BackupConfig& stored) {
+        config.last_run_at = stored.last_run_at;
+        config.last_path = stored.last_path;
+        config.last_error = stored.last_error;
+        stored = config;
+    };
+    TV_TRY(state.db.run(services::update_backup_config, keep_schedulers_fields));
+    return {};
+}
+
+}  // namespace commands::system
