@@ -94,14 +94,14 @@ describe("parseCsv", () => {
     ["a tab file with a byte order mark", "\ufeffName\tEmail\nAda\ta@x\n", ["Name", "Email"], 1],
     ["blank lines skipped", "Name,City\n\nAda,Leeds\n  \n,\nBo,Hull\n", ["Name", "City"], 2],
     ["only a header", "Name,Email\n", ["Name", "Email"], 0],
-  ])("reads %s", (_, text, headers, count) => {
-    const parsed = parseCsv(text);
+  ])("reads %s", async (_, text, headers, count) => {
+    const parsed = await parseCsv(text);
     expect(parsed.headers).toEqual(headers);
     expect(parsed.rows).toHaveLength(count);
   });
 
-  it("numbers a repeated header and keeps quoted line breaks in one value", () => {
-    const parsed = parseCsv('Name,Name,Notes\nAda,Second,"two\nlines"\nBo\n');
+  it("numbers a repeated header and keeps quoted line breaks in one value", async () => {
+    const parsed = await parseCsv('Name,Name,Notes\nAda,Second,"two\nlines"\nBo\n');
     expect(parsed.headers).toEqual(["Name", "Name_1", "Notes"]);
     expect(parsed.rows[0]).toMatchObject({ Name: "Ada", Name_1: "Second", Notes: "two\nlines" });
     expect(parsed.rows[1].Notes).toBeUndefined();

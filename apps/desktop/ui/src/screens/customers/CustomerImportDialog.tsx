@@ -126,7 +126,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
       const path = await openDialog({ filters: [{ name: "CSV", extensions: ["csv", "txt"] }] });
       if (path === null) return;
       const text = await invokeCommand<string>("read_text_file", { path });
-      const parsed = parseCsv(text);
+      const parsed = await parseCsv(text);
       setFile({ name: fileName(path), headers: parsed.headers, rows: parsed.rows });
       setMapping(autoMapColumns(parsed.headers));
       setPreview(null);

@@ -1,4 +1,3 @@
-import Papa from "papaparse";
 import type { BadgeColor } from "../../components/Badge";
 import type { CountryPreset, Currency } from "../../core/types";
 
@@ -173,7 +172,9 @@ export interface ParsedFile {
 
 // The parser's own rules decide the delimiter, quotes, line endings and repeated header
 // names; blank rows are dropped. Its list of problems is not shown: what it read is used.
-export function parseCsv(text: string): ParsedFile {
+// The parser is set up on the first import, not when the page starts.
+export async function parseCsv(text: string): Promise<ParsedFile> {
+  const { default: Papa } = await import("papaparse");
   const result = Papa.parse<ParsedRow>(text, { header: true, skipEmptyLines: "greedy" });
   return { headers: result.meta.fields ?? [], rows: result.data };
 }
