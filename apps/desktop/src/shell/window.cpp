@@ -116,7 +116,7 @@ void MainWindow::create_view(const Options& options) {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                      bridge, "is-controlled-by-automation", options.automation, nullptr));
     g_object_unref(bridge);
-    apply_view_settings();
+    apply_view_settings(options);
     connect_view_signals();
     if (options.automation)
         allow_automation();
@@ -166,8 +166,12 @@ WebKitUserContentManager* MainWindow::create_bridge() {
     return content;
 }
 
-void MainWindow::apply_view_settings() {
+void MainWindow::apply_view_settings(const Options& options) {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    // Under automation the page's console goes to standard output: the start-up
+    // benchmark reads the page's word that its first screen is painted there.
+    if (options.automation)
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);

@@ -47,7 +47,7 @@ class MainWindow {
     void create_web_context();
     void register_page_scheme();
     [[nodiscard]] WebKitUserContentManager* create_bridge();
-    void apply_view_settings();
+    void apply_view_settings(const Options& options);
     void connect_view_signals();
     void allow_automation();
     void create_window();

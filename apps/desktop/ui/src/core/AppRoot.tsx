@@ -4,6 +4,7 @@ import { AppLayout } from "../frame/AppLayout";
 import { OnboardingScreen } from "../screens/onboarding/OnboardingScreen";
 import { useApp } from "./AppProvider";
 import { navigate, useRoute } from "./router";
+import { sayFirstScreenPainted } from "./firstScreen";
 import { chooseRoute } from "./routes";
 import { useAutoUpdateCheck } from "./updates";
 
@@ -13,6 +14,7 @@ export function AppRoot() {
   const { boot } = useApp();
   const route = useRoute();
   const noBusiness = boot.businesses.length === 0;
+  useEffect(sayFirstScreenPainted, []);
 
   // Without a business every road leads to onboarding, and back does not return.
   useEffect(() => {
