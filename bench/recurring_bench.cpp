@@ -122,7 +122,7 @@ void BM_RunIssuing1001(benchmark::State& state) {
             return json::object();
         },
         [](state::AppState&, std::int64_t, std::int64_t,
-           const services::AutoEmail&) -> std::expected<void, AppError> { return {}; }};
+           const services::EmailMessage&) -> std::expected<void, AppError> { return {}; }};
     Clock::duration longest{};
     int n = LISTED_PROFILES;
     for (auto _ : state) {

@@ -22,7 +22,7 @@ struct FakeEmail {
     struct Delivery {
         std::int64_t business_id = 0;
         std::int64_t document_id = 0;
-        services::AutoEmail email;
+        services::EmailMessage email;
         std::thread::id thread;
     };
 
@@ -52,7 +52,7 @@ struct FakeEmail {
                 return draft;
             },
             [this](state::AppState&, std::int64_t business_id, std::int64_t document_id,
-                   const services::AutoEmail& email) -> std::expected<void, AppError> {
+                   const services::EmailMessage& email) -> std::expected<void, AppError> {
                 delivered.push_back({business_id, document_id, email, std::this_thread::get_id()});
                 if (deliver_error)
                     return std::unexpected(*deliver_error);

@@ -12,12 +12,7 @@ const DocumentEmail& program_email() {
         [](state::AppState& state, std::int64_t business_id, std::int64_t document_id) {
             return compose_document_email(state, business_id, document_id, std::nullopt);
         },
-        [](state::AppState& state, std::int64_t business_id, std::int64_t document_id,
-           const AutoEmail& composed) {
-            return deliver_document_email(
-                state, business_id, document_id,
-                EmailArgs{composed.to, composed.cc, composed.subject, composed.body});
-        }};
+        deliver_document_email};
     return *email;
 }
 

@@ -82,7 +82,7 @@ std::expected<tv_mail::SmtpConfig, AppError> configured_smtp(state::AppState& st
 }
 
 // The edited e-mail with the one PDF attached.
-tv_mail::OutgoingEmail outgoing(const EmailArgs& args, std::string file_name,
+tv_mail::OutgoingEmail outgoing(const EmailMessage& args, std::string file_name,
                                 std::vector<std::uint8_t> pdf) {
     tv_mail::OutgoingEmail email{tv_mail::split_recipients(args.to),
                                  tv_mail::split_recipients(args.cc.value_or("")),
@@ -96,10 +96,11 @@ tv_mail::OutgoingEmail outgoing(const EmailArgs& args, std::string file_name,
 
 }  // namespace
 
-tv_core::json::Result<EmailArgs> EmailArgs::from_value(const json& value) {
+tv_core::json::Result<EmailMessage> EmailMessage::from_value(const json& value) {
     namespace cj = tv_core::json;
-    using E = EmailArgs;
+    using E = EmailMessage;
     static const cj::RecordReader<E> reader(
+        // The name the refusals give, as the page has always seen it.
         "struct EmailArgs",
         {cj::required_field("to", &E::to), cj::field("cc", &E::cc),
          cj::required_field("subject", &E::subject), cj::required_field("body", &E::body)});
@@ -172,7 +173,7 @@ std::expected<json, AppError> compose_statement_email(state::AppState& state,
 std::expected<void, AppError> deliver_document_email(state::AppState& state,
                                                      std::int64_t business_id,
                                                      std::int64_t document_id,
-                                                     const EmailArgs& args) {
+                                                     const EmailMessage& args) {
     const tv_mail::SmtpConfig config = TV_TRY(configured_smtp(state, business_id));
     const std::string password = load_smtp_password(state, business_id);
     RenderedDocument rendered = TV_TRY(render_document_pdf(state, business_id, document_id));
@@ -207,7 +208,7 @@ std::expected<void, AppError> deliver_document_email(state::AppState& state,
 
 std::expected<void, AppError> deliver_statement_email(state::AppState& state,
                                                       std::int64_t business_id, StatementArgs args,
-                                                      EmailArgs email_args) {
+                                                      EmailMessage email_args) {
     // The statement is rendered before the settings are read.
     RenderedStatement rendered = TV_TRY(render_statement_pdf(state, business_id, args));
     const tv_mail::SmtpConfig config = TV_TRY(configured_smtp(state, business_id));

@@ -15,16 +15,18 @@
 // Proposing, sending and logging the e-mails of documents and statements.
 namespace services {
 
-// An e-mail as the user edited it: `args` of send_document_email, `email` of
-// send_statement_email.
-struct EmailArgs {
+// An e-mail as it goes out, before its PDF is attached: as the user edited it
+// (`args` of send_document_email, `email` of send_statement_email) or as the
+// recurring run composed it. Delivery turns it into the transport's message.
+struct EmailMessage {
     std::string to;
     std::optional<std::string> cc;
     std::string subject;
     std::string body;
 
     // `to`, `subject` and `body` must be there.
-    [[nodiscard]] static tv_core::json::Result<EmailArgs> from_value(const nlohmann::json& value);
+    [[nodiscard]] static tv_core::json::Result<EmailMessage> from_value(
+        const nlohmann::json& value);
 };
 
 // A template's subject and body, placeholders unfilled.
@@ -54,13 +56,13 @@ struct EmailTexts {
 [[nodiscard]] std::expected<void, AppError> deliver_document_email(state::AppState& state,
                                                                    std::int64_t business_id,
                                                                    std::int64_t document_id,
-                                                                   const EmailArgs& args);
+                                                                   const EmailMessage& args);
 
 // Renders the statement, sends it with its PDF through the business's server
 // and logs it; only a statement that went is logged.
 [[nodiscard]] std::expected<void, AppError> deliver_statement_email(state::AppState& state,
                                                                     std::int64_t business_id,
                                                                     StatementArgs args,
-                                                                    EmailArgs email);
+                                                                    EmailMessage email);
 
 }  // namespace services

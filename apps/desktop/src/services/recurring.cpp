@@ -78,9 +78,9 @@ std::string text_or_empty(const nlohmann::json& draft, const char* key) {
     return it != draft.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-AutoEmail email_of(const nlohmann::json& draft) {
-    AutoEmail email{text_or_empty(draft, "to"), std::nullopt, text_or_empty(draft, "subject"),
-                    text_or_empty(draft, "body")};
+EmailMessage email_of(const nlohmann::json& draft) {
+    EmailMessage email{text_or_empty(draft, "to"), std::nullopt, text_or_empty(draft, "subject"),
+                       text_or_empty(draft, "body")};
     if (const auto cc = draft.find("cc"); cc != draft.end() && cc->is_string())
         email.cc = cc->get<std::string>();
     return email;

@@ -11,6 +11,7 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/app_handle.hpp"
+#include "tv_app/services/email.hpp"
 
 namespace state {
 struct AppState;
@@ -20,14 +21,6 @@ struct AppState;
 // as an invoice dated with its own date, e-mails the new invoices of the
 // profiles that ask for it, and tells the page when invoices appeared.
 namespace services {
-
-// An automatic e-mail as composed; it is sent unchanged.
-struct AutoEmail {
-    std::string to;
-    std::optional<std::string> cc;
-    std::string subject;
-    std::string body;
-};
 
 // How the e-mail phase composes and delivers a new invoice's e-mail. The
 // program passes its own operations (program_email), tests a stand-in. Both
@@ -40,7 +33,7 @@ struct DocumentEmail {
         compose;
     // Sends it with the PDF attached and records the sending as the command does.
     std::function<std::expected<void, AppError>(state::AppState&, std::int64_t business_id,
-                                                std::int64_t document_id, const AutoEmail&)>
+                                                std::int64_t document_id, const EmailMessage&)>
         deliver;
 };
 

@@ -26,11 +26,11 @@ constexpr CommandRow COMMANDS[] = {
              arg::record<"args", &services::StatementArgs::from_value>>},
     {"send_document_email", Runs::sending,
      handler<services::deliver_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
-             arg::record<"args", &services::EmailArgs::from_value>>},
+             arg::record<"args", &services::EmailMessage::from_value>>},
     {"send_statement_email", Runs::sending,
      handler<services::deliver_statement_email, arg::state, arg::i64<"business_id">,
              arg::record<"args", &services::StatementArgs::from_value>,
-             arg::record<"email", &services::EmailArgs::from_value>>},
+             arg::record<"email", &services::EmailMessage::from_value>>},
     {"email_log", Runs::calling, handler<email_log, arg::state, arg::i64<"business_id">>},
 };
 
