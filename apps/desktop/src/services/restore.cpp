@@ -21,6 +21,7 @@
 #include "tv_app/services/backup.hpp"
 #include "tv_app/services/backup_config.hpp"
 #include "tv_app/services/zip_archive.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
@@ -49,25 +50,7 @@ constexpr std::string_view OLD_FILES_DIR = "old-files";
 // Free space asked beyond the unpacked size, for the file system's own needs.
 constexpr std::uint64_t FREE_SPACE_MARGIN = 64ull * 1024 * 1024;
 
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-    // Hands the descriptor to a new owner.
-    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
+using tv_core::Fd;
 
 AppError last_errno() {
     return AppError::from_errno(errno);
@@ -89,20 +72,11 @@ std::expected<Fd, AppError> open_dir_at(int parent, const char* name) {
 
 // A name's entry reaches the disk with its folder.
 void sync_dir(const fs::path& dir) {
-    if (auto fd = open_dir(dir))
-        ::fsync(fd->get());
+    tv_core::ignore_result(tv_core::sync_folder(dir));
 }
 
 std::expected<void, AppError> write_all(int fd, std::span<const char> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(last_errno());
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
+    TV_TRY(tv_core::write_all(fd, std::string_view(bytes.data(), bytes.size())));
     return {};
 }
 
