@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_core/date.hpp"
+#include "tv_core/payment_input.hpp"
 #include "tv_core/schedule.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/connection.hpp"
@@ -70,12 +71,6 @@ class Random {
   private:
     std::mt19937_64 engine_;
 };
-
-std::expected<void, DbError> configure(tv_db::Connection& conn) {
-    return conn.execute_batch(
-        "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; "
-        "PRAGMA busy_timeout = 5000;");
-}
 
 struct Catalog {
     std::vector<std::string> names;
@@ -179,25 +174,18 @@ DocumentPlan plan_document(Random& rng, double pay_share) {
     return {"credit_note", "sent"};
 }
 
-// Records a payment the way the payment command does: checked against the
-// balance, stored, totals refreshed and logged, inside the open transaction.
+// Records a payment through the payment store, inside the open transaction.
 // False when the invoice had nothing left to pay.
 std::expected<bool, DbError> pay(tv_db::Transaction& tx, Random& rng, std::int64_t invoice,
                                  const tv_core::Date& issued) {
-    tv_db::Connection& conn = tx.connection();
     const auto check = TV_TRY(tv_db::payments::check(tx, LARGE_BUSINESS_ID, invoice, std::nullopt));
     if (check.balance <= 0)
         return false;
     const std::int64_t amount = rng.chance(0.85) ? check.balance : check.balance / 2 + 1;
     const auto date = issued.add_days(rng.below(45)).value_or(issued);
-    TV_TRY(tv_db::execute(conn,
-                          "INSERT INTO payments (business_id, document_id, date, amount, method, "
-                          "reference) VALUES (?1,?2,?3,?4,?5,?6)",
-                          {LARGE_BUSINESS_ID, invoice, date.to_string(), amount, rng.pick(METHODS),
-                           fmt::format("TX-{}", invoice)}));
-    TV_TRY(tv_db::execute(conn, tv_db::documents::REFRESH_TOTALS_SQL, {invoice}));
-    TV_TRY(tv_db::log_activity(conn, LARGE_BUSINESS_ID, "invoice", invoice, "payment_recorded",
-                               std::to_string(amount)));
+    const tv_core::PaymentInput payment{date.to_string(), amount, rng.pick(METHODS),
+                                        fmt::format("TX-{}", invoice), std::nullopt};
+    TV_TRY(tv_db::payments::record(tx, LARGE_BUSINESS_ID, invoice, payment));
     return true;
 }
 
@@ -397,9 +385,7 @@ void remove_stale_caches(const std::filesystem::path& kept) {
 
 std::expected<void, DbError> generate(const std::filesystem::path& path,
                                       const LargeBusinessShape& shape) {
-    auto conn = TV_TRY(tv_db::Connection::open(path.string()));
-    TV_TRY(configure(conn));
-    TV_TRY(tv_db::migrate(conn));
+    auto conn = TV_TRY(tv_db::open_program_database(path));
     TV_TRY(tv_db::execute(conn,
                           "INSERT INTO businesses (id, name, legal_name, email, currency, locale, "
                           "country, tax_id_label, tax_id) VALUES (?1, 'Nordlicht Studio', "
@@ -416,7 +402,6 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
     auto locked = db.lock();
     // No ANALYZE: the program never writes statistics, so the plans measured
     // here are the ones a user's database gets.
-    TV_TRY(tv_db::ensure_indexes(*locked));
     return locked->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
@@ -461,11 +446,7 @@ std::expected<tv_db::SharedConnection, DbError> open_copy(const std::filesystem:
     if (ec)
         return std::unexpected(
             DbError::message("Could not copy " + source.string() + ": " + ec.message()));
-    auto conn = TV_TRY(tv_db::Connection::open(copy.string()));
-    TV_TRY(configure(conn));
-    TV_TRY(tv_db::migrate(conn));
-    TV_TRY(tv_db::ensure_indexes(conn));
-    return tv_db::SharedConnection(std::move(conn));
+    return tv_db::SharedConnection(TV_TRY(tv_db::open_program_database(copy)));
 }
 
 tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id) {

@@ -103,13 +103,7 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     // with the usual umask.
     tighten(AT_FDCWD, data_dir.c_str(), true);
 
-    auto opened = [&]() -> std::expected<tv_db::Connection, tv_db::DbError> {
-        auto conn = TV_TRY(tv_db::Connection::open((data_dir / state::DATABASE_FILE).string()));
-        TV_TRY(conn.execute_batch(std::string(CONNECTION_PRAGMAS)));
-        TV_TRY(tv_db::migrate(conn));
-        TV_TRY(tv_db::ensure_indexes(conn));
-        return conn;
-    }();
+    auto opened = tv_db::open_program_database(data_dir / state::DATABASE_FILE);
     if (!opened)
         return std::unexpected("Could not open database: " + opened.error().text());
 

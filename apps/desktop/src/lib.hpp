@@ -62,9 +62,4 @@ void shutdown();
 // The one standard-error line of a failed setup step.
 [[nodiscard]] std::string setup_failure_line(std::string_view error);
 
-// The connection settings applied to every start, exactly as run.
-inline constexpr std::string_view CONNECTION_PRAGMAS =
-    "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; "
-    "PRAGMA busy_timeout = 5000;";
-
 }  // namespace lib

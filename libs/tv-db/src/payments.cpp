@@ -101,6 +101,15 @@ std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business
                                          std::int64_t document_id,
                                          const tv_core::PaymentInput& input) {
     auto tx = TV_TRY(Transaction::begin(conn));
+    const std::int64_t id = TV_TRY(record(tx, business_id, document_id, input));
+    TV_TRY(tx.commit());
+    return id;
+}
+
+std::expected<std::int64_t, DbError> record(Transaction& tx, std::int64_t business_id,
+                                            std::int64_t document_id,
+                                            const tv_core::PaymentInput& input) {
+    Connection& conn = tx.connection();
     const PaymentCheck checked = TV_TRY(check(tx, business_id, document_id, std::nullopt));
     TV_TRY(check_balance(checked, input.amount));
     TV_TRY(
@@ -111,14 +120,10 @@ std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business
                  clean_optional(input.reference), clean_optional(input.notes)}));
     const std::int64_t id = conn.last_insert_rowid();
     // Money received on a draft means it went out.
-    TV_TRY(execute(conn,
-                   "UPDATE documents SET status='sent', sent_at=IFNULL(sent_at, "
-                   "datetime('now')) WHERE id=?1 AND status='draft'",
-                   {document_id}));
+    TV_TRY(documents::mark_draft_sent(conn, document_id));
     TV_TRY(documents::refresh_totals(tx, document_id));
     TV_TRY(log_activity(conn, business_id, "invoice", document_id, "payment_recorded",
                         fmt::format("{}|{}", input.amount, checked.number)));
-    TV_TRY(tx.commit());
     return id;
 }
 

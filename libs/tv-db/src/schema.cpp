@@ -314,6 +314,14 @@ CREATE INDEX IF NOT EXISTS idx_expenses_business_date ON expenses(business_id, d
     amount, tax_amount, category_id);
 )sql";
 
+std::expected<Connection, DbError> open_program_database(const std::filesystem::path& path) {
+    auto conn = TV_TRY(Connection::open(path.string()));
+    TV_TRY(conn.execute_batch(std::string(CONNECTION_PRAGMAS)));
+    TV_TRY(migrate(conn));
+    TV_TRY(ensure_indexes(conn));
+    return conn;
+}
+
 std::expected<void, DbError> ensure_indexes(Connection& conn) {
     return conn.execute_batch(INDEXES_SQL);
 }

@@ -48,6 +48,10 @@ struct PaymentCheck {
 [[nodiscard]] std::expected<std::int64_t, DbError> add(Connection& conn, std::int64_t business_id,
                                                        std::int64_t document_id,
                                                        const tv_core::PaymentInput& input);
+// The same in the caller's transaction, for a caller that writes many at once.
+[[nodiscard]] std::expected<std::int64_t, DbError> record(Transaction& tx, std::int64_t business_id,
+                                                          std::int64_t document_id,
+                                                          const tv_core::PaymentInput& input);
 
 // Changes the payment, within the balance without its old amount.
 [[nodiscard]] std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,

@@ -32,6 +32,17 @@ extern const char* const INDEXES_SQL;
 // start-up and after a restore.
 [[nodiscard]] std::expected<void, DbError> ensure_indexes(Connection& conn);
 
+// The connection settings every open of the program's database runs, exactly as run.
+inline constexpr std::string_view CONNECTION_PRAGMAS =
+    "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; "
+    "PRAGMA busy_timeout = 5000;";
+
+// Opens (creating it) the program's database file: the connection settings,
+// the migration and the indexes, as the program, tv-cmd and the benchmarks
+// all open it.
+[[nodiscard]] std::expected<Connection, DbError> open_program_database(
+    const std::filesystem::path& path);
+
 // Checks the backup's database file at `path` and brings it, in place, to
 // the current schema with its indexes, so pass a private copy. Refuses a file
 // that fails its integrity check, one of a newer schema version, and one whose
