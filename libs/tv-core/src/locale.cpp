@@ -176,6 +176,23 @@ std::string group_digits(std::string_view digits, std::string_view separator, bo
     return out;
 }
 
+namespace {
+
+// The symbol where the locale puts it, and U+2212 MINUS SIGN before the whole,
+// as deductions are written: one sign for every negative amount.
+std::string with_symbol(bool negative, std::string_view number, std::string_view symbol,
+                        const NumberFormat& format) {
+    const std::string_view space = format.symbol_space ? NBSP : std::string_view{};
+    std::string out = negative ? "\u2212" : "";
+    if (format.symbol_before)
+        out += fmt::format("{}{}{}", symbol, space, number);
+    else
+        out += fmt::format("{}{}{}", number, space, symbol);
+    return out;
+}
+
+}  // namespace
+
 std::string format_money(std::int64_t amount, std::string_view currency,
                          const NumberFormat& format) {
     const money::Currency* row = money::find_currency(currency);
@@ -193,14 +210,25 @@ std::string format_money(std::int64_t amount, std::string_view currency,
     if (decimals > 0)
         number += fmt::format("{}{:0{}}", format.decimal, magnitude % unit, decimals);
 
-    const std::string_view space = format.symbol_space ? NBSP : std::string_view{};
-    // U+2212 MINUS SIGN, as deductions are written: one sign for every negative amount.
-    std::string out = amount < 0 ? "\u2212" : "";
-    if (format.symbol_before)
-        out += fmt::format("{}{}{}", symbol, space, number);
-    else
-        out += fmt::format("{}{}{}", number, space, symbol);
-    return out;
+    return with_symbol(amount < 0, number, symbol, format);
+}
+
+std::string format_price(const Decimal& value, std::string_view currency,
+                         const NumberFormat& format) {
+    const money::Currency* row = money::find_currency(currency);
+    const std::uint32_t decimals = row ? row->exponent : 2;
+    const std::string_view symbol = row ? row->symbol : currency;
+    const Decimal shown = value.round_dp(4, Rounding::half_even).normalized();
+    const std::string plain = shown.abs().to_string();
+    const std::size_t point = plain.find('.');
+    std::string fraction = point == std::string::npos ? std::string() : plain.substr(point + 1);
+    if (fraction.size() < decimals)
+        fraction.append(decimals - fraction.size(), '0');
+    std::string number =
+        group_digits(std::string_view(plain).substr(0, point), format.group, format.indian);
+    if (!fraction.empty())
+        number += format.decimal + fraction;
+    return with_symbol(shown.is_negative(), number, symbol, format);
 }
 
 std::string format_decimal(std::string_view value, const NumberFormat& format,

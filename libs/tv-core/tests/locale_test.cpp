@@ -4,7 +4,10 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "tv_core/money.hpp"
 
 namespace {
 
@@ -68,6 +71,27 @@ TEST(FormatMoney, PlacesSymbolSeparatorsAndDecimals) {
         EXPECT_EQ(format_money(c.amount, c.currency, number_format(find_locale(c.locale))),
                   c.expected)
             << c.amount << " " << c.currency << " " << c.locale;
+}
+
+// Unit prices keep up to four decimals; symbol, separators and sign are placed
+// as for every other amount.
+TEST(FormatPrice, KeepsFourDecimalsAndPlacesTheSymbolAsAmountsDo) {
+    const std::vector<std::tuple<const char*, const char*, const char*, std::string>> cases = {
+        {"1234.5678", "USD", "en-US", "$1,234.5678"},
+        {"0.123456", "USD", "en-US", "$0.1235"},
+        {"0.00005", "USD", "en-US", "$0.00"},  // half to even
+        {"2.5", "EUR", "de-DE", "2,50" + NBSP + "€"},
+        {"-2.5", "EUR", "de-DE", "\u22122,50" + NBSP + "€"},
+        {"1000", "JPY", "en-US", "¥1,000"},
+        {"1.5", "JPY", "en-US", "¥1.5"},
+        {"12", "XYZ", "en-US", "XYZ12.00"},
+        {"1234567.1", "INR", "en-IN", "₹12,34,567.10"},
+    };
+    for (const auto& [value, currency, locale, expected] : cases)
+        EXPECT_EQ(format_price(*tv_core::money::parse_decimal(value), currency,
+                               number_format(find_locale(locale))),
+                  expected)
+            << value << " " << currency << " " << locale;
 }
 
 TEST(GroupDigits, InsertsSeparatorsNormallyOrTheIndianWay) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tv_core/date.hpp"
+#include "tv_core/decimal.hpp"
 
 // How amounts, quantities and dates read on documents, statements and e-mails, for 25 locales.
 namespace tv_core::locale {
@@ -51,6 +52,12 @@ std::string format_date(const Date& date, std::string_view pattern, std::string_
 // An amount in minor units with the currency's decimals and symbol ("$1,234.56", "−$0.05",
 // "1.234,56 €"); a code not in the table gets 2 decimals and the code as its symbol.
 std::string format_money(std::int64_t amount, std::string_view currency,
+                         const NumberFormat& format);
+
+// A unit price as the documents print it: rounded half to even to 4 places,
+// trailing zeros dropped down to the currency's decimals, with the symbol and
+// sign placed as format_money places them ("$1,234.5678", "−2,50 €").
+std::string format_price(const Decimal& value, std::string_view currency,
                          const NumberFormat& format);
 
 // Separators into a run of digits: every three from the right, or Indian (3, then pairs).

@@ -224,30 +224,9 @@ std::string plain_decimal(std::string_view text) {
 }
 
 std::string price_text(const RenderContext& ctx, std::string_view text) {
-    const std::uint32_t decimals = tv_core::money::currency_decimals(ctx.currency);
-    const tv_core::Decimal value = decimal_from_text(tv_core::trim(text))
-                                       .value_or(tv_core::Decimal{})
-                                       .round_dp(4, tv_core::Rounding::half_even)
-                                       .normalized();
-    const std::string digits = value.abs().to_string();
-
-    const auto point = digits.find('.');
-    std::string whole = digits.substr(0, point);
-    std::string fraction = point == std::string::npos ? std::string() : digits.substr(point + 1);
-    if (fraction.size() < decimals)
-        fraction.append(decimals - fraction.size(), '0');
-
-    const auto& nf = ctx.number_format;
-    std::string amount = tv_core::locale::group_digits(whole, nf.group, nf.indian);
-    if (!fraction.empty())
-        amount += nf.decimal + fraction;
-
-    const tv_core::money::Currency* currency = tv_core::money::find_currency(ctx.currency);
-    const std::string symbol(currency ? currency->symbol : std::string_view(ctx.currency));
-    const std::string space = nf.symbol_space ? "\u00A0" : "";
-    std::string out = nf.symbol_before ? symbol + space + amount : amount + space + symbol;
-    // The minus sign of format_money, so that prices and amounts read alike.
-    return value.is_negative() ? "\u2212" + out : out;
+    return tv_core::locale::format_price(
+        decimal_from_text(tv_core::trim(text)).value_or(tv_core::Decimal{}), ctx.currency,
+        ctx.number_format);
 }
 
 std::expected<tv_core::Decimal, tv_core::CoreError> decimal_from_text(std::string_view text) {
