@@ -35,6 +35,10 @@ TEST(PageCommands, TheMapNamesWhatEachCommandReads) {
         "  bootstrap: Record<string, never>;\n",
         "  set_app_setting: { key: string; value: unknown };\n",
         "  \"list_documents\",\n",
+        // Records with a field list: declared once, named by the calls that carry them.
+        "export interface SmtpAnswer { config: SmtpConfig | null; has_password: boolean; }\n",
+        "  save_smtp: { business_id: number; config: SmtpConfig; password?: string | null };\n",
+        "  get_smtp: SmtpAnswer;\n",
     };
     for (const auto& row : rows)
         EXPECT_NE(map.find(row), std::string::npos) << row;

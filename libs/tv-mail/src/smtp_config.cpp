@@ -23,17 +23,8 @@ json::Result<std::uint16_t> read_port(const nlohmann::json& value) {
 }  // namespace
 
 std::expected<SmtpConfig, tv_core::CoreError> SmtpConfig::from_value(const nlohmann::json& value) {
-    static const json::RecordReader<SmtpConfig> reader(
-        "struct SmtpConfig", {
-                                 json::field("host", &SmtpConfig::host),
-                                 json::field_with("port", &SmtpConfig::port, read_port),
-                                 json::field("security", &SmtpConfig::security),
-                                 json::field("username", &SmtpConfig::username),
-                                 json::field("from_name", &SmtpConfig::from_name),
-                                 json::field("from_email", &SmtpConfig::from_email),
-                                 json::field("reply_to", &SmtpConfig::reply_to),
-                                 json::field("bcc_self", &SmtpConfig::bcc_self),
-                             });
+    static const json::RecordReader<SmtpConfig> reader = json::fields_reader<SmtpConfig>(
+        "struct SmtpConfig", {json::field_with("port", &SmtpConfig::port, read_port)});
     return reader.read(value);
 }
 
@@ -48,16 +39,7 @@ std::optional<SmtpConfig> SmtpConfig::from_text(std::string_view text) {
 }
 
 nlohmann::ordered_json SmtpConfig::to_json() const {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["host"] = host;
-    out["port"] = port;
-    out["security"] = security;
-    out["username"] = username;
-    out["from_name"] = from_name;
-    out["from_email"] = from_email;
-    out["reply_to"] = reply_to ? nlohmann::ordered_json(*reply_to) : nullptr;
-    out["bcc_self"] = bcc_self;
-    return out;
+    return json::fields_to_json(*this);
 }
 
 }  // namespace tv_mail

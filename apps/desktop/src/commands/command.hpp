@@ -13,12 +13,14 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/app_handle.hpp"
 #include "tv_app/commands/dispatch.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 
@@ -134,6 +136,18 @@ struct ArgInfo {
     std::string_view type;
 };
 
+namespace detail {
+// A record argument is typed in the page by its field list, when it has one.
+template <auto Reader>
+constexpr std::string_view record_page_type() {
+    using R = typename std::invoke_result_t<decltype(Reader), const nlohmann::json&>::value_type;
+    if constexpr (tv_core::json::has_fields<R>)
+        return tv_core::json::RecordFields<R>::name;
+    else
+        return "unknown";
+}
+}  // namespace detail
+
 // Argument specifications for `handler`, one per reader. Each that the page
 // sends describes itself in `info`; state and host come from the program.
 namespace arg {
@@ -186,7 +200,7 @@ struct json_value {
 // Reader: a function from the argument's JSON value to std::expected<Record, E>.
 template <Key K, auto Reader>
 struct record {
-    static constexpr ArgInfo info{K.view(), false, "unknown"};
+    static constexpr ArgInfo info{K.view(), false, detail::record_page_type<Reader>()};
     static auto read(const Invocation& in) { return record_arg(in, K.view(), Reader); }
 };
 }  // namespace arg
@@ -239,9 +253,12 @@ nlohmann::json to_json(T&& value) {
     }
 }
 
+// A record with a field list is written as a generic map: keys in byte order.
 template <typename T>
 Reply value_reply(T&& value) {
-    if constexpr (std::is_same_v<std::decay_t<T>, tv_core::json::Written>)
+    if constexpr (tv_core::json::has_fields<std::decay_t<T>>)
+        return result_reply(tv_core::json::fields_to_sorted_json(value));
+    else if constexpr (std::is_same_v<std::decay_t<T>, tv_core::json::Written>)
         return Reply{true, std::move(value.text)};
     else if constexpr (std::is_same_v<std::decay_t<T>, nlohmann::ordered_json>)
         return result_reply(value);
@@ -326,6 +343,34 @@ constexpr auto page_args() {
 
 template <typename... Specs>
 inline constexpr auto page_args_v = page_args<Specs...>();
+
+template <typename T>
+struct success {
+    using type = T;
+};
+template <typename T, typename E>
+struct success<std::expected<T, E>> {
+    using type = T;
+};
+
+template <typename T>
+inline constexpr bool is_page_record_v = tv_core::json::has_fields<T>;
+template <typename T>
+inline constexpr bool is_page_record_v<std::optional<T>> = is_page_record_v<T>;
+template <typename T>
+inline constexpr bool is_page_record_v<std::vector<T>> = is_page_record_v<T>;
+
+// The page's type of the reply, when the handler returns a record with a
+// field list (or a list of them); empty for replies written as plain JSON.
+template <auto Fn, typename... Specs>
+std::string reply_page_type() {
+    using Result = decltype(Fn(pass(std::declval<spec_value_t<Specs>&>())...));
+    using T = typename success<std::decay_t<Result>>::type;
+    if constexpr (is_page_record_v<T>)
+        return tv_core::json::page_type<T>();
+    else
+        return {};
+}
 }  // namespace detail
 
 // A command handler and what the page sends it, in the order it is read.
@@ -333,6 +378,7 @@ struct Handler {
     using Run = Reply (*)(const Invocation&);
     Run run;
     std::span<const ArgInfo> args;
+    std::string (*reply)() = nullptr;
 
     Reply operator()(const Invocation& in) const { return run(in); }
     constexpr operator Run() const { return run; }
@@ -342,7 +388,8 @@ struct Handler {
 // writes its result (std::expected<R, AppError>, or a plain value for a
 // command that cannot fail) as the reply.
 template <auto Fn, typename... Specs>
-inline constexpr Handler handler{&detail::run_handler<Fn, Specs...>, detail::page_args_v<Specs...>};
+inline constexpr Handler handler{&detail::run_handler<Fn, Specs...>, detail::page_args_v<Specs...>,
+                                 &detail::reply_page_type<Fn, Specs...>};
 
 // Where a command runs: on the one calling worker, in the task pool, or, for
 // what waits on a mail server, in a pool of its own (sending_pool).

@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "tv_app/commands/output/smtp.hpp"
 #include "tv_app/commands/table.hpp"
+#include "tv_core/json_fields.hpp"
+#include "tv_mail/smtp_config.hpp"
 
 namespace commands {
 
@@ -24,6 +27,19 @@ std::string args_type(const CommandRow& row) {
     return "{ " + members + " }";
 }
 
+// The records that cross the seam with a field list, written before the map
+// that names them.
+std::string record_interfaces() {
+    namespace json = tv_core::json;
+    std::string text;
+    for (const std::string& record : {
+             json::page_interface<tv_mail::SmtpConfig>(),
+             json::page_interface<output::SmtpAnswer>(),
+         })
+        text += record + "\n";
+    return text;
+}
+
 }  // namespace
 
 std::string page_command_map() {
@@ -35,10 +51,15 @@ std::string page_command_map() {
 
     std::string text =
         "// Written by the build from the dispatcher's command table (tv-cmd --describe).\n"
-        "// Do not edit: rename or change a command in its table and rebuild.\n\n"
-        "export interface CommandArgs {\n";
+        "// Do not edit: rename or change a command in its table and rebuild.\n\n" +
+        record_interfaces() + "\nexport interface CommandArgs {\n";
     for (const auto* row : rows)
         text += fmt::format("  {}: {};\n", row->name, args_type(*row));
+    // Only replies that are records with a field list; the others stay plain JSON.
+    text += "}\n\nexport interface CommandReplies {\n";
+    for (const auto* row : rows)
+        if (const std::string reply = row->run.reply ? row->run.reply() : ""; !reply.empty())
+            text += fmt::format("  {}: {};\n", row->name, reply);
     text +=
         "}\n\nexport type CommandName = keyof CommandArgs;\n\n"
         "export const COMMAND_NAMES: readonly CommandName[] = [\n";

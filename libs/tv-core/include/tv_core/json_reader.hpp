@@ -238,6 +238,8 @@ class RecordReader {
     // expected: the record's name in type errors, e.g. "struct DocumentInput".
     RecordReader(std::string_view expected, std::initializer_list<Field<R>> fields)
         : expected_(expected), fields_(fields) {}
+    RecordReader(std::string_view expected, std::vector<Field<R>> fields)
+        : expected_(expected), fields_(std::move(fields)) {}
 
     [[nodiscard]] Result<R> read(const Json& value) const {
         if (value.is_object())

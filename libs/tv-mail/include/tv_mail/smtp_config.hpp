@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_core/error.hpp"
+#include "tv_core/json_fields.hpp"
 
 namespace tv_mail {
 
@@ -39,3 +40,15 @@ struct SmtpConfig {
 };
 
 }  // namespace tv_mail
+
+template <>
+struct tv_core::json::RecordFields<tv_mail::SmtpConfig> {
+    using C = tv_mail::SmtpConfig;
+    static constexpr std::string_view name = "SmtpConfig";
+    static constexpr std::tuple fields{
+        Member{"host", &C::host},           Member{"port", &C::port},
+        Member{"security", &C::security},   Member{"username", &C::username},
+        Member{"from_name", &C::from_name}, Member{"from_email", &C::from_email},
+        Member{"reply_to", &C::reply_to},   Member{"bcc_self", &C::bcc_self},
+    };
+};

@@ -26,13 +26,10 @@ std::expected<void, AppError> forget_fallback(state::AppState& state, std::int64
 
 }  // namespace
 
-std::expected<json, AppError> get_smtp(state::AppState& state, std::int64_t business_id) {
-    const auto config = TV_TRY(state.db.run(services::load_smtp_config, business_id));
+std::expected<SmtpAnswer, AppError> get_smtp(state::AppState& state, std::int64_t business_id) {
+    auto config = TV_TRY(state.db.run(services::load_smtp_config, business_id));
     const bool has_password = !load_smtp_password(state, business_id).empty();
-    // A plain json object writes its members in byte order.
-    json shown =
-        config ? json::parse(TV_TRY(tv_core::json::to_text(config->to_json()))) : json(nullptr);
-    return json{{"config", std::move(shown)}, {"has_password", has_password}};
+    return SmtpAnswer{std::move(config), has_password};
 }
 
 std::expected<json, AppError> save_smtp(state::AppState& state, std::int64_t business_id,

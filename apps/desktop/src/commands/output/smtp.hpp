@@ -16,10 +16,16 @@
 // state when the store did not take it; never in a setting, a reply or a log.
 namespace commands::output {
 
-// The commands of the settings screen. get_smtp: {config, has_password};
-// save_smtp: {stored_in_keychain}.
-[[nodiscard]] std::expected<nlohmann::json, AppError> get_smtp(state::AppState& state,
-                                                               std::int64_t business_id);
+// What the settings screen is shown: the stored settings and whether a
+// password is kept, never the password itself.
+struct SmtpAnswer {
+    std::optional<tv_mail::SmtpConfig> config;
+    bool has_password = false;
+};
+
+// The commands of the settings screen. save_smtp: {stored_in_keychain}.
+[[nodiscard]] std::expected<SmtpAnswer, AppError> get_smtp(state::AppState& state,
+                                                           std::int64_t business_id);
 [[nodiscard]] std::expected<nlohmann::json, AppError> save_smtp(
     state::AppState& state, std::int64_t business_id, tv_mail::SmtpConfig config,
     std::optional<std::string> password);
@@ -34,3 +40,13 @@ namespace commands::output {
                                                       std::optional<std::string> send_to);
 
 }  // namespace commands::output
+
+template <>
+struct tv_core::json::RecordFields<commands::output::SmtpAnswer> {
+    using A = commands::output::SmtpAnswer;
+    static constexpr std::string_view name = "SmtpAnswer";
+    static constexpr std::tuple fields{
+        Member{"config", &A::config},
+        Member{"has_password", &A::has_password},
+    };
+};

@@ -1,6 +1,9 @@
 // Written by the build from the dispatcher's command table (tv-cmd --describe).
 // Do not edit: rename or change a command in its table and rebuild.
 
+export interface SmtpConfig { host: string; port: number; security: string; username: string; from_name: string; from_email: string; reply_to: string | null; bcc_self: boolean; }
+export interface SmtpAnswer { config: SmtpConfig | null; has_password: boolean; }
+
 export interface CommandArgs {
   add_payment: { business_id: number; document_id: number; input: unknown };
   apply_credit: { business_id: number; credit_note_id: number; invoice_id: number; amount: number };
@@ -69,7 +72,7 @@ export interface CommandArgs {
   save_expense_category: { business_id: number; id?: number | null; name: string };
   save_item: { business_id: number; id?: number | null; input: unknown };
   save_recurring: { business_id: number; id?: number | null; input: unknown };
-  save_smtp: { business_id: number; config: unknown; password?: string | null };
+  save_smtp: { business_id: number; config: SmtpConfig; password?: string | null };
   save_statement_pdf: { business_id: number; args: unknown; path: string };
   save_tax: { business_id: number; id?: number | null; input: unknown };
   send_document_email: { business_id: number; id: number; args: unknown };
@@ -82,10 +85,14 @@ export interface CommandArgs {
   statement_data: { business_id: number; args: unknown };
   suggested_pdf_name: { business_id: number; id: number };
   suggested_statement_name: { business_id: number; args: unknown };
-  test_smtp: { business_id: number; config: unknown; password?: string | null; send_to?: string | null };
+  test_smtp: { business_id: number; config: SmtpConfig; password?: string | null; send_to?: string | null };
   update_business: { business_id: number; input: unknown };
   update_payment: { business_id: number; id: number; input: unknown };
   write_text_file: { path: string; contents: string };
+}
+
+export interface CommandReplies {
+  get_smtp: SmtpAnswer;
 }
 
 export type CommandName = keyof CommandArgs;

@@ -1,22 +1,10 @@
 import type { TFunction } from "i18next";
+import type { SmtpConfig } from "../../core/commands";
 import type { Business, SmtpPreset } from "../../core/types";
 
-// A business's SMTP settings as get_smtp and save_smtp carry them; never the password.
-export interface SmtpConfig {
-  host: string;
-  port: number;
-  security: string;
-  username: string;
-  from_name: string;
-  from_email: string;
-  reply_to?: string | null;
-  bcc_self: boolean;
-}
-
-export interface SmtpAnswer {
-  config: SmtpConfig | null;
-  has_password: boolean;
-}
+// A business's SMTP settings as get_smtp and save_smtp carry them (never the password),
+// declared by the back end's field lists.
+export type { SmtpAnswer, SmtpConfig } from "../../core/commands";
 
 // The form: the port as typed, the reply-to as a text.
 export interface SmtpForm extends Omit<SmtpConfig, "port" | "reply_to"> {
@@ -66,7 +54,7 @@ export function applyPreset(form: SmtpForm, preset: SmtpPreset): SmtpForm {
 
 // The port as the number its text reads as: an empty field is 0, which the transport
 // takes for 587; anything else goes as it reads, for the back end to judge.
-export function smtpConfig(form: SmtpForm): Omit<SmtpConfig, "port"> & { port: number } {
+export function smtpConfig(form: SmtpForm): SmtpConfig {
   return { ...form, port: form.port.trim() === "" ? 0 : Number(form.port) };
 }
 
