@@ -341,21 +341,19 @@ struct Prepared {
     std::string typed_status;
 };
 
+// `date` is the issue date as check_input parsed it.
 std::expected<Prepared, DbError> prepare(Connection& conn, std::int64_t business_id,
-                                         const DocumentInput& input) {
+                                         const DocumentInput& input, const tv_core::Date& date) {
     tv_core::calc::CalcInput calc = TV_TRY(tax_context(conn, business_id, input));
     TV_TRY(check_references(conn, business_id, input));
     tv_core::calc::DocumentTotals totals = TV_TRY(tv_core::calc::compute_totals(calc));
     std::string issue_date(trim(input.issue_date));
-    const auto date = tv_core::Date::parse(issue_date);
-    if (!date)
-        return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
     std::vector<TaxRate> taxes = document_taxes(calc);
     std::string language = resolve_language(conn, input);
     return Prepared{std::move(calc),
                     std::move(totals),
                     std::move(issue_date),
-                    *date,
+                    date,
                     std::move(taxes),
                     std::move(language),
                     trimmed_non_empty(input.number),
@@ -487,19 +485,30 @@ std::expected<void, DbError> refresh_totals(Transaction& tx, std::int64_t docume
     return {};
 }
 
-std::expected<void, DbError> check(const DocumentInput& input) {
+namespace {
+
+// The checks of `check`, each date parsed once; the issue date as parsed.
+std::expected<tv_core::Date, DbError> check_input(const DocumentInput& input) {
     if (!tv_core::one_of(KINDS, input.kind))
         return std::unexpected(DbError::message("Unknown document type"));
     if (input.customer_id <= 0)
         return std::unexpected(DbError::message("Choose a customer"));
     if (trim(input.issue_date).empty())
         return std::unexpected(DbError::message("Enter the issue date"));
-    if (!is_date(input.issue_date))
+    const auto issued = tv_core::Date::parse(trim(input.issue_date));
+    if (!issued)
         return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
     TV_TRY(check_optional_date(input.due_date));
     TV_TRY(check_optional_date(input.valid_until));
     if (trim(input.currency).size() != 3)
         return std::unexpected(DbError::message("Invalid currency"));
+    return *issued;
+}
+
+}  // namespace
+
+std::expected<void, DbError> check(const DocumentInput& input) {
+    TV_TRY(check_input(input));
     return {};
 }
 
@@ -507,8 +516,8 @@ std::expected<std::int64_t, DbError> save(Transaction& tx, std::int64_t business
                                           std::optional<std::int64_t> document_id,
                                           const DocumentInput& input) {
     Connection& conn = tx.connection();
-    TV_TRY(check(input));
-    const Prepared doc = TV_TRY(prepare(conn, business_id, input));
+    const tv_core::Date issued = TV_TRY(check_input(input));
+    const Prepared doc = TV_TRY(prepare(conn, business_id, input, issued));
     std::int64_t id = 0;
     if (document_id) {
         TV_TRY(update_existing(conn, business_id, *document_id, input, doc));

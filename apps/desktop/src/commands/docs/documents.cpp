@@ -54,17 +54,11 @@ std::expected<tv_core::calc::DocumentTotals, AppError> calc_document(state::AppS
     return TV_TRY(tv_core::calc::compute_totals(calc));
 }
 
-std::expected<void, AppError> check_document(const tv_core::DocumentInput& input) {
-    // The store's save checks again; this refuses before the connection is locked.
-    TV_TRY(tv_db::documents::check(input));
-    return {};
-}
-
 std::expected<std::int64_t, AppError> save_document(state::AppState& state,
                                                     std::int64_t business_id,
                                                     std::optional<std::int64_t> id,
                                                     tv_core::DocumentInput input) {
-    TV_TRY(check_document(input));
+    // The store's save checks the input first, each date once.
     return TV_TRY(
         state.db.run(tv_db::in_transaction, tv_db::documents::save, business_id, id, input));
 }

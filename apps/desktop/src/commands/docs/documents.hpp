@@ -38,9 +38,6 @@ namespace commands::docs {
                                                                   std::optional<std::int64_t> id,
                                                                   tv_core::DocumentInput input);
 
-// The checks save_document makes before it touches the database.
-[[nodiscard]] std::expected<void, AppError> check_document(const tv_core::DocumentInput& input);
-
 [[nodiscard]] std::expected<void, AppError> set_document_status(state::AppState& state,
                                                                 std::int64_t business_id,
                                                                 std::int64_t id,
