@@ -48,6 +48,9 @@ class Books:
         # may have deleted the payment, and a later deletion of it is then refused.
         self.maybe_deleted = collections.Counter()
         self.payment_seq = 0
+        # References of payments sent and not answered: one cut off by a kill may be
+        # stored, under the id of a deletion that was cut off too.
+        self.unanswered_payments = set()
         self.applied = {}  # (credit note, invoice) -> answered applications
         self.applications_sent = {}  # (credit note, invoice) -> applications sent
         self.version = 0
@@ -110,6 +113,7 @@ class Stream:
             # Ids of deleted payments come back; references do not.
             b.payment_seq += 1
             reference = f"p{b.payment_seq}"
+            b.unanswered_payments.add(reference)
             return ("pay", doc, amount, reference), {
                 "cmd": "add_payment",
                 "args": {"business_id": BUSINESS, "document_id": doc,
@@ -138,6 +142,8 @@ class Stream:
             b.maybe_deleted[what[1]] -= 1
             if b.maybe_deleted[what[1]] == 0:
                 del b.maybe_deleted[what[1]]
+        if what[0] == "pay":
+            b.unanswered_payments.discard(what[3])
         if "ok" not in reply:
             return
         if what[0] == "new":
@@ -242,7 +248,9 @@ def check_database(path, books):
         for payment, expected in books.payments.items():
             row = db.execute("SELECT document_id, amount, reference FROM payments WHERE id=?",
                              (payment,)).fetchone()
-            gone = row is None and payment in books.maybe_deleted
+            # A deletion cut off by a kill may have freed the id for a payment cut off too.
+            gone = payment in books.maybe_deleted and (
+                row is None or row[2] in books.unanswered_payments)
             check(row == expected or gone, f"answered payment {payment} is {row}, not {expected}")
         for reference in books.deleted_payments:
             check(scalar(db, "SELECT COUNT(*) FROM payments WHERE reference=?", (reference,)) == 0,
