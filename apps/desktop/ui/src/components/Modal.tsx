@@ -3,6 +3,7 @@ import { X } from "lucide-react";
 import { useId, useRef, type HTMLAttributes, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../lib/mergeClasses";
+import { Form } from "./Form";
 
 const SIZES = { sm: "max-w-md", md: "max-w-xl", lg: "max-w-3xl", xl: "max-w-5xl" } as const;
 
@@ -80,14 +81,17 @@ export function Modal({
               <X aria-hidden className="size-4" />
             </Dialog.Close>
           </div>
-          <div ref={body} className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
-            {children}
-          </div>
-          {footer && (
-            <div className="flex items-center justify-end gap-2 border-t border-app px-5 py-3">
-              {footer}
+          {/* Body and footer are one form: Enter in a field presses the footer's Save. */}
+          <Form className="contents">
+            <div ref={body} className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
+              {children}
             </div>
-          )}
+            {footer && (
+              <div className="flex items-center justify-end gap-2 border-t border-app px-5 py-3">
+                {footer}
+              </div>
+            )}
+          </Form>
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

@@ -450,6 +450,60 @@ describe("Modal and ConfirmDialog", () => {
   });
 });
 
+describe("Form", () => {
+  // A dialog with a field, a text area and its Save, as the screens build them.
+  function saveDialog(save: () => void) {
+    render(
+      <Modal
+        open
+        onOpenChange={() => {}}
+        title="New item"
+        footer={
+          <>
+            <Button>Cancel</Button>
+            <Button type="submit" variant="primary" onClick={save}>
+              Save
+            </Button>
+          </>
+        }
+      >
+        <Input aria-label="Name" />
+        <Textarea aria-label="Notes" />
+      </Modal>,
+    );
+    return {
+      name: screen.getByRole("textbox", { name: "Name" }) as HTMLInputElement,
+      notes: screen.getByRole("textbox", { name: "Notes" }) as HTMLTextAreaElement,
+    };
+  }
+
+  it("makes a dialog's Save the button Enter presses in its fields", () => {
+    const { name } = saveDialog(() => {});
+    expect(name.form?.querySelector("button[type=submit]")?.textContent).toBe("Save");
+  });
+
+  it("saves once per click and is never sent anywhere", () => {
+    const save = vi.fn();
+    saveDialog(save);
+    const submitted = fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(save).toHaveBeenCalledTimes(1);
+    // The click goes on to submit the form, whose sending is stopped.
+    expect(submitted).toBe(true);
+    const form = screen.getByRole<HTMLButtonElement>("button", { name: "Save" }).form!;
+    expect(fireEvent.submit(form)).toBe(false);
+  });
+
+  it.each([
+    ["a first Enter in a field goes on to press Save", "Name", false, true],
+    ["a held Enter in a field presses nothing again", "Name", true, false],
+    ["a held Enter in a text area still writes lines", "Notes", true, true],
+  ])("%s", (_, field, repeat, through) => {
+    saveDialog(() => {});
+    const target = screen.getByRole("textbox", { name: field });
+    expect(fireEvent.keyDown(target, { key: "Enter", repeat })).toBe(through);
+  });
+});
+
 describe("CountrySelect", () => {
   beforeEach(() => {
     installBridge({ bootstrap: () => boot([]), reference_data: () => REF });

@@ -58,7 +58,13 @@ export function RecordDialogFooter({
         </Button>
       )}
       <Button onClick={onCancel}>{t("common.cancel", "Cancel")}</Button>
-      <Button variant="primary" loading={busy === "save"} disabled={!canSave} onClick={onSave}>
+      <Button
+        type="submit"
+        variant="primary"
+        loading={busy === "save"}
+        disabled={!canSave}
+        onClick={onSave}
+      >
         {t("common.save", "Save")}
       </Button>
     </>

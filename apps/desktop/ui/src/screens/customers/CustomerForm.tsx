@@ -128,7 +128,7 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
       footer={
         <>
           <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
-          <Button variant="primary" loading={busy} onClick={() => void save()}>
+          <Button type="submit" variant="primary" loading={busy} onClick={() => void save()}>
             {t("common.save", "Save")}
           </Button>
         </>

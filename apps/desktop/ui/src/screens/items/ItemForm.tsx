@@ -74,6 +74,7 @@ export function ItemForm({ open, onOpenChange, item = null }: ItemFormProps) {
         <>
           <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
           <Button
+            type="submit"
             variant="primary"
             loading={busy}
             disabled={values.name.trim() === ""}

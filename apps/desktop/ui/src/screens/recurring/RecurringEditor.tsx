@@ -8,6 +8,7 @@ import { Card } from "../../components/Card";
 import { Checkbox } from "../../components/Checkbox";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { Field } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
 import { DateField } from "../../components/app/DateField";
@@ -179,7 +180,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
   const runs = (existing && profile?.runs) || [];
 
   return (
-    <div className="pb-4">
+    <Form className="pb-4">
       <PageHeader
         back={<BackLink label={t("recurring.title", "Recurring invoices")} fallback="/recurring" />}
         title={title}
@@ -210,7 +211,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
                 />
               </>
             )}
-            <Button variant="primary" loading={busy === "save"} onClick={save}>
+            <Button type="submit" variant="primary" loading={busy === "save"} onClick={save}>
               {t("common.save", "Save")}
             </Button>
           </>
@@ -355,7 +356,9 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
                     <TableCell className="whitespace-nowrap">
                       {formatDate(run.occurrence_date)}
                     </TableCell>
-                    <TableCell className="font-medium">{run.number ?? "—"}</TableCell>
+                    <TableCell className="font-medium whitespace-nowrap">
+                      {run.number ?? "—"}
+                    </TableCell>
                     <TableCell className="text-muted">
                       {run.emailed === 1 ? t("recurring.emailed", "Emailed") : ""}
                     </TableCell>
@@ -395,6 +398,6 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
         loading={busy === "delete"}
         onConfirm={remove}
       />
-    </div>
+    </Form>
   );
 }

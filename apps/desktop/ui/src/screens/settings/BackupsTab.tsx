@@ -6,6 +6,7 @@ import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { Field } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Select } from "../../components/Select";
@@ -187,7 +188,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
   };
 
   return (
-    <div className="flex flex-col gap-4">
+    <Form className="flex flex-col gap-4">
       <Card title={t("backup.scheduled", "Scheduled backups")}>
         <div className="flex flex-col gap-4">
           <p className="text-[13px] text-muted">
@@ -314,6 +315,6 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
         loading={running === "restore"}
         onConfirm={() => void restore()}
       />
-    </div>
+    </Form>
   );
 }

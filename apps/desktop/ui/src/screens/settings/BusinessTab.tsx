@@ -8,6 +8,7 @@ import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { CurrencySelect } from "../../components/app/CurrencySelect";
 import { Field, FieldRow } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
@@ -134,7 +135,7 @@ function BusinessTabForm() {
 
   const dateFormat = String(form.date_format ?? "");
   return (
-    <div className="flex flex-col gap-4">
+    <Form className="flex flex-col gap-4">
       <Card title={t("settings.logo", "Logo")}>
         <div className="flex items-center gap-4">
           <div className="flex h-20 w-40 shrink-0 items-center justify-center rounded-lg border border-dashed border-app">
@@ -344,6 +345,6 @@ function BusinessTabForm() {
         loading={archiving}
         onConfirm={() => void archive()}
       />
-    </div>
+    </Form>
   );
 }

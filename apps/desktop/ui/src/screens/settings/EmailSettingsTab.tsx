@@ -7,6 +7,7 @@ import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { Checkbox } from "../../components/Checkbox";
 import { Field } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Select } from "../../components/Select";
@@ -116,106 +117,122 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
 
   return (
     <Card title={t("smtp.title", "Send from your own email address")}>
-      <p className="text-[13px] text-muted">
-        {t(
-          "smtp.desc",
-          "Tallyvane sends through your mail provider's SMTP server. Customers receive emails from you, and nothing passes through our servers.",
-        )}
-      </p>
-      <div className="mt-4 flex flex-wrap gap-2" data-testid="smtp-presets">
-        {presets.map((entry) => (
-          <Button
-            key={entry.id}
-            size="sm"
-            variant={entry.id === preset ? "primary" : "secondary"}
-            aria-pressed={entry.id === preset}
-            onClick={() => {
-              setPreset(entry.id);
-              setForm((current) => applyPreset(current, entry));
-            }}
-          >
-            {presetName(t, entry)}
-          </Button>
-        ))}
-      </div>
-      {chosen?.help && (
-        <p className="mt-3 rounded-lg bg-[var(--surface-2)] px-3 py-2 text-xs text-muted">
-          {t(`smtp.help_${chosen.id}`, chosen.help)}
+      <Form>
+        <p className="text-[13px] text-muted">
+          {t(
+            "smtp.desc",
+            "Tallyvane sends through your mail provider's SMTP server. Customers receive emails from you, and nothing passes through our servers.",
+          )}
         </p>
-      )}
-
-      <div className="mt-4 grid grid-cols-6 gap-x-4 gap-y-3">
-        <Field label={t("smtp.from_name", "From name")} className="col-span-3">
-          <Input {...text("from_name")} />
-        </Field>
-        <Field label={t("smtp.from_email", "From email")} className="col-span-3">
-          <Input type="email" {...text("from_email")} />
-        </Field>
-        <Field label={t("smtp.host", "SMTP server")} className="col-span-3">
-          <Input placeholder="mail.example.com" {...text("host")} />
-        </Field>
-        <Field label={t("smtp.port", "Port")} error={portError} className="col-span-1">
-          <Input inputMode="numeric" {...text("port")} />
-        </Field>
-        <Field label={t("smtp.security", "Security")} className="col-span-2">
-          <Select value={form.security} onChange={(event) => set({ security: event.target.value })}>
-            {SECURITY_CHOICES.map((choice) => (
-              <option key={choice.value} value={choice.value}>
-                {"key" in choice ? t(choice.key, choice.label) : choice.label}
-              </option>
-            ))}
-          </Select>
-        </Field>
-        <Field label={t("smtp.username", "Username")} className="col-span-3">
-          <Input {...text("username")} />
-        </Field>
-        <Field
-          label={t("smtp.password", "Password / app password")}
-          hint={
-            answer.has_password && password === ""
-              ? t("smtp.password_saved", "A password is saved. Leave empty to keep it.")
-              : undefined
-          }
-          className="col-span-3"
-        >
-          <Input
-            type="password"
-            autoComplete="new-password"
-            value={password}
-            placeholder={answer.has_password ? "••••••••" : undefined}
-            onChange={(event) => setPassword(event.target.value)}
-          />
-        </Field>
-        <Field label={t("smtp.reply_to", "Reply-to (optional)")} className="col-span-3">
-          <Input type="email" {...text("reply_to")} />
-        </Field>
-        <div className="col-span-3 flex items-end pb-2">
-          <Checkbox
-            checked={form.bcc_self}
-            onChange={(bcc_self) => set({ bcc_self })}
-            label={t("smtp.bcc_self", "Send me a copy (BCC)")}
-          />
+        <div className="mt-4 flex flex-wrap gap-2" data-testid="smtp-presets">
+          {presets.map((entry) => (
+            <Button
+              key={entry.id}
+              size="sm"
+              variant={entry.id === preset ? "primary" : "secondary"}
+              aria-pressed={entry.id === preset}
+              onClick={() => {
+                setPreset(entry.id);
+                setForm((current) => applyPreset(current, entry));
+              }}
+            >
+              {presetName(t, entry)}
+            </Button>
+          ))}
         </div>
-      </div>
+        {chosen?.help && (
+          <p className="mt-3 rounded-lg bg-[var(--surface-2)] px-3 py-2 text-xs text-muted">
+            {t(`smtp.help_${chosen.id}`, chosen.help)}
+          </p>
+        )}
 
-      <div className="mt-5 flex flex-wrap items-center justify-between gap-3 border-t border-app pt-4">
-        <div className="flex items-center gap-2">
-          <Input
-            type="email"
-            className="w-60"
-            value={recipient}
-            placeholder={t("smtp.test_to", "Send test to…")}
-            aria-label={t("smtp.test_to", "Send test to…")}
-            onChange={(event) => setRecipient(event.target.value)}
-          />
-          <Button loading={busy === "test"} onClick={() => void test()}>
-            {t("smtp.test", "Test connection")}
+        <div className="mt-4 grid grid-cols-6 gap-x-4 gap-y-3">
+          <Field label={t("smtp.from_name", "From name")} className="col-span-3">
+            <Input {...text("from_name")} />
+          </Field>
+          <Field label={t("smtp.from_email", "From email")} className="col-span-3">
+            <Input type="email" {...text("from_email")} />
+          </Field>
+          <Field label={t("smtp.host", "SMTP server")} className="col-span-3">
+            <Input placeholder="mail.example.com" {...text("host")} />
+          </Field>
+          <Field label={t("smtp.port", "Port")} error={portError} className="col-span-1">
+            <Input inputMode="numeric" {...text("port")} />
+          </Field>
+          <Field label={t("smtp.security", "Security")} className="col-span-2">
+            <Select
+              value={form.security}
+              onChange={(event) => set({ security: event.target.value })}
+            >
+              {SECURITY_CHOICES.map((choice) => (
+                <option key={choice.value} value={choice.value}>
+                  {"key" in choice ? t(choice.key, choice.label) : choice.label}
+                </option>
+              ))}
+            </Select>
+          </Field>
+          <Field label={t("smtp.username", "Username")} className="col-span-3">
+            <Input {...text("username")} />
+          </Field>
+          <Field
+            label={t("smtp.password", "Password / app password")}
+            hint={
+              answer.has_password && password === ""
+                ? t("smtp.password_saved", "A password is saved. Leave empty to keep it.")
+                : undefined
+            }
+            className="col-span-3"
+          >
+            <Input
+              type="password"
+              autoComplete="new-password"
+              value={password}
+              placeholder={answer.has_password ? "••••••••" : undefined}
+              onChange={(event) => setPassword(event.target.value)}
+            />
+          </Field>
+          <Field label={t("smtp.reply_to", "Reply-to (optional)")} className="col-span-3">
+            <Input type="email" {...text("reply_to")} />
+          </Field>
+          <div className="col-span-3 flex items-end pb-2">
+            <Checkbox
+              checked={form.bcc_self}
+              onChange={(bcc_self) => set({ bcc_self })}
+              label={t("smtp.bcc_self", "Send me a copy (BCC)")}
+            />
+          </div>
+        </div>
+
+        <div className="mt-5 flex flex-wrap items-center justify-between gap-3 border-t border-app pt-4">
+          <div className="flex items-center gap-2">
+            <Input
+              type="email"
+              className="w-60"
+              value={recipient}
+              placeholder={t("smtp.test_to", "Send test to…")}
+              aria-label={t("smtp.test_to", "Send test to…")}
+              onChange={(event) => setRecipient(event.target.value)}
+              // The address is the test's, not the settings': Enter here tests.
+              onKeyDown={(event) => {
+                if (event.key !== "Enter") return;
+                event.preventDefault();
+                if (!event.repeat && busy === null) void test();
+              }}
+            />
+            <Button loading={busy === "test"} onClick={() => void test()}>
+              {t("smtp.test", "Test connection")}
+            </Button>
+          </div>
+          <Button
+            type="submit"
+            variant="primary"
+            loading={busy === "save"}
+            onClick={() => void save()}
+          >
+            {t("common.save_changes", "Save changes")}
           </Button>
         </div>
-        <Button variant="primary" loading={busy === "save"} onClick={() => void save()}>
-          {t("common.save_changes", "Save changes")}
-        </Button>
-      </div>
+      </Form>
     </Card>
   );
 }

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Card } from "../../components/Card";
 import { Field, useFieldControl } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Select } from "../../components/Select";
@@ -191,7 +192,7 @@ function DesignForm({ stored }: { stored: unknown }) {
   );
 
   return (
-    <div className="flex items-start gap-4">
+    <Form className="flex items-start gap-4">
       <div className="flex min-w-0 flex-1 flex-col gap-4">
         <Card title={t("design.theme", "Theme")}>
           <div className="grid grid-cols-2 gap-3 2xl:grid-cols-4">
@@ -343,7 +344,7 @@ function DesignForm({ stored }: { stored: unknown }) {
           )}
         </p>
       </aside>
-    </div>
+    </Form>
   );
 }
 

@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { Card } from "../../components/Card";
 import { Field, FieldRow } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Textarea } from "../../components/Textarea";
@@ -185,7 +186,7 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
     credit_note: t("kind.credit_note", "Credit note"),
   };
   return (
-    <div className="flex flex-col gap-4">
+    <Form className="flex flex-col gap-4">
       <Card title={t("numbering.title", "Document numbers")}>
         <p className="mb-3 text-xs text-muted">
           {t(
@@ -294,6 +295,6 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
       </Card>
 
       <SettingsSaveBar onSave={() => void save()} />
-    </div>
+    </Form>
   );
 }

@@ -7,12 +7,12 @@ export interface SettingsSaveBarProps {
   dirty?: boolean;
 }
 
-// The one "Save changes" under a tab's cards.
+// The one "Save changes" under a tab's cards: the submit button of the tab's `Form`.
 export function SettingsSaveBar({ onSave, busy = false, dirty = true }: SettingsSaveBarProps) {
   const { t } = useTranslation();
   return (
     <div className="flex justify-end">
-      <Button variant="primary" loading={busy} disabled={!dirty} onClick={onSave}>
+      <Button type="submit" variant="primary" loading={busy} disabled={!dirty} onClick={onSave}>
         {t("common.save_changes", "Save changes")}
       </Button>
     </div>

@@ -84,6 +84,7 @@ export function TaxRateDialog({ start, onClose }: TaxRateDialogProps) {
         <>
           <Button onClick={onClose}>{t("common.cancel", "Cancel")}</Button>
           <Button
+            type="submit"
             variant="primary"
             loading={saving}
             disabled={draft.name.trim() === "" || draft.rate === ""}

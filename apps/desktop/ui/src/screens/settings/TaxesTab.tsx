@@ -8,6 +8,7 @@ import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { CountrySelect } from "../../components/app/CountrySelect";
 import { Field, FieldRow } from "../../components/Field";
+import { Form } from "../../components/Form";
 import { IconButton } from "../../components/IconButton";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Select } from "../../components/Select";
@@ -181,7 +182,7 @@ function CalculationCard({ business }: { business: Business }) {
 
   return (
     <Card title={t("taxes.calculation", "Calculation")}>
-      <div className="flex flex-col gap-4">
+      <Form className="flex flex-col gap-4">
         <FieldRow>
           <Field
             label={t("taxes.price_mode", "Prices you enter are")}
@@ -209,7 +210,7 @@ function CalculationCard({ business }: { business: Business }) {
           </Field>
         </FieldRow>
         <SettingsSaveBar onSave={() => void save()} />
-      </div>
+      </Form>
     </Card>
   );
 }

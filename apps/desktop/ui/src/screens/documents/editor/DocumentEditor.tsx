@@ -7,6 +7,7 @@ import { Button } from "../../../components/Button";
 import { Card } from "../../../components/Card";
 import { Checkbox } from "../../../components/Checkbox";
 import { Field, FieldRow } from "../../../components/Field";
+import { Form } from "../../../components/Form";
 import { Input } from "../../../components/Input";
 import { DateField } from "../../../components/app/DateField";
 import { kindLabel } from "../../../components/kindLabel";
@@ -181,7 +182,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
     : t("documents.new_title", "New {{kind}}", { kind: inSentence(label, i18n.language) });
 
   return (
-    <div className="pb-4">
+    <Form className="pb-4">
       <PageHeader
         back={<BackLink label={t("common.back", "Back")} fallback={kindListPath(shownKind)} />}
         title={title}
@@ -193,6 +194,8 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             {buttons.map((button) => (
               <Button
                 key={button.label}
+                // Enter saves as the plain Save does: it never marks the document sent.
+                type={button.status === "sent" ? "button" : "submit"}
                 variant={button.primary ? "primary" : "secondary"}
                 disabled={!ready}
                 loading={saving}
@@ -383,6 +386,6 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
           </span>
         </div>
       )}
-    </div>
+    </Form>
   );
 }
