@@ -6,6 +6,7 @@ import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
+import { DocumentNumber } from "../../components/DocumentNumber";
 import { DropdownMenu, MenuItem, MenuSeparator } from "../../components/DropdownMenu";
 import { IconButton } from "../../components/IconButton";
 import { kindLabel } from "../../components/kindLabel";
@@ -198,7 +199,9 @@ export function CustomerDetail({ id }: { id: number }) {
                 {customer.documents.map((document) => (
                   <TableRow key={document.id} onClick={() => navigate(`/documents/${document.id}`)}>
                     <TableCell>
-                      <div className="font-medium">{document.number}</div>
+                      <DocumentNumber className="block font-medium">
+                        {document.number}
+                      </DocumentNumber>
                       <div className="text-xs text-muted">{kindLabel(t, document.kind)}</div>
                     </TableCell>
                     <TableCell>{formatDate(document.issue_date)}</TableCell>
@@ -230,7 +233,9 @@ export function CustomerDetail({ id }: { id: number }) {
                   onClick={() => navigate(`/documents/${payment.document_id}`)}
                 >
                   <TableCell>{formatDate(payment.date)}</TableCell>
-                  <TableCell className="text-muted">{payment.invoice_number}</TableCell>
+                  <TableCell className="text-muted">
+                    <DocumentNumber>{payment.invoice_number}</DocumentNumber>
+                  </TableCell>
                   <TableCell className="text-muted">
                     {[
                       payment.method ? t(`method.${payment.method}`, payment.method) : "",

@@ -4,6 +4,7 @@ import { lazy, Suspense, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
+import { DocumentNumber } from "../../components/DocumentNumber";
 import { EmptyState } from "../../components/EmptyState";
 import { kindLabel } from "../../components/kindLabel";
 import { LoadingBlock } from "../../components/LoadingBlock";
@@ -179,7 +180,7 @@ export function DashboardScreen() {
                   {data.recent.map((row) => (
                     <TableRow key={row.id} onClick={() => navigate(`/documents/${row.id}`)}>
                       <TableCell>
-                        <div className="font-bold">{row.number}</div>
+                        <DocumentNumber className="block font-bold">{row.number}</DocumentNumber>
                         <div className="text-xs text-muted">
                           {kindLabel(t, row.kind)} · {row.customer_name}
                         </div>
@@ -215,7 +216,9 @@ export function DashboardScreen() {
                         <TableRow key={row.id} onClick={() => navigate(`/documents/${row.id}`)}>
                           <TableCell>
                             <div className="font-bold">{row.customer_name}</div>
-                            <div className="text-xs text-muted">{row.number}</div>
+                            <DocumentNumber className="block text-xs text-muted">
+                              {row.number}
+                            </DocumentNumber>
                           </TableCell>
                           <TableCell className="text-xs text-red-600 dark:text-red-400">
                             {t(

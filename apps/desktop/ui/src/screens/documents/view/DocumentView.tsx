@@ -22,6 +22,7 @@ import { Button } from "../../../components/Button";
 import { Card } from "../../../components/Card";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
 import { DropdownMenu, MenuItem, MenuSeparator } from "../../../components/DropdownMenu";
+import { withDocumentNumber } from "../../../components/DocumentNumber";
 import { kindLabel } from "../../../components/kindLabel";
 import { LoadingBlock } from "../../../components/LoadingBlock";
 import { PageHeader } from "../../../components/PageHeader";
@@ -374,7 +375,9 @@ export function DocumentView({ id }: { id: number }) {
             ([link, key]) =>
               link && (
                 <Card key={key} className="text-[13px]">
-                  <DocumentLink to={link.id}>{t(key, { n: link.number ?? "" })}</DocumentLink>
+                  <DocumentLink to={link.id}>
+                    {withDocumentNumber((n) => t(key, { n }), link.number ?? "")}
+                  </DocumentLink>
                 </Card>
               ),
           )}
@@ -423,7 +426,7 @@ export function DocumentView({ id }: { id: number }) {
         open={confirm === "void"}
         onOpenChange={(open) => !open && setConfirm(null)}
         danger
-        title={t("documents.void_title", "Void {{n}}?", { n: number })}
+        title={withDocumentNumber((n) => t("documents.void_title", "Void {{n}}?", { n }), number)}
         description={t(
           "documents.void_desc",
           "The document is kept for your records with a VOID stamp, and its number stays used. It no longer counts towards balances.",
@@ -436,7 +439,10 @@ export function DocumentView({ id }: { id: number }) {
         open={confirm === "delete"}
         onOpenChange={(open) => !open && setConfirm(null)}
         danger
-        title={t("documents.delete_title", "Delete {{n}}?", { n: number })}
+        title={withDocumentNumber(
+          (n) => t("documents.delete_title", "Delete {{n}}?", { n }),
+          number,
+        )}
         description={t(
           "documents.delete_desc",
           "This permanently removes the document. This can't be undone.",

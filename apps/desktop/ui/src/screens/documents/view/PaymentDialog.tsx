@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AmountInput } from "../../../components/AmountInput";
+import { DocumentNumber } from "../../../components/DocumentNumber";
 import { Field, FieldRow } from "../../../components/Field";
 import { Input } from "../../../components/Input";
 import { DateField } from "../../../components/app/DateField";
@@ -93,7 +94,12 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
       onOpenChange={onOpenChange}
       size="sm"
       title={payment ? t("payments.edit", "Edit payment") : t("payments.record", "Record payment")}
-      description={`${invoice.number ?? ""} · ${t("payments.balance_due", "Balance due")}: ${formatMoney(dueNow, currency)}`}
+      description={
+        <>
+          <DocumentNumber>{invoice.number ?? ""}</DocumentNumber>
+          {` · ${t("payments.balance_due", "Balance due")}: ${formatMoney(dueNow, currency)}`}
+        </>
+      }
       footer={
         <RecordDialogFooter
           busy={busy}

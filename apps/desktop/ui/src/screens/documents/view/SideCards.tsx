@@ -2,6 +2,7 @@ import { X } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Card } from "../../../components/Card";
+import { DocumentNumber } from "../../../components/DocumentNumber";
 import { IconButton } from "../../../components/IconButton";
 import { formatDate, formatMoney, formatTimestamp } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
@@ -165,7 +166,9 @@ export function CreditsCard({
               className="flex items-center justify-between gap-3 border-b border-app px-4 py-2.5 text-[13px] last:border-b-0"
             >
               <span className="min-w-0">
-                <DocumentLink to={otherId}>{otherNumber}</DocumentLink>
+                <DocumentLink to={otherId}>
+                  <DocumentNumber>{otherNumber}</DocumentNumber>
+                </DocumentLink>
                 <span className="block text-[12px] text-muted">{formatDate(credit.date)}</span>
               </span>
               <span className="flex items-center gap-1">

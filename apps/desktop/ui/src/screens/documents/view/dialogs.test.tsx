@@ -21,6 +21,10 @@ const invoice = (extra: Partial<PaymentInvoice> = {}): PaymentInvoice => ({
   ...extra,
 });
 
+// The line under the dialog's title, as it reads.
+const description = (dialog: HTMLElement) =>
+  document.getElementById(dialog.getAttribute("aria-describedby") ?? "")?.textContent;
+
 const payment: PaymentRow = {
   id: 30,
   date: "2026-02-03",
@@ -85,7 +89,7 @@ describe("PaymentDialog", () => {
   it("records what was typed in the locale's way, in minor units", async () => {
     const bridge = renderScreen(<PaymentHarness start={invoice()} />, { add_payment: () => 1 });
     const dialog = await screen.findByRole("dialog", { name: "Record payment" });
-    expect(within(dialog).getByText("INV-0004 · Balance due: $123.45")).toBeTruthy();
+    expect(description(dialog)).toBe("INV-0004 · Balance due: $123.45");
     await waitFor(() => expect(document.activeElement).toBe(amountField()));
     expect(amountField().value).toBe("123.45");
     fireEvent.change(amountField(), { target: { value: "0" } });
@@ -141,7 +145,7 @@ describe("PaymentDialog", () => {
     fireEvent.change(amountField(), { target: { value: "40" } });
     fireEvent.click(screen.getByText("reload"));
     expect(amountField().value).toBe("40");
-    expect(screen.getByText("INV-0004 · Balance due: $20.00")).toBeTruthy();
+    expect(description(screen.getByRole("dialog"))).toBe("INV-0004 · Balance due: $20.00");
   });
 
   it("refills an untouched amount when the invoice is read again", async () => {
@@ -163,7 +167,7 @@ describe("PaymentDialog", () => {
       delete_payment: () => null,
     });
     const dialog = await screen.findByRole("dialog", { name: "Edit payment" });
-    expect(within(dialog).getByText("INV-0004 · Balance due: $173.45")).toBeTruthy();
+    expect(description(dialog)).toBe("INV-0004 · Balance due: $173.45");
     expect(amountField().value).toBe("50.00");
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     expect(await screen.findByText("Payment deleted")).toBeTruthy();
