@@ -59,6 +59,10 @@ export function withItem(line: EditorLine, item: Item): EditorLine {
   };
 }
 
+// The amount and the remove button stay at the right edge while a narrow window scrolls
+// the other columns under them.
+const PINNED = "surface sticky z-[1]";
+
 // Shown while the row is hovered or one of its controls has the focus; never a tab stop.
 const ROW_TOOL =
   "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100";
@@ -198,13 +202,13 @@ const LineRow = memo(function LineRow({
           onChange={(tax_ids) => change(key, { tax_ids })}
         />
       </td>
-      <td className="py-2 pr-1">
+      <td className={mergeClasses("py-2 pr-1", PINNED, "right-8")}>
         {/* Its own box: a new amount redraws this cell without laying out the table again. */}
         <div className="tabular h-[34px] overflow-hidden text-right text-[13px] leading-[34px] font-medium whitespace-nowrap [contain:strict]">
           {amount}
         </div>
       </td>
-      <td className="py-2">
+      <td className={mergeClasses("py-2", PINNED, "right-0")}>
         <IconButton
           label={t("common.remove", "Remove")}
           icon={<Trash2 />}
@@ -269,8 +273,15 @@ export function LineRows({
   return (
     <div>
       <div className="overflow-x-auto">
-        {/* Fixed columns: a keystroke in one line lays out that line, not the whole table. */}
-        <table className="w-full min-w-[760px] table-fixed border-collapse text-[13px]">
+        {/* Fixed columns: a keystroke in one line lays out that line, not the whole table.
+            They take 624 px, 712 with discounts; the item keeps at least 200 px beside them,
+            and a narrower card scrolls the lines sideways. */}
+        <table
+          className={mergeClasses(
+            "w-full table-fixed border-collapse text-[13px]",
+            discountColumn ? "min-w-[912px]" : "min-w-[824px]",
+          )}
+        >
           <thead>
             <tr>
               <th className="w-6" />
@@ -282,10 +293,10 @@ export function LineRows({
                 {discountColumn ? t("lines.discount", "Discount") : null}
               </th>
               <th className={mergeClasses(head, "w-36")}>{t("lines.tax", "Tax")}</th>
-              <th className={mergeClasses(head, "w-28 pr-1 text-right")}>
+              <th className={mergeClasses(head, PINNED, "right-8 w-28 pr-1 text-right")}>
                 {t("lines.amount", "Amount")}
               </th>
-              <th className="w-8" />
+              <th className={mergeClasses(PINNED, "right-0 w-8")} />
             </tr>
           </thead>
           <tbody>
