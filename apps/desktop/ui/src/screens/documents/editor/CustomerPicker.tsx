@@ -155,10 +155,13 @@ function CustomerList({
                     customer.id === value ? "opacity-100" : "opacity-0",
                   )}
                 />
-                <span className="min-w-0 truncate">{customer.name}</span>
-                {companyOf(customer) && (
-                  <span className="min-w-0 truncate text-muted">{companyOf(customer)}</span>
-                )}
+                {/* The company gives way first: the name is cut only where it alone is too long. */}
+                <span className="flex min-w-0 flex-1 gap-2">
+                  <span className="max-w-full shrink-0 truncate">{customer.name}</span>
+                  {companyOf(customer) && (
+                    <span className="min-w-0 truncate text-muted">{companyOf(customer)}</span>
+                  )}
+                </span>
                 {customer.archived_at && (
                   <span className="shrink-0 text-[11px] text-muted">{archived}</span>
                 )}
