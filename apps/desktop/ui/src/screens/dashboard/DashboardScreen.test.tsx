@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents, setFormatLocale } from "../../lib/format";
 import { business, REF } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
-import { chartPoints, currencyMenu, type DashboardData } from "./dashboard";
+import { chartPoints, currencyMenu, emptyChartTicks, type DashboardData } from "./dashboard";
 import { DashboardScreen } from "./DashboardScreen";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
@@ -99,6 +99,16 @@ describe("the chart's points", () => {
     expect(chartPoints([{ month: "soon", invoiced: 1, received: 2, expenses: 3 }])[0].label).toBe(
       "soon",
     );
+  });
+
+  const quiet = (month: string) => ({ month, invoiced: 0, received: 0, expenses: 0 });
+  it.each([
+    ["a year without amounts", [quiet("2026-01"), quiet("2026-02")], [0]],
+    ["no months at all", [], [0]],
+    ["one expense", [quiet("2026-01"), { ...quiet("2026-02"), expenses: 1 }], undefined],
+    ["one payment", [{ ...quiet("2026-01"), received: 5 }], undefined],
+  ])("with %s give the value axis %j as its ticks", (_, monthly, ticks) => {
+    expect(emptyChartTicks(chartPoints(monthly))).toEqual(ticks);
   });
 });
 

@@ -10,7 +10,7 @@ import {
   YAxis,
 } from "recharts";
 import { formatMoney, formatMoneyCompact } from "../../lib/format";
-import { chartPoints, type DashboardData } from "./dashboard";
+import { chartPoints, emptyChartTicks, type DashboardData } from "./dashboard";
 
 const SERIES = [
   { key: "invoiced", label: ["dashboard.invoiced", "Invoiced"], colour: "#6366f1" },
@@ -23,10 +23,12 @@ const AXIS_TICK = { fontSize: 11, fill: "var(--muted)" };
 export default function MonthsChart({ data }: { data: DashboardData }) {
   const { t } = useTranslation();
   const money = (value: unknown) => formatMoney(Number(value), data.currency);
+  const points = chartPoints(data.monthly);
+  const ticks = emptyChartTicks(points);
   return (
     <div className="h-64 w-full">
       <ResponsiveContainer width="100%" height="100%">
-        <BarChart data={chartPoints(data.monthly)} margin={{ top: 4, right: 0, left: 0 }}>
+        <BarChart data={points} margin={{ top: 4, right: 0, left: 0 }}>
           <CartesianGrid vertical={false} stroke="var(--border)" />
           <XAxis dataKey="label" axisLine={false} tickLine={false} tick={AXIS_TICK} />
           <YAxis
@@ -34,6 +36,9 @@ export default function MonthsChart({ data }: { data: DashboardData }) {
             axisLine={false}
             tickLine={false}
             tick={AXIS_TICK}
+            // The one zero stands at the foot of the axis, as it does under bars.
+            ticks={ticks}
+            domain={ticks ? [0, 1] : undefined}
             tickFormatter={(value: number) => formatMoneyCompact(value, data.currency)}
           />
           <Tooltip

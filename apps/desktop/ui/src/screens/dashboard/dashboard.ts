@@ -67,6 +67,15 @@ export function chartPoints(monthly: readonly MonthFigures[]): ChartPoint[] {
   }));
 }
 
+// The value axis's ticks where the chart must choose them: a year without a single amount
+// has one, at zero, where the axis would otherwise write its zero five times over.
+export function emptyChartTicks(points: readonly ChartPoint[]): number[] | undefined {
+  const empty = points.every(
+    (point) => point.invoiced === 0 && point.received === 0 && point.expenses === 0,
+  );
+  return empty ? [0] : undefined;
+}
+
 // What the header's currency menu shows: nothing when the figures are in the only
 // currency there is; otherwise the reply's codes as they are, with a blank face when the
 // figures are in a currency that has no documents.
