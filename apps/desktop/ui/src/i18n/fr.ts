@@ -324,7 +324,7 @@ export const fr: Dictionary = {
     new_category: "Nouvelle catégorie",
     replace_receipt: "Remplacer le justificatif",
     saved: "Dépense enregistrée",
-    search: "Rechercher un fournisseur, une description…",
+    search: "Rechercher fournisseur, description…",
     subtitle:
       "Suivez vos dépenses, justificatifs à l'appui, pour votre compte de résultat et vos taxes.",
     tax: "Taxes incluses",

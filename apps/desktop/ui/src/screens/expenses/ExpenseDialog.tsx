@@ -106,6 +106,8 @@ export function ExpenseDialog({
     <Modal
       open={open}
       onOpenChange={onOpenChange}
+      // Wide enough for the currency's whole name beside the tax in its half row.
+      size="lg"
       title={expense ? t("expenses.edit", "Edit expense") : t("expenses.new", "New expense")}
       footer={
         <RecordDialogFooter
@@ -144,7 +146,7 @@ export function ExpenseDialog({
             onChange={(text) => set("amount", text)}
           />
         </Field>
-        <div className="grid grid-cols-2 gap-2">
+        <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)] gap-2">
           <Field label={t("expenses.tax", "Tax included")}>
             <AmountInput
               value={form.tax_amount}

@@ -190,7 +190,7 @@ export function ExpensesScreen() {
                 </Select>
               </div>
               <SearchInput
-                className="w-56"
+                className="w-72"
                 value={search}
                 onChange={setSearch}
                 placeholder={t("expenses.search", "Search vendor, description…")}

@@ -131,29 +131,16 @@ export function StatementsScreen() {
       />
       <Card className="mb-4">
         <div className="grid grid-cols-12 items-end gap-x-4 gap-y-3">
-          <Field label={t("common.customer", "Customer")} className="col-span-12 md:col-span-3">
+          <Field label={t("common.customer", "Customer")} className="col-span-12 md:col-span-6">
             <CustomerPicker
               value={choice.customerId}
               onChange={(id) => set({ customerId: id, currency: "", language: "" })}
             />
           </Field>
-          <Field label={t("statements.period", "Period")} className="col-span-4 md:col-span-2">
-            <PeriodPresetSelect className="w-full" onChange={([from, to]) => set({ from, to })} />
-          </Field>
-          <Field label={t("common.from", "From")} className="col-span-4 md:col-span-2">
-            <DateField value={choice.from} onChange={(from) => set({ from })} />
-          </Field>
-          <Field label={t("common.to", "To")} className="col-span-4 md:col-span-2">
-            <DateField value={choice.to} onChange={(to) => set({ to })} />
-          </Field>
-          {/* The code alone must fit its narrow column: less padding than a wide select. */}
-          <Field label={t("common.currency", "Currency")} className="col-span-6 md:col-span-1">
+          {/* The currency's whole name needs a third of the row: the period goes below. */}
+          <Field label={t("common.currency", "Currency")} className="col-span-8 md:col-span-4">
             {currencies.length > 1 ? (
-              <Select
-                className="px-2 pr-6"
-                value={currency}
-                onChange={(e) => set({ currency: e.target.value })}
-              >
+              <Select value={currency} onChange={(e) => set({ currency: e.target.value })}>
                 {currencies.map((code) => (
                   <option key={code} value={code}>
                     {code}
@@ -167,11 +154,20 @@ export function StatementsScreen() {
               />
             )}
           </Field>
-          <Field label={t("statements.language", "Language")} className="col-span-6 md:col-span-2">
+          <Field label={t("statements.language", "Language")} className="col-span-4 md:col-span-2">
             <DocumentLanguageSelect
               value={effectiveLanguage(choice, customer) || "en"}
               onChange={(language) => set({ language })}
             />
+          </Field>
+          <Field label={t("statements.period", "Period")} className="col-span-4">
+            <PeriodPresetSelect className="w-full" onChange={([from, to]) => set({ from, to })} />
+          </Field>
+          <Field label={t("common.from", "From")} className="col-span-4 md:col-span-3">
+            <DateField value={choice.from} onChange={(from) => set({ from })} />
+          </Field>
+          <Field label={t("common.to", "To")} className="col-span-4 md:col-span-3">
+            <DateField value={choice.to} onChange={(to) => set({ to })} />
           </Field>
         </div>
       </Card>

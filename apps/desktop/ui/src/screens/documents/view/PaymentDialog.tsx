@@ -92,7 +92,8 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
     <Modal
       open={open}
       onOpenChange={onOpenChange}
-      size="sm"
+      // Two fields a row: at the small size the reference's hint is cut in every language.
+      size="md"
       title={payment ? t("payments.edit", "Edit payment") : t("payments.record", "Record payment")}
       description={
         <>
