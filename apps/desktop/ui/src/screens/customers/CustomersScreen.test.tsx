@@ -142,6 +142,8 @@ describe("the customer list", () => {
     expect(bridge.callsOf("list_customers")).toEqual([
       { business_id: 1, search: "", archived: false },
       { business_id: 1, search: "555", archived: false },
+      // The switch loads its whole list, searched in the page until the back end answers.
+      { business_id: 1, search: "", archived: true },
       { business_id: 1, search: "555", archived: true },
     ]);
   });

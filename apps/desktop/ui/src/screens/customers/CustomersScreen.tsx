@@ -1,5 +1,5 @@
 import { Pencil, Plus, Upload, Users } from "lucide-react";
-import { useDeferredValue, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { ListCard } from "../../components/Card";
@@ -13,7 +13,7 @@ import { SegmentedControl } from "../../components/SegmentedControl";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { namedColumns } from "../../core/exportCsv";
-import { useCommandQuery } from "../../core/queries";
+import { useSearchedRows } from "../../core/searchedRows";
 import { navigate, useRoute } from "../../core/router";
 import { formatMoney } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
@@ -23,6 +23,13 @@ import { CustomerImportDialog } from "./CustomerImportDialog";
 
 const openCustomer = (customer: Customer) => navigate(`/customers/${customer.id}`);
 const customerKey = (customer: Customer) => customer.id;
+// What the back end's search looks through.
+const searchedFields = (customer: Customer) => [
+  customer.name,
+  customer.company,
+  customer.email,
+  customer.phone,
+];
 
 export function CustomersScreen() {
   const { t } = useTranslation();
@@ -34,12 +41,11 @@ export function CustomersScreen() {
   const [formOpen, setFormOpen] = useState(() => route.query.get("new") === "1");
   const [editing, setEditing] = useState<Customer | null>(null);
   const [importOpen, setImportOpen] = useState(false);
-  // Typing stays with the field: the list follows as soon as the page has time.
-  const searched = useDeferredValue(search);
-  const list = useCommandQuery<Customer[]>(
+  const list = useSearchedRows<Customer>(
     "list_customers",
-    { business_id: businessId, search: searched, archived: shown === "archived" },
-    { keepPrevious: true },
+    (text) => ({ business_id: businessId, search: text, archived: shown === "archived" }),
+    search,
+    searchedFields,
   );
 
   const openForm = (customer: Customer | null) => {
@@ -116,7 +122,7 @@ export function CustomersScreen() {
     [t],
   );
 
-  const rows = list.data ?? [];
+  const rows = list.rows;
   const emptyTitle =
     search !== ""
       ? t("common.no_results", "No matches")

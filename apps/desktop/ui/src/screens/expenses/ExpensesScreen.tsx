@@ -1,5 +1,5 @@
 import { Paperclip, Plus, Receipt, Tags } from "lucide-react";
-import { useCallback, useDeferredValue, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { ExportButton } from "../../components/app/ExportButton";
@@ -14,6 +14,7 @@ import { Select } from "../../components/Select";
 import { useApp } from "../../core/AppProvider";
 import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
+import { useSearchedRows } from "../../core/searchedRows";
 import { yearRange } from "../../lib/dates";
 import { formatDate, formatMoney } from "../../lib/format";
 import { totalsByCurrency } from "../../lib/totals";
@@ -28,6 +29,8 @@ import { ExpenseCategoriesDialog } from "./ExpenseCategoriesDialog";
 import { ExpenseDialog } from "./ExpenseDialog";
 
 const expenseKey = (row: ExpenseRow) => row.id;
+// What the back end's search looks through.
+const searchedFields = (row: ExpenseRow) => [row.vendor, row.description, row.reference];
 
 export function ExpensesScreen() {
   const { t } = useTranslation();
@@ -39,18 +42,17 @@ export function ExpensesScreen() {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [categoriesOpen, setCategoriesOpen] = useState(false);
 
-  // Typing stays with the field: the list follows as soon as the page has time.
-  const searched = useDeferredValue(search);
-  const list = useCommandQuery<ExpenseRow[]>(
+  const list = useSearchedRows<ExpenseRow>(
     "list_expenses",
-    {
+    (text) => ({
       business_id: businessId,
       from,
       to,
       category_id: category === "" ? null : Number(category),
-      search: searched,
-    },
-    { keepPrevious: true },
+      search: text,
+    }),
+    search,
+    searchedFields,
   );
   const categoryList = useCommandQuery<ExpenseCategory[]>("list_expense_categories", {
     business_id: businessId,
@@ -65,7 +67,7 @@ export function ExpensesScreen() {
     setCategory("");
   const customers =
     useCommandQuery<Customer[]>("list_customers", { business_id: businessId }).data ?? [];
-  const rows = list.data ?? [];
+  const rows = list.rows;
 
   const openDialog = useCallback((expense: ExpenseRow | null) => {
     setEditing(expense);

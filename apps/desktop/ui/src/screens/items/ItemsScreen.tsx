@@ -1,5 +1,5 @@
 import { Archive, ArchiveRestore, Package, Plus } from "lucide-react";
-import { useCallback, useDeferredValue, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
@@ -14,10 +14,13 @@ import { useBusinessCurrency } from "../../components/app/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import { useSearchedRows } from "../../core/searchedRows";
 import { formatItemPrice, taxName, type Item, type TaxRate } from "./item";
 import { ItemForm } from "./ItemForm";
 
 const itemKey = (item: Item) => item.id;
+// What the back end's search looks through.
+const searchedFields = (item: Item) => [item.name, item.description, item.sku];
 const archivedRow = (item: Item) => (item.archived_at ? "opacity-50" : undefined);
 
 export function ItemsScreen() {
@@ -28,12 +31,11 @@ export function ItemsScreen() {
   const [showArchived, setShowArchived] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Item | null>(null);
-  // Typing stays with the field: the list follows as soon as the page has time.
-  const searched = useDeferredValue(search);
-  const list = useCommandQuery<Item[]>(
+  const list = useSearchedRows<Item>(
     "list_items",
-    { business_id: businessId, search: searched, include_archived: showArchived },
-    { keepPrevious: true },
+    (text) => ({ business_id: businessId, search: text, include_archived: showArchived }),
+    search,
+    searchedFields,
   );
   // Archived rates too: an item keeps naming a rate after it was archived.
   const taxes = useCommandQuery<TaxRate[]>("list_taxes", {
@@ -62,7 +64,7 @@ export function ItemsScreen() {
     [businessId, onError],
   );
 
-  const rows = list.data ?? [];
+  const rows = list.rows;
   const taxRates = taxes.data;
   const columns = useMemo<DataColumn<Item>[]>(
     () => [
