@@ -336,7 +336,7 @@ def read_screens_in(language, dark, small=False):
             size = "" if width == 1280 else f"-{width}"
             go(app, "/")
             wait_heading(app, titles["dashboard"], "the dashboard")
-            app.wait_for("return document.querySelectorAll('.recharts-bar-rectangle').length > 0")
+            app.wait_for("return document.querySelectorAll('[data-chart=bar]').length > 0")
             look(f"dashboard{size}", f"the dashboard at {width} px")
 
             go(app, "/invoices")
@@ -398,7 +398,7 @@ def a_year_without_amounts_draws_one_zero():
         open_dashboard(app, "Werkstatt Süd")
         ticks = eventually(lambda: app.driver.execute_script(
             "return [...document.querySelectorAll("
-            "'#main-scroll .recharts-cartesian-axis-tick-value')]"
+            "'#main-scroll [data-chart=value-tick]')]"
             ".map((tick) => tick.textContent).filter((text) => text.includes('€'))"), bool,
             "the value axis")
         check_equal(ticks, ["0\u00a0€"], "the value axis of a year without amounts")

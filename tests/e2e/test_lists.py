@@ -439,13 +439,12 @@ def dashboard_figures_follow_the_chosen_currency():
         recent = [row[0].split("\n")[0] for row in table_rows(app)]
         check_equal(len(recent), 4 + 1, "four recent documents and the overdue one")
         # The value axis in whole dollars: at most one decimal, none where there is none.
-        # (The month ticks are the other tick texts.)
         eventually(lambda: [text for text in app.driver.execute_script(
-            "return [...document.querySelectorAll('#main-scroll .recharts-cartesian-axis-tick-value')]"
+            "return [...document.querySelectorAll('#main-scroll [data-chart=value-tick]')]"
             ".map((tick) => tick.textContent)") if text.startswith("$")],
             lambda ticks: ticks[:1] == ["$0"] and "$400" in ticks, "the value axis")
         check_equal(app.driver.execute_script(
-            "return [...document.querySelectorAll('#main-scroll .recharts-legend-item-text')]"
+            "return [...document.querySelectorAll('#main-scroll [data-chart=legend]')]"
             ".map((item) => item.textContent)"), ["Invoiced", "Received", "Expenses"],
             "the legend in the series' order")
         screenshots(app, "dashboard")

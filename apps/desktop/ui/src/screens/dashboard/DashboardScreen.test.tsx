@@ -3,7 +3,13 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents, setFormatLocale } from "../../lib/format";
 import { business, REF } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
-import { chartPoints, currencyMenu, emptyChartTicks, type DashboardData } from "./dashboard";
+import {
+  chartPoints,
+  currencyMenu,
+  emptyChartTicks,
+  valueTicks,
+  type DashboardData,
+} from "./dashboard";
 import { DashboardScreen } from "./DashboardScreen";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
@@ -109,6 +115,20 @@ describe("the chart's points", () => {
     ["one payment", [{ ...quiet("2026-01"), received: 5 }], undefined],
   ])("with %s give the value axis %j as its ticks", (_, monthly, ticks) => {
     expect(emptyChartTicks(chartPoints(monthly))).toEqual(ticks);
+  });
+});
+
+describe("the value axis's ticks", () => {
+  it.each([
+    ["a span of zero around nothing", 0, 0, [0, 1, 2, 3, 4]],
+    ["whole hundreds", 0, 40000, [0, 10000, 20000, 30000, 40000]],
+    ["a quarter rounded up to a twentieth", 0, 45000, [0, 15000, 30000, 45000, 60000]],
+    ["a step grown until five ticks reach both ends", 0, 123456, [0, 35000, 70000, 105000, 140000]],
+    ["below ten, a tenth of ten", 0, 7, [0, 2, 4, 6, 8]],
+    ["zero among them when a month is negative", -500, 2000, [-700, 0, 700, 1400, 2100]],
+    ["all at or below zero, the span in quarters", -3000, 0, [-3000, -2250, -1500, -750, 0]],
+  ])("for %s", (_, low, high, ticks) => {
+    expect(valueTicks(low, high)).toEqual(ticks);
   });
 });
 

@@ -1,6 +1,6 @@
 import { counted } from "../../i18n";
 import { AlertTriangle, FilePen, FilePlus, Repeat, UserPlus } from "lucide-react";
-import { lazy, Suspense, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
@@ -19,10 +19,7 @@ import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
 import { currencyMenu, type DashboardData } from "./dashboard";
-
-// The charts library is set up only when the first chart is drawn: the start of the
-// program does not wait for it.
-const MonthsChart = lazy(() => import("./MonthsChart"));
+import { MonthsChart } from "./MonthsChart";
 
 export function DashboardScreen() {
   const { t } = useTranslation();
@@ -140,9 +137,7 @@ export function DashboardScreen() {
         <>
           <div className="mt-4 grid gap-4 xl:grid-cols-3">
             <Card className="xl:col-span-2" title={t("dashboard.last12", "Last 12 months")}>
-              <Suspense fallback={<div className="h-64 w-full" />}>
-                <MonthsChart data={data} />
-              </Suspense>
+              <MonthsChart data={data} />
             </Card>
             <Card title={t("dashboard.top_customers", "Top customers this year")}>
               {data.top_customers.length === 0 ? (
