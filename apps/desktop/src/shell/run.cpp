@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,17 @@ config::AppContext build_context_on_big_stack() {
     return std::move(**job.result);
 }
 
+// Whether the kernel offers a GPU to draw with. Without one, Mesa's GL is a software
+// renderer that compiles each of the many shaders the web engine paints with through
+// LLVM, on the processor the page needs.
+bool has_gpu_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 namespace lib {
@@ -84,6 +96,11 @@ void run(int argc, char** argv) {
     if (options.automation)
         capability.commands.push_back({"plugin:automation|emit", context.window.label, {}});
 
+    // Without a GPU the web engine paints its layers on the processor, which costs a fraction
+    // of software GL's shader work, and only composites them with GL. Set before the engine
+    // starts, for its web processes too; a value the user set is kept.
+    if (!has_gpu_render_node())
+        setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
     if (!gtk_init_check(&argc, &argv))
         stop("error while running Tallyvane: cannot open the display");
     shell::init_main_thread();
