@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The invoice list of the large generated business in the real window.
 
-Measures, in the page itself: the first paint of the list (5,000 rows, every one a row
-of one table), a search keystroke until the new table is painted, and the frames
-longer than 16.7 ms while the list scrolls. Started by `make bench` through the
+Measures, in the page itself: the reply of the list's command through the bridge and
+its steps, the first paint of the list (5,000 rows, every one a row of one table), a
+search keystroke until the new table is painted, and the frames longer than 16.7 ms
+while the list scrolls. Started by `make bench` through the
 launcher the build writes into build/bench/; needs Xvfb and WebKitWebDriver as the
 end-to-end tests do.
 """
@@ -104,6 +105,30 @@ window.__TALLYVANE__.invoke('list_documents', {business_id: 1, filter}).then((ro
 });
 """
 
+# The same reply step by step, as the bridge takes it: the back end's answer with the
+# number it is kept under (the command, writing its text, compressing it, the hand-over),
+# the fetch of the compressed bytes, their inflation and the parse.
+REPLY_STEPS = """
+const [filter, done] = arguments;
+(async () => {
+  const steps = {};
+  let start = performance.now();
+  const lap = (name) => { const now = performance.now(); steps[name] = now - start; start = now; };
+  const number = await window.webkit.messageHandlers.tallyvane.postMessage(
+    JSON.stringify({cmd: 'list_documents', args: {business_id: 1, filter}}));
+  lap('answer');
+  const response = await fetch('/reply/' + number);
+  const bytes = await response.arrayBuffer();
+  lap('fetch');
+  const inflated = new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate')));
+  const text = await inflated.text();
+  lap('inflate');
+  JSON.parse(text);
+  lap('parse');
+  done(steps);
+})();
+"""
+
 LIST_FILTER = {"kind": "invoice", "search": "", "status": None, "from": None, "to": None}
 
 
@@ -130,6 +155,7 @@ def main():
     data_dir.mkdir()
     shutil.copyfile(source, data_dir / "tallyvane.db")
     results = {"first": [], "first_dom": [], "key": [], "key_dom": [], "command": []}
+    steps = {"answer": [], "fetch": [], "inflate": [], "parse": []}
     try:
         with harness.program({"TALLYVANE_DATA_DIR": str(data_dir)}) as app:
             app.driver.set_script_timeout(180)
@@ -138,6 +164,9 @@ def main():
             for _ in range(SAMPLES):
                 reply = app.driver.execute_async_script(COMMAND, LIST_FILTER)
                 results["command"].append(reply["reply"])
+            for _ in range(SAMPLES):
+                for step, took in app.driver.execute_async_script(REPLY_STEPS, LIST_FILTER).items():
+                    steps[step].append(took)
             for sample in range(SAMPLES):
                 # A fresh page each time: nothing cached, as when the list is first opened.
                 app.driver.execute_script("location.hash = '#/'; location.reload()")
@@ -166,6 +195,10 @@ def main():
     slow = [length for length in lengths if length > 16.7]
     print(f"invoice list of the large business: {rows} rows ({reply['bytes'] / 1e6:.1f} MB of JSON)")
     line("list_documents through the bridge", results["command"])
+    for step, what in (("answer", "the answer's number (command, text, compression)"),
+                       ("fetch", "fetching the compressed bytes"),
+                       ("inflate", "inflating them"), ("parse", "parsing the JSON")):
+        line(f"  of which {what}", steps[step])
     line("first paint: rows in the document", results["first_dom"])
     line("first paint: rows painted", results["first"])
     line(f"keystroke \"1\" ({searched} rows): new rows in the document", results["key_dom"])
