@@ -156,6 +156,9 @@ export function DataTable<Row>({
   const large = rows.length >= WINDOW_FROM;
   const windowed = large && scrollElement != null;
 
+  // The same function as long as the rows are: a new one makes the window place every row
+  // of the list again, on each scrolled frame.
+  const itemKey = useCallback((index: number) => rowKey(rows[index], index), [rows, rowKey]);
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollElement ?? null,
@@ -163,7 +166,7 @@ export function DataTable<Row>({
     overscan: OVERSCAN,
     scrollMargin,
     enabled: windowed,
-    getItemKey: (index) => rowKey(rows[index], index),
+    getItemKey: itemKey,
   });
 
   // Where the first body row starts inside the scrolling box: whatever lies above the
