@@ -48,6 +48,8 @@ struct AppState;
 // `AppHandle&` (or their shared pointers); a handler returns std::expected<R, AppError> (or a plain
 // value when it cannot fail), and R is written as the reply's JSON. An R of
 // tv_core::json::Written is JSON text already, and the reply is that text.
+// A command that only hands its arguments to a store function has no function
+// of its own: its row binds the store function (`store`, below).
 namespace commands {
 
 // One call as a handler sees it.
@@ -191,6 +193,14 @@ template <Key K>
 struct opt_bool {
     static constexpr ArgInfo info{K.view(), true, "boolean"};
     static auto read(const Invocation& in) { return opt_bool_arg(in, K.view()); }
+};
+// A boolean the page may leave out or send as null, read as `Default` then.
+template <Key K, bool Default>
+struct bool_or {
+    static constexpr ArgInfo info{K.view(), true, "boolean"};
+    static Arg<bool> read(const Invocation& in) {
+        return TV_TRY(opt_bool_arg(in, K.view())).value_or(Default);
+    }
 };
 template <Key K>
 struct json_value {
@@ -390,6 +400,32 @@ struct Handler {
 template <auto Fn, typename... Specs>
 inline constexpr Handler handler{&detail::run_handler<Fn, Specs...>, detail::page_args_v<Specs...>,
                                  &detail::reply_page_type<Fn, Specs...>};
+
+namespace detail {
+// A command that only hands its arguments to a store function: the store runs
+// under the connection's lock and its DbError becomes the AppError a command
+// function's TV_TRY would make. `State` is the program's state, named by the
+// row's table, where it is a complete type.
+template <auto StoreFn, typename State, typename... Args>
+auto through_store(State& state, Args... args)
+    -> std::expected<typename decltype(state.db.run(StoreFn, args...))::value_type, AppError> {
+    auto result = state.db.run(StoreFn, args...);
+    if (!result)
+        return std::unexpected(AppError(std::move(result).error()));
+    if constexpr (std::is_void_v<typename decltype(result)::value_type>)
+        return {};
+    else
+        return std::move(*result);
+}
+}  // namespace detail
+
+// A row for a command that only passes its arguments on to a store function
+// (Connection& first, then the arguments in the order read):
+//   {"get_business", Runs::calling, store<tv_db::businesses::get, arg::i64<"business_id">>},
+template <auto StoreFn, typename... Specs>
+inline constexpr Handler store =
+    handler<detail::through_store<StoreFn, state::AppState, detail::spec_value_t<Specs>...>,
+            arg::state, Specs...>;
 
 // Where a command runs: on the one calling worker, in the task pool, or, for
 // what waits on a mail server, in a pool of its own (sending_pool).

@@ -91,11 +91,6 @@ std::expected<std::int64_t, AppError> create_business(state::AppState& state,
                                tv_db::businesses::Starter{taxes, DEFAULT_EXPENSE_CATEGORIES}));
 }
 
-std::expected<nlohmann::json, AppError> get_business(state::AppState& state,
-                                                     std::int64_t business_id) {
-    return TV_TRY(state.db.run(tv_db::businesses::get, business_id));
-}
-
 std::expected<void, AppError> update_business(state::AppState& state, std::int64_t business_id,
                                               tv_core::BusinessInput input) {
     // Blank texts and absent day counts keep what is stored.

@@ -32,8 +32,6 @@ inline constexpr std::uintmax_t MAX_LOGO_BYTES = tv_pdf::MAX_LOGO_BYTES;
 [[nodiscard]] std::expected<std::int64_t, AppError> create_business(state::AppState& state,
                                                                     tv_core::BusinessInput input,
                                                                     bool apply_preset);
-[[nodiscard]] std::expected<nlohmann::json, AppError> get_business(state::AppState& state,
-                                                                   std::int64_t business_id);
 [[nodiscard]] std::expected<void, AppError> update_business(state::AppState& state,
                                                             std::int64_t business_id,
                                                             tv_core::BusinessInput input);

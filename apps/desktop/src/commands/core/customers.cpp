@@ -7,14 +7,6 @@
 
 namespace commands::core {
 
-std::expected<tv_core::json::Written, AppError> list_customers(state::AppState& state,
-                                                               std::int64_t business_id,
-                                                               std::optional<std::string> search,
-                                                               std::optional<bool> archived) {
-    return TV_TRY(
-        state.db.run(tv_db::customers::list, business_id, search, archived.value_or(false)));
-}
-
 std::expected<nlohmann::json, AppError> get_customer(state::AppState& state,
                                                      std::int64_t business_id, std::int64_t id) {
     nlohmann::json customer = TV_TRY(state.db.run(tv_db::customers::get, business_id, id));
@@ -34,18 +26,6 @@ std::expected<std::int64_t, AppError> save_customer(state::AppState& state,
         return TV_TRY(state.db.run(tv_db::customers::create, business_id, input));
     TV_TRY(state.db.run(tv_db::customers::update, business_id, *id, input));
     return *id;
-}
-
-std::expected<void, AppError> archive_customer(state::AppState& state, std::int64_t business_id,
-                                               std::int64_t id, bool archived) {
-    TV_TRY(state.db.run(tv_db::customers::set_archived, business_id, id, archived));
-    return {};
-}
-
-std::expected<void, AppError> delete_customer(state::AppState& state, std::int64_t business_id,
-                                              std::int64_t id) {
-    TV_TRY(state.db.run(tv_db::customers::remove, business_id, id));
-    return {};
 }
 
 std::expected<nlohmann::ordered_json, AppError> import_customers_preview(

@@ -3,10 +3,13 @@
 #include "tv_app/commands/core/businesses.hpp"
 #include "tv_app/commands/core/customers.hpp"
 #include "tv_app/commands/core/files.hpp"
-#include "tv_app/commands/core/items.hpp"
 #include "tv_app/commands/core/records.hpp"
 #include "tv_app/commands/core/settings.hpp"
 #include "tv_app/commands/core/taxes.hpp"
+#include "tv_db/businesses.hpp"
+#include "tv_db/customers.hpp"
+#include "tv_db/items.hpp"
+#include "tv_db/tax_rates.hpp"
 
 namespace commands::core {
 
@@ -21,7 +24,7 @@ constexpr CommandRow COMMANDS[] = {
     {"bootstrap", Runs::calling, handler<bootstrap, arg::state>},
     {"create_business", Runs::calling,
      handler<create_business, arg::state, business_input, arg::boolean<"apply_preset">>},
-    {"get_business", Runs::calling, handler<get_business, arg::state, business_id>},
+    {"get_business", Runs::calling, store<tv_db::businesses::get, business_id>},
     {"update_business", Runs::calling,
      handler<update_business, arg::state, business_id, business_input>},
     {"archive_business", Runs::calling, handler<archive_business, arg::state, business_id>},
@@ -42,33 +45,33 @@ constexpr CommandRow COMMANDS[] = {
     {"read_text_file", Runs::calling, handler<read_text_file, arg::string<"path">>},
 
     {"list_taxes", Runs::calling,
-     handler<list_taxes, arg::state, business_id, arg::opt_bool<"include_archived">>},
+     store<tv_db::tax_rates::list, business_id, arg::bool_or<"include_archived", false>>},
     {"save_tax", Runs::calling,
-     handler<save_tax, arg::state, business_id, opt_id,
-             arg::record<"input", &TaxInput::from_value>>},
-    {"archive_tax", Runs::calling, handler<archive_tax, arg::state, business_id, id>},
+     store<tv_db::tax_rates::save, business_id, opt_id,
+           arg::record<"input", &TaxInput::from_value>>},
+    {"archive_tax", Runs::calling, store<tv_db::tax_rates::archive, business_id, id>},
     {"apply_tax_preset", Runs::calling,
      handler<apply_tax_preset, arg::state, business_id, arg::string<"country">>},
 
     {"list_items", Runs::calling,
-     handler<list_items, arg::state, business_id, arg::opt_string<"search">,
-             arg::opt_bool<"include_archived">>},
+     store<tv_db::items::list, business_id, arg::opt_string<"search">,
+           arg::bool_or<"include_archived", false>>},
     {"save_item", Runs::calling,
-     handler<save_item, arg::state, business_id, opt_id,
-             arg::record<"input", &ItemInput::from_value>>},
+     store<tv_db::items::upsert, business_id, opt_id,
+           arg::record<"input", &ItemInput::from_value>>},
     {"archive_item", Runs::calling,
-     handler<archive_item, arg::state, business_id, id, arg::boolean<"archived">>},
+     store<tv_db::items::set_archived, business_id, id, arg::boolean<"archived">>},
 
     {"list_customers", Runs::calling,
-     handler<list_customers, arg::state, business_id, arg::opt_string<"search">,
-             arg::opt_bool<"archived">>},
+     store<tv_db::customers::list, business_id, arg::opt_string<"search">,
+           arg::bool_or<"archived", false>>},
     {"get_customer", Runs::calling, handler<get_customer, arg::state, business_id, id>},
     {"save_customer", Runs::calling,
      handler<save_customer, arg::state, business_id, opt_id,
              arg::record<"input", &CustomerInput::from_value>>},
     {"archive_customer", Runs::calling,
-     handler<archive_customer, arg::state, business_id, id, arg::boolean<"archived">>},
-    {"delete_customer", Runs::calling, handler<delete_customer, arg::state, business_id, id>},
+     store<tv_db::customers::set_archived, business_id, id, arg::boolean<"archived">>},
+    {"delete_customer", Runs::calling, store<tv_db::customers::remove, business_id, id>},
     {"import_customers_preview", Runs::calling,
      handler<import_customers_preview, arg::state, business_id,
              arg::record<"rows", read_customer_rows>>},

@@ -9,23 +9,6 @@
 
 namespace commands::core {
 
-std::expected<nlohmann::json, AppError> list_taxes(state::AppState& state, std::int64_t business_id,
-                                                   std::optional<bool> include_archived) {
-    return TV_TRY(
-        state.db.run(tv_db::tax_rates::list, business_id, include_archived.value_or(false)));
-}
-
-std::expected<std::int64_t, AppError> save_tax(state::AppState& state, std::int64_t business_id,
-                                               std::optional<std::int64_t> id, TaxInput input) {
-    return TV_TRY(state.db.run(tv_db::tax_rates::save, business_id, id, input));
-}
-
-std::expected<void, AppError> archive_tax(state::AppState& state, std::int64_t business_id,
-                                          std::int64_t id) {
-    TV_TRY(state.db.run(tv_db::tax_rates::archive, business_id, id));
-    return {};
-}
-
 std::expected<std::int64_t, AppError> apply_tax_preset(state::AppState& state,
                                                        std::int64_t business_id,
                                                        std::string country) {

@@ -11,8 +11,6 @@
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_actions.hpp"
-#include "tv_db/document_defaults.hpp"
-#include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
 #include "tv_db/transaction.hpp"
 
@@ -25,24 +23,6 @@ constexpr std::array<std::string_view, 5> SETTABLE_STATUSES = {"draft", "sent", 
                                                                "declined"};
 
 }  // namespace
-
-std::expected<nlohmann::json, AppError> list_documents(state::AppState& state,
-                                                       std::int64_t business_id,
-                                                       ListFilter filter) {
-    return TV_TRY(state.db.run(tv_db::documents::list, business_id, filter));
-}
-
-std::expected<nlohmann::json, AppError> get_document(state::AppState& state,
-                                                     std::int64_t business_id, std::int64_t id) {
-    return TV_TRY(state.db.run(tv_db::documents::load, business_id, id));
-}
-
-std::expected<nlohmann::json, AppError> document_defaults(state::AppState& state,
-                                                          std::int64_t business_id,
-                                                          std::string kind,
-                                                          std::optional<std::int64_t> customer_id) {
-    return TV_TRY(state.db.run(tv_db::documents::defaults, business_id, kind, customer_id));
-}
 
 std::expected<tv_core::calc::DocumentTotals, AppError> calc_document(state::AppState& state,
                                                                      std::int64_t business_id,
@@ -68,12 +48,6 @@ std::expected<void, AppError> set_document_status(state::AppState& state, std::i
     if (!tv_core::one_of(SETTABLE_STATUSES, status))
         return std::unexpected(AppError::message("Invalid status"));
     TV_TRY(state.db.run(tv_db::documents::set_status, business_id, id, status));
-    return {};
-}
-
-std::expected<void, AppError> delete_document(state::AppState& state, std::int64_t business_id,
-                                              std::int64_t id) {
-    TV_TRY(state.db.run(tv_db::documents::remove, business_id, id));
     return {};
 }
 

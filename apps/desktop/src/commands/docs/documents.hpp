@@ -13,19 +13,10 @@
 #include "tv_core/calc.hpp"
 #include "tv_core/document_input.hpp"
 
-// Quotes, invoices and credit notes: the list, one document, the defaults of a
-// new one, totals while editing, saving, status and deletion.
+// Quotes, invoices and credit notes: totals while editing, saving and status.
+// The list, one document, the defaults of a new one and deletion are rows on
+// the document store.
 namespace commands::docs {
-
-[[nodiscard]] std::expected<nlohmann::json, AppError> list_documents(state::AppState& state,
-                                                                     std::int64_t business_id,
-                                                                     ListFilter filter);
-[[nodiscard]] std::expected<nlohmann::json, AppError> get_document(state::AppState& state,
-                                                                   std::int64_t business_id,
-                                                                   std::int64_t id);
-[[nodiscard]] std::expected<nlohmann::json, AppError> document_defaults(
-    state::AppState& state, std::int64_t business_id, std::string kind,
-    std::optional<std::int64_t> customer_id);
 
 // The totals as they would be stored; writes nothing. The connection is held
 // only while the business's rates are read.
@@ -42,8 +33,5 @@ namespace commands::docs {
                                                                 std::int64_t business_id,
                                                                 std::int64_t id,
                                                                 std::string status);
-[[nodiscard]] std::expected<void, AppError> delete_document(state::AppState& state,
-                                                            std::int64_t business_id,
-                                                            std::int64_t id);
 
 }  // namespace commands::docs

@@ -9,7 +9,6 @@
 #include "tv_core/date.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
-#include "tv_db/expense_categories.hpp"
 #include "tv_db/expenses.hpp"
 
 namespace commands::docs {
@@ -75,15 +74,6 @@ bool is_receipt_path(std::string_view rel_path) {
     return parts >= 2 && !path.filename().empty() && path.filename() != ".";
 }
 
-std::expected<nlohmann::json, AppError> list_expenses(state::AppState& state,
-                                                      std::int64_t business_id,
-                                                      std::optional<std::string> from,
-                                                      std::optional<std::string> to,
-                                                      std::optional<std::int64_t> category_id,
-                                                      std::optional<std::string> search) {
-    return TV_TRY(state.db.run(tv_db::expenses::list, business_id, from, to, category_id, search));
-}
-
 std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::int64_t business_id,
                                                    std::optional<std::int64_t> id,
                                                    ExpenseInput input,
@@ -133,24 +123,6 @@ std::expected<void, AppError> open_receipt(state::AppState& state, AppHandle& ap
     auto opened = app.open_with_default(path->string());
     if (!opened)
         return std::unexpected(AppError::message(std::move(opened).error()));
-    return {};
-}
-
-std::expected<nlohmann::json, AppError> list_expense_categories(state::AppState& state,
-                                                                std::int64_t business_id) {
-    return TV_TRY(state.db.run(tv_db::expense_categories::list, business_id));
-}
-
-std::expected<std::int64_t, AppError> save_expense_category(state::AppState& state,
-                                                            std::int64_t business_id,
-                                                            std::optional<std::int64_t> id,
-                                                            std::string name) {
-    return TV_TRY(state.db.run(tv_db::expense_categories::save, business_id, id, name));
-}
-
-std::expected<void, AppError> delete_expense_category(state::AppState& state,
-                                                      std::int64_t business_id, std::int64_t id) {
-    TV_TRY(state.db.run(tv_db::expense_categories::remove, business_id, id));
     return {};
 }
 

@@ -14,14 +14,9 @@
 #include "tv_app/commands/docs/records.hpp"
 #include "tv_app/state.hpp"
 
-// Expenses with their receipt files (kept under files/receipts/ of the data
-// folder), and the expense categories.
+// Expenses with their receipt files, kept under files/receipts/ of the data
+// folder.
 namespace commands::docs {
-
-[[nodiscard]] std::expected<nlohmann::json, AppError> list_expenses(
-    state::AppState& state, std::int64_t business_id, std::optional<std::string> from,
-    std::optional<std::string> to, std::optional<std::int64_t> category_id,
-    std::optional<std::string> search);
 
 // Copies `receipt_source`, when given, into files/receipts/ once the expense
 // passes its checks, and removes the copy again when the write fails; a
@@ -43,14 +38,5 @@ namespace commands::docs {
 
 // True for a relative path inside receipts/ that never climbs out of it.
 [[nodiscard]] bool is_receipt_path(std::string_view rel_path);
-
-[[nodiscard]] std::expected<nlohmann::json, AppError> list_expense_categories(
-    state::AppState& state, std::int64_t business_id);
-[[nodiscard]] std::expected<std::int64_t, AppError> save_expense_category(
-    state::AppState& state, std::int64_t business_id, std::optional<std::int64_t> id,
-    std::string name);
-[[nodiscard]] std::expected<void, AppError> delete_expense_category(state::AppState& state,
-                                                                    std::int64_t business_id,
-                                                                    std::int64_t id);
 
 }  // namespace commands::docs

@@ -34,16 +34,4 @@ std::expected<void, AppError> update_payment(state::AppState& state, std::int64_
     return {};
 }
 
-std::expected<void, AppError> delete_payment(state::AppState& state, std::int64_t business_id,
-                                             std::int64_t id) {
-    TV_TRY(state.db.run(tv_db::payments::remove, business_id, id));
-    return {};
-}
-
-std::expected<tv_core::json::Written, AppError> list_payments(
-    state::AppState& state, std::int64_t business_id, std::optional<std::string> from,
-    std::optional<std::string> to, std::optional<std::int64_t> customer_id) {
-    return TV_TRY(state.db.run(tv_db::payments::list_text, business_id, from, to, customer_id));
-}
-
 }  // namespace commands::docs

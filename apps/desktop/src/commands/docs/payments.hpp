@@ -9,7 +9,6 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
-#include "tv_core/json_text.hpp"
 #include "tv_core/payment_input.hpp"
 
 // Money received against invoices. Every change refreshes the invoice's
@@ -24,11 +23,5 @@ namespace commands::docs {
                                                            std::int64_t business_id,
                                                            std::int64_t id,
                                                            tv_core::PaymentInput input);
-[[nodiscard]] std::expected<void, AppError> delete_payment(state::AppState& state,
-                                                           std::int64_t business_id,
-                                                           std::int64_t id);
-[[nodiscard]] std::expected<tv_core::json::Written, AppError> list_payments(
-    state::AppState& state, std::int64_t business_id, std::optional<std::string> from,
-    std::optional<std::string> to, std::optional<std::int64_t> customer_id);
 
 }  // namespace commands::docs

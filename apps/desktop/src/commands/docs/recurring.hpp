@@ -2,37 +2,13 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
-
-#include <nlohmann/json.hpp>
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/app_handle.hpp"
-#include "tv_app/state.hpp"
-#include "tv_db/recurring.hpp"
 
-// Recurring invoice profiles: listing, opening with their history, saving,
-// pausing, deleting, and issuing everything due at once.
+// Recurring invoices issued on demand; the profiles themselves are rows on the
+// recurring store.
 namespace commands::docs {
-
-[[nodiscard]] std::expected<nlohmann::json, AppError> list_recurring(state::AppState& state,
-                                                                     std::int64_t business_id);
-
-[[nodiscard]] std::expected<nlohmann::json, AppError> get_recurring(state::AppState& state,
-                                                                    std::int64_t business_id,
-                                                                    std::int64_t id);
-
-[[nodiscard]] std::expected<std::int64_t, AppError> save_recurring(
-    state::AppState& state, std::int64_t business_id, std::optional<std::int64_t> id,
-    tv_db::recurring::ProfileInput input);
-
-[[nodiscard]] std::expected<void, AppError> set_recurring_active(state::AppState& state,
-                                                                 std::int64_t business_id,
-                                                                 std::int64_t id, bool active);
-
-[[nodiscard]] std::expected<void, AppError> delete_recurring(state::AppState& state,
-                                                             std::int64_t business_id,
-                                                             std::int64_t id);
 
 // Issues every due occurrence of every business's active profiles, e-mails
 // included, and replies with the number of invoices issued.

@@ -2,14 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tv_app/commands/docs/credits.hpp"
-#include "tv_app/commands/docs/derived.hpp"
 #include "tv_app/commands/docs/documents.hpp"
 #include "tv_app/commands/docs/expenses.hpp"
 #include "tv_app/commands/docs/payments.hpp"
 #include "tv_app/commands/docs/records.hpp"
 #include "tv_app/commands/docs/recurring.hpp"
 #include "tv_core/calc.hpp"
+#include "tv_db/credits.hpp"
+#include "tv_db/document_actions.hpp"
+#include "tv_db/document_defaults.hpp"
+#include "tv_db/document_reads.hpp"
+#include "tv_db/expense_categories.hpp"
+#include "tv_db/expenses.hpp"
+#include "tv_db/payments.hpp"
+#include "tv_db/recurring.hpp"
 
 namespace commands::docs {
 
@@ -28,13 +34,13 @@ using PaymentArg = arg::record<"input", &tv_core::PaymentInput::from_value>;
 
 constexpr CommandRow COMMANDS[] = {
     {"list_documents", Runs::calling,
-     handler<list_documents, arg::state, arg::i64<"business_id">,
-             arg::record<"filter", &ListFilter::from_value>>},
+     store<tv_db::documents::list, arg::i64<"business_id">,
+           arg::record<"filter", &ListFilter::from_value>>},
     {"get_document", Runs::calling,
-     handler<get_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::documents::load, arg::i64<"business_id">, arg::i64<"id">>},
     {"document_defaults", Runs::calling,
-     handler<document_defaults, arg::state, arg::i64<"business_id">, arg::string<"kind">,
-             arg::opt_i64<"customer_id">>},
+     store<tv_db::documents::defaults, arg::i64<"business_id">, arg::string<"kind">,
+           arg::opt_i64<"customer_id">>},
     {"calc_document", Runs::calling,
      handler<calc_document_reply, arg::state, arg::i64<"business_id">, DocumentArg>},
     {"save_document", Runs::calling,
@@ -43,31 +49,31 @@ constexpr CommandRow COMMANDS[] = {
      handler<set_document_status, arg::state, arg::i64<"business_id">, arg::i64<"id">,
              arg::string<"status">>},
     {"delete_document", Runs::calling,
-     handler<delete_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::documents::remove, arg::i64<"business_id">, arg::i64<"id">>},
     {"duplicate_document", Runs::calling,
-     handler<duplicate_document, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::documents::duplicate, arg::i64<"business_id">, arg::i64<"id">>},
     {"convert_quote", Runs::calling,
-     handler<convert_quote, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::documents::convert_quote, arg::i64<"business_id">, arg::i64<"id">>},
     {"create_credit_note", Runs::calling,
-     handler<create_credit_note, arg::state, arg::i64<"business_id">, arg::i64<"invoice_id">>},
+     store<tv_db::documents::create_credit_note, arg::i64<"business_id">, arg::i64<"invoice_id">>},
     {"apply_credit", Runs::calling,
-     handler<apply_credit, arg::state, arg::i64<"business_id">, arg::i64<"credit_note_id">,
-             arg::i64<"invoice_id">, arg::i64<"amount">>},
+     store<tv_db::documents::apply_credit_note, arg::i64<"business_id">, arg::i64<"credit_note_id">,
+           arg::i64<"invoice_id">, arg::i64<"amount">>},
     {"remove_credit_application", Runs::calling,
-     handler<remove_credit_application, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::documents::delete_credit_application, arg::i64<"business_id">, arg::i64<"id">>},
     {"add_payment", Runs::calling,
      handler<add_payment, arg::state, arg::i64<"business_id">, arg::i64<"document_id">,
              PaymentArg>},
     {"update_payment", Runs::calling,
      handler<update_payment, arg::state, arg::i64<"business_id">, arg::i64<"id">, PaymentArg>},
     {"delete_payment", Runs::calling,
-     handler<delete_payment, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::payments::remove, arg::i64<"business_id">, arg::i64<"id">>},
     {"list_payments", Runs::calling,
-     handler<list_payments, arg::state, arg::i64<"business_id">, arg::opt_string<"from">,
-             arg::opt_string<"to">, arg::opt_i64<"customer_id">>},
+     store<tv_db::payments::list_text, arg::i64<"business_id">, arg::opt_string<"from">,
+           arg::opt_string<"to">, arg::opt_i64<"customer_id">>},
     {"list_expenses", Runs::calling,
-     handler<list_expenses, arg::state, arg::i64<"business_id">, arg::opt_string<"from">,
-             arg::opt_string<"to">, arg::opt_i64<"category_id">, arg::opt_string<"search">>},
+     store<tv_db::expenses::list, arg::i64<"business_id">, arg::opt_string<"from">,
+           arg::opt_string<"to">, arg::opt_i64<"category_id">, arg::opt_string<"search">>},
     {"save_expense", Runs::calling,
      handler<save_expense, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
              arg::record<"input", &ExpenseInput::from_value>, arg::opt_string<"receipt_source">>},
@@ -76,23 +82,24 @@ constexpr CommandRow COMMANDS[] = {
     {"open_receipt", Runs::calling,
      handler<open_receipt, arg::state, arg::app, arg::string<"rel_path">>},
     {"list_expense_categories", Runs::calling,
-     handler<list_expense_categories, arg::state, arg::i64<"business_id">>},
+     store<tv_db::expense_categories::list, arg::i64<"business_id">>},
     {"save_expense_category", Runs::calling,
-     handler<save_expense_category, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
-             arg::string<"name">>},
+     store<tv_db::expense_categories::save, arg::i64<"business_id">, arg::opt_i64<"id">,
+           arg::string<"name">>},
     {"delete_expense_category", Runs::calling,
-     handler<delete_expense_category, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
-    {"list_recurring", Runs::calling, handler<list_recurring, arg::state, arg::i64<"business_id">>},
+     store<tv_db::expense_categories::remove, arg::i64<"business_id">, arg::i64<"id">>},
+    {"list_recurring", Runs::calling,
+     store<tv_db::recurring::list_profiles, arg::i64<"business_id">>},
     {"get_recurring", Runs::calling,
-     handler<get_recurring, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::recurring::get_profile, arg::i64<"business_id">, arg::i64<"id">>},
     {"save_recurring", Runs::calling,
-     handler<save_recurring, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
-             arg::record<"input", &tv_db::recurring::ProfileInput::from_value>>},
+     store<tv_db::recurring::save_profile, arg::i64<"business_id">, arg::opt_i64<"id">,
+           arg::record<"input", &tv_db::recurring::ProfileInput::from_value>>},
     {"set_recurring_active", Runs::calling,
-     handler<set_recurring_active, arg::state, arg::i64<"business_id">, arg::i64<"id">,
-             arg::boolean<"active">>},
+     store<tv_db::recurring::set_active, arg::i64<"business_id">, arg::i64<"id">,
+           arg::boolean<"active">>},
     {"delete_recurring", Runs::calling,
-     handler<delete_recurring, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
+     store<tv_db::recurring::delete_profile, arg::i64<"business_id">, arg::i64<"id">>},
     {"run_recurring_now", Runs::task, handler<run_recurring_now, arg::app>},
 };
 

@@ -1,8 +1,8 @@
 #include "tv_app/commands/output/mail_table.hpp"
 
-#include "tv_app/commands/output/email.hpp"
 #include "tv_app/commands/output/smtp.hpp"
 #include "tv_app/services/email.hpp"
+#include "tv_db/email_log.hpp"
 
 namespace commands::output {
 
@@ -31,7 +31,7 @@ constexpr CommandRow COMMANDS[] = {
      handler<services::deliver_statement_email, arg::state, arg::i64<"business_id">,
              arg::record<"args", &services::StatementArgs::from_value>,
              arg::record<"email", &services::EmailMessage::from_value>>},
-    {"email_log", Runs::calling, handler<email_log, arg::state, arg::i64<"business_id">>},
+    {"email_log", Runs::calling, store<tv_db::email_log::list, arg::i64<"business_id">>},
 };
 
 }  // namespace
