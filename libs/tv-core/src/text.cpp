@@ -1,6 +1,10 @@
 #include "tv_core/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+
+#include "upper_case_table.hpp"
 
 namespace tv_core {
 
@@ -89,42 +93,16 @@ struct Upper {
 };
 
 Upper to_upper(char32_t c) {
-    if (c == 0xDF)
-        return {{'S', 'S'}, 2};
-    if (c == 0x149)
-        return {{0x2BC, 'N'}, 2};
-    if (c == 0x390)
-        return {{0x399, 0x308, 0x301}, 3};
-    if (c == 0x3B0)
-        return {{0x3A5, 0x308, 0x301}, 3};
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return {{c - 0x20}};
-    if (c == 0xB5)
-        return {{0x39C}};
-    if (c == 0xFF)
-        return {{0x178}};
-    if (c == 0x131)
-        return {{'I'}};
-    if (c == 0x17F)
-        return {{'S'}};
-    if (((c >= 0x101 && c <= 0x137) || (c >= 0x14B && c <= 0x177)) && (c & 1))
-        return {{c - 1}};
-    if (((c >= 0x13A && c <= 0x148) || (c >= 0x17A && c <= 0x17E)) && !(c & 1))
-        return {{c - 1}};
-    if (c == 0x3AC)
-        return {{0x386}};
-    if (c >= 0x3AD && c <= 0x3AF)
-        return {{c - 0x25}};
-    if (c == 0x3C2)
-        return {{0x3A3}};
-    if ((c >= 0x3B1 && c <= 0x3CB) || (c >= 0x430 && c <= 0x44F))
-        return {{c - 0x20}};
-    if (c == 0x3CC)
-        return {{0x38C}};
-    if (c == 0x3CD || c == 0x3CE)
-        return {{c - 0x3F}};
-    if (c >= 0x450 && c <= 0x45F)
-        return {{c - 0x50}};
+    if (c < 0x80)
+        return {{c >= 'a' && c <= 'z' ? c - 0x20 : c}};
+    const auto single =
+        std::ranges::lower_bound(upper_table::SINGLE, c, {}, &upper_table::Single::from);
+    if (single != std::end(upper_table::SINGLE) && single->from == c)
+        return {{single->to}};
+    const auto expanded =
+        std::ranges::lower_bound(upper_table::EXPANDED, c, {}, &upper_table::Expanded::from);
+    if (expanded != std::end(upper_table::EXPANDED) && expanded->from == c)
+        return {{expanded->to[0], expanded->to[1], expanded->to[2]}, expanded->size};
     return {{c}};
 }
 

@@ -51,7 +51,7 @@ TEST(FoldCase, LowersTheCommonScriptsAndKeepsTheRest) {
         EXPECT_EQ(fold_case(in), out) << in;
 }
 
-TEST(UpperCase, RaisesTheSameScriptsWithTheFullMappingsExpansions) {
+TEST(UpperCase, TakesEachLettersFullMappingAndKeepsTheRest) {
     const std::pair<const char*, const char*> cases[] = {
         {"eur", "EUR"},
         {"\xC3\xA9mile", "\xC3\x89MILE"},  // émile
@@ -66,6 +66,11 @@ TEST(UpperCase, RaisesTheSameScriptsWithTheFullMappingsExpansions) {
         {"\xCF\x83\xCF\x82\xCE\xAC", "\xCE\xA3\xCE\xA3\xCE\x86"},  // σςά
         {"\xD0\xBC\xD1\x9E", "\xD0\x9C\xD0\x8E"},                  // мў
         {"\xC3\xB7 1-2", "\xC3\xB7 1-2"},                          // ÷ has no case
+        {"\xC7\x86\xC7\x85", "\xC7\x84\xC7\x84"},                  // ǆǅ
+        {"\xD6\x87", "\xD4\xB5\xD5\x92"},                          // և
+        {"\xEF\xAC\x81", "FI"},                                    // ﬁ
+        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},                  // 𐐨
+        {"\xE2\x93\x90", "\xE2\x93\x90"},                          // ⓐ is a symbol
         {"\xFF"
          "a",
          "\xFF"

@@ -18,8 +18,11 @@ namespace tv_core {
 // Cyrillic capitals are folded; everything else is kept byte for byte.
 [[nodiscard]] std::string fold_case(std::string_view text);
 
-// Upper case over the same scripts as fold_case, with the expansions of the
-// full mapping there (ß becomes SS); everything else is kept byte for byte.
+// Full Unicode upper case, the same on every machine whatever its locale: each
+// lowercase or titlecase letter takes its full mapping (ß becomes SS, ǆ becomes
+// Ǆ), as GLib's g_utf8_strup outside a Turkish or Lithuanian locale; everything
+// else, and a byte that is not UTF-8, is kept byte for byte. The table is
+// written by tools/upper_case_table.py.
 [[nodiscard]] std::string upper_case(std::string_view text);
 
 }  // namespace tv_core

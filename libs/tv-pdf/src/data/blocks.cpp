@@ -1,10 +1,7 @@
 #include "tv_pdf/data/blocks.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <array>
-#include <memory>
 
 #include "data/members.hpp"
 #include "tv_core/ascii.hpp"
@@ -26,9 +23,7 @@ constexpr std::array<std::string_view, 19> POSTAL_FIRST_COUNTRIES{
 
 // Full Unicode upper case (ß becomes SS); country codes are compared in it.
 std::string upper(std::string_view text) {
-    std::unique_ptr<gchar, decltype(&g_free)> up(
-        g_utf8_strup(text.data(), static_cast<gssize>(text.size())), g_free);
-    return up ? std::string(up.get()) : std::string(text);
+    return tv_core::upper_case(text);
 }
 
 // The present ones of `parts`, joined.

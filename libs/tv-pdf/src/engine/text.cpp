@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tv_core/text.hpp"
+
 namespace tv_pdf::engine {
 namespace {
 
@@ -21,10 +23,7 @@ struct Attrs {
 };
 
 std::string upper(const std::string& text) {
-    gchar* up = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-    std::string out(up);
-    g_free(up);
-    return out;
+    return tv_core::upper_case(text);
 }
 
 std::string first_family(const std::string& list) {
