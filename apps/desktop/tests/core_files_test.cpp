@@ -37,6 +37,32 @@ TEST_F(FileCommands, DataFilePathRefusesWhatCouldLeaveTheFilesFolder) {
     }
 }
 
+TEST(FilesRelativePath, GivesOneSpellingOrRefusesWhatCouldLeaveTheFilesFolder) {
+    using std::string_literals::operator""s;
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"receipts/x.png", "receipts/x.png"},
+        {"logos", "logos"},
+        {"receipts//x.png", "receipts/x.png"},
+        {"./receipts/./x.png", "receipts/x.png"},
+        {"a.b/c", "a.b/c"},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"./", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"//x", std::nullopt},
+        {"..", std::nullopt},
+        {"../x", std::nullopt},
+        {"a/../b", std::nullopt},
+        {"a..b", std::nullopt},
+        {"receipts/1-1.p\\df", "receipts/1-1.p\\df"},
+        {"a\0b"s, std::nullopt},
+        {"receipts/", std::nullopt},
+        {"receipts/.", std::nullopt},
+    };
+    for (const auto& [rel, spelling] : cases)
+        EXPECT_EQ(services::files_relative_path(rel), spelling) << rel;
+}
+
 TEST_F(FileCommands, DataUrlCarriesTheTypeAndTheBase64OfTheBytes) {
     fs::create_directories(data_dir() / "files" / "logos");
     struct Case {

@@ -43,7 +43,8 @@ businesses = "CREATE TABLE businesses(id INTEGER PRIMARY KEY, name TEXT); INSERT
 
 if case == "unsafe names":
     plain([("tallyvane.db", good), ("../x", "evil"), ("../../x", "evil"), (root + "/abs/x", "evil"),
-           ("files/a/../b.txt", "b"), ("files/./c.txt", "c"), ("files/d/../../../x", "evil")])
+           ("files/a/../b.txt", "b"), ("files/./c.txt", "c"), ("files/d/../../../x", "evil"),
+           ("files\\logos\\e.png", "e"), ("files/logos/f..g.png", "f")])
 elif case == "link entry":
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("tallyvane.db", good)
@@ -223,6 +224,9 @@ TEST_F(RestoreTest, HostileNamesAndLinksLandOnlyInsideAsPlainFiles) {
     EXPECT_EQ(restore(build("unsafe names")), "ok");
     EXPECT_EQ(read_file(files_dir() / "b.txt"), "b");
     EXPECT_EQ(read_file(files_dir() / "c.txt"), "c");
+    EXPECT_EQ(read_file(files_dir() / "logos" / "e.png"), "e");
+    // No stored path could name it.
+    EXPECT_FALSE(fs::exists(files_dir() / "logos" / "f..g.png"));
     EXPECT_FALSE(fs::exists(root_ / "x"));
     EXPECT_FALSE(fs::exists(root_ / "abs"));
     EXPECT_FALSE(fs::exists(root_.parent_path() / "x"));

@@ -145,14 +145,35 @@ std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_
     return true;
 }
 
+std::optional<std::string> files_relative_path(std::string_view rel_path) {
+    if (rel_path.empty() || rel_path.front() == '/' ||
+        rel_path.find('\0') != std::string_view::npos ||
+        rel_path.find("..") != std::string_view::npos)
+        return std::nullopt;
+    std::string spelling;
+    std::string_view last;
+    for (std::size_t start = 0; start <= rel_path.size();) {
+        const std::size_t end = std::min(rel_path.find('/', start), rel_path.size());
+        last = rel_path.substr(start, end - start);
+        if (!last.empty() && last != ".") {
+            if (!spelling.empty())
+                spelling += '/';
+            spelling += last;
+        }
+        start = end + 1;
+    }
+    // A last name that is empty or "." names a folder by its spelling alone.
+    if (last.empty() || last == ".")
+        return std::nullopt;
+    return spelling;
+}
+
 std::optional<std::filesystem::path> data_file_path(const std::filesystem::path& data_dir,
                                                     std::string_view rel_path) {
-    if (rel_path.empty() || rel_path.find("..") != std::string_view::npos)
+    if (!files_relative_path(rel_path))
         return std::nullopt;
-    const std::filesystem::path rel(rel_path);
-    if (rel.has_root_path())
-        return std::nullopt;
-    std::filesystem::path full = data_dir / state::FILES_DIR / rel;
+    // As spelled: the path appears in the reader's error texts.
+    std::filesystem::path full = data_dir / state::FILES_DIR / std::filesystem::path(rel_path);
     struct stat info {};
     if (::stat(full.c_str(), &info) != 0)
         return std::nullopt;

@@ -14,10 +14,18 @@
 // through.
 namespace services {
 
-// The file under the data folder's files/ that a stored relative path names
-// (a logo or receipt path), or none: an empty path, any "..", an absolute path
-// and a path that names nothing are refused, so a stored or sent path can
-// never reach outside files/.
+// The one rule for a path below the data folder's files/: a logo or receipt
+// path stored or sent by the page, or a file a backup brings back. It is names
+// joined by '/', none of which can climb out of files/. Returns its one
+// spelling, with empty and "." names dropped ("receipts//a.pdf" and
+// "./receipts/./a.pdf" are "receipts/a.pdf"); none when it is empty or
+// absolute, holds ".." anywhere or a NUL, or ends in '/' or "/.". A backslash
+// is a character of a name, as the file system has it: a copied receipt keeps
+// its source's extension, whatever that holds.
+[[nodiscard]] std::optional<std::string> files_relative_path(std::string_view rel_path);
+
+// The file or folder under files/ that a path taking files_relative_path names,
+// or none when the path is refused or names nothing.
 [[nodiscard]] std::optional<std::filesystem::path> data_file_path(
     const std::filesystem::path& data_dir, std::string_view rel_path);
 

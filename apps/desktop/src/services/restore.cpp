@@ -20,6 +20,7 @@
 
 #include "tv_app/services/backup.hpp"
 #include "tv_app/services/backup_config.hpp"
+#include "tv_app/services/files.hpp"
 #include "tv_app/services/zip_archive.hpp"
 #include "tv_core/file.hpp"
 #include "tv_core/text.hpp"
@@ -144,6 +145,21 @@ class RemoveTreeOnExit {
     fs::path path_;
 };
 
+// Where an entry lands below the unpacking folder, or none for an entry left
+// out. Below files/ the rest must also be a path the program takes there, so
+// nothing is brought back that no logo or receipt path could name.
+std::optional<std::vector<std::string>> landing_parts(std::string_view name) {
+    auto parts = safe_relative_path(name);
+    if (!parts || parts->size() < 2 || parts->front() != state::FILES_DIR)
+        return parts;
+    std::string rel = (*parts)[1];
+    for (std::size_t i = 2; i < parts->size(); ++i)
+        rel += "/" + (*parts)[i];
+    if (!files_relative_path(rel))
+        return std::nullopt;
+    return parts;
+}
+
 // The archive unpacked whole must fit beside the live data, and the copy into
 // the live database passes through its write-ahead log once more.
 std::expected<void, AppError> require_free_space(const ZipReader& reader,
@@ -153,7 +169,7 @@ std::expected<void, AppError> require_free_space(const ZipReader& reader,
     for (std::uint64_t i = 0; i < reader.size(); ++i) {
         const ZipEntryInfo entry = TV_TRY(reader.entry(i));
         declared += entry.size;
-        const auto parts = safe_relative_path(entry.name);
+        const auto parts = landing_parts(entry.name);
         if (parts && parts->size() == 1 && parts->front() == state::DATABASE_FILE)
             database = std::max(database, entry.size);
     }
@@ -190,7 +206,7 @@ std::expected<bool, AppError> unpack(const ZipReader& reader, const fs::path& to
     bool found_database = false;
     for (std::uint64_t i = 0; i < reader.size(); ++i) {
         const ZipEntryInfo entry = TV_TRY(reader.entry(i));
-        const auto parts = safe_relative_path(entry.name);
+        const auto parts = landing_parts(entry.name);
         if (!parts)
             continue;
         const bool folder = entry.name.ends_with('/') || entry.name.ends_with('\\');

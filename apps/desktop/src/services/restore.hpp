@@ -13,9 +13,10 @@
 
 namespace services {
 
-// Where an archive entry may land below the unpacking folder: its parts with
-// "." dropped and ".." resolved; none for a name that is absolute, holds a NUL
-// or climbs above the top at any point.
+// An archive entry's name as parts below the unpacking folder: '/' and a backslash
+// both separate, "." is dropped and ".." resolved; none for a name that is
+// absolute, holds a NUL or climbs above the top at any point. An entry below
+// files/ then takes files_relative_path as well.
 [[nodiscard]] std::optional<std::vector<std::string>> safe_relative_path(std::string_view name);
 
 // Writes a safety archive of the current data, then replaces the database and

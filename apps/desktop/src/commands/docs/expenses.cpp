@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view RECEIPTS_DIR = "receipts";
+// A receipt's path under files/ in its one spelling starts so.
+constexpr std::string_view RECEIPTS_FOLDER = "receipts/";
 // Names already taken are skipped rather than overwritten; this bounds the search.
 constexpr int MAX_RECEIPT_NAME_TRIES = 1000;
 
@@ -59,19 +60,8 @@ std::string receipt_extension(const fs::path& source) {
 }
 
 bool is_receipt_path(std::string_view rel_path) {
-    const fs::path path(rel_path);
-    if (path.has_root_path())
-        return false;
-    int parts = 0;
-    for (const fs::path& part : path) {
-        if (part == "..")
-            return false;
-        if (parts == 0 && part != RECEIPTS_DIR)
-            return false;
-        ++parts;
-    }
-    // "receipts/" and "receipts/." name the folder itself.
-    return parts >= 2 && !path.filename().empty() && path.filename() != ".";
+    const auto rel = services::files_relative_path(rel_path);
+    return rel && rel->starts_with(RECEIPTS_FOLDER);
 }
 
 std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::int64_t business_id,
@@ -88,7 +78,7 @@ std::expected<std::int64_t, AppError> save_expense(state::AppState& state, std::
                 AppError::file(fmt::format("{} is not in the receipts folder", *receipt)));
         // One spelling per file ("receipts//a" is "receipts/a"), so that
         // delete_expense sees every other expense that shares it.
-        receipt = fs::path(*receipt).lexically_normal().generic_string();
+        receipt = services::files_relative_path(*receipt);
     }
     // Checked before the copy, so that a refused save leaves no file behind.
     TV_TRY(tv_db::expenses::check(input));

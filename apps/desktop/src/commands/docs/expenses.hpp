@@ -36,7 +36,7 @@ namespace commands::docs {
 // The extension a copied receipt keeps: the source's, in lower case, or "bin".
 [[nodiscard]] std::string receipt_extension(const std::filesystem::path& source);
 
-// True for a relative path inside receipts/ that never climbs out of it.
+// True for a path that files_relative_path takes and that lies inside receipts/.
 [[nodiscard]] bool is_receipt_path(std::string_view rel_path);
 
 }  // namespace commands::docs
