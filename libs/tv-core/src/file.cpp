@@ -5,12 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "tv_core/try.hpp"
 
 namespace tv_core {
+
+std::filesystem::path system_temp_dir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp) ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
+}
 
 std::error_code last_system_error() {
     return {errno, std::system_category()};

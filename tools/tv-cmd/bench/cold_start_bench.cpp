@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tv_core/file.hpp"
+
 extern char** environ;
 
 namespace {
@@ -64,7 +66,7 @@ Run tv_cmd(std::vector<std::string> args, const std::string& input = "") {
 // made once per benchmark process and removed at its end.
 const fs::path& data_folder() {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tv-cold-bench-XXXXXX").string();
+        std::string pattern = (tv_core::system_temp_dir() / "tv-cold-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::exit(1);

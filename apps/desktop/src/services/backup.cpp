@@ -21,6 +21,7 @@
 
 #include "tv_app/services/backup_config.hpp"
 #include "tv_app/services/files.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/timestamp.hpp"
@@ -401,7 +402,7 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
     fs::create_directories(folder, ec);
     if (ec)
         return std::unexpected(AppError(ec));
-    const fs::path temp = system_temp_dir();
+    const fs::path temp = tv_core::system_temp_dir();
     remove_abandoned_archives(folder);
     remove_abandoned(temp, SNAPSHOT_NAME);
 

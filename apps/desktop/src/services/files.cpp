@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -178,11 +177,6 @@ std::optional<std::filesystem::path> data_file_path(const std::filesystem::path&
     if (::stat(full.c_str(), &info) != 0)
         return std::nullopt;
     return full;
-}
-
-std::filesystem::path system_temp_dir() {
-    const char* tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp) ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
 }
 
 }  // namespace services

@@ -65,7 +65,4 @@ struct FileWrite {
 [[nodiscard]] std::expected<void, std::error_code> write_whole_file(
     const std::filesystem::path& path, std::string_view bytes, FileWrite how = {});
 
-// The system's temporary folder: TMPDIR when set, else /tmp.
-[[nodiscard]] std::filesystem::path system_temp_dir();
-
 }  // namespace services

@@ -10,6 +10,10 @@
 // half way is handled in one place.
 namespace tv_core {
 
+// The system's temporary folder: TMPDIR when set, else /tmp. The one reader of
+// TMPDIR, so every temporary file of the program lands where the user said.
+[[nodiscard]] std::filesystem::path system_temp_dir();
+
 // errno as an error code.
 [[nodiscard]] std::error_code last_system_error();
 

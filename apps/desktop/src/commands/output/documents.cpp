@@ -14,6 +14,7 @@
 #include "tv_app/services/documents.hpp"
 #include "tv_app/services/files.hpp"
 #include "tv_app/services/pages.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
 #include "tv_db/rows.hpp"
@@ -35,7 +36,7 @@ fs::path open_folder_base() {
         if (fs::is_directory(runtime, ec))
             return runtime;
     }
-    return services::system_temp_dir();
+    return tv_core::system_temp_dir();
 }
 
 // Someone else could have made the folder first to read what we write there,
