@@ -41,11 +41,6 @@ bool is_allowed_url(const std::string& url, bool loopback_http) {
 
 // --- versions ---
 
-struct Version {
-    std::uint64_t major = 0, minor = 0, patch = 0;
-    std::vector<std::string> pre;
-};
-
 bool all_digits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -69,37 +64,6 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
             return parts;
         start = end + 1;
     }
-}
-
-std::optional<Version> parse_version(std::string_view text) {
-    if (text.starts_with('v'))
-        text.remove_prefix(1);
-    if (const auto plus = text.find('+'); plus != std::string_view::npos)
-        text = text.substr(0, plus);
-    std::string_view pre;
-    if (const auto dash = text.find('-'); dash != std::string_view::npos) {
-        pre = text.substr(dash + 1);
-        text = text.substr(0, dash);
-        if (pre.empty())
-            return std::nullopt;
-    }
-    const auto core = split(text, '.');
-    if (core.size() != 3)
-        return std::nullopt;
-    Version v;
-    const auto major = number(core[0]), minor = number(core[1]), patch = number(core[2]);
-    if (!major || !minor || !patch)
-        return std::nullopt;
-    v.major = *major;
-    v.minor = *minor;
-    v.patch = *patch;
-    if (!pre.empty())
-        for (auto id : split(pre, '.')) {
-            if (id.empty())
-                return std::nullopt;
-            v.pre.emplace_back(id);
-        }
-    return v;
 }
 
 int compare_identifiers(const std::string& a, const std::string& b) {
@@ -346,6 +310,37 @@ std::string install_error(int code) {
 }
 
 }  // namespace
+
+std::optional<Version> parse_version(std::string_view text) {
+    if (text.starts_with('v'))
+        text.remove_prefix(1);
+    if (const auto plus = text.find('+'); plus != std::string_view::npos)
+        text = text.substr(0, plus);
+    std::string_view pre;
+    if (const auto dash = text.find('-'); dash != std::string_view::npos) {
+        pre = text.substr(dash + 1);
+        text = text.substr(0, dash);
+        if (pre.empty())
+            return std::nullopt;
+    }
+    const auto core = split(text, '.');
+    if (core.size() != 3)
+        return std::nullopt;
+    Version v;
+    const auto major = number(core[0]), minor = number(core[1]), patch = number(core[2]);
+    if (!major || !minor || !patch)
+        return std::nullopt;
+    v.major = *major;
+    v.minor = *minor;
+    v.patch = *patch;
+    if (!pre.empty())
+        for (auto id : split(pre, '.')) {
+            if (id.empty())
+                return std::nullopt;
+            v.pre.emplace_back(id);
+        }
+    return v;
+}
 
 std::expected<Settings, std::string> settings_from(const nlohmann::ordered_json& json) {
     Settings settings;

@@ -42,6 +42,16 @@ struct Settings {
 inline constexpr const char* TEST_UPDATER_VARIABLE = "TALLYVANE_TEST_UPDATER";
 [[nodiscard]] std::expected<Settings, std::string> test_settings_from(std::string_view text);
 
+// A semantic version's parts; build metadata is not kept.
+struct Version {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::vector<std::string> pre;
+};
+
+// The version in `text` ("v" allowed before it, "+build" after it); none for
+// text that is not a semantic version.
+[[nodiscard]] std::optional<Version> parse_version(std::string_view text);
+
 // Semantic-version order; none for text that is not a version ("v" allowed before it).
 [[nodiscard]] std::optional<int> compare_versions(std::string_view a, std::string_view b);
 

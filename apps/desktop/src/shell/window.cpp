@@ -11,6 +11,7 @@
 #include "tv_shell/bridge_script.hpp"
 #include "tv_shell/main_thread.hpp"
 #include "tv_shell/page_store.hpp"
+#include "tv_shell/updater.hpp"
 
 namespace shell {
 
@@ -18,19 +19,6 @@ namespace {
 
 constexpr const char* SCHEME = "tallyvane";
 constexpr const char* MESSAGE_CHANNEL = "tallyvane";
-
-// One number of the dotted version, for WebDriver's application info; the
-// version itself has one definition.
-constexpr guint64 version_number(std::string_view version, int index) {
-    for (; index > 0; --index)
-        version.remove_prefix(version.find('.') + 1);
-    guint64 number = 0;
-    for (std::size_t i = 0; i < version.size() && version[i] >= '0' && version[i] <= '9'; ++i)
-        number = number * 10 + static_cast<guint64>(version[i] - '0');
-    return number;
-}
-static_assert(version_number("1.0.1", 0) == 1 && version_number("12.34.5", 1) == 34 &&
-              version_number("1.0.17-rc", 2) == 17);
 
 // Links the desktop opens for the page instead of navigating it.
 bool is_external_link(const char* uri) {
@@ -207,9 +195,9 @@ void MainWindow::allow_automation() {
         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
             WebKitApplicationInfo* info = webkit_application_info_new();
             webkit_application_info_set_name(info, std::string(identity::PACKAGE_NAME).c_str());
-            webkit_application_info_set_version(info, version_number(identity::VERSION, 0),
-                                                version_number(identity::VERSION, 1),
-                                                version_number(identity::VERSION, 2));
+            const updater::Version version =
+                updater::parse_version(identity::VERSION).value_or(updater::Version{});
+            webkit_application_info_set_version(info, version.major, version.minor, version.patch);
             webkit_automation_session_set_application_info(session, info);
             webkit_application_info_unref(info);
             g_signal_connect(session, "create-web-view",

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -103,6 +104,27 @@ TEST(UpdaterVersions, FollowSemanticVersionOrder) {
         EXPECT_EQ(compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
     for (const char* bad : {"1.0", "1.0.x", "", "1.0.1-", "latest"})
         EXPECT_EQ(compare_versions(bad, "1.0.0"), std::nullopt) << bad;
+}
+
+// The window's application info for WebDriver takes its numbers from here.
+TEST(UpdaterVersions, ParseIntoTheirParts) {
+    const struct {
+        const char* text;
+        std::uint64_t major, minor, patch;
+        std::vector<std::string> pre;
+    } cases[] = {
+        {"1.0.1", 1, 0, 1, {}},
+        {"v12.34.5", 12, 34, 5, {}},
+        {"1.0.17-rc.2+build.5", 1, 0, 17, {"rc", "2"}},
+    };
+    for (const auto& c : cases) {
+        const auto version = parse_version(c.text);
+        ASSERT_TRUE(version) << c.text;
+        EXPECT_EQ(std::tuple(version->major, version->minor, version->patch, version->pre),
+                  std::tuple(c.major, c.minor, c.patch, c.pre))
+            << c.text;
+    }
+    EXPECT_EQ(parse_version("1.0"), std::nullopt);
 }
 
 TEST(UpdaterManifest, FindsThePackageOfThisBuildOrSaysWhatIsMissing) {
