@@ -10,14 +10,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "tv_core/business_input.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/payment_input.hpp"
 #include "tv_core/schedule.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/businesses.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/credits.hpp"
 #include "tv_db/customers.hpp"
+#include "tv_db/document_actions.hpp"
 #include "tv_db/documents.hpp"
+#include "tv_db/expense_categories.hpp"
+#include "tv_db/expenses.hpp"
 #include "tv_db/items.hpp"
 #include "tv_db/payments.hpp"
 #include "tv_db/recurring.hpp"
@@ -228,6 +233,7 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
         std::min(1.0, static_cast<double>(shape.credit_applications) / (0.1 * shape.documents));
     std::vector<std::int64_t> open_invoice_of(static_cast<std::size_t>(shape.customers), 0);
     std::vector<CreditPair> credits;
+    std::vector<std::int64_t> voided;
 
     for (int start = 0; start < shape.documents; start += DOCUMENTS_PER_TRANSACTION) {
         {
@@ -267,9 +273,7 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
                     TV_TRY(tv_db::documents::save(tx, LARGE_BUSINESS_ID, std::nullopt, in));
                 auto& open = open_invoice_of[static_cast<std::size_t>(customer)];
                 if (plan.status == "void") {
-                    // What voiding does to an invoice without payments.
-                    TV_TRY(tv_db::execute(*conn, "UPDATE documents SET status='void' WHERE id=?1",
-                                          {id}));
+                    voided.push_back(id);
                 } else if (plan.kind == "invoice" && plan.status == "sent") {
                     if (plan.pay && payments_left > 0) {
                         if (TV_TRY(pay(tx, rng, id, issued)))
@@ -285,6 +289,10 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
             }
             TV_TRY(tx.commit());
         }
+        // Voided as the user voids, each in a transaction of its own.
+        for (const std::int64_t id : voided)
+            TV_TRY(db.run(tv_db::documents::set_status, LARGE_BUSINESS_ID, id, "void"));
+        voided.clear();
         TV_TRY(apply_credits(db, credits));
     }
     return {};
@@ -299,12 +307,9 @@ std::expected<void, DbError> add_expenses(const tv_db::SharedConnection& db, Ran
     auto conn = db.lock();
     auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
     std::vector<std::int64_t> categories;
-    for (const char* name : EXPENSE_CATEGORIES) {
-        TV_TRY(tv_db::execute(*conn,
-                              "INSERT INTO expense_categories (business_id, name) VALUES (?1, ?2)",
-                              {LARGE_BUSINESS_ID, name}));
-        categories.push_back(conn->last_insert_rowid());
-    }
+    for (const char* name : EXPENSE_CATEGORIES)
+        categories.push_back(
+            TV_TRY(tv_db::expense_categories::save(*conn, LARGE_BUSINESS_ID, std::nullopt, name)));
     for (int i = 0; i < count; ++i) {
         const tv_core::Date date = *first_day.add_days(i * days / count);
         const bool foreign = rng.chance(0.06);
@@ -314,13 +319,17 @@ std::expected<void, DbError> add_expenses(const tv_db::SharedConnection& db, Ran
                                   ? std::nullopt
                                   : std::optional(categories[static_cast<std::size_t>(
                                         rng.below(static_cast<int>(categories.size())))]);
-        TV_TRY(tv_db::execute(
-            *conn,
-            "INSERT INTO expenses (business_id, date, category_id, vendor, description, amount, "
-            "tax_amount, currency, payment_method) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-            {LARGE_BUSINESS_ID, date.to_string(), category, rng.pick(VENDORS),
-             fmt::format("Expense {}", i + 1), amount, tax, foreign ? "USD" : "EUR",
-             rng.pick(METHODS)}));
+        tv_db::expenses::ExpenseInput expense;
+        expense.date = date.to_string();
+        expense.category_id = category;
+        expense.vendor = rng.pick(VENDORS);
+        expense.description = fmt::format("Expense {}", i + 1);
+        expense.amount = amount;
+        expense.tax_amount = tax;
+        expense.currency = foreign ? "USD" : "EUR";
+        expense.payment_method = rng.pick(METHODS);
+        TV_TRY(
+            tv_db::expenses::save(*conn, LARGE_BUSINESS_ID, std::nullopt, expense, std::nullopt));
     }
     return tx.commit();
 }
@@ -373,6 +382,26 @@ std::expected<void, DbError> add_recurring_profiles(const tv_db::SharedConnectio
     return tx.commit();
 }
 
+// The one business, created as the program creates one, without starter rates
+// or categories: the generator adds its own.
+std::expected<void, DbError> add_business(const tv_db::SharedConnection& db) {
+    tv_core::BusinessInput business;
+    business.name = "Nordlicht Studio";
+    business.legal_name = "Nordlicht Studio GmbH";
+    business.email = "billing@nordlicht.example";
+    business.currency = "EUR";
+    business.locale = "de-DE";
+    business.country = "DE";
+    business.tax_id = "DE123456789";
+    const tv_db::businesses::Derived columns{"USt-IdNr.", "MMM D, YYYY", 30,
+                                             30,          "exclusive",   "per_line"};
+    const std::int64_t id =
+        TV_TRY(db.run(tv_db::businesses::create, business, columns, tv_db::businesses::Starter{}));
+    if (id != LARGE_BUSINESS_ID)
+        return std::unexpected(DbError::message(fmt::format("the business was created as {}", id)));
+    return {};
+}
+
 // Earlier caches in the build's folder are of generators that no longer exist.
 void remove_stale_caches(const std::filesystem::path& kept) {
     std::error_code ec;
@@ -385,14 +414,8 @@ void remove_stale_caches(const std::filesystem::path& kept) {
 
 std::expected<void, DbError> generate(const std::filesystem::path& path,
                                       const LargeBusinessShape& shape) {
-    auto conn = TV_TRY(tv_db::open_program_database(path));
-    TV_TRY(tv_db::execute(conn,
-                          "INSERT INTO businesses (id, name, legal_name, email, currency, locale, "
-                          "country, tax_id_label, tax_id) VALUES (?1, 'Nordlicht Studio', "
-                          "'Nordlicht Studio GmbH', 'billing@nordlicht.example', 'EUR', 'de-DE', "
-                          "'DE', 'USt-IdNr.', 'DE123456789')",
-                          {LARGE_BUSINESS_ID}));
-    const tv_db::SharedConnection db(std::move(conn));
+    const tv_db::SharedConnection db(TV_TRY(tv_db::open_program_database(path)));
+    TV_TRY(add_business(db));
     Random rng(20240601);
     const Catalog catalog = TV_TRY(add_catalog(db, rng, shape.items));
     TV_TRY(add_customers(db, rng, shape.customers));
