@@ -60,7 +60,7 @@ export function PeriodPresetSelect({ onChange, className }: PeriodPresetSelectPr
   const { t } = useTranslation();
   const [preset, setPreset] = useState<PeriodPreset>("this_year");
   return (
-    <div className={className ?? "w-40"}>
+    <div className={className ?? "w-48"}>
       <Select
         value={preset}
         aria-label={t("statements.period", "Period")}

@@ -14,6 +14,10 @@ import { Input, type InputProps } from "../Input";
 // Only the interface's five languages: every other locale would weigh on the page's script.
 const CALENDAR_LOCALES = { en: enUS, es, pt, fr, de };
 
+// Holds the widest date of every language's own format, "30 septembre 2026", beside the
+// calendar button.
+export const DATE_FIELD_WIDTH = "w-44";
+
 export interface DateFieldProps extends Omit<InputProps, "value" | "onChange" | "type"> {
   // `YYYY-MM-DD`, or "" for no date.
   value: string;

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { DateField } from "./DateField";
+import { DATE_FIELD_WIDTH, DateField } from "./DateField";
 
 export interface DateRangeFieldsProps {
   from: string;
@@ -14,20 +14,21 @@ export function DateRangeFields({ from, to, onFromChange, onToChange }: DateRang
   const { t } = useTranslation();
   const field = (label: string, value: string, onChange: (date: string) => void) => (
     <DateField
-      className="w-36"
+      className={DATE_FIELD_WIDTH}
       value={value}
       onChange={onChange}
       title={label}
       aria-label={label}
     />
   );
+  // One piece, so that a bar that wraps never parts the dash from its dates.
   return (
-    <>
+    <div className="flex items-center gap-2">
       {field(t("common.from", "From"), from, onFromChange)}
       <span aria-hidden className="text-muted">
         –
       </span>
       {field(t("common.to", "To"), to, onToChange)}
-    </>
+    </div>
   );
 }

@@ -224,20 +224,20 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             <Field
               label={t("recurring.name", "Name")}
               hint={t("recurring.name_hint", "For your reference, e.g. “Monthly retainer”")}
-              className="col-span-12 md:col-span-4"
+              className="col-span-6 xl:col-span-4"
             >
               <Input {...scheduleText("name")} />
             </Field>
             <Field
               label={t("common.customer", "Customer")}
               required
-              className="col-span-12 md:col-span-4"
+              className="col-span-6 xl:col-span-4"
             >
               <CustomerPicker value={schedule.customer_id} onChange={pickCustomer} />
             </Field>
             <Field
               label={t("recurring.frequency", "Frequency")}
-              className="col-span-6 md:col-span-2"
+              className="col-span-6 xl:col-span-2"
             >
               <Select
                 value={schedule.frequency}
@@ -252,13 +252,13 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             </Field>
             <Field
               label={t("recurring.every", "Repeat every")}
-              className="col-span-6 md:col-span-2"
+              className="col-span-6 xl:col-span-2"
             >
               <Input type="number" min={1} {...scheduleText("interval")} />
             </Field>
             <Field
               label={t("recurring.start", "First invoice date")}
-              className="col-span-6 md:col-span-3"
+              className="col-span-6 xl:col-span-3"
             >
               <DateField
                 value={schedule.start_date}
@@ -267,7 +267,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             </Field>
             <Field
               label={t("recurring.end", "End date (optional)")}
-              className="col-span-6 md:col-span-3"
+              className="col-span-6 xl:col-span-3"
             >
               <DateField
                 value={schedule.end_date}
@@ -276,14 +276,14 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             </Field>
             <Field
               label={t("recurring.max", "Stop after (invoices)")}
-              className="col-span-6 md:col-span-3"
+              className="col-span-6 xl:col-span-3"
             >
               <Input type="number" min={1} placeholder="∞" {...scheduleText("max_count")} />
             </Field>
             <Field
               label={t("recurring.due_days", "Payment due (days after issue)")}
               error={dueError}
-              className="col-span-6 md:col-span-3"
+              className="col-span-6 xl:col-span-3"
             >
               <Input type="number" min={0} {...scheduleText("due_days")} />
             </Field>
@@ -313,7 +313,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
             <DocumentTermsFields
               form={form}
               onChange={setForm}
-              fieldClassName="col-span-6 md:col-span-3"
+              fieldClassName="col-span-6 xl:col-span-3"
             />
           </div>
           <div className="mt-4">

@@ -108,7 +108,7 @@ export function ReportsScreen() {
               <p className="text-xs text-muted">{t(report.descKey, report.desc)}</p>
             </div>
             {report.usesPeriod && (
-              <div className="flex items-center gap-2">
+              <div className="flex flex-wrap items-center gap-2">
                 <PeriodPresetSelect onChange={setPeriod} />
                 <DateRangeFields
                   from={from}

@@ -131,14 +131,15 @@ export function StatementsScreen() {
       />
       <Card className="mb-4">
         <div className="grid grid-cols-12 items-end gap-x-4 gap-y-3">
-          <Field label={t("common.customer", "Customer")} className="col-span-12 md:col-span-6">
+          <Field label={t("common.customer", "Customer")} className="col-span-4 xl:col-span-6">
             <CustomerPicker
               value={choice.customerId}
               onChange={(id) => set({ customerId: id, currency: "", language: "" })}
             />
           </Field>
-          {/* The currency's whole name needs a third of the row: the period goes below. */}
-          <Field label={t("common.currency", "Currency")} className="col-span-8 md:col-span-4">
+          {/* The currency's whole name needs a third of the row and the language a sixth
+              where the window is widest, a quarter below: the period goes to a second row. */}
+          <Field label={t("common.currency", "Currency")} className="col-span-5 xl:col-span-4">
             {currencies.length > 1 ? (
               <Select value={currency} onChange={(e) => set({ currency: e.target.value })}>
                 {currencies.map((code) => (
@@ -154,7 +155,7 @@ export function StatementsScreen() {
               />
             )}
           </Field>
-          <Field label={t("statements.language", "Language")} className="col-span-4 md:col-span-2">
+          <Field label={t("statements.language", "Language")} className="col-span-3 xl:col-span-2">
             <DocumentLanguageSelect
               value={effectiveLanguage(choice, customer) || "en"}
               onChange={(language) => set({ language })}
@@ -163,10 +164,10 @@ export function StatementsScreen() {
           <Field label={t("statements.period", "Period")} className="col-span-4">
             <PeriodPresetSelect className="w-full" onChange={([from, to]) => set({ from, to })} />
           </Field>
-          <Field label={t("common.from", "From")} className="col-span-4 md:col-span-3">
+          <Field label={t("common.from", "From")} className="col-span-4 xl:col-span-3">
             <DateField value={choice.from} onChange={(from) => set({ from })} />
           </Field>
-          <Field label={t("common.to", "To")} className="col-span-4 md:col-span-3">
+          <Field label={t("common.to", "To")} className="col-span-4 xl:col-span-3">
             <DateField value={choice.to} onChange={(to) => set({ to })} />
           </Field>
         </div>

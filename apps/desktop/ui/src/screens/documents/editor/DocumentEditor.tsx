@@ -210,24 +210,26 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
 
       <div className="space-y-4">
         <Card>
-          <div className="grid grid-cols-12 gap-x-4 gap-y-3">
+          {/* One row only where each date field has the room of DATE_FIELD_WIDTH (the due
+              date's track adds the Terms select); narrower, the dates share a second row. */}
+          <div className="grid grid-cols-12 gap-x-4 gap-y-3 xl:grid-cols-[minmax(0,3fr)_minmax(0,2fr)_11rem_20.5rem]">
             <Field
               label={t("common.customer", "Customer")}
               required
-              className="col-span-12 lg:col-span-3"
+              className="col-span-8 xl:col-span-1"
             >
               <CustomerPicker value={form.customer_id} onChange={pickCustomer} />
             </Field>
             <Field
               label={t("common.number", "Number")}
               hint={existing ? undefined : t("documents.number_hint", "Auto-numbered")}
-              className="col-span-6 lg:col-span-2"
+              className="col-span-4 xl:col-span-1"
             >
               <Input {...text("number")} />
             </Field>
             <Field
               label={t("documents.issue_date", "Issue date")}
-              className="col-span-6 lg:col-span-3"
+              className="col-span-5 xl:col-span-1"
             >
               <DateField
                 value={form.issue_date}
@@ -237,7 +239,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
               />
             </Field>
             {shownKind === "invoice" && (
-              <div className="col-span-12 flex items-start gap-2 lg:col-span-4">
+              <div className="col-span-7 flex items-start gap-2 xl:col-span-1">
                 <Field label={t("documents.due_date", "Due date")} className="min-w-0 flex-1">
                   <DateField
                     value={form.due_date}
@@ -270,7 +272,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             {shownKind === "quote" && (
               <Field
                 label={t("documents.valid_until", "Valid until")}
-                className="col-span-12 lg:col-span-4"
+                className="col-span-7 xl:col-span-1"
               >
                 <DateField
                   value={form.valid_until}
@@ -281,7 +283,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
             {shownKind === "credit_note" && (
               <Field
                 label={t("common.reference", "Reference")}
-                className="col-span-12 lg:col-span-4"
+                className="col-span-7 xl:col-span-1"
               >
                 <Input {...text("reference")} />
               </Field>
