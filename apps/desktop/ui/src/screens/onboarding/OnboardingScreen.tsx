@@ -25,7 +25,8 @@ export function OnboardingScreen() {
 
   return (
     <div className="h-full overflow-y-auto bg-linear-to-br from-brand-50 via-[var(--bg)] to-blue-50 dark:from-slate-950 dark:via-[var(--bg)] dark:to-slate-900">
-      <div className="mx-auto flex min-h-full max-w-2xl flex-col justify-center px-4 py-10">
+      {/* As wide as the currency and the format of the details step need side by side. */}
+      <div className="mx-auto flex min-h-full max-w-3xl flex-col justify-center px-4 py-10">
         <div className="mb-5 flex items-center gap-3">
           <img src="/logo.svg" alt="" width={40} height={40} />
           <div>

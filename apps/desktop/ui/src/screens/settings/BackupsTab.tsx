@@ -202,8 +202,10 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
             onChange={(enabled) => set({ enabled })}
             label={t("backup.enable", "Back up automatically")}
           />
-          <div className="grid grid-cols-6 items-start gap-x-4 gap-y-3">
-            <Field label={t("backup.folder", "Backup folder")} className="col-span-4">
+          {/* A sixth of the row cuts the longer frequencies: they take two sixths where the
+              window is widest, and below it half a row under the folder. */}
+          <div className="grid grid-cols-2 items-start gap-x-4 gap-y-3 xl:grid-cols-6">
+            <Field label={t("backup.folder", "Backup folder")} className="col-span-2 xl:col-span-3">
               <div className="flex gap-2">
                 <Input
                   readOnly
@@ -221,7 +223,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
                 </Button>
               </div>
             </Field>
-            <Field label={t("backup.frequency", "Frequency")}>
+            <Field label={t("backup.frequency", "Frequency")} className="xl:col-span-2">
               <Select
                 value={config.frequency}
                 onChange={(event) => set({ frequency: event.target.value })}

@@ -257,7 +257,9 @@ function BusinessTabForm() {
       </Card>
 
       <Card title={t("settings.regional", "Currency & formats")}>
-        <FieldRow className="grid-cols-3">
+        {/* A third of the row cuts the currency and the format below the widest windows:
+            there the date format goes to a second row. */}
+        <div className="grid grid-cols-2 items-end gap-x-4 gap-y-3 xl:grid-cols-3">
           <Field label={t("settings.default_currency", "Default currency")}>
             <CurrencySelect
               value={String(form.currency ?? "")}
@@ -288,7 +290,7 @@ function BusinessTabForm() {
               ))}
             </Select>
           </Field>
-        </FieldRow>
+        </div>
       </Card>
 
       <Card title={t("business.payment_details", "Payment details")}>

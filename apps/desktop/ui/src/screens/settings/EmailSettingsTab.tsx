@@ -153,13 +153,19 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
           <Field label={t("smtp.from_email", "From email")} className="col-span-3">
             <Input type="email" {...text("from_email")} />
           </Field>
-          <Field label={t("smtp.host", "SMTP server")} className="col-span-3">
+          {/* Below the widest windows the server takes a row and the security the room
+              that its "STARTTLS (587)" needs. */}
+          <Field label={t("smtp.host", "SMTP server")} className="col-span-6 xl:col-span-3">
             <Input placeholder="mail.example.com" {...text("host")} />
           </Field>
-          <Field label={t("smtp.port", "Port")} error={portError} className="col-span-1">
+          <Field
+            label={t("smtp.port", "Port")}
+            error={portError}
+            className="col-span-2 xl:col-span-1"
+          >
             <Input inputMode="numeric" {...text("port")} />
           </Field>
-          <Field label={t("smtp.security", "Security")} className="col-span-2">
+          <Field label={t("smtp.security", "Security")} className="col-span-4 xl:col-span-2">
             <Select
               value={form.security}
               onChange={(event) => set({ security: event.target.value })}

@@ -192,7 +192,9 @@ function DesignForm({ stored }: { stored: unknown }) {
   );
 
   return (
-    <Form className="flex items-start gap-4">
+    // Beside the form the preview leaves it too little room below the widest windows: there
+    // the preview follows the form.
+    <Form className="flex flex-col gap-4 xl:flex-row xl:items-start">
       <div className="flex min-w-0 flex-1 flex-col gap-4">
         <Card title={t("design.theme", "Theme")}>
           <div className="grid grid-cols-2 gap-3 2xl:grid-cols-4">
@@ -259,7 +261,8 @@ function DesignForm({ stored }: { stored: unknown }) {
                   onChange={(event) => set({ logo_height: Number(event.target.value) })}
                 />
               </Field>
-              <Field label={t("design.tax_column", "Tax column")}>
+              {/* Its first choice is a sentence: it takes two columns. */}
+              <Field label={t("design.tax_column", "Tax column")} className="col-span-2">
                 <Select
                   value={config.tax_column}
                   onChange={(event) => set({ tax_column: event.target.value })}
@@ -307,7 +310,7 @@ function DesignForm({ stored }: { stored: unknown }) {
         <SettingsSaveBar onSave={() => void save()} busy={saving} />
       </div>
 
-      <aside className="sticky top-0 flex w-[clamp(280px,32%,400px)] shrink-0 flex-col gap-3 2xl:w-[500px]">
+      <aside className="flex flex-col gap-3 xl:sticky xl:top-0 xl:w-[clamp(280px,32%,400px)] xl:shrink-0 2xl:w-[500px]">
         <div className="flex items-center justify-between gap-3">
           <h2 className="text-[13px] font-semibold">{t("design.preview", "Preview")}</h2>
           {/* The kit's select fills its box: the box takes the width, so the arrow sits inside. */}
