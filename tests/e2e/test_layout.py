@@ -74,20 +74,30 @@ for (let node = walker.nextNode(); node; node = walker.nextNode()) {
 return broken;
 """
 
-# Selects whose chosen text and empty fields whose placeholder do not fit their box.
+# The fields under `arguments[0]` whose text does not fit their box: a select's chosen option
+# (every option, for the selects `arguments[1]` names), a text field's value, else its
+# placeholder. A line's item is the user's own words, which its column may cut.
 CUT_FIELDS = """
+const [scope, everyOption] = arguments;
 const context = document.createElement("canvas").getContext("2d");
+const textTypes = new Set(["text", "search", "email", "tel", "url"]);
 const cut = [];
-for (const field of document.querySelectorAll(
-    `${arguments[0]} select, ${arguments[0]} input[placeholder]`)) {
-  const text = field.tagName === "SELECT"
-    ? (field.selectedOptions[0] || {}).text || "" : (field.value === "" ? field.placeholder : "");
+for (const field of document.querySelectorAll(`${scope} select, ${scope} input`)) {
+  let texts;
+  if (field.tagName === "SELECT")
+    texts = everyOption && field.matches(everyOption)
+      ? [...field.options].map((option) => option.text)
+      : [(field.selectedOptions[0] || {}).text || ""];
+  else if (textTypes.has(field.type))
+    texts = [field.closest("[data-testid=line-row]") ? field.placeholder : field.value || field.placeholder];
+  else continue;
   const box = field.getBoundingClientRect();
-  if (text === "" || box.width === 0) continue;
+  if (box.width === 0) continue;
   const style = getComputedStyle(field);
   context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
   const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  if (context.measureText(text).width > room + 0.5) cut.push(text);
+  for (const text of texts)
+    if (text !== "" && context.measureText(text).width > room + 0.5) cut.push(text);
 }
 return cut;
 """
@@ -116,12 +126,16 @@ def check_numbers_whole(app, numbers, where):
         check_equal(broken, [], f"{number} broken across lines on {where}")
 
 
+def cut_fields(app, every_option=""):
+    """Of the open dialog, else of the screen (all of the page outside the frame)."""
+    scope = app.driver.execute_script(
+        "return document.querySelector('[role=dialog]') ? '[role=dialog]'"
+        " : document.getElementById('main-scroll') ? '#main-scroll' : 'body'")
+    return app.driver.execute_script(CUT_FIELDS, scope, every_option)
+
+
 def check_fields_whole(app, where):
-    """Of the open dialog, or the screen when none is open."""
-    scope = "[role=dialog]" if app.driver.execute_script(
-        "return !!document.querySelector('[role=dialog]')") else "#main-scroll"
-    check_equal(app.driver.execute_script(CUT_FIELDS, scope), [],
-                f"texts cut in the fields of {where}")
+    check_equal(cut_fields(app), [], f"texts cut in the fields of {where}")
 
 
 def enter_saves_a_form_once():
@@ -293,7 +307,7 @@ TITLES = {
            "payment": "Registrar pagamento", "expense": "Nova despesa", "expenses": "Despesas",
            "statements": "Extratos"},
 }
-COUNTRIES = {"de": "DE", "fr": "FR", "pt": "BR"}
+COUNTRIES = {"de": "DE", "fr": "FR", "pt": "BR", "es": "ES"}
 
 
 def wait_heading(app, start, what):
@@ -405,6 +419,190 @@ def a_year_without_amounts_draws_one_zero():
         screenshot(app, "dashboard-empty-year-de-light.png")
 
 
+# The buttons that open the dialogs the sweep reads.
+BUTTONS = {
+    "de": {"item": "Neuer Artikel", "expense": "Neue Ausgabe", "categories": "Ausgabenkategorien",
+           "tax": "Steuersatz hinzufügen", "payment": "Zahlung erfassen", "email": "E-Mail",
+           "credit": "Gutschrift verrechnen", "continue": "Weiter"},
+    "fr": {"item": "Nouvel article", "expense": "Nouvelle dépense",
+           "categories": "Catégories de dépenses", "tax": "Ajouter une taxe",
+           "payment": "Enregistrer un paiement", "email": "E-mail", "credit": "Imputer l'avoir",
+           "continue": "Continuer"},
+    "pt": {"item": "Novo item", "expense": "Nova despesa", "categories": "Categorias de despesas",
+           "tax": "Adicionar imposto", "payment": "Registrar pagamento", "email": "E-mail",
+           "credit": "Aplicar crédito", "continue": "Continuar"},
+    "es": {"item": "Nuevo artículo", "expense": "Nuevo gasto", "categories": "Categorías de gastos",
+           "tax": "Añadir impuesto", "payment": "Registrar pago", "email": "Email",
+           "credit": "Aplicar crédito", "continue": "Continuar"},
+}
+
+# Selects of the program's own words, any of which the user may choose: each option must fit.
+# The rest (currencies, countries, customers, categories) are read on their chosen option.
+OWN_WORDS = ", ".join(f"select:has(option[value={value}])" for value in (
+    "last_quarter", "bank_transfer", "monthly", "inclusive", "per_document", "system", "weekly",
+    "narrow", "never", "credit_note", "pt"))
+
+# Every screen with fields, each as (name, route, the button opening its dialog or None), in
+# two parts, each read by a program of its own: the documents, lists and their dialogs, and
+# the settings, whose part begins with onboarding.
+def sweep_screens(part, ids):
+    if part == "settings":
+        return [*[(f"the {tab} tab", f"/settings?tab={tab}", None)
+                  for tab in [*SETTINGS_TABS, "preferences"]],
+                ("the tax rate dialog", "/settings?tab=taxes", "tax")]
+    return [
+        ("the customers", "/customers", None),
+        ("the customer form", "/customers?new=1", None),
+        ("the items", "/items", None),
+        ("the item form", "/items", "item"),
+        ("the expenses", "/expenses", None),
+        ("the expense dialog", "/expenses", "expense"),
+        ("the expense categories", "/expenses", "categories"),
+        ("the payments", "/payments", None),
+        ("the recurring list", "/recurring", None),
+        ("the new recurring profile", "/recurring/new", None),
+        ("the recurring profile", f"/recurring/{ids['profile']}", None),
+        ("the reports", "/reports", None),
+        ("the statements", f"/statements?customer={ids['customer']}", None),
+        ("the editor", f"/documents/{ids['invoice']}/edit", None),
+        ("the new quote", "/documents/new?kind=quote", None),
+        ("the new credit note", "/documents/new?kind=credit_note", None),
+        ("the payment dialog", f"/documents/{ids['invoice']}", "payment"),
+        ("the e-mail dialog", f"/documents/{ids['invoice']}", "email"),
+        ("the credit dialog", f"/documents/{ids['credit']}", "credit"),
+    ]
+
+
+SIZES = [(1280, 820), (980, 640)]
+
+# The widest date of the French business's format: the editor's date fields must hold it.
+WIDE_DATE = "2026-09-30"
+
+
+def settled(app):
+    """The screen that a route change just asked for, and its open dialog, drawn and loaded."""
+    # The route's render follows the hash change within two frames.
+    app.driver.execute_async_script(
+        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))")
+    app.wait_for("const main = document.getElementById('main-scroll');"
+                 "const dialog = document.querySelector('[role=dialog]');"
+                 "return !!main && !!main.querySelector('h1') && !main.querySelector('[role=status]')"
+                 " && (!dialog || !dialog.querySelector('[role=status]'))")
+
+
+# The open dialog or the screen when it is wider than its box, where a field past the edge is
+# cut too; and the window when it scrolls itself, which takes the scrollbar's width from what
+# the layout's breakpoints read.
+OVERFLOWS = """
+const found = [];
+const box = document.querySelector("[role=dialog]") || document.getElementById("main-scroll");
+if (box && box.scrollWidth > box.clientWidth + 1)
+  found.push(`${box.scrollWidth - box.clientWidth} px sideways`);
+const page = document.scrollingElement;
+if (page.scrollHeight > page.clientHeight + 1 || page.scrollWidth > page.clientWidth + 1)
+  found.push("the window scrolls");
+return found;
+"""
+
+
+def cut_texts(app):
+    return cut_fields(app, OWN_WORDS) + app.driver.execute_script(OVERFLOWS)
+
+
+def cut_in_every_tab(app):
+    """What cut_texts finds on each tab of the open dialog, or on the screen."""
+    cut = cut_texts(app)
+    count = app.driver.execute_script(
+        "return document.querySelectorAll('[role=dialog] [role=tab]').length")
+    for index in range(1, count):
+        tab = f"document.querySelectorAll('[role=dialog] [role=tab]')[{index}]"
+        # Tabs choose on the press of the button, as WebDriver's click gives it.
+        app.driver.execute_script(
+            f"{tab}.dispatchEvent(new MouseEvent('mousedown', {{bubbles: true, button: 0}}))")
+        app.wait_for(f"return {tab}.getAttribute('aria-selected') === 'true'")
+        cut += cut_texts(app)
+    return cut
+
+
+def shop(app, language):
+    """A business of the language's country with a record of each kind the screens show."""
+    business_id = create_business_directly(app, "Werkstatt Süd", country=COUNTRIES[language])
+    currency = ok(app, "get_business", {"business_id": business_id})["currency"]
+    who = customer(app, business_id, "Brigitte Wagenknecht", "Wagenknecht Maschinenbau GmbH")
+    ok(app, "save_item", {"business_id": business_id, "id": None, "input": {
+        "name": "Wartungspauschale", "description": "Vierteljährlich, inklusive Anfahrt",
+        "unit": "Stunde", "unit_price": "89.50", "tax_ids": []}})
+    ok(app, "save_expense", {"business_id": business_id, "id": None, "receipt_source": None,
+                             "input": {"date": day(-3), "amount": 12990, "tax_amount": 0,
+                                       "currency": currency, "vendor": "Bürobedarf Müller"}})
+    sent = invoice(app, business_id, who, currency, "1289.50", WIDE_DATE, WIDE_DATE)
+    ok(app, "add_payment", {"business_id": business_id, "document_id": sent, "input": {
+        "date": WIDE_DATE, "amount": 50000, "method": "bank_transfer", "reference": "SEPA-4471"}})
+    credit = invoice(app, business_id, who, currency, "40", day(-2), None, kind="credit_note")
+    profile = ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
+        "customer_id": who, "name": "Wartungsvertrag", "frequency": "monthly", "interval": 1,
+        "start_date": day(30), "due_days": 14, "mark_sent": True, "active": True,
+        "template": {"kind": "invoice", "customer_id": who, "issue_date": day(30),
+                     "currency": currency, "lines": [
+                         {"name": "Wartung", "quantity": "1", "unit_price": "250.00"}]}}})
+    return {"customer": who, "invoice": sent, "credit": credit, "profile": profile}
+
+
+def sweep_fields_in(language, part):
+    """The screens and dialogs of `part` with fields, in `language` at 1280 × 820 and at
+    980 × 640: no placeholder, value or option of the program's own words is cut. Every cut
+    text is reported at once."""
+    buttons = BUTTONS[language]
+    found = {}
+    with harness.program() as app:
+        def look(where):
+            cut = cut_in_every_tab(app)
+            if cut:
+                found[where] = cut
+
+        page_ready(app)
+        reload_settings(app, ui_language=language)
+        if part == "settings":
+            wait_for_text(app, buttons["continue"])
+            for step in ("welcome", "details"):
+                for width, height in SIZES:
+                    resize(app, width, height)
+                    look(f"the onboarding's {step} step at {width} px")
+                if step == "welcome":
+                    click_button(app, buttons["continue"])
+                    app.wait_for(
+                        "return !!document.querySelector('input[placeholder=\"Acme Studio\"]')")
+        ids = shop(app, language)
+        open_dashboard(app, "Werkstatt Süd")
+        for width, height in SIZES:
+            resize(app, width, height)
+            for name, route, opener in sweep_screens(part, ids):
+                go(app, route)
+                settled(app)
+                if opener:
+                    click_button(app, buttons[opener], exact=True)
+                    app.wait_for("return !!document.querySelector('[role=dialog]')")
+                    settled(app)
+                look(f"{name} at {width} px")
+                if app.driver.execute_script("return !!document.querySelector('[role=dialog]')"):
+                    app.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+                    wait_dialog_closed(app)
+    check_equal(found, {}, f"texts cut in the fields of the {part} in {language}")
+
+
+def sweep_case(language, name, part):
+    def case():
+        sweep_fields_in(language, part)
+    case.__name__ = f"fields_whole_in_{name}_{part}"
+    return case
+
+
+SWEEPS = [sweep_case(language, name, part)
+          for language, name in [("de", "german"), ("fr", "french"), ("pt", "portuguese"),
+                                 ("es", "spanish")]
+          for part in ("screens", "settings")]
+
+
 CASES = [
     enter_saves_a_form_once,
     the_support_button_never_covers_a_save,
@@ -413,6 +611,7 @@ CASES = [
     screens_read_in_french,
     screens_read_in_portuguese,
     a_year_without_amounts_draws_one_zero,
+    *SWEEPS,
 ]
 
 if __name__ == "__main__":
