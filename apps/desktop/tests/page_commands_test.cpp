@@ -31,13 +31,17 @@ TEST(PageCommands, TheMapNamesWhatEachCommandReads) {
     const auto map = commands::page_command_map();
     const std::string rows[] = {
         // Required and optional keys, in the order they are read; state never appears.
-        "  save_document: { business_id: number; id?: number | null; input: unknown };\n",
+        "  save_document: { business_id: number; id?: number | null; input: DocumentInput };\n",
         "  bootstrap: Record<string, never>;\n",
         "  set_app_setting: { key: string; value: unknown };\n",
         "  \"list_documents\",\n",
         // Records with a field list: declared once, named by the calls that carry them.
         "export interface SmtpAnswer { config: SmtpConfig | null; has_password: boolean; }\n",
         "  save_smtp: { business_id: number; config: SmtpConfig; password?: string | null };\n",
+        "  import_customers_preview: { business_id: number; rows: CustomerInput[] };\n",
+        // A record the page only sends: what its reader lets be left out is optional.
+        "export interface StatementArgs { customer_id: number; from: string; to: string; "
+        "currency?: string | null; language?: string | null; }\n",
         "  get_smtp: SmtpAnswer;\n",
     };
     for (const auto& row : rows)

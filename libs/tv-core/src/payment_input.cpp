@@ -3,15 +3,7 @@
 namespace tv_core {
 
 json::Result<PaymentInput> PaymentInput::from_value(const json::Json& value) {
-    using P = PaymentInput;
-    static const json::RecordReader<P> reader("struct PaymentInput",
-                                              {
-                                                  json::field("date", &P::date),
-                                                  json::field("amount", &P::amount),
-                                                  json::field("method", &P::method),
-                                                  json::field("reference", &P::reference),
-                                                  json::field("notes", &P::notes),
-                                              });
+    static const json::RecordReader<PaymentInput> reader = json::fields_reader<PaymentInput>();
     return reader.read(value);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,35 @@ struct Sample {
     std::uint16_t port = 0;
 };
 
+enum class Size { small, large };
+
+// A record the page only sends, with one member it must send.
+struct Order {
+    std::string to;
+    std::optional<Size> size;
+    std::vector<Size> sizes;
+    tv_core::Decimal amount;
+};
+
 }  // namespace
+
+template <>
+struct tv_core::json::EnumVariants<Size> {
+    static constexpr std::array<Variant<Size>, 2> variants{
+        {{"small", Size::small}, {"large", Size::large}}};
+};
+
+template <>
+struct tv_core::json::RecordFields<Order> {
+    static constexpr std::string_view name = "Order";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"to", &Order::to, required},
+        Member{"size", &Order::size},
+        Member{"sizes", &Order::sizes},
+        Member{"amount", &Order::amount},
+    };
+};
 
 template <>
 struct tv_core::json::RecordFields<Inner> {
@@ -87,6 +116,25 @@ TEST(JsonFields, ReadsEveryMemberAndTakesOwnReadersForTheOthers) {
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().message, "invalid type: string \"3\", expected i64");
     EXPECT_FALSE(fields::fields_reader<Sample>("struct Sample").read(json{{"port", 1}})->port);
+}
+
+// The page may leave out what the reader lets it; names of an enumeration are its type.
+TEST(JsonFields, AnInputsInterfaceMarksWhatMayBeLeftOut) {
+    EXPECT_EQ(fields::page_interface<Order>(),
+              "export interface Order { to: string; size?: \"small\" | \"large\" | null; sizes?: "
+              "(\"small\" | \"large\")[]; amount?: string; }");
+    const auto reader = fields::fields_reader<Order>();
+    auto missing = reader.read(json{{"size", "large"}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "missing field `to`");
+    auto wrong = reader.read(json(5));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().message, "invalid type: integer `5`, expected struct Order");
+
+    auto read = reader.read(json{{"to", "a"}, {"sizes", {"small"}}, {"amount", "2.50"}});
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(fields::fields_to_json(*read).dump(),
+              R"({"to":"a","size":null,"sizes":["small"],"amount":"2.50"})");
 }
 
 }  // namespace

@@ -77,34 +77,7 @@ std::optional<std::string> email_key(const CustomerInput& in) {
 }  // namespace
 
 json::Result<CustomerInput> CustomerInput::from_value(const json::Json& value) {
-    using C = CustomerInput;
-    static const json::RecordReader<C> reader(
-        "struct CustomerInput", {
-                                    json::field("name", &C::name),
-                                    json::field("company", &C::company),
-                                    json::field("email", &C::email),
-                                    json::field("cc_emails", &C::cc_emails),
-                                    json::field("phone", &C::phone),
-                                    json::field("website", &C::website),
-                                    json::field("tax_id", &C::tax_id),
-                                    json::field("billing_line1", &C::billing_line1),
-                                    json::field("billing_line2", &C::billing_line2),
-                                    json::field("billing_city", &C::billing_city),
-                                    json::field("billing_region", &C::billing_region),
-                                    json::field("billing_postal_code", &C::billing_postal_code),
-                                    json::field("billing_country", &C::billing_country),
-                                    json::field("shipping_line1", &C::shipping_line1),
-                                    json::field("shipping_line2", &C::shipping_line2),
-                                    json::field("shipping_city", &C::shipping_city),
-                                    json::field("shipping_region", &C::shipping_region),
-                                    json::field("shipping_postal_code", &C::shipping_postal_code),
-                                    json::field("shipping_country", &C::shipping_country),
-                                    json::field("currency", &C::currency),
-                                    json::field("language", &C::language),
-                                    json::field("notes", &C::notes),
-                                    json::field("payment_terms_days", &C::payment_terms_days),
-                                    json::field("tax_exempt", &C::tax_exempt),
-                                });
+    static const json::RecordReader<CustomerInput> reader = json::fields_reader<CustomerInput>();
     return reader.read(value);
 }
 

@@ -119,17 +119,7 @@ nlohmann::json linked_document(Connection& conn, std::int64_t id) {
 }  // namespace
 
 json::Result<ListFilter> ListFilter::from_value(const json::Json& value) {
-    using F = ListFilter;
-    static const json::RecordReader<F> reader("struct ListFilter",
-                                              {
-                                                  json::field("kind", &F::kind),
-                                                  json::field("search", &F::search),
-                                                  json::field("status", &F::status),
-                                                  json::field("from", &F::from),
-                                                  json::field("to", &F::to),
-                                                  json::field("customer_id", &F::customer_id),
-                                                  json::field("limit", &F::limit),
-                                              });
+    static const json::RecordReader<ListFilter> reader = json::fields_reader<ListFilter>();
     return reader.read(value);
 }
 

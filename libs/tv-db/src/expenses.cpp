@@ -10,22 +10,7 @@ namespace tv_db::expenses {
 namespace json = tv_core::json;
 
 json::Result<ExpenseInput> ExpenseInput::from_value(const json::Json& value) {
-    using E = ExpenseInput;
-    static const json::RecordReader<E> reader("struct ExpenseInput",
-                                              {
-                                                  json::field("date", &E::date),
-                                                  json::field("category_id", &E::category_id),
-                                                  json::field("vendor", &E::vendor),
-                                                  json::field("description", &E::description),
-                                                  json::field("amount", &E::amount),
-                                                  json::field("tax_amount", &E::tax_amount),
-                                                  json::field("currency", &E::currency),
-                                                  json::field("payment_method", &E::payment_method),
-                                                  json::field("reference", &E::reference),
-                                                  json::field("customer_id", &E::customer_id),
-                                                  json::field("receipt_path", &E::receipt_path),
-                                                  json::field("notes", &E::notes),
-                                              });
+    static const json::RecordReader<ExpenseInput> reader = json::fields_reader<ExpenseInput>();
     return reader.read(value);
 }
 

@@ -14,16 +14,7 @@ namespace tv_db::items {
 namespace json = tv_core::json;
 
 json::Result<ItemInput> ItemInput::from_value(const json::Json& value) {
-    using I = ItemInput;
-    static const json::RecordReader<I> reader("struct ItemInput",
-                                              {
-                                                  json::field("name", &I::name),
-                                                  json::field("description", &I::description),
-                                                  json::field("sku", &I::sku),
-                                                  json::field("unit", &I::unit),
-                                                  json::field("unit_price", &I::unit_price),
-                                                  json::field("tax_ids", &I::tax_ids),
-                                              });
+    static const json::RecordReader<ItemInput> reader = json::fields_reader<ItemInput>();
     return reader.read(value);
 }
 

@@ -22,22 +22,7 @@ using tv_core::Date;
 using tv_core::DocumentInput;
 
 json::Result<ProfileInput> ProfileInput::from_value(const json::Json& value) {
-    using P = ProfileInput;
-    static const json::RecordReader<P> reader("struct ProfileInput",
-                                              {
-                                                  json::field("customer_id", &P::customer_id),
-                                                  json::field("name", &P::name),
-                                                  json::field("frequency", &P::frequency),
-                                                  json::field("interval", &P::interval),
-                                                  json::field("start_date", &P::start_date),
-                                                  json::field("end_date", &P::end_date),
-                                                  json::field("max_count", &P::max_count),
-                                                  json::field("due_days", &P::due_days),
-                                                  json::field("auto_send", &P::auto_send),
-                                                  json::field("mark_sent", &P::mark_sent),
-                                                  json::field("active", &P::active),
-                                                  json::field("template", &P::template_),
-                                              });
+    static const json::RecordReader<ProfileInput> reader = json::fields_reader<ProfileInput>();
     return reader.read(value);
 }
 

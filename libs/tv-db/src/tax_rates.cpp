@@ -37,14 +37,7 @@ std::expected<void, DbError> clear_defaults(Connection& conn, std::int64_t busin
 }  // namespace
 
 json::Result<TaxInput> TaxInput::from_value(const json::Json& value) {
-    using T = TaxInput;
-    static const json::RecordReader<T> reader("struct TaxInput",
-                                              {
-                                                  json::field("name", &T::name),
-                                                  json::field("rate", &T::rate),
-                                                  json::field("compound", &T::compound),
-                                                  json::field("is_default", &T::is_default),
-                                              });
+    static const json::RecordReader<TaxInput> reader = json::fields_reader<TaxInput>();
     return reader.read(value);
 }
 

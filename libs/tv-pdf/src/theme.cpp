@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-#include "theme_fields.hpp"
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/one_of.hpp"
 #include "tv_core/try.hpp"
@@ -34,23 +33,14 @@ cj::Result<Labels> read_labels(const json& v) {
     return labels;
 }
 
-template <typename T>
-cj::Field<ThemeConfig> read_field(const ThemeField<T>& field) {
-    if constexpr (std::is_same_v<T, double>) {
-        return cj::field_with(field.name, field.member, read_number);
-    } else if constexpr (std::is_same_v<T, Labels>) {
-        return cj::field_with(field.name, field.member, read_labels);
-    } else {
-        return cj::field(field.name, field.member);
-    }
-}
-
+// Sizes are any JSON number, and the labels a map of texts; the other members
+// are read by their types.
 const cj::RecordReader<ThemeConfig>& reader() {
-    static const cj::RecordReader<ThemeConfig> r = std::apply(
-        [](const auto&... field) {
-            return cj::RecordReader<ThemeConfig>("struct ThemeConfig", {read_field(field)...});
-        },
-        THEME_FIELDS);
+    static const cj::RecordReader<ThemeConfig> r = cj::fields_reader<ThemeConfig>({
+        cj::field_with("size", &ThemeConfig::size, read_number),
+        cj::field_with("logo_height", &ThemeConfig::logo_height, read_number),
+        cj::field_with("labels", &ThemeConfig::labels, read_labels),
+    });
     return r;
 }
 
@@ -79,10 +69,7 @@ std::expected<ThemeConfig, tv_core::CoreError> ThemeConfig::from_value(const jso
 }
 
 nlohmann::ordered_json theme_to_json(const ThemeConfig& config) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for_each_theme_field(
-        [&](const auto& field) { out[std::string(field.name)] = config.*field.member; });
-    return out;
+    return cj::fields_to_json(config);
 }
 
 std::string theme_cfg_text(const ThemeConfig& config) {

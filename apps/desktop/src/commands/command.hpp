@@ -132,21 +132,32 @@ struct Key {
 // What the page must send for one argument: its key, whether it may be left
 // out (or null), and its type in the page's terms. The page's command map is
 // written from these, so the table stays the one declaration of each call.
+// `records`, for a record, adds the interfaces of the records its type names,
+// so that the map declares each record it uses.
 struct ArgInfo {
     std::string_view key;
     bool optional = false;
-    std::string_view type;
+    std::string (*type)() = nullptr;
+    void (*records)(tv_core::json::PageInterfaces&) = nullptr;
 };
 
 namespace detail {
-// A record argument is typed in the page by its field list, when it has one.
+template <typename T>
+inline constexpr bool is_page_record_v = tv_core::json::has_fields<T>;
+template <typename T>
+inline constexpr bool is_page_record_v<std::optional<T>> = is_page_record_v<T>;
+template <typename T>
+inline constexpr bool is_page_record_v<std::vector<T>> = is_page_record_v<T>;
+
+// A record argument is typed in the page by its field list (a list of records
+// by theirs), when it has one.
 template <auto Reader>
-constexpr std::string_view record_page_type() {
+constexpr ArgInfo record_info(std::string_view key) {
     using R = typename std::invoke_result_t<decltype(Reader), const nlohmann::json&>::value_type;
-    if constexpr (tv_core::json::has_fields<R>)
-        return tv_core::json::RecordFields<R>::name;
+    if constexpr (is_page_record_v<R>)
+        return {key, false, &tv_core::json::page_type<R>, &tv_core::json::add_page_interfaces<R>};
     else
-        return "unknown";
+        return {key, false, &tv_core::json::page_type<nlohmann::json>};
 }
 }  // namespace detail
 
@@ -161,56 +172,56 @@ struct app {
 };
 template <Key K>
 struct i64 {
-    static constexpr ArgInfo info{K.view(), false, "number"};
+    static constexpr ArgInfo info{K.view(), false, &tv_core::json::page_type<std::int64_t>};
     static auto read(const Invocation& in) { return i64_arg(in, K.view()); }
 };
 template <Key K>
 struct u64 {
-    static constexpr ArgInfo info{K.view(), false, "number"};
+    static constexpr ArgInfo info{K.view(), false, &tv_core::json::page_type<std::uint64_t>};
     static auto read(const Invocation& in) { return u64_arg(in, K.view()); }
 };
 template <Key K>
 struct string {
-    static constexpr ArgInfo info{K.view(), false, "string"};
+    static constexpr ArgInfo info{K.view(), false, &tv_core::json::page_type<std::string>};
     static auto read(const Invocation& in) { return string_arg(in, K.view()); }
 };
 template <Key K>
 struct boolean {
-    static constexpr ArgInfo info{K.view(), false, "boolean"};
+    static constexpr ArgInfo info{K.view(), false, &tv_core::json::page_type<bool>};
     static auto read(const Invocation& in) { return bool_arg(in, K.view()); }
 };
 template <Key K>
 struct opt_i64 {
-    static constexpr ArgInfo info{K.view(), true, "number"};
+    static constexpr ArgInfo info{K.view(), true, &tv_core::json::page_type<std::int64_t>};
     static auto read(const Invocation& in) { return opt_i64_arg(in, K.view()); }
 };
 template <Key K>
 struct opt_string {
-    static constexpr ArgInfo info{K.view(), true, "string"};
+    static constexpr ArgInfo info{K.view(), true, &tv_core::json::page_type<std::string>};
     static auto read(const Invocation& in) { return opt_string_arg(in, K.view()); }
 };
 template <Key K>
 struct opt_bool {
-    static constexpr ArgInfo info{K.view(), true, "boolean"};
+    static constexpr ArgInfo info{K.view(), true, &tv_core::json::page_type<bool>};
     static auto read(const Invocation& in) { return opt_bool_arg(in, K.view()); }
 };
 // A boolean the page may leave out or send as null, read as `Default` then.
 template <Key K, bool Default>
 struct bool_or {
-    static constexpr ArgInfo info{K.view(), true, "boolean"};
+    static constexpr ArgInfo info{K.view(), true, &tv_core::json::page_type<bool>};
     static Arg<bool> read(const Invocation& in) {
         return TV_TRY(opt_bool_arg(in, K.view())).value_or(Default);
     }
 };
 template <Key K>
 struct json_value {
-    static constexpr ArgInfo info{K.view(), false, "unknown"};
+    static constexpr ArgInfo info{K.view(), false, &tv_core::json::page_type<nlohmann::json>};
     static auto read(const Invocation& in) { return json_value_arg(in, K.view()); }
 };
 // Reader: a function from the argument's JSON value to std::expected<Record, E>.
 template <Key K, auto Reader>
 struct record {
-    static constexpr ArgInfo info{K.view(), false, detail::record_page_type<Reader>()};
+    static constexpr ArgInfo info = detail::record_info<Reader>(K.view());
     static auto read(const Invocation& in) { return record_arg(in, K.view(), Reader); }
 };
 }  // namespace arg
@@ -363,23 +374,26 @@ struct success<std::expected<T, E>> {
     using type = T;
 };
 
-template <typename T>
-inline constexpr bool is_page_record_v = tv_core::json::has_fields<T>;
-template <typename T>
-inline constexpr bool is_page_record_v<std::optional<T>> = is_page_record_v<T>;
-template <typename T>
-inline constexpr bool is_page_record_v<std::vector<T>> = is_page_record_v<T>;
+template <auto Fn, typename... Specs>
+using reply_t = typename success<
+    std::decay_t<decltype(Fn(pass(std::declval<spec_value_t<Specs>&>())...))>>::type;
 
 // The page's type of the reply, when the handler returns a record with a
 // field list (or a list of them); empty for replies written as plain JSON.
 template <auto Fn, typename... Specs>
 std::string reply_page_type() {
-    using Result = decltype(Fn(pass(std::declval<spec_value_t<Specs>&>())...));
-    using T = typename success<std::decay_t<Result>>::type;
+    using T = reply_t<Fn, Specs...>;
     if constexpr (is_page_record_v<T>)
         return tv_core::json::page_type<T>();
     else
         return {};
+}
+
+template <auto Fn, typename... Specs>
+void reply_records(tv_core::json::PageInterfaces& out) {
+    using T = reply_t<Fn, Specs...>;
+    if constexpr (is_page_record_v<T>)
+        tv_core::json::add_page_interfaces<T>(out);
 }
 }  // namespace detail
 
@@ -389,6 +403,7 @@ struct Handler {
     Run run;
     std::span<const ArgInfo> args;
     std::string (*reply)() = nullptr;
+    void (*reply_records)(tv_core::json::PageInterfaces&) = nullptr;
 
     Reply operator()(const Invocation& in) const { return run(in); }
     constexpr operator Run() const { return run; }
@@ -399,7 +414,8 @@ struct Handler {
 // command that cannot fail) as the reply.
 template <auto Fn, typename... Specs>
 inline constexpr Handler handler{&detail::run_handler<Fn, Specs...>, detail::page_args_v<Specs...>,
-                                 &detail::reply_page_type<Fn, Specs...>};
+                                 &detail::reply_page_type<Fn, Specs...>,
+                                 &detail::reply_records<Fn, Specs...>};
 
 namespace detail {
 // A command that only hands its arguments to a store function: the store runs

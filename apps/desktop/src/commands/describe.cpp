@@ -5,10 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "tv_app/commands/output/smtp.hpp"
 #include "tv_app/commands/table.hpp"
 #include "tv_core/json_fields.hpp"
-#include "tv_mail/smtp_config.hpp"
 
 namespace commands {
 
@@ -21,21 +19,25 @@ std::string args_type(const CommandRow& row) {
     for (const auto& arg : row.run.args) {
         if (!members.empty())
             members += "; ";
-        members += arg.optional ? fmt::format("{}?: {} | null", arg.key, arg.type)
-                                : fmt::format("{}: {}", arg.key, arg.type);
+        members += arg.optional ? fmt::format("{}?: {} | null", arg.key, arg.type())
+                                : fmt::format("{}: {}", arg.key, arg.type());
     }
     return "{ " + members + " }";
 }
 
-// The records that cross the seam with a field list, written before the map
-// that names them.
-std::string record_interfaces() {
-    namespace json = tv_core::json;
+// The records that cross the seam with a field list, each written once before
+// the map that names them.
+std::string record_interfaces(const std::vector<const CommandRow*>& rows) {
+    tv_core::json::PageInterfaces records;
+    for (const auto* row : rows) {
+        for (const auto& arg : row->run.args)
+            if (arg.records)
+                arg.records(records);
+        if (row->run.reply_records)
+            row->run.reply_records(records);
+    }
     std::string text;
-    for (const std::string& record : {
-             json::page_interface<tv_mail::SmtpConfig>(),
-             json::page_interface<output::SmtpAnswer>(),
-         })
+    for (const auto& [name, record] : records)
         text += record + "\n";
     return text;
 }
@@ -52,7 +54,7 @@ std::string page_command_map() {
     std::string text =
         "// Written by the build from the dispatcher's command table (tv-cmd --describe).\n"
         "// Do not edit: rename or change a command in its table and rebuild.\n\n" +
-        record_interfaces() + "\nexport interface CommandArgs {\n";
+        record_interfaces(rows) + "\nexport interface CommandArgs {\n";
     for (const auto* row : rows)
         text += fmt::format("  {}: {};\n", row->name, args_type(*row));
     // Only replies that are records with a field list; the others stay plain JSON.

@@ -1,6 +1,5 @@
 #include "tv_app/services/backup_config.hpp"
 
-#include "tv_core/json_reader.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/settings.hpp"
@@ -11,19 +10,9 @@ namespace {
 
 namespace json = tv_core::json;
 
-// The exact text the reader's refusals name, so the dispatcher's message reads
-// "expected struct BackupConfig".
+// Its refusals name "struct BackupConfig", as the dispatcher's message reads.
 const json::RecordReader<BackupConfig>& reader() {
-    static const json::RecordReader<BackupConfig> r(
-        "struct BackupConfig", {
-                                   json::field("enabled", &BackupConfig::enabled),
-                                   json::field("folder", &BackupConfig::folder),
-                                   json::field("frequency", &BackupConfig::frequency),
-                                   json::field("keep", &BackupConfig::keep),
-                                   json::field("last_run_at", &BackupConfig::last_run_at),
-                                   json::field("last_path", &BackupConfig::last_path),
-                                   json::field("last_error", &BackupConfig::last_error),
-                               });
+    static const json::RecordReader<BackupConfig> r = json::fields_reader<BackupConfig>();
     return r;
 }
 
@@ -39,23 +28,12 @@ std::expected<BackupConfig, tv_core::CoreError> BackupConfig::from_value(
     const nlohmann::json& value) {
     // Only an object is a record here; the reader's positional form is not.
     if (!value.is_object())
-        return std::unexpected(json::invalid_type(value, "struct BackupConfig"));
+        return std::unexpected(json::invalid_type(value, json::struct_name<BackupConfig>()));
     return reader().read(value);
 }
 
 nlohmann::ordered_json BackupConfig::to_json() const {
-    auto text_or_null = [](const std::optional<std::string>& t) {
-        return t ? nlohmann::ordered_json(*t) : nlohmann::ordered_json(nullptr);
-    };
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["enabled"] = enabled;
-    out["folder"] = folder;
-    out["frequency"] = frequency;
-    out["keep"] = keep;
-    out["last_run_at"] = text_or_null(last_run_at);
-    out["last_path"] = text_or_null(last_path);
-    out["last_error"] = text_or_null(last_error);
-    return out;
+    return json::fields_to_json(*this);
 }
 
 BackupConfig load_backup_config(tv_db::Connection& conn) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_core/error.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 
@@ -26,8 +27,8 @@ struct BackupConfig {
     std::optional<std::string> last_path;
     std::optional<std::string> last_error;
 
-    // The stored value or a command argument; a value that breaks any rule is
-    // refused whole.
+    // The stored value or a command argument: an object only, members read by
+    // their field list (below); a value that breaks any rule is refused whole.
     [[nodiscard]] static std::expected<BackupConfig, tv_core::CoreError> from_value(
         const nlohmann::json& value);
     // The stored form: fields in declared order, absent texts as null.
@@ -52,3 +53,15 @@ inline constexpr std::string_view BACKUP_SETTING_KEY = "backup";
     tv_db::Connection& conn, const std::function<void(BackupConfig&)>& change);
 
 }  // namespace services
+
+template <>
+struct tv_core::json::RecordFields<services::BackupConfig> {
+    using B = services::BackupConfig;
+    static constexpr std::string_view name = "BackupConfig";
+    static constexpr std::tuple fields{
+        Member{"enabled", &B::enabled},         Member{"folder", &B::folder},
+        Member{"frequency", &B::frequency},     Member{"keep", &B::keep},
+        Member{"last_run_at", &B::last_run_at}, Member{"last_path", &B::last_path},
+        Member{"last_error", &B::last_error},
+    };
+};

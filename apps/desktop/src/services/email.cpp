@@ -97,13 +97,7 @@ tv_mail::OutgoingEmail outgoing(const EmailMessage& args, std::string file_name,
 }  // namespace
 
 tv_core::json::Result<EmailMessage> EmailMessage::from_value(const json& value) {
-    namespace cj = tv_core::json;
-    using E = EmailMessage;
-    static const cj::RecordReader<E> reader(
-        // The name the refusals give, as the page has always seen it.
-        "struct EmailArgs",
-        {cj::required_field("to", &E::to), cj::field("cc", &E::cc),
-         cj::required_field("subject", &E::subject), cj::required_field("body", &E::body)});
+    static const auto reader = tv_core::json::fields_reader<EmailMessage>();
     return reader.read(value);
 }
 

@@ -10,7 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/services/statements.hpp"
 #include "tv_app/state.hpp"
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 
 // Proposing, sending and logging the e-mails of documents and statements.
 namespace services {
@@ -24,7 +24,7 @@ struct EmailMessage {
     std::string subject;
     std::string body;
 
-    // `to`, `subject` and `body` must be there.
+    // `to`, `subject` and `body` must be there; the page calls it EmailArgs.
     [[nodiscard]] static tv_core::json::Result<EmailMessage> from_value(
         const nlohmann::json& value);
 };
@@ -66,3 +66,16 @@ struct EmailTexts {
                                                                     EmailMessage email);
 
 }  // namespace services
+
+template <>
+struct tv_core::json::RecordFields<services::EmailMessage> {
+    using E = services::EmailMessage;
+    static constexpr std::string_view name = "EmailArgs";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"to", &E::to, required},
+        Member{"cc", &E::cc},
+        Member{"subject", &E::subject, required},
+        Member{"body", &E::body, required},
+    };
+};

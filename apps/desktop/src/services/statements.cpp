@@ -56,13 +56,7 @@ std::string statement_file_name(const json& customer, const StatementArgs& args)
 }
 
 tv_core::json::Result<StatementArgs> StatementArgs::from_value(const json& value) {
-    namespace cj = tv_core::json;
-    using S = StatementArgs;
-    static const cj::RecordReader<S> reader(
-        "struct StatementArgs",
-        {cj::required_field("customer_id", &S::customer_id), cj::required_field("from", &S::from),
-         cj::required_field("to", &S::to), cj::field("currency", &S::currency),
-         cj::field("language", &S::language)});
+    static const auto reader = tv_core::json::fields_reader<StatementArgs>();
     return reader.read(value);
 }
 

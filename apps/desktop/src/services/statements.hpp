@@ -9,7 +9,7 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_pdf/data/statement.hpp"
 #include "tv_pdf/render.hpp"
 
@@ -60,3 +60,17 @@ struct RenderedStatement {
     state::AppState& state, std::int64_t business_id, StatementArgs args);
 
 }  // namespace services
+
+template <>
+struct tv_core::json::RecordFields<services::StatementArgs> {
+    using S = services::StatementArgs;
+    static constexpr std::string_view name = "StatementArgs";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"customer_id", &S::customer_id, required},
+        Member{"from", &S::from, required},
+        Member{"to", &S::to, required},
+        Member{"currency", &S::currency},
+        Member{"language", &S::language},
+    };
+};

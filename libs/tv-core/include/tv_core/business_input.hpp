@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 
 namespace tv_core {
 
@@ -40,9 +40,45 @@ struct BusinessInput {
     std::optional<std::string> default_terms;
     std::optional<std::string> default_footer;
 
-    // An object, or an array of the members in this order ("struct BusinessInput").
+    // An object, or an array of the members in the order of its field list, below
+    // ("struct BusinessInput").
     [[nodiscard]] static json::Result<BusinessInput> from_value(const json::Json& value);
     bool operator==(const BusinessInput&) const = default;
 };
 
 }  // namespace tv_core
+
+template <>
+struct tv_core::json::RecordFields<tv_core::BusinessInput> {
+    using B = tv_core::BusinessInput;
+    static constexpr std::string_view name = "BusinessInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"name", &B::name},
+        Member{"legal_name", &B::legal_name},
+        Member{"email", &B::email},
+        Member{"phone", &B::phone},
+        Member{"website", &B::website},
+        Member{"address_line1", &B::address_line1},
+        Member{"address_line2", &B::address_line2},
+        Member{"city", &B::city},
+        Member{"region", &B::region},
+        Member{"postal_code", &B::postal_code},
+        Member{"country", &B::country},
+        Member{"tax_id_label", &B::tax_id_label},
+        Member{"tax_id", &B::tax_id},
+        Member{"extra_ids", &B::extra_ids},
+        Member{"currency", &B::currency},
+        Member{"locale", &B::locale},
+        Member{"date_format", &B::date_format},
+        Member{"payment_terms_days", &B::payment_terms_days},
+        Member{"quote_validity_days", &B::quote_validity_days},
+        Member{"price_mode", &B::price_mode},
+        Member{"tax_rounding", &B::tax_rounding},
+        Member{"logo_path", &B::logo_path},
+        Member{"payment_details", &B::payment_details},
+        Member{"default_notes", &B::default_notes},
+        Member{"default_terms", &B::default_terms},
+        Member{"default_footer", &B::default_footer},
+    };
+};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tv_core/decimal.hpp"
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 
 // A quote, invoice or credit note as the user enters it: the `input` of the totals and save
 // commands and the template of a recurring profile. The readers check JSON types only; what the
@@ -26,7 +26,7 @@ struct Discount {
     DiscountKind kind = DiscountKind::percent;
     Decimal value;
 
-    // An object with both `kind` and `value` ("struct Discount").
+    // An object (or array) with both `kind` and `value` ("struct Discount").
     [[nodiscard]] static json::Result<Discount> from_value(const json::Json& value);
     bool operator==(const Discount&) const = default;
 };
@@ -70,6 +70,8 @@ struct DocumentInput {
     std::optional<std::int64_t> recurring_profile_id;
 
     // Missing keys take the defaults above; null is accepted only for the optional members.
+    // Each of the three records reads an object, or an array of its members in the order of
+    // its field list, below.
     [[nodiscard]] static json::Result<DocumentInput> from_value(const json::Json& value);
     bool operator==(const DocumentInput&) const = default;
 };
@@ -93,3 +95,62 @@ struct EnumVariants<TaxRounding> {
         {{"per_line", TaxRounding::per_line}, {"per_document", TaxRounding::per_document}}};
 };
 }  // namespace tv_core::json
+
+template <>
+struct tv_core::json::RecordFields<tv_core::Discount> {
+    using D = tv_core::Discount;
+    static constexpr std::string_view name = "Discount";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"kind", &D::kind, required},
+        Member{"value", &D::value, required},
+    };
+};
+
+template <>
+struct tv_core::json::RecordFields<tv_core::LineDoc> {
+    using L = tv_core::LineDoc;
+    static constexpr std::string_view name = "LineDoc";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"item_id", &L::item_id},
+        Member{"name", &L::name},
+        Member{"description", &L::description},
+        Member{"quantity", &L::quantity},
+        Member{"unit", &L::unit},
+        Member{"unit_price", &L::unit_price},
+        Member{"tax_ids", &L::tax_ids},
+        Member{"discount", &L::discount},
+    };
+};
+
+template <>
+struct tv_core::json::RecordFields<tv_core::DocumentInput> {
+    using D = tv_core::DocumentInput;
+    static constexpr std::string_view name = "DocumentInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"kind", &D::kind},
+        Member{"customer_id", &D::customer_id},
+        Member{"number", &D::number},
+        Member{"reference", &D::reference},
+        Member{"issue_date", &D::issue_date},
+        Member{"due_date", &D::due_date},
+        Member{"valid_until", &D::valid_until},
+        Member{"currency", &D::currency},
+        Member{"language", &D::language},
+        Member{"price_mode", &D::price_mode},
+        Member{"tax_rounding", &D::tax_rounding},
+        Member{"tax_exempt", &D::tax_exempt},
+        Member{"reverse_charge", &D::reverse_charge},
+        Member{"discount", &D::discount},
+        Member{"lines", &D::lines},
+        Member{"notes", &D::notes},
+        Member{"terms", &D::terms},
+        Member{"footer", &D::footer},
+        Member{"theme", &D::theme},
+        Member{"status", &D::status},
+        Member{"credit_for_id", &D::credit_for_id},
+        Member{"recurring_profile_id", &D::recurring_profile_id},
+    };
+};

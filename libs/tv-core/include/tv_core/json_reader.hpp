@@ -105,6 +105,15 @@ struct Variant {
 template <class E>
 struct EnumVariants;
 
+// The JSON name of an enumeration's value; empty for a value it does not list.
+template <class E>
+[[nodiscard]] std::string_view variant_name(E value) {
+    for (const auto& v : EnumVariants<E>::variants)
+        if (v.value == value)
+            return v.name;
+    return {};
+}
+
 namespace detail {
 Result<std::string_view> enum_name(const Json& value,
                                    std::span<const std::string_view> variant_names);

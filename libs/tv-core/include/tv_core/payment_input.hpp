@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 
 namespace tv_core {
 
@@ -23,3 +23,15 @@ struct PaymentInput {
 };
 
 }  // namespace tv_core
+
+template <>
+struct tv_core::json::RecordFields<tv_core::PaymentInput> {
+    using P = tv_core::PaymentInput;
+    static constexpr std::string_view name = "PaymentInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"date", &P::date},     Member{"amount", &P::amount},
+        Member{"method", &P::method}, Member{"reference", &P::reference},
+        Member{"notes", &P::notes},
+    };
+};

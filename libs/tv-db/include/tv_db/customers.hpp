@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
@@ -112,3 +112,36 @@ struct ImportResult {
                                                   std::int64_t customer_id);
 
 }  // namespace tv_db::customers
+
+template <>
+struct tv_core::json::RecordFields<tv_db::customers::CustomerInput> {
+    using C = tv_db::customers::CustomerInput;
+    static constexpr std::string_view name = "CustomerInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"name", &C::name},
+        Member{"company", &C::company},
+        Member{"email", &C::email},
+        Member{"cc_emails", &C::cc_emails},
+        Member{"phone", &C::phone},
+        Member{"website", &C::website},
+        Member{"tax_id", &C::tax_id},
+        Member{"billing_line1", &C::billing_line1},
+        Member{"billing_line2", &C::billing_line2},
+        Member{"billing_city", &C::billing_city},
+        Member{"billing_region", &C::billing_region},
+        Member{"billing_postal_code", &C::billing_postal_code},
+        Member{"billing_country", &C::billing_country},
+        Member{"shipping_line1", &C::shipping_line1},
+        Member{"shipping_line2", &C::shipping_line2},
+        Member{"shipping_city", &C::shipping_city},
+        Member{"shipping_region", &C::shipping_region},
+        Member{"shipping_postal_code", &C::shipping_postal_code},
+        Member{"shipping_country", &C::shipping_country},
+        Member{"currency", &C::currency},
+        Member{"language", &C::language},
+        Member{"notes", &C::notes},
+        Member{"payment_terms_days", &C::payment_terms_days},
+        Member{"tax_exempt", &C::tax_exempt},
+    };
+};

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -55,3 +55,16 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
                                                           std::int64_t document_id);
 
 }  // namespace tv_db::documents
+
+template <>
+struct tv_core::json::RecordFields<tv_db::documents::ListFilter> {
+    using F = tv_db::documents::ListFilter;
+    static constexpr std::string_view name = "ListFilter";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"kind", &F::kind},     Member{"search", &F::search},
+        Member{"status", &F::status}, Member{"from", &F::from},
+        Member{"to", &F::to},         Member{"customer_id", &F::customer_id},
+        Member{"limit", &F::limit},
+    };
+};

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -64,3 +64,24 @@ struct ExpenseInput {
                                                                         std::int64_t expense_id);
 
 }  // namespace tv_db::expenses
+
+template <>
+struct tv_core::json::RecordFields<tv_db::expenses::ExpenseInput> {
+    using E = tv_db::expenses::ExpenseInput;
+    static constexpr std::string_view name = "ExpenseInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"date", &E::date},
+        Member{"category_id", &E::category_id},
+        Member{"vendor", &E::vendor},
+        Member{"description", &E::description},
+        Member{"amount", &E::amount},
+        Member{"tax_amount", &E::tax_amount},
+        Member{"currency", &E::currency},
+        Member{"payment_method", &E::payment_method},
+        Member{"reference", &E::reference},
+        Member{"customer_id", &E::customer_id},
+        Member{"receipt_path", &E::receipt_path},
+        Member{"notes", &E::notes},
+    };
+};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -48,3 +48,18 @@ struct ItemInput {
                                                         std::int64_t item_id, bool archived);
 
 }  // namespace tv_db::items
+
+template <>
+struct tv_core::json::RecordFields<tv_db::items::ItemInput> {
+    using I = tv_db::items::ItemInput;
+    static constexpr std::string_view name = "ItemInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"name", &I::name},
+        Member{"description", &I::description},
+        Member{"sku", &I::sku},
+        Member{"unit", &I::unit},
+        Member{"unit_price", &I::unit_price},
+        Member{"tax_ids", &I::tax_ids},
+    };
+};

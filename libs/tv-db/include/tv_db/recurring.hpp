@@ -9,7 +9,7 @@
 
 #include "tv_core/date.hpp"
 #include "tv_core/document_input.hpp"
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_core/schedule.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
@@ -136,3 +136,18 @@ struct IssuedRun {
                                                         const std::optional<std::string>& error);
 
 }  // namespace tv_db::recurring
+
+template <>
+struct tv_core::json::RecordFields<tv_db::recurring::ProfileInput> {
+    using P = tv_db::recurring::ProfileInput;
+    static constexpr std::string_view name = "ProfileInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"customer_id", &P::customer_id}, Member{"name", &P::name},
+        Member{"frequency", &P::frequency},     Member{"interval", &P::interval},
+        Member{"start_date", &P::start_date},   Member{"end_date", &P::end_date},
+        Member{"max_count", &P::max_count},     Member{"due_days", &P::due_days},
+        Member{"auto_send", &P::auto_send},     Member{"mark_sent", &P::mark_sent},
+        Member{"active", &P::active},           Member{"template", &P::template_},
+    };
+};

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tv_core/json_reader.hpp"
+#include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/rows.hpp"
@@ -53,3 +53,16 @@ struct TaxInput {
                                                    std::int64_t rate_id);
 
 }  // namespace tv_db::tax_rates
+
+template <>
+struct tv_core::json::RecordFields<tv_db::tax_rates::TaxInput> {
+    using T = tv_db::tax_rates::TaxInput;
+    static constexpr std::string_view name = "TaxInput";
+    static constexpr bool may_leave_out = true;
+    static constexpr std::tuple fields{
+        Member{"name", &T::name},
+        Member{"rate", &T::rate},
+        Member{"compound", &T::compound},
+        Member{"is_default", &T::is_default},
+    };
+};

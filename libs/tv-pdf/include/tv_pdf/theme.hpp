@@ -11,13 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_core/error.hpp"
+#include "tv_core/json_fields.hpp"
 
 namespace tv_pdf {
 
 // A business's document theme; the initialisers are the defaults. Its members
-// and their JSON names are listed once more, in this order, in THEME_FIELDS
-// (src/theme_fields.hpp): the key order of its JSON form and of the `cfg`
-// text the templates receive.
+// and their JSON names are listed once more, in this order, in its field list
+// (below): the key order of its JSON form and of the `cfg` text the templates
+// receive, the element order of its array form, the order the templates check
+// `cfg` in, and the page's ThemeConfig.
 struct ThemeConfig {
     std::string theme = "classic";
     std::string primary = "#1e40af";
@@ -111,3 +113,31 @@ inline constexpr std::size_t PDF_NAME_STEM_BYTES = 251;
 [[nodiscard]] std::string pdf_file_name(std::string_view title);
 
 }  // namespace tv_pdf
+
+template <>
+struct tv_core::json::RecordFields<tv_pdf::ThemeConfig> {
+    using T = tv_pdf::ThemeConfig;
+    static constexpr std::string_view name = "ThemeConfig";
+    static constexpr std::tuple fields{
+        Member{"theme", &T::theme},
+        Member{"primary", &T::primary},
+        Member{"accent", &T::accent},
+        Member{"text_color", &T::text_color},
+        Member{"font", &T::font},
+        Member{"heading_font", &T::heading_font},
+        Member{"size", &T::size},
+        Member{"paper", &T::paper},
+        Member{"margin", &T::margin},
+        Member{"logo_height", &T::logo_height},
+        Member{"show_logo", &T::show_logo},
+        Member{"show_shipping", &T::show_shipping},
+        Member{"show_item_description", &T::show_item_description},
+        Member{"tax_column", &T::tax_column},
+        Member{"show_unit", &T::show_unit},
+        Member{"show_payment_details", &T::show_payment_details},
+        Member{"show_status_stamp", &T::show_status_stamp},
+        Member{"show_page_numbers", &T::show_page_numbers},
+        Member{"show_amount_due_meta", &T::show_amount_due_meta},
+        Member{"labels", &T::labels},
+    };
+};

@@ -9,7 +9,6 @@
 
 #include "engine/image.hpp"
 #include "templates/lib.hpp"
-#include "theme_fields.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 
@@ -282,13 +281,13 @@ constexpr Kind kind_of() {
 // colours parsed.
 [[nodiscard]] std::expected<Cfg, std::string> read_cfg(const json& c) {
     Validator v;
-    for_each_theme_field([&](const auto& field) {
+    tv_core::json::for_each_field<ThemeConfig>([&](const auto& field) {
         v.member(c, "cfg", field.name, kind_of<typename std::decay_t<decltype(field)>::Value>());
     });
     if (!v.error().empty())
         return std::unexpected(v.error());
     Cfg cfg;
-    for_each_theme_field([&](const auto& field) {
+    tv_core::json::for_each_field<ThemeConfig>([&](const auto& field) {
         using T = typename std::decay_t<decltype(field)>::Value;
         cfg.theme.*field.member = c[field.name].template get<T>();
     });

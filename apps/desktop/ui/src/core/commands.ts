@@ -1,11 +1,26 @@
 // Written by the build from the dispatcher's command table (tv-cmd --describe).
 // Do not edit: rename or change a command in its table and rebuild.
 
-export interface SmtpConfig { host: string; port: number; security: string; username: string; from_name: string; from_email: string; reply_to: string | null; bcc_self: boolean; }
+export interface BackupConfig { enabled: boolean; folder: string; frequency: string; keep: number; last_run_at: string | null; last_path: string | null; last_error: string | null; }
+export interface BusinessInput { name?: string; legal_name?: string | null; email?: string | null; phone?: string | null; website?: string | null; address_line1?: string | null; address_line2?: string | null; city?: string | null; region?: string | null; postal_code?: string | null; country?: string | null; tax_id_label?: string | null; tax_id?: string | null; extra_ids?: unknown[]; currency?: string; locale?: string; date_format?: string | null; payment_terms_days?: number | null; quote_validity_days?: number | null; price_mode?: string | null; tax_rounding?: string | null; logo_path?: string | null; payment_details?: string | null; default_notes?: string | null; default_terms?: string | null; default_footer?: string | null; }
+export interface CustomerInput { name?: string; company?: string | null; email?: string | null; cc_emails?: string | null; phone?: string | null; website?: string | null; tax_id?: string | null; billing_line1?: string | null; billing_line2?: string | null; billing_city?: string | null; billing_region?: string | null; billing_postal_code?: string | null; billing_country?: string | null; shipping_line1?: string | null; shipping_line2?: string | null; shipping_city?: string | null; shipping_region?: string | null; shipping_postal_code?: string | null; shipping_country?: string | null; currency?: string | null; language?: string | null; notes?: string | null; payment_terms_days?: number | null; tax_exempt?: boolean; }
+export interface Discount { kind: "percent" | "amount"; value: string; }
+export interface DocumentInput { kind?: string; customer_id?: number; number?: string | null; reference?: string | null; issue_date?: string; due_date?: string | null; valid_until?: string | null; currency?: string; language?: string | null; price_mode?: "exclusive" | "inclusive" | null; tax_rounding?: "per_line" | "per_document" | null; tax_exempt?: boolean; reverse_charge?: boolean; discount?: Discount | null; lines?: LineDoc[]; notes?: string | null; terms?: string | null; footer?: string | null; theme?: string | null; status?: string | null; credit_for_id?: number | null; recurring_profile_id?: number | null; }
+export interface EmailArgs { to: string; cc?: string | null; subject: string; body: string; }
+export interface ExpenseInput { date?: string; category_id?: number | null; vendor?: string | null; description?: string | null; amount?: number; tax_amount?: number; currency?: string; payment_method?: string | null; reference?: string | null; customer_id?: number | null; receipt_path?: string | null; notes?: string | null; }
+export interface ItemInput { name?: string; description?: string | null; sku?: string | null; unit?: string | null; unit_price?: string; tax_ids?: string[]; }
+export interface LineDoc { item_id?: number | null; name?: string; description?: string | null; quantity?: string; unit?: string | null; unit_price?: string; tax_ids?: string[]; discount?: Discount | null; }
+export interface ListFilter { kind?: string | null; search?: string | null; status?: string | null; from?: string | null; to?: string | null; customer_id?: number | null; limit?: number | null; }
+export interface PaymentInput { date?: string; amount?: number; method?: string | null; reference?: string | null; notes?: string | null; }
+export interface ProfileInput { customer_id?: number; name?: string; frequency?: string; interval?: number; start_date?: string; end_date?: string | null; max_count?: number | null; due_days?: number; auto_send?: boolean; mark_sent?: boolean; active?: boolean; template?: DocumentInput; }
 export interface SmtpAnswer { config: SmtpConfig | null; has_password: boolean; }
+export interface SmtpConfig { host: string; port: number; security: string; username: string; from_name: string; from_email: string; reply_to: string | null; bcc_self: boolean; }
+export interface StatementArgs { customer_id: number; from: string; to: string; currency?: string | null; language?: string | null; }
+export interface TaxInput { name?: string; rate?: string; compound?: boolean; is_default?: boolean; }
+export interface ThemeConfig { theme: string; primary: string; accent: string; text_color: string; font: string; heading_font: string; size: number; paper: string; margin: string; logo_height: number; show_logo: boolean; show_shipping: boolean; show_item_description: boolean; tax_column: string; show_unit: boolean; show_payment_details: boolean; show_status_stamp: boolean; show_page_numbers: boolean; show_amount_due_meta: boolean; labels: Record<string, string>; }
 
 export interface CommandArgs {
-  add_payment: { business_id: number; document_id: number; input: unknown };
+  add_payment: { business_id: number; document_id: number; input: PaymentInput };
   apply_credit: { business_id: number; credit_note_id: number; invoice_id: number; amount: number };
   apply_tax_preset: { business_id: number; country: string };
   archive_business: { business_id: number };
@@ -14,11 +29,11 @@ export interface CommandArgs {
   archive_tax: { business_id: number; id: number };
   backup_now: { folder?: string | null };
   bootstrap: Record<string, never>;
-  calc_document: { business_id: number; input: unknown };
+  calc_document: { business_id: number; input: DocumentInput };
   compose_document_email: { business_id: number; id: number; reminder?: boolean | null };
-  compose_statement_email: { business_id: number; args: unknown };
+  compose_statement_email: { business_id: number; args: StatementArgs };
   convert_quote: { business_id: number; id: number };
-  create_business: { input: unknown; apply_preset: boolean };
+  create_business: { input: BusinessInput; apply_preset: boolean };
   create_credit_note: { business_id: number; invoice_id: number };
   dashboard: { business_id: number; currency?: string | null };
   delete_customer: { business_id: number; id: number };
@@ -38,10 +53,10 @@ export interface CommandArgs {
   get_recurring: { business_id: number; id: number };
   get_settings: { business_id: number };
   get_smtp: { business_id: number };
-  import_customers_commit: { business_id: number; rows: unknown };
-  import_customers_preview: { business_id: number; rows: unknown };
+  import_customers_commit: { business_id: number; rows: CustomerInput[] };
+  import_customers_preview: { business_id: number; rows: CustomerInput[] };
   list_customers: { business_id: number; search?: string | null; archived?: boolean | null };
-  list_documents: { business_id: number; filter: unknown };
+  list_documents: { business_id: number; filter: ListFilter };
   list_expense_categories: { business_id: number };
   list_expenses: { business_id: number; from?: string | null; to?: string | null; category_id?: number | null; search?: string | null };
   list_items: { business_id: number; search?: string | null; include_archived?: boolean | null };
@@ -54,8 +69,8 @@ export interface CommandArgs {
   open_url: { url: string };
   preview_document: { business_id: number; id: number };
   preview_number: { pattern: string };
-  preview_statement: { business_id: number; args: unknown };
-  preview_theme: { business_id: number; config: unknown; kind?: string | null; language?: string | null };
+  preview_statement: { business_id: number; args: StatementArgs };
+  preview_theme: { business_id: number; config: ThemeConfig; kind?: string | null; language?: string | null };
   read_file_data_url: { rel_path: string };
   read_text_file: { path: string };
   reference_data: Record<string, never>;
@@ -64,30 +79,30 @@ export interface CommandArgs {
   restore_backup: { path: string };
   reveal_path: { path: string };
   run_recurring_now: Record<string, never>;
-  save_backup_config: { config: unknown };
-  save_customer: { business_id: number; id?: number | null; input: unknown };
-  save_document: { business_id: number; id?: number | null; input: unknown };
+  save_backup_config: { config: BackupConfig };
+  save_customer: { business_id: number; id?: number | null; input: CustomerInput };
+  save_document: { business_id: number; id?: number | null; input: DocumentInput };
   save_document_pdf: { business_id: number; id: number; path: string };
-  save_expense: { business_id: number; id?: number | null; input: unknown; receipt_source?: string | null };
+  save_expense: { business_id: number; id?: number | null; input: ExpenseInput; receipt_source?: string | null };
   save_expense_category: { business_id: number; id?: number | null; name: string };
-  save_item: { business_id: number; id?: number | null; input: unknown };
-  save_recurring: { business_id: number; id?: number | null; input: unknown };
+  save_item: { business_id: number; id?: number | null; input: ItemInput };
+  save_recurring: { business_id: number; id?: number | null; input: ProfileInput };
   save_smtp: { business_id: number; config: SmtpConfig; password?: string | null };
-  save_statement_pdf: { business_id: number; args: unknown; path: string };
-  save_tax: { business_id: number; id?: number | null; input: unknown };
-  send_document_email: { business_id: number; id: number; args: unknown };
-  send_statement_email: { business_id: number; args: unknown; email: unknown };
+  save_statement_pdf: { business_id: number; args: StatementArgs; path: string };
+  save_tax: { business_id: number; id?: number | null; input: TaxInput };
+  send_document_email: { business_id: number; id: number; args: EmailArgs };
+  send_statement_email: { business_id: number; args: StatementArgs; email: EmailArgs };
   set_app_setting: { key: string; value: unknown };
   set_business_logo: { business_id: number; source_path?: string | null };
   set_document_status: { business_id: number; id: number; status: string };
   set_recurring_active: { business_id: number; id: number; active: boolean };
   set_setting: { business_id: number; key: string; value: unknown };
-  statement_data: { business_id: number; args: unknown };
+  statement_data: { business_id: number; args: StatementArgs };
   suggested_pdf_name: { business_id: number; id: number };
-  suggested_statement_name: { business_id: number; args: unknown };
+  suggested_statement_name: { business_id: number; args: StatementArgs };
   test_smtp: { business_id: number; config: SmtpConfig; password?: string | null; send_to?: string | null };
-  update_business: { business_id: number; input: unknown };
-  update_payment: { business_id: number; id: number; input: unknown };
+  update_business: { business_id: number; input: BusinessInput };
+  update_payment: { business_id: number; id: number; input: PaymentInput };
   write_text_file: { path: string; contents: string };
 }
 

@@ -1,4 +1,5 @@
 import { ADDRESS_PARTS, type AddressPart } from "../../components/app/AddressFields";
+import type { CustomerInput } from "../../core/commands";
 import type { Business } from "../../core/types";
 
 // A customer row as list_customers and get_customer give it, as far as the screens read it.
@@ -92,7 +93,7 @@ export const BLANK_CUSTOMER = {
   payment_terms_days: null as number | string | null,
   notes: "",
   tax_exempt: false,
-};
+} satisfies Record<keyof CustomerInput, unknown>;
 
 // The form's values: the blank members, and an edited row's other members carried along.
 export type CustomerValues = typeof BLANK_CUSTOMER & Record<string, unknown>;
@@ -124,12 +125,11 @@ export function openingValues(customer: Customer | null, business: Business | nu
 
 // The CustomerInput that Save sends: every member of the form, the shipping address
 // cleared when it is the billing one, the terms as a number or null.
-export function customerInput(values: CustomerValues, sameAsBilling: boolean): CustomerValues {
+export function customerInput(values: CustomerValues, sameAsBilling: boolean): CustomerInput {
   const input: CustomerValues = { ...values };
   if (sameAsBilling) for (const part of ADDRESS_PARTS) input[`shipping_${part}`] = "";
   const terms = values.payment_terms_days;
-  input.payment_terms_days = terms === null || terms === "" ? null : Number(terms);
-  return input;
+  return { ...input, payment_terms_days: terms === null || terms === "" ? null : Number(terms) };
 }
 
 // Up to four lines: the street lines, the city line, the country as stored.

@@ -1,4 +1,5 @@
 import type { BadgeColor } from "../../components/Badge";
+import type { CustomerInput } from "../../core/commands";
 import type { CountryPreset, Currency } from "../../core/types";
 
 // The customer fields a CSV file can fill, in the order of the mapping controls, each with
@@ -83,7 +84,7 @@ export const importColumnAliases = {
   billing_country: ["country", "billing country", "país", "pays", "land"],
   currency: ["currency", "moneda", "moeda", "devise", "währung"],
   notes: ["notes", "note", "comments", "notas"],
-} as const;
+} as const satisfies Partial<Record<keyof CustomerInput, readonly string[]>>;
 
 export type ImportField = keyof typeof importColumnAliases;
 export const IMPORT_FIELDS = Object.keys(importColumnAliases) as ImportField[];

@@ -9,16 +9,9 @@ import { Modal } from "../../components/Modal";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
+import type { EmailArgs, SmtpAnswer, StatementArgs } from "../../core/commands";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
-
-export interface StatementArgs {
-  customer_id: number;
-  from: string;
-  to: string;
-  currency: string | null;
-  language: string | null;
-}
 
 // What the e-mail carries: a document (or a payment reminder for it), or a statement.
 export type EmailSource =
@@ -30,10 +23,6 @@ export interface EmailDraft {
   subject: string;
   body: string;
   attachment: string;
-}
-
-interface SmtpSettings {
-  config: { host?: string | null; from_email?: string | null } | null;
 }
 
 export const BLANK_DRAFT: EmailDraft = { to: "", cc: "", subject: "", body: "", attachment: "" };
@@ -61,7 +50,7 @@ export interface EmailDialogProps {
 export function EmailDialog({ open, onOpenChange, source }: EmailDialogProps) {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
-  const smtp = useCommandQuery<SmtpSettings>(
+  const smtp = useCommandQuery<SmtpAnswer>(
     "get_smtp",
     { business_id: businessId },
     { enabled: open },
@@ -110,7 +99,12 @@ export function EmailDialog({ open, onOpenChange, source }: EmailDialogProps) {
   const send = async () => {
     if (!source) return;
     setSending(true);
-    const email = { to: draft.to, cc: draft.cc, subject: draft.subject, body: draft.body };
+    const email: EmailArgs = {
+      to: draft.to,
+      cc: draft.cc,
+      subject: draft.subject,
+      body: draft.body,
+    };
     try {
       if (source.kind === "document")
         await invokeCommand("send_document_email", {

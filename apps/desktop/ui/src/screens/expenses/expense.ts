@@ -1,3 +1,4 @@
+import type { ExpenseInput } from "../../core/commands";
 import { todayIso } from "../../lib/dates";
 import { fromMinorUnits, toMinorUnits } from "../../lib/format";
 
@@ -27,21 +28,10 @@ export interface ExpenseCategory {
   name: string;
 }
 
-// What the dialog edits: the expense's own members, amounts as decimal texts and the
-// two choices as the texts of their selects ("" = none).
-export interface ExpenseForm {
-  date: string;
-  category_id: string;
-  vendor: string;
-  description: string;
-  amount: string;
-  tax_amount: string;
-  currency: string;
-  payment_method: string;
-  reference: string;
-  customer_id: string;
+// What the dialog edits: the expense's own members as texts, amounts as decimal texts and
+// the two choices as the texts of their selects ("" = none); the receipt as stored.
+export interface ExpenseForm extends Record<Exclude<keyof ExpenseInput, "receipt_path">, string> {
   receipt_path: string | null;
-  notes: string;
 }
 
 const idText = (id: number | null | undefined) =>
@@ -95,7 +85,7 @@ export function canSaveExpense(form: ExpenseForm): boolean {
 
 // The input of save_expense: amounts in minor units (an empty tax is 0), choices as ids
 // or null; texts as typed, since the back end trims them and turns empty ones into none.
-export function expenseInput(form: ExpenseForm) {
+export function expenseInput(form: ExpenseForm): ExpenseInput {
   const currency = expenseCurrency(form);
   return {
     ...form,

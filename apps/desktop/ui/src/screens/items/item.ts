@@ -1,3 +1,4 @@
+import type { ItemInput } from "../../core/commands";
 import { i18n } from "../../i18n";
 import { currencyExponent, formatNumber } from "../../lib/format";
 
@@ -23,14 +24,9 @@ export interface TaxRate {
   archived_at?: string | null;
 }
 
-export interface ItemValues extends Record<string, unknown> {
-  name: string;
-  description: string;
-  sku: string;
-  unit: string;
-  unit_price: string;
-  tax_ids: string[];
-}
+// The form: the item's members with texts for none, and an edited row's other members.
+type ItemMembers = { [Member in keyof ItemInput]-?: NonNullable<ItemInput[Member]> };
+export interface ItemValues extends Record<string, unknown>, ItemMembers {}
 
 // What the form shows when it opens: the row to edit, or a new item with the default
 // rates of the tax list as it stands at that moment.
@@ -54,7 +50,7 @@ export function itemOpeningValues(item: Item | null, taxes: readonly TaxRate[] |
 }
 
 // The ItemInput Save sends: an empty price is a price of 0.
-export function itemInput(values: ItemValues): ItemValues {
+export function itemInput(values: ItemValues): ItemInput {
   return { ...values, unit_price: values.unit_price === "" ? "0" : values.unit_price };
 }
 

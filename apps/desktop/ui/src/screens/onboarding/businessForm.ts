@@ -1,23 +1,26 @@
+import type { BusinessInput } from "../../core/commands";
 import type { CountryPreset } from "../../core/types";
 
-// What onboarding sends as `input` of create_business: texts as typed, empties included.
-export interface BusinessForm {
-  name: string;
-  email: string;
-  phone: string;
-  website: string;
-  address_line1: string;
-  address_line2: string;
-  city: string;
-  region: string;
-  postal_code: string;
-  country: string;
-  tax_id_label: string;
-  tax_id: string;
-  currency: string;
-  locale: string;
-  payment_details: string;
-}
+// What onboarding sends as `input` of create_business: the members it asks for, texts as
+// typed, empties included.
+export type BusinessForm = Pick<
+  Record<keyof BusinessInput, string>,
+  | "name"
+  | "email"
+  | "phone"
+  | "website"
+  | "address_line1"
+  | "address_line2"
+  | "city"
+  | "region"
+  | "postal_code"
+  | "country"
+  | "tax_id_label"
+  | "tax_id"
+  | "currency"
+  | "locale"
+  | "payment_details"
+>;
 
 // The region of the web view's language tag ("en-GB" gives GB), when a preset has it.
 export function defaultCountry(presets: CountryPreset[], tag = navigator.language): string {

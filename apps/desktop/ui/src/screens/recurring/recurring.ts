@@ -1,4 +1,5 @@
 import type { TFunction } from "i18next";
+import type { ProfileInput } from "../../core/commands";
 import type { Business } from "../../core/types";
 import { todayIso } from "../../lib/dates";
 import type { Customer } from "../customers/customer";
@@ -8,7 +9,7 @@ import {
   newLine,
   type Discount,
   type DocumentForm,
-  type DocumentInput,
+  type EditedDocument,
   type EditorLine,
   type StoredLine,
 } from "../documents/editor/lines";
@@ -77,18 +78,13 @@ export function frequencyLabel(t: TFunction, frequency: string, interval: number
 }
 
 // The schedule as the editor holds it: numbers as typed, empty texts for none.
-export interface Schedule {
-  name: string;
+export interface Schedule
+  extends
+    Required<
+      Pick<ProfileInput, "name" | "frequency" | "start_date" | "auto_send" | "mark_sent" | "active">
+    >,
+    Pick<Record<keyof ProfileInput, string>, "interval" | "end_date" | "max_count" | "due_days"> {
   customer_id: number | null;
-  frequency: string;
-  interval: string;
-  start_date: string;
-  end_date: string;
-  max_count: string;
-  due_days: string;
-  auto_send: boolean;
-  mark_sent: boolean;
-  active: boolean;
 }
 
 export interface ProfileState {
@@ -207,26 +203,13 @@ export function chooseProfileCustomer(state: ProfileState, customer: Customer): 
   };
 }
 
-export interface ProfileInput {
-  name: string;
-  customer_id: number | null;
-  frequency: string;
-  interval: number;
-  start_date: string;
-  end_date: string | null;
-  max_count: number | null;
-  due_days: number;
-  auto_send: boolean;
-  mark_sent: boolean;
-  active: boolean;
-  template: DocumentInput;
-}
-
 const whole = (text: string) => Math.trunc(Number(text.trim()));
 
 // What save_recurring reads: an empty or zero interval is every period, an empty term
-// is due at once, and an empty end or limit is none.
-export function buildProfileInput(state: ProfileState): ProfileInput {
+// is due at once, an empty end or limit is none, and no customer is 0.
+export function buildProfileInput(
+  state: ProfileState,
+): Required<ProfileInput> & { template: EditedDocument } {
   const { schedule } = state;
   const interval = schedule.interval.trim() === "" ? 0 : whole(schedule.interval);
   const template = buildDocumentInput(
@@ -240,6 +223,7 @@ export function buildProfileInput(state: ProfileState): ProfileInput {
   );
   return {
     ...schedule,
+    customer_id: schedule.customer_id ?? 0,
     interval: Number.isFinite(interval) && interval !== 0 ? interval : 1,
     due_days: schedule.due_days.trim() === "" ? 0 : whole(schedule.due_days),
     end_date: schedule.end_date === "" ? null : schedule.end_date,

@@ -13,6 +13,7 @@ import { Select } from "../../components/Select";
 import { Switch } from "../../components/Switch";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
+import type { BackupConfig as StoredBackupConfig } from "../../core/commands";
 import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
@@ -20,15 +21,10 @@ import { formatTimestamp } from "../../lib/format";
 import { wholeNumberIn } from "../../lib/wholeNumber";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
-export interface BackupConfig {
-  enabled: boolean;
-  folder: string;
-  frequency: string;
+// The settings as the tab edits them.
+export interface BackupConfig extends Omit<StoredBackupConfig, "keep"> {
   // A stored number until the user types, then the text as typed.
   keep: number | string;
-  last_run_at: string | null;
-  last_path: string | null;
-  last_error: string | null;
 }
 
 export interface BackupFile {

@@ -16,6 +16,7 @@ import { Select } from "../../components/Select";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
+import type { BusinessInput } from "../../core/commands";
 import type { Business } from "../../core/types";
 import { openDialog } from "../../core/dialogs";
 import { businessInput, formFromBusiness, type BusinessForm, type ExtraId } from "./businessInput";
@@ -64,8 +65,9 @@ function BusinessTabForm() {
   useEffect(() => setForm(formFromBusiness(business)), [business]);
   const logo = useLogo(business);
 
-  const set = (member: string, value: unknown) => setForm((old) => ({ ...old, [member]: value }));
-  const text = (member: string) => ({
+  const set = (member: keyof BusinessInput, value: unknown) =>
+    setForm((old) => ({ ...old, [member]: value }));
+  const text = (member: keyof BusinessInput) => ({
     value: String(form[member] ?? ""),
     onChange: (event: { target: { value: string } }) => set(member, event.target.value),
   });

@@ -11,34 +11,15 @@ import { Select } from "../../components/Select";
 import { Switch } from "../../components/Switch";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
+import type { ThemeConfig as ThemeRecord } from "../../core/commands";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import type { ThemePreset } from "../../core/types";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
-// The design as the back end reads it; the tab sends every member, also those the sample
-// preview does not draw.
-export interface ThemeConfig {
-  theme: string;
-  primary: string;
-  accent: string;
-  text_color: string;
-  font: string;
-  heading_font: string;
-  size: number;
-  paper: string;
-  margin: string;
-  logo_height: number;
-  tax_column: string;
-  show_logo: boolean;
-  show_shipping: boolean;
-  show_item_description: boolean;
-  show_unit: boolean;
-  show_payment_details: boolean;
-  show_status_stamp: boolean;
-  show_page_numbers: boolean;
-  show_amount_due_meta: boolean;
-  labels: Record<string, string>;
+// The design as the back end reads it, with the stored members it does not know carried
+// along; the tab sends every member, also those the sample preview does not draw.
+export interface ThemeConfig extends ThemeRecord {
   [member: string]: unknown;
 }
 
@@ -54,15 +35,7 @@ export const CUSTOM_LABEL_KEYS = [
   "payment_details",
 ] as const;
 
-type SwitchMember =
-  | "show_logo"
-  | "show_shipping"
-  | "show_item_description"
-  | "show_unit"
-  | "show_payment_details"
-  | "show_status_stamp"
-  | "show_page_numbers"
-  | "show_amount_due_meta";
+type SwitchMember = Extract<keyof ThemeRecord, `show_${string}`>;
 
 // The display switches in their order on the page, each with its label key and English text.
 const SWITCHES: [member: SwitchMember, key: string, label: string][] = [

@@ -8,6 +8,7 @@ import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
+import type { TaxInput } from "../../core/commands";
 import { invalidateAllQueries } from "../../core/queries";
 
 export interface TaxRow {
@@ -18,12 +19,8 @@ export interface TaxRow {
   is_default: number;
 }
 
-export interface TaxDraft {
+export interface TaxDraft extends Required<TaxInput> {
   id?: number;
-  name: string;
-  rate: string;
-  compound: boolean;
-  is_default: boolean;
 }
 
 export const NEW_TAX: TaxDraft = { name: "", rate: "", compound: false, is_default: false };

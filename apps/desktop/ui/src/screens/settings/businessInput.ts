@@ -1,3 +1,4 @@
+import type { BusinessInput } from "../../core/commands";
 import type { Business } from "../../core/types";
 
 export interface ExtraId {
@@ -31,8 +32,8 @@ export function dayCountInput(value: unknown): number | null {
 // The input of `update_business`: the row with `changes` laid over it.
 export function businessInput(
   row: object,
-  changes: Record<string, unknown> = {},
-): Record<string, unknown> {
+  changes: Partial<Record<keyof BusinessInput, unknown>> = {},
+): BusinessInput {
   const input: Record<string, unknown> = { ...row, ...changes };
   for (const member of DAY_COUNTS) input[member] = dayCountInput(input[member]);
   return input;

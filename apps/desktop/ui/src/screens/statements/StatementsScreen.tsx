@@ -15,6 +15,7 @@ import { Select } from "../../components/Select";
 import { StatCard } from "../../components/StatCard";
 import { useApp } from "../../core/AppProvider";
 import { errorText, invokeCommand } from "../../core/bridge";
+import type { StatementArgs } from "../../core/commands";
 import { PDF_FILTER, saveDialog } from "../../core/dialogs";
 import { useCommandQuery } from "../../core/queries";
 import { useRoute } from "../../core/router";
@@ -69,12 +70,12 @@ export function StatementsScreen() {
   const ready = canShowStatement(args) && customer !== undefined;
   const figures = useCommandQuery<StatementFigures>(
     "statement_data",
-    { business_id: businessId, args },
+    { business_id: businessId, args: args as StatementArgs },
     { enabled: ready },
   );
   const pages = useCommandQuery<string[]>(
     "preview_statement",
-    { business_id: businessId, args },
+    { business_id: businessId, args: args as StatementArgs },
     { enabled: ready },
   );
 

@@ -1,4 +1,4 @@
-import type { StatementArgs } from "../documents/EmailDialog";
+import type { StatementArgs } from "../../core/commands";
 import type { CustomerDetailRow } from "../customers/customer";
 
 export interface StatementFigures {

@@ -1,62 +1,48 @@
+import type { Discount, DocumentInput, LineDoc } from "../../../core/commands";
+
 // A document as the page edits it, and the functions that turn it into the DocumentInput
 // that calc_document and save_document read. The page computes no amounts here.
 
-export interface Discount {
-  kind: "percent" | "amount";
-  // A decimal text with "." as its mark; empty while it is being typed.
-  value: string;
-}
+// The records as the commands read them, declared by the back end. A discount's value is a
+// decimal text with "." as its mark; empty while it is being typed.
+export type { Discount, DocumentInput, LineDoc } from "../../../core/commands";
 
-export interface EditorLine {
+// A line as it is edited: the line's members with texts for none, and a key.
+export interface EditorLine
+  extends
+    Required<
+      Pick<LineDoc, "item_id" | "name" | "quantity" | "unit_price" | "discount" | "tax_ids">
+    >,
+    Pick<Record<keyof LineDoc, string>, "description" | "unit"> {
   // The row's identity while it is edited and moved; never sent.
   key: string;
-  item_id: number | null;
-  name: string;
-  description: string;
-  quantity: string;
-  unit: string;
-  unit_price: string;
-  discount: Discount | null;
-  tax_ids: string[];
 }
 
-// A line as the commands read it: the counting line without its key.
-export type LineDoc = Omit<EditorLine, "key">;
-
-// The header of a document: texts are empty when unset.
-export interface DocumentForm {
-  kind: string;
+// The header of a document: texts are empty when unset, and the price mode is the stored
+// text, which the back end refuses unless it names a mode.
+export interface DocumentForm
+  extends
+    Required<
+      Pick<
+        DocumentInput,
+        "kind" | "issue_date" | "currency" | "tax_exempt" | "reverse_charge" | "discount"
+      >
+    >,
+    Pick<
+      Record<keyof DocumentInput, string>,
+      | "number"
+      | "due_date"
+      | "valid_until"
+      | "reference"
+      | "language"
+      | "price_mode"
+      | "notes"
+      | "terms"
+      | "footer"
+      | "theme"
+    > {
   customer_id: number | null;
-  number: string;
-  issue_date: string;
-  due_date: string;
-  valid_until: string;
-  reference: string;
-  currency: string;
-  language: string;
-  price_mode: string;
-  tax_exempt: boolean;
-  reverse_charge: boolean;
-  discount: Discount | null;
-  notes: string;
-  terms: string;
-  footer: string;
-  theme: string;
   credit_for_id: number | null;
-}
-
-// The form as the commands read it: no customer is 0, and unset texts are null.
-export interface DocumentInput extends Omit<
-  DocumentForm,
-  "customer_id" | "number" | "due_date" | "valid_until" | "theme"
-> {
-  customer_id: number;
-  number: string | null;
-  due_date: string | null;
-  valid_until: string | null;
-  theme: string | null;
-  lines: LineDoc[];
-  status?: string | null;
 }
 
 // A stored line of get_document, or a LineDoc of a recurring template.
@@ -142,12 +128,17 @@ export function toLineDocs(lines: readonly EditorLine[]): LineDoc[] {
   }));
 }
 
+// What the editor sends: the input, its lines always there.
+export type EditedDocument = DocumentInput & Required<Pick<DocumentInput, "lines">>;
+
+// The form as the commands read it: no customer is 0, and unset texts are null.
 export function buildDocumentInput(
   form: DocumentForm,
   lines: readonly EditorLine[],
-): DocumentInput {
+): EditedDocument {
   return {
     ...form,
+    price_mode: form.price_mode as DocumentInput["price_mode"],
     customer_id: form.customer_id ?? 0,
     number: form.number === "" ? null : form.number,
     due_date: form.kind === "invoice" && form.due_date !== "" ? form.due_date : null,

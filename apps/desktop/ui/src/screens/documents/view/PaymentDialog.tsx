@@ -11,6 +11,7 @@ import { Select } from "../../../components/Select";
 import { Textarea } from "../../../components/Textarea";
 import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
+import type { PaymentInput } from "../../../core/commands";
 import { formatMoney, toMinorUnits } from "../../../lib/format";
 import {
   methodLabel,
@@ -66,7 +67,7 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
   const dueNow = invoice.balance + (payment?.amount ?? 0);
 
   const save = () => {
-    const input = { ...values, amount };
+    const input: PaymentInput = { ...values, amount };
     return run(
       "save",
       () =>

@@ -1,4 +1,5 @@
 import type { TFunction } from "i18next";
+import type { PaymentInput } from "../../../core/commands";
 import { todayIso } from "../../../lib/dates";
 import { fromMinorUnits } from "../../../lib/format";
 
@@ -11,13 +12,8 @@ export interface PaymentRow {
   notes: string | null;
 }
 
-export interface PaymentValues {
-  amount: string;
-  date: string;
-  method: string;
-  reference: string;
-  notes: string;
-}
+// The payment's members as the texts of their fields.
+export type PaymentValues = Record<keyof PaymentInput, string>;
 
 export type PaymentField = keyof PaymentValues;
 
