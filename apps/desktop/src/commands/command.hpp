@@ -447,11 +447,14 @@ inline constexpr Handler store =
 // what waits on a mail server, in a pool of its own (sending_pool).
 enum class Runs { calling, task, sending };
 
-// One row of a module's command table.
+// One row of a module's command table. `reply` names the page's type of a
+// reply written as plain JSON rows (tv_db/page_rows.hpp), "DocumentView" or
+// "ItemRow[]"; a reply that is a record with a field list names its own.
 struct CommandRow {
     std::string_view name;
     Runs runs;
     Handler run;
+    std::string_view reply = {};
 };
 
 }  // namespace commands

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tv_app/commands/page_rows.hpp"
 #include "tv_app/commands/table.hpp"
 #include "tv_core/json_fields.hpp"
 
@@ -44,6 +45,12 @@ std::string record_interfaces(const std::vector<const CommandRow*>& rows) {
 
 }  // namespace
 
+std::string reply_type(const CommandRow& row) {
+    if (!row.reply.empty())
+        return std::string(row.reply);
+    return row.run.reply ? row.run.reply() : std::string();
+}
+
 std::string page_command_map() {
     std::vector<const CommandRow*> rows;
     for (auto table : module_tables())
@@ -54,13 +61,15 @@ std::string page_command_map() {
     std::string text =
         "// Written by the build from the dispatcher's command table (tv-cmd --describe).\n"
         "// Do not edit: rename or change a command in its table and rebuild.\n\n" +
-        record_interfaces(rows) + "\nexport interface CommandArgs {\n";
+        record_interfaces(rows) + "\n" + page_row_interfaces() +
+        "\nexport interface CommandArgs {\n";
     for (const auto* row : rows)
         text += fmt::format("  {}: {};\n", row->name, args_type(*row));
-    // Only replies that are records with a field list; the others stay plain JSON.
+    // Only replies that are records with a field list or declared rows; the
+    // others stay plain JSON.
     text += "}\n\nexport interface CommandReplies {\n";
     for (const auto* row : rows)
-        if (const std::string reply = row->run.reply ? row->run.reply() : ""; !reply.empty())
+        if (const std::string reply = reply_type(*row); !reply.empty())
             text += fmt::format("  {}: {};\n", row->name, reply);
     text +=
         "}\n\nexport type CommandName = keyof CommandArgs;\n\n"

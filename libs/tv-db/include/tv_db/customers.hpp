@@ -12,6 +12,7 @@
 #include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_db/rows.hpp"
 
 namespace tv_db::customers {
@@ -67,6 +68,12 @@ struct ImportResult {
 // "not found" when the business has no such customer (archived ones count).
 [[nodiscard]] std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                                          std::int64_t customer_id);
+inline constexpr AddedMember TOTALS_ADDS[] = {
+    {"balance", "number"},
+    {"total_invoiced", "number"},
+    {"total_paid", "number"},
+};
+inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_ADDS};
 
 // Validates, inserts and logs the customer in one transaction of its own.
 [[nodiscard]] std::expected<std::int64_t, DbError> create(Connection& conn,
@@ -102,6 +109,12 @@ struct ImportResult {
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list(
     Connection& conn, std::int64_t business_id, const std::optional<std::string>& search,
     bool archived);
+// The balance is null for a customer whose figures pass the range of amounts.
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"balance", "number | null"},
+    {"invoice_count", "number"},
+};
+inline constexpr PageRow LIST_ROW{"CustomerListRow", "CustomerRow", {}, LIST_ADDS};
 
 // Archives the customer of the business, or restores it.
 [[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,

@@ -10,6 +10,7 @@
 #include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // Reading documents: the list, the full document and the displayed status.
@@ -37,6 +38,40 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                                     const ListFilter& filter);
 
+// The list's rows (list_overdue's too): the columns it selects, its customer's
+// name, company and e-mail, and what display_status adds.
+inline constexpr std::string_view LIST_COLUMNS[] = {
+    "id",
+    "kind",
+    "number",
+    "status",
+    "customer_id",
+    "issue_date",
+    "due_date",
+    "valid_until",
+    "reference",
+    "currency",
+    "subtotal",
+    "tax_total",
+    "total",
+    "paid_total",
+    "credited_total",
+    "converted_to_id",
+    "converted_from_id",
+    "recurring_profile_id",
+    "sent_at",
+    "created_at",
+};
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"customer_name", "string"},
+    {"customer_company", "string | null"},
+    {"customer_email", "string | null"},
+    {"display_status", "string"},
+    {"balance", "number"},
+    {"overdue_days", "number"},
+};
+inline constexpr PageRow LIST_ROW{"DocumentListRow", "DocumentRow", LIST_COLUMNS, LIST_ADDS};
+
 // The first `count` rows of the invoice list filtered to "overdue", the
 // list's cap of 5000 rows included, without reading the rows after them.
 [[nodiscard]] std::expected<JsonRows, DbError> list_overdue(Connection& conn,
@@ -53,6 +88,32 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 [[nodiscard]] std::expected<nlohmann::json, DbError> load(Connection& conn,
                                                           std::int64_t business_id,
                                                           std::int64_t document_id);
+
+// The document as load gives it: a link is there only when its id is set.
+inline constexpr AddedMember VIEW_ADDS[] = {
+    {"lines", "DocumentLineRow[]"},
+    {"payments", "PaymentRow[]"},
+    {"credits", "CreditRow[]"},
+    {"customer", "CustomerTotals | null"},
+    {"converted_from", "LinkedDocument | null", true},
+    {"converted_to", "LinkedDocument | null", true},
+    {"credit_for", "LinkedDocument | null", true},
+    {"activity", "ActivityEntry[]"},
+    {"display_status", "string"},
+    {"balance", "number"},
+    {"overdue_days", "number"},
+};
+inline constexpr PageRow VIEW{"DocumentView", "DocumentRow", {}, VIEW_ADDS};
+// A credit applied to or from the document, with both numbers.
+inline constexpr AddedMember CREDIT_ADDS[] = {
+    {"credit_note_number", "string"},
+    {"invoice_number", "string"},
+};
+inline constexpr PageRow CREDIT_ROW{"CreditRow", "CreditApplicationRow", {}, CREDIT_ADDS};
+inline constexpr std::string_view LINK_COLUMNS[] = {"id", "kind", "number"};
+inline constexpr PageRow LINKED_DOCUMENT{"LinkedDocument", "DocumentRow", LINK_COLUMNS};
+inline constexpr std::string_view ACTIVITY_COLUMNS[] = {"action", "detail", "at"};
+inline constexpr PageRow ACTIVITY_ENTRY{"ActivityEntry", "ActivityLogRow", ACTIVITY_COLUMNS};
 
 }  // namespace tv_db::documents
 

@@ -7,6 +7,7 @@
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // The e-mail log: one row per document or statement e-mail, written once at
@@ -31,5 +32,10 @@ struct Entry {
 // The business's newest 200 rows, newest first, each with the number of its
 // document and the name of its customer (null when there is none any more).
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id);
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"document_number", "string | null"},
+    {"customer_name", "string | null"},
+};
+inline constexpr PageRow LIST_ROW{"EmailLogListRow", "EmailLogRow", {}, LIST_ADDS};
 
 }  // namespace tv_db::email_log

@@ -8,6 +8,7 @@
 #include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // Expenses. These check the figures and the date and store the row; the
@@ -42,6 +43,11 @@ struct ExpenseInput {
                                                     const std::optional<std::string>& to,
                                                     std::optional<std::int64_t> category_id,
                                                     const std::optional<std::string>& search);
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"category_name", "string | null"},
+    {"customer_name", "string | null"},
+};
+inline constexpr PageRow LIST_ROW{"ExpenseListRow", "ExpenseRow", {}, LIST_ADDS};
 
 // Refuses an amount below one minor unit, a tax outside zero to the amount,
 // and a date that is not YYYY-MM-DD, in that order.

@@ -9,6 +9,7 @@
 #include "tv_core/payment_input.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/transaction.hpp"
 
@@ -38,6 +39,13 @@ struct PaymentCheck {
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list_text(
     Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
     const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"invoice_number", "string"},
+    {"currency", "string"},
+    {"customer_name", "string"},
+    {"customer_id", "number"},
+};
+inline constexpr PageRow LIST_ROW{"PaymentListRow", "PaymentRow", {}, LIST_ADDS};
 
 // The payment commands check the amount and the date; add, update and remove
 // each run one transaction of their own and end with the invoice's totals

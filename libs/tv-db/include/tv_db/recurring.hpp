@@ -13,6 +13,7 @@
 #include "tv_core/schedule.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // Recurring invoice profiles and the record of their occurrences. Every
@@ -62,6 +63,13 @@ struct ProfileInput {
 // active ones first, then by name (byte order).
 [[nodiscard]] std::expected<JsonRows, DbError> list_profiles(Connection& conn,
                                                              std::int64_t business_id);
+// next_date is there unless the schedule does not parse (with_next_run).
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"customer_name", "string"},
+    {"generated_count", "number"},
+    {"next_date", "string | null", true},
+};
+inline constexpr PageRow LIST_ROW{"ProfileListRow", "RecurringProfileRow", {}, LIST_ADDS};
 
 // Checks and stores the profile; returns its id (for an update the id given,
 // whether or not the business has such a profile).
@@ -75,6 +83,15 @@ struct ProfileInput {
 [[nodiscard]] std::expected<nlohmann::json, DbError> get_profile(Connection& conn,
                                                                  std::int64_t business_id,
                                                                  std::int64_t id);
+inline constexpr AddedMember VIEW_ADDS[] = {
+    {"customer_name", "string"},
+    {"next_date", "string | null", true},
+    {"runs", "RunRow[]"},
+};
+inline constexpr PageRow VIEW{"ProfileView", "RecurringProfileRow", {}, VIEW_ADDS};
+// A run with its invoice's number (null without one).
+inline constexpr AddedMember RUN_ADDS[] = {{"number", "string | null"}};
+inline constexpr PageRow RUN_ROW{"RunRow", "RecurringRunRow", {}, RUN_ADDS};
 
 // Pauses or resumes; an id the business does not have changes nothing.
 [[nodiscard]] std::expected<void, DbError> set_active(Connection& conn, std::int64_t business_id,

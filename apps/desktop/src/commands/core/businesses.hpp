@@ -10,6 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/business_input.hpp"
+#include "tv_db/page_rows.hpp"
 #include "tv_pdf/logo.hpp"
 
 namespace commands::core {
@@ -25,6 +26,14 @@ inline constexpr std::uintmax_t MAX_LOGO_BYTES = tv_pdf::MAX_LOGO_BYTES;
 
 // The active businesses, the application-wide settings and where the data lives.
 [[nodiscard]] std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state);
+inline constexpr tv_db::AddedMember BOOT_MEMBERS[] = {
+    {"app_settings", "Record<string, unknown>"},
+    {"businesses", "BusinessRow[]"},
+    {"data_dir", "string"},
+    {"platform", "string"},
+    {"version", "string"},
+};
+inline constexpr tv_db::PageRow BOOT{"Boot", "", {}, BOOT_MEMBERS};
 
 // Creates the business with its preset's tax rates (when asked) and the default
 // expense categories, and makes it the active business when none is; all in

@@ -11,6 +11,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/commands/core/records.hpp"
 #include "tv_app/state.hpp"
+#include "tv_db/page_rows.hpp"
 
 namespace commands::core {
 
@@ -18,6 +19,12 @@ namespace commands::core {
 [[nodiscard]] std::expected<nlohmann::json, AppError> get_customer(state::AppState& state,
                                                                    std::int64_t business_id,
                                                                    std::int64_t id);
+inline constexpr tv_db::AddedMember CUSTOMER_DETAIL_ADDS[] = {
+    {"documents", "DocumentListRow[]"},
+    {"payments", "PaymentListRow[]"},
+};
+inline constexpr tv_db::PageRow CUSTOMER_DETAIL{
+    "CustomerDetail", "CustomerTotals", {}, CUSTOMER_DETAIL_ADDS};
 [[nodiscard]] std::expected<std::int64_t, AppError> save_customer(state::AppState& state,
                                                                   std::int64_t business_id,
                                                                   std::optional<std::int64_t> id,

@@ -21,10 +21,10 @@ using opt_id = arg::opt_i64<"id">;
 using business_input = arg::record<"input", &tv_core::BusinessInput::from_value>;
 
 constexpr CommandRow COMMANDS[] = {
-    {"bootstrap", Runs::calling, handler<bootstrap, arg::state>},
+    {"bootstrap", Runs::calling, handler<bootstrap, arg::state>, "Boot"},
     {"create_business", Runs::calling,
      handler<create_business, arg::state, business_input, arg::boolean<"apply_preset">>},
-    {"get_business", Runs::calling, store<tv_db::businesses::get, business_id>},
+    {"get_business", Runs::calling, store<tv_db::businesses::get, business_id>, "BusinessRow"},
     {"update_business", Runs::calling,
      handler<update_business, arg::state, business_id, business_input>},
     {"archive_business", Runs::calling, handler<archive_business, arg::state, business_id>},
@@ -45,7 +45,8 @@ constexpr CommandRow COMMANDS[] = {
     {"read_text_file", Runs::calling, handler<read_text_file, arg::string<"path">>},
 
     {"list_taxes", Runs::calling,
-     store<tv_db::tax_rates::list, business_id, arg::bool_or<"include_archived", false>>},
+     store<tv_db::tax_rates::list, business_id, arg::bool_or<"include_archived", false>>,
+     "TaxRateRow[]"},
     {"save_tax", Runs::calling,
      store<tv_db::tax_rates::save, business_id, opt_id,
            arg::record<"input", &TaxInput::from_value>>},
@@ -55,7 +56,8 @@ constexpr CommandRow COMMANDS[] = {
 
     {"list_items", Runs::calling,
      store<tv_db::items::list, business_id, arg::opt_string<"search">,
-           arg::bool_or<"include_archived", false>>},
+           arg::bool_or<"include_archived", false>>,
+     "ItemRow[]"},
     {"save_item", Runs::calling,
      store<tv_db::items::upsert, business_id, opt_id,
            arg::record<"input", &ItemInput::from_value>>},
@@ -64,8 +66,10 @@ constexpr CommandRow COMMANDS[] = {
 
     {"list_customers", Runs::calling,
      store<tv_db::customers::list, business_id, arg::opt_string<"search">,
-           arg::bool_or<"archived", false>>},
-    {"get_customer", Runs::calling, handler<get_customer, arg::state, business_id, id>},
+           arg::bool_or<"archived", false>>,
+     "CustomerListRow[]"},
+    {"get_customer", Runs::calling, handler<get_customer, arg::state, business_id, id>,
+     "CustomerDetail"},
     {"save_customer", Runs::calling,
      handler<save_customer, arg::state, business_id, opt_id,
              arg::record<"input", &CustomerInput::from_value>>},

@@ -31,7 +31,8 @@ constexpr CommandRow COMMANDS[] = {
      handler<services::deliver_statement_email, arg::state, arg::i64<"business_id">,
              arg::record<"args", &services::StatementArgs::from_value>,
              arg::record<"email", &services::EmailMessage::from_value>>},
-    {"email_log", Runs::calling, store<tv_db::email_log::list, arg::i64<"business_id">>},
+    {"email_log", Runs::calling, store<tv_db::email_log::list, arg::i64<"business_id">>,
+     "EmailLogListRow[]"},
 };
 
 }  // namespace

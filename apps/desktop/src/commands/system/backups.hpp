@@ -7,11 +7,24 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/services/backup_config.hpp"
 #include "tv_app/state.hpp"
+#include "tv_db/page_rows.hpp"
 
 // The backup commands of the settings screen.
 namespace commands::system {
 
+// The stored settings and the archives of their folder, newest first.
 [[nodiscard]] nlohmann::json get_backup_config(state::AppState& state);
+inline constexpr tv_db::AddedMember BACKUP_SETTINGS_MEMBERS[] = {
+    {"backups", "BackupFile[]"},
+    {"config", "BackupConfig"},
+};
+inline constexpr tv_db::PageRow BACKUP_SETTINGS{"BackupSettings", "", {}, BACKUP_SETTINGS_MEMBERS};
+inline constexpr tv_db::AddedMember BACKUP_FILE_MEMBERS[] = {
+    {"name", "string"},
+    {"path", "string"},
+    {"size", "number"},
+};
+inline constexpr tv_db::PageRow BACKUP_FILE{"BackupFile", "", {}, BACKUP_FILE_MEMBERS};
 // The user's settings, with the scheduler's fields kept as stored.
 [[nodiscard]] std::expected<void, AppError> save_backup_config(state::AppState& state,
                                                                services::BackupConfig config);

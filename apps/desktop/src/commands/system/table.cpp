@@ -10,7 +10,7 @@ namespace commands::system {
 namespace {
 
 constexpr CommandRow COMMANDS[] = {
-    {"get_backup_config", Runs::calling, handler<get_backup_config, arg::state>},
+    {"get_backup_config", Runs::calling, handler<get_backup_config, arg::state>, "BackupSettings"},
     {"save_backup_config", Runs::calling,
      handler<save_backup_config, arg::state,
              arg::record<"config", &services::BackupConfig::from_value>>},

@@ -19,6 +19,41 @@ export interface StatementArgs { customer_id: number; from: string; to: string; 
 export interface TaxInput { name?: string; rate?: string; compound?: boolean; is_default?: boolean; }
 export interface ThemeConfig { theme: string; primary: string; accent: string; text_color: string; font: string; heading_font: string; size: number; paper: string; margin: string; logo_height: number; show_logo: boolean; show_shipping: boolean; show_item_description: boolean; tax_column: string; show_unit: boolean; show_payment_details: boolean; show_status_stamp: boolean; show_page_numbers: boolean; show_amount_due_meta: boolean; labels: Record<string, string>; }
 
+export type ActivityEntry = Pick<ActivityLogRow, "action" | "detail" | "at">;
+export interface ActivityLogRow { id: number; business_id: number; entity: string; entity_id: number | null; action: string; detail: string | null; at: string; }
+export interface AppMetaRow { key: string | null; value: string; }
+export interface BackupFile { name: string; path: string; size: number; }
+export interface BackupSettings { backups: BackupFile[]; config: BackupConfig; }
+export interface Boot { app_settings: Record<string, unknown>; businesses: BusinessRow[]; data_dir: string; platform: string; version: string; }
+export interface BusinessRow { id: number; name: string; legal_name: string | null; email: string | null; phone: string | null; website: string | null; address_line1: string | null; address_line2: string | null; city: string | null; region: string | null; postal_code: string | null; country: string | null; tax_id_label: string | null; tax_id: string | null; extra_ids: unknown[]; currency: string; locale: string; date_format: string; payment_terms_days: number; quote_validity_days: number; price_mode: string; tax_rounding: string; logo_path: string | null; payment_details: string | null; default_notes: string | null; default_terms: string | null; default_footer: string | null; created_at: string; archived_at: string | null; }
+export interface CreditApplicationRow { id: number; credit_note_id: number; invoice_id: number; amount: number; date: string; created_at: string; }
+export interface CreditRow extends CreditApplicationRow { credit_note_number: string; invoice_number: string; }
+export interface CustomerDetail extends CustomerTotals { documents: DocumentListRow[]; payments: PaymentListRow[]; }
+export interface CustomerListRow extends CustomerRow { balance: number | null; invoice_count: number; }
+export interface CustomerRow { id: number; business_id: number; name: string; company: string | null; email: string | null; cc_emails: string | null; phone: string | null; website: string | null; tax_id: string | null; billing_line1: string | null; billing_line2: string | null; billing_city: string | null; billing_region: string | null; billing_postal_code: string | null; billing_country: string | null; shipping_line1: string | null; shipping_line2: string | null; shipping_city: string | null; shipping_region: string | null; shipping_postal_code: string | null; shipping_country: string | null; currency: string; language: string; payment_terms_days: number | null; tax_exempt: number; notes: string | null; created_at: string; updated_at: string; archived_at: string | null; }
+export interface CustomerTotals extends CustomerRow { balance: number; total_invoiced: number; total_paid: number; }
+export interface DocumentLineRow { id: number; document_id: number; position: number; item_id: number | null; name: string; description: string | null; quantity: string; unit: string | null; unit_price: string; discount_kind: string | null; discount_value: string | null; tax_ids: string[]; amount: number; tax_total: number; total: number; }
+export interface DocumentListRow extends Pick<DocumentRow, "id" | "kind" | "number" | "status" | "customer_id" | "issue_date" | "due_date" | "valid_until" | "reference" | "currency" | "subtotal" | "tax_total" | "total" | "paid_total" | "credited_total" | "converted_to_id" | "converted_from_id" | "recurring_profile_id" | "sent_at" | "created_at"> { customer_name: string; customer_company: string | null; customer_email: string | null; display_status: string; balance: number; overdue_days: number; }
+export interface DocumentRow { id: number; business_id: number; kind: string; number: string; status: string; customer_id: number; issue_date: string; due_date: string | null; valid_until: string | null; reference: string | null; currency: string; price_mode: string; tax_rounding: string; tax_exempt: number; reverse_charge: number; discount_kind: string | null; discount_value: string | null; notes: string | null; terms: string | null; footer: string | null; theme: string | null; language: string; taxes_json: unknown; breakdown_json: unknown; subtotal: number; discount_total: number; tax_total: number; total: number; paid_total: number; credited_total: number; converted_from_id: number | null; converted_to_id: number | null; credit_for_id: number | null; recurring_profile_id: number | null; sent_at: string | null; created_at: string; updated_at: string; }
+export interface DocumentView extends DocumentRow { lines: DocumentLineRow[]; payments: PaymentRow[]; credits: CreditRow[]; customer: CustomerTotals | null; converted_from?: LinkedDocument | null; converted_to?: LinkedDocument | null; credit_for?: LinkedDocument | null; activity: ActivityEntry[]; display_status: string; balance: number; overdue_days: number; }
+export interface EmailLogListRow extends EmailLogRow { document_number: string | null; customer_name: string | null; }
+export interface EmailLogRow { id: number; business_id: number; document_id: number | null; customer_id: number | null; kind: string; to_addr: string; subject: string; status: string; error: string | null; sent_at: string; }
+export interface ExpenseCategoryRow { id: number; business_id: number; name: string; }
+export interface ExpenseListRow extends ExpenseRow { category_name: string | null; customer_name: string | null; }
+export interface ExpenseRow { id: number; business_id: number; date: string; category_id: number | null; vendor: string | null; description: string | null; amount: number; tax_amount: number; currency: string; payment_method: string | null; reference: string | null; customer_id: number | null; receipt_path: string | null; notes: string | null; created_at: string; }
+export interface ItemRow { id: number; business_id: number; name: string; description: string | null; sku: string | null; unit: string | null; unit_price: string; tax_ids: string[]; created_at: string; archived_at: string | null; }
+export type LinkedDocument = Pick<DocumentRow, "id" | "kind" | "number">;
+export interface NumberSequenceRow { business_id: number; kind: string; next_value: number; }
+export interface PaymentListRow extends PaymentRow { invoice_number: string; currency: string; customer_name: string; customer_id: number; }
+export interface PaymentRow { id: number; business_id: number; document_id: number; date: string; amount: number; method: string | null; reference: string | null; notes: string | null; created_at: string; }
+export interface ProfileListRow extends RecurringProfileRow { customer_name: string; generated_count: number; next_date?: string | null; }
+export interface ProfileView extends RecurringProfileRow { customer_name: string; next_date?: string | null; runs: RunRow[]; }
+export interface RecurringProfileRow { id: number; business_id: number; customer_id: number; name: string; frequency: string; interval: number; start_date: string; end_date: string | null; max_count: number | null; next_index: number; due_days: number; auto_send: number; mark_sent: number; active: number; template: unknown; last_run_at: string | null; created_at: string; }
+export interface RecurringRunRow { id: number; profile_id: number; occurrence_index: number; occurrence_date: string; document_id: number | null; emailed: number; error: string | null; created_at: string; }
+export interface RunRow extends RecurringRunRow { number: string | null; }
+export interface SettingRow { business_id: number; key: string; value: string; }
+export interface TaxRateRow { id: number; business_id: number; name: string; rate: string; compound: number; is_default: number; sort: number; archived_at: string | null; }
+
 export interface CommandArgs {
   add_payment: { business_id: number; document_id: number; input: PaymentInput };
   apply_credit: { business_id: number; credit_note_id: number; invoice_id: number; amount: number };
@@ -107,7 +142,22 @@ export interface CommandArgs {
 }
 
 export interface CommandReplies {
+  bootstrap: Boot;
+  email_log: EmailLogListRow[];
+  get_backup_config: BackupSettings;
+  get_business: BusinessRow;
+  get_customer: CustomerDetail;
+  get_document: DocumentView;
+  get_recurring: ProfileView;
   get_smtp: SmtpAnswer;
+  list_customers: CustomerListRow[];
+  list_documents: DocumentListRow[];
+  list_expense_categories: ExpenseCategoryRow[];
+  list_expenses: ExpenseListRow[];
+  list_items: ItemRow[];
+  list_payments: PaymentListRow[];
+  list_recurring: ProfileListRow[];
+  list_taxes: TaxRateRow[];
 }
 
 export type CommandName = keyof CommandArgs;

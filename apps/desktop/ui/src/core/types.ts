@@ -1,43 +1,22 @@
-// The shapes of the start-up replies, as far as the page reads them.
+// The shapes of the start-up and reference replies, as far as the page reads them.
 
-export interface Business {
-  id: number;
-  name: string;
-  legal_name: string | null;
-  email: string | null;
-  phone: string | null;
-  website: string | null;
-  address_line1: string | null;
-  address_line2: string | null;
-  city: string | null;
-  region: string | null;
-  postal_code: string | null;
-  country: string | null;
-  tax_id_label: string | null;
-  tax_id: string | null;
-  extra_ids: unknown[];
-  currency: string;
-  locale: string;
-  date_format: string | null;
-  payment_terms_days: number | null;
-  quote_validity_days: number | null;
-  price_mode: string | null;
-  tax_rounding: string | null;
-  logo_path: string | null;
-  payment_details: string | null;
-  default_notes: string | null;
-  default_terms: string | null;
-  default_footer: string | null;
-  created_at: string;
-  archived_at: string | null;
-}
+import type { Boot as BootReply, BusinessRow } from "./commands";
 
-export interface Boot {
-  version: string;
+// A row as the page reads it: the members named may also be null, which the page reads as
+// unset and fills in itself.
+export type OrNull<Row, Members extends keyof Row> = Omit<Row, Members> & {
+  [Member in Members]: Row[Member] | null;
+};
+
+// A business row as the back end declares it from the schema; the page also takes a null
+// for the defaults the schema fills in.
+export type Business = OrNull<
+  BusinessRow,
+  "date_format" | "payment_terms_days" | "quote_validity_days" | "price_mode" | "tax_rounding"
+>;
+
+export interface Boot extends Omit<BootReply, "businesses"> {
   businesses: Business[];
-  app_settings: Record<string, unknown>;
-  data_dir: string;
-  platform: string;
 }
 
 export interface Currency {

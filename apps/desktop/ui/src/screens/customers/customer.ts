@@ -1,66 +1,34 @@
 import { ADDRESS_PARTS, type AddressPart } from "../../components/app/AddressFields";
-import type { CustomerInput } from "../../core/commands";
+import type {
+  CustomerDetail,
+  CustomerInput,
+  CustomerListRow,
+  DocumentListRow,
+  PaymentListRow,
+} from "../../core/commands";
 import type { Business } from "../../core/types";
 
-// A customer row as list_customers and get_customer give it, as far as the screens read it.
-export interface Customer {
-  id: number;
-  name: string;
-  company: string | null;
-  email: string | null;
-  cc_emails: string | null;
-  phone: string | null;
-  website: string | null;
-  tax_id: string | null;
-  notes: string | null;
-  billing_line1: string | null;
-  billing_line2: string | null;
-  billing_city: string | null;
-  billing_region: string | null;
-  billing_postal_code: string | null;
-  billing_country: string | null;
-  shipping_line1: string | null;
-  shipping_line2: string | null;
-  shipping_city: string | null;
-  shipping_region: string | null;
-  shipping_postal_code: string | null;
-  shipping_country: string | null;
-  currency: string;
-  language: string;
-  payment_terms_days: number | null;
+// A customer row as list_customers and get_customer give it, declared by the back end;
+// its tax exemption as stored or as a flag, and its other members as they come.
+export interface Customer extends Omit<CustomerListRow, "tax_exempt" | "invoice_count"> {
   tax_exempt: number | boolean;
-  archived_at: string | null;
-  // null in the list for a customer whose invoices add up past what an amount holds
-  balance: number | null;
+  // Only the list counts them.
   invoice_count?: number;
   [member: string]: unknown;
 }
 
-export interface CustomerDocument {
-  id: number;
-  kind: string;
-  number: string | null;
-  issue_date: string;
-  currency: string;
-  total: number;
-  balance: number;
-  display_status: string;
-}
+export type CustomerDocument = Pick<
+  DocumentListRow,
+  "id" | "kind" | "number" | "issue_date" | "currency" | "total" | "balance" | "display_status"
+>;
 
-export interface CustomerPayment {
-  id: number;
-  document_id: number;
-  date: string;
-  invoice_number: string | null;
-  method: string | null;
-  reference: string | null;
-  amount: number;
-  currency: string;
-}
+export type CustomerPayment = Pick<
+  PaymentListRow,
+  "id" | "document_id" | "date" | "invoice_number" | "method" | "reference" | "amount" | "currency"
+>;
 
-export interface CustomerDetailRow extends Customer {
-  total_invoiced: number;
-  total_paid: number;
+export interface CustomerDetailRow
+  extends Customer, Pick<CustomerDetail, "total_invoiced" | "total_paid"> {
   documents: CustomerDocument[];
   payments: CustomerPayment[];
 }

@@ -1,25 +1,27 @@
+import type { DocumentListRow } from "../../core/commands";
 import { fromMinorUnits } from "../../lib/format";
 
 export type DocumentKind = "invoice" | "quote" | "credit_note";
 
 // A row of list_documents, as far as the lists read it.
-export interface DocumentRow {
-  id: number;
-  kind: string;
-  number: string | null;
-  customer_name: string | null;
-  customer_company: string | null;
-  issue_date: string;
-  due_date: string | null;
-  valid_until: string | null;
-  reference: string | null;
-  currency: string;
-  total: number;
-  tax_total: number;
-  paid_total: number;
-  balance: number;
-  display_status: string;
-}
+export type DocumentRow = Pick<
+  DocumentListRow,
+  | "id"
+  | "kind"
+  | "number"
+  | "customer_name"
+  | "customer_company"
+  | "issue_date"
+  | "due_date"
+  | "valid_until"
+  | "reference"
+  | "currency"
+  | "total"
+  | "tax_total"
+  | "paid_total"
+  | "balance"
+  | "display_status"
+>;
 
 // A button labelled by its own key and English text, or else as the display status it keeps.
 type StatusFilter = { value: string } | { value: string; key: string; label: string };

@@ -1,32 +1,12 @@
-import type { ExpenseInput } from "../../core/commands";
+import type { ExpenseCategoryRow, ExpenseInput, ExpenseListRow } from "../../core/commands";
 import { todayIso } from "../../lib/dates";
 import { fromMinorUnits, toMinorUnits } from "../../lib/format";
 
-// A row of list_expenses.
-export interface ExpenseRow {
-  id: number;
-  business_id: number;
-  date: string;
-  category_id: number | null;
-  category_name: string | null;
-  vendor: string | null;
-  description: string | null;
-  amount: number;
-  tax_amount: number;
-  currency: string;
-  payment_method: string | null;
-  reference: string | null;
-  customer_id: number | null;
-  customer_name: string | null;
-  receipt_path: string | null;
-  notes: string | null;
-  created_at?: string;
-}
-
-export interface ExpenseCategory {
-  id: number;
-  name: string;
-}
+// A row of list_expenses, and a category as the dialog offers it, declared by the back end.
+// The page never reads when an expense was recorded.
+export type ExpenseRow = Omit<ExpenseListRow, "created_at"> &
+  Partial<Pick<ExpenseListRow, "created_at">>;
+export type ExpenseCategory = Pick<ExpenseCategoryRow, "id" | "name">;
 
 // What the dialog edits: the expense's own members as texts, amounts as decimal texts and
 // the two choices as the texts of their selects ("" = none); the receipt as stored.

@@ -1,27 +1,25 @@
-import type { ItemInput } from "../../core/commands";
+import type { ItemInput, ItemRow, TaxRateRow } from "../../core/commands";
+import type { OrNull } from "../../core/types";
 import { i18n } from "../../i18n";
 import { currencyExponent, formatNumber } from "../../lib/format";
 
-// An item row as list_items gives it.
-export interface Item {
-  id: number;
-  name: string;
-  description: string | null;
-  sku: string | null;
-  unit: string | null;
-  unit_price: string;
-  tax_ids: string[] | null;
-  archived_at: string | null;
+// An item row as list_items gives it, as far as the page reads it; no rates is none.
+export interface Item extends OrNull<
+  Pick<
+    ItemRow,
+    "id" | "name" | "description" | "sku" | "unit" | "unit_price" | "tax_ids" | "archived_at"
+  >,
+  "tax_ids"
+> {
   [member: string]: unknown;
 }
 
-export interface TaxRate {
-  id: number;
-  name: string;
-  rate: string;
-  compound?: number | boolean;
-  is_default: number;
-  archived_at?: string | null;
+// A rate of list_taxes as the pickers read it, its compound flag as stored or as a flag.
+export interface TaxRate
+  extends
+    Pick<TaxRateRow, "id" | "name" | "rate" | "is_default">,
+    Partial<Pick<TaxRateRow, "archived_at">> {
+  compound?: TaxRateRow["compound"] | boolean;
 }
 
 // The form: the item's members with texts for none, and an edited row's other members.

@@ -1,18 +1,20 @@
+import type { PaymentListRow as PaymentReplyRow } from "../../core/commands";
 import { fromMinorUnits } from "../../lib/format";
 
 // A row of list_payments, as far as the screen reads it.
-export interface PaymentListRow {
-  id: number;
-  document_id: number;
-  date: string;
-  amount: number;
-  currency: string;
-  customer_name: string | null;
-  invoice_number: string | null;
-  method: string | null;
-  reference: string | null;
-  notes: string | null;
-}
+export type PaymentListRow = Pick<
+  PaymentReplyRow,
+  | "id"
+  | "document_id"
+  | "date"
+  | "amount"
+  | "currency"
+  | "customer_name"
+  | "invoice_number"
+  | "method"
+  | "reference"
+  | "notes"
+>;
 
 export const PAYMENT_EXPORT_COLUMNS = [
   "date",

@@ -1,6 +1,6 @@
 import type { TFunction } from "i18next";
-import type { ProfileInput } from "../../core/commands";
-import type { Business } from "../../core/types";
+import type { ProfileInput, ProfileListRow, RunRow as StoredRun } from "../../core/commands";
+import type { Business, OrNull } from "../../core/types";
 import { todayIso } from "../../lib/dates";
 import type { Customer } from "../customers/customer";
 import {
@@ -14,33 +14,36 @@ import {
   type StoredLine,
 } from "../documents/editor/lines";
 
-export interface RunRow {
-  id: number;
-  occurrence_date: string;
-  document_id: number | null;
-  number: string | null;
-  emailed: number;
-  error: string | null;
-}
+export type RunRow = Pick<
+  StoredRun,
+  "id" | "occurrence_date" | "document_id" | "number" | "emailed" | "error"
+>;
 
-// A profile as list_recurring and get_recurring give it.
-export interface ProfileRow {
-  id: number;
-  customer_id: number;
-  customer_name: string | null;
-  name: string;
-  frequency: string;
-  interval: number;
-  start_date: string;
-  end_date: string | null;
-  max_count: number | null;
-  due_days: number;
-  auto_send: number;
-  mark_sent: number;
-  active: number;
+// A profile as list_recurring and get_recurring give it, as far as the page reads it: the
+// count only in the list, the runs only of one profile, and the template as stored.
+export interface ProfileRow
+  extends
+    OrNull<
+      Pick<
+        ProfileListRow,
+        | "id"
+        | "customer_id"
+        | "customer_name"
+        | "name"
+        | "frequency"
+        | "interval"
+        | "start_date"
+        | "end_date"
+        | "max_count"
+        | "due_days"
+        | "auto_send"
+        | "mark_sent"
+        | "active"
+      >,
+      "customer_name"
+    >,
+    Partial<Pick<ProfileListRow, "next_date" | "generated_count">> {
   template: StoredTemplate | null;
-  next_date?: string | null;
-  generated_count?: number;
   runs?: RunRow[];
 }
 

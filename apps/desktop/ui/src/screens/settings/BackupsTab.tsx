@@ -13,7 +13,7 @@ import { Select } from "../../components/Select";
 import { Switch } from "../../components/Switch";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
-import type { BackupConfig as StoredBackupConfig } from "../../core/commands";
+import type { BackupSettings, BackupConfig as StoredBackupConfig } from "../../core/commands";
 import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
@@ -27,15 +27,8 @@ export interface BackupConfig extends Omit<StoredBackupConfig, "keep"> {
   keep: number | string;
 }
 
-export interface BackupFile {
-  name: string;
-  path: string;
-  size: number;
-}
-
-interface BackupReply {
+interface BackupReply extends Omit<BackupSettings, "config"> {
   config: BackupConfig;
-  backups: BackupFile[];
 }
 
 const BACKUP_FILTER = { name: "Tallyvane backup", extensions: ["zip"] };

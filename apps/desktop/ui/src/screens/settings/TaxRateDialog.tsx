@@ -8,16 +8,10 @@ import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
-import type { TaxInput } from "../../core/commands";
+import type { TaxInput, TaxRateRow } from "../../core/commands";
 import { invalidateAllQueries } from "../../core/queries";
 
-export interface TaxRow {
-  id: number;
-  name: string;
-  rate: string;
-  compound: number;
-  is_default: number;
-}
+export type TaxRow = Pick<TaxRateRow, "id" | "name" | "rate" | "compound" | "is_default">;
 
 export interface TaxDraft extends Required<TaxInput> {
   id?: number;

@@ -1,4 +1,6 @@
 import type { TFunction } from "i18next";
+import type { DocumentView } from "../../../core/commands";
+import type { OrNull } from "../../../core/types";
 import { addDays } from "../../../lib/dates";
 import type { Customer } from "../../customers/customer";
 import type { DocumentKind } from "../documentList";
@@ -25,30 +27,36 @@ export interface DocumentDefaults {
   valid_until?: string | null;
 }
 
-// A document as get_document gives it, as far as the editor and the view read it.
-export interface StoredDocument {
-  id: number;
-  kind: string;
-  customer_id: number;
-  number: string | null;
-  status: string;
-  display_status: string;
-  issue_date: string;
-  due_date: string | null;
-  valid_until: string | null;
-  reference: string | null;
-  currency: string;
-  language: string | null;
-  price_mode: string | null;
-  tax_exempt: number;
-  reverse_charge: number;
-  discount_kind: string | null;
-  discount_value: string | null;
-  notes: string | null;
-  terms: string | null;
-  footer: string | null;
-  theme: string | null;
-  credit_for_id: number | null;
+// A document as get_document gives it, as far as the editor and the view read it; a
+// missing number, language or price mode is unset, and its lines are read as stored.
+export interface StoredDocument extends OrNull<
+  Pick<
+    DocumentView,
+    | "id"
+    | "kind"
+    | "customer_id"
+    | "number"
+    | "status"
+    | "display_status"
+    | "issue_date"
+    | "due_date"
+    | "valid_until"
+    | "reference"
+    | "currency"
+    | "language"
+    | "price_mode"
+    | "tax_exempt"
+    | "reverse_charge"
+    | "discount_kind"
+    | "discount_value"
+    | "notes"
+    | "terms"
+    | "footer"
+    | "theme"
+    | "credit_for_id"
+  >,
+  "number" | "language" | "price_mode"
+> {
   lines: StoredLine[];
   [member: string]: unknown;
 }

@@ -29,6 +29,12 @@ import { PageHeader } from "../../../components/PageHeader";
 import { Spinner } from "../../../components/Spinner";
 import { StatusBadge } from "../../../components/StatusBadge";
 import { useApp } from "../../../core/AppProvider";
+import type {
+  CreditRow,
+  CustomerTotals,
+  LinkedDocument,
+  DocumentView as ViewReply,
+} from "../../../core/commands";
 import {
   errorText,
   invokeCommand,
@@ -49,30 +55,28 @@ import { ActivityCard, CreditsCard, DocumentLink, FactsCard, PaymentsCard } from
 import type { PaymentRow } from "./payment";
 import { PaymentDialog } from "./PaymentDialog";
 
-interface Link {
-  id: number;
-  number: string | null;
-}
+type Link = Pick<LinkedDocument, "id" | "number">;
 
-export interface CreditApplication {
-  id: number;
-  credit_note_id: number;
-  invoice_id: number;
-  credit_note_number: string | null;
-  invoice_number: string | null;
-  amount: number;
-  date: string;
-}
+export type CreditApplication = Pick<
+  CreditRow,
+  | "id"
+  | "credit_note_id"
+  | "invoice_id"
+  | "credit_note_number"
+  | "invoice_number"
+  | "amount"
+  | "date"
+>;
 
 // get_document's reply, as the view reads it.
-export interface ViewedDocument extends StoredDocument {
-  total: number;
-  paid_total: number;
-  credited_total: number;
-  balance: number;
-  converted_to_id: number | null;
-  updated_at: string;
-  customer: { name: string } | null;
+export interface ViewedDocument
+  extends
+    StoredDocument,
+    Pick<
+      ViewReply,
+      "total" | "paid_total" | "credited_total" | "balance" | "converted_to_id" | "updated_at"
+    > {
+  customer: Pick<CustomerTotals, "name"> | null;
   converted_from?: Link | null;
   converted_to?: Link | null;
   credit_for?: Link | null;

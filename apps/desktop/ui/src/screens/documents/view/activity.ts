@@ -1,10 +1,8 @@
 import type { TFunction } from "i18next";
+import type { ActivityEntry } from "../../../core/commands";
 
-export interface ActivityEntry {
-  action: string;
-  detail: string | null;
-  at: string;
-}
+// An entry of a document's activity, declared by the back end.
+export type { ActivityEntry };
 
 export const SHOWN_ACTIVITY = 12;
 

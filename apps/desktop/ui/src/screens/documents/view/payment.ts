@@ -1,16 +1,13 @@
 import type { TFunction } from "i18next";
-import type { PaymentInput } from "../../../core/commands";
+import type { PaymentInput, PaymentRow as StoredPayment } from "../../../core/commands";
 import { todayIso } from "../../../lib/dates";
 import { fromMinorUnits } from "../../../lib/format";
 
-export interface PaymentRow {
-  id: number;
-  date: string;
-  amount: number;
-  method: string | null;
-  reference: string | null;
-  notes: string | null;
-}
+// A payment of get_document, as far as the dialog reads it.
+export type PaymentRow = Pick<
+  StoredPayment,
+  "id" | "date" | "amount" | "method" | "reference" | "notes"
+>;
 
 // The payment's members as the texts of their fields.
 export type PaymentValues = Record<keyof PaymentInput, string>;

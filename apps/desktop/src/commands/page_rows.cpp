@@ -1,0 +1,192 @@
+#include "tv_app/commands/page_rows.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tv_app/commands/core/businesses.hpp"
+#include "tv_app/commands/core/customers.hpp"
+#include "tv_app/commands/system/backups.hpp"
+#include "tv_core/json_members.hpp"
+#include "tv_db/connection.hpp"
+#include "tv_db/customers.hpp"
+#include "tv_db/document_reads.hpp"
+#include "tv_db/email_log.hpp"
+#include "tv_db/expenses.hpp"
+#include "tv_db/page_rows.hpp"
+#include "tv_db/payments.hpp"
+#include "tv_db/recurring.hpp"
+#include "tv_db/rows.hpp"
+#include "tv_db/schema.hpp"
+
+namespace commands {
+
+namespace {
+
+// Every declared read whose rows are not one table's columns.
+constexpr const tv_db::PageRow* READS[] = {
+    &tv_db::documents::LIST_ROW,
+    &tv_db::documents::VIEW,
+    &tv_db::documents::CREDIT_ROW,
+    &tv_db::documents::LINKED_DOCUMENT,
+    &tv_db::documents::ACTIVITY_ENTRY,
+    &tv_db::customers::TOTALS_ROW,
+    &tv_db::customers::LIST_ROW,
+    &tv_db::payments::LIST_ROW,
+    &tv_db::expenses::LIST_ROW,
+    &tv_db::recurring::LIST_ROW,
+    &tv_db::recurring::VIEW,
+    &tv_db::recurring::RUN_ROW,
+    &tv_db::email_log::LIST_ROW,
+    &core::BOOT,
+    &core::CUSTOMER_DETAIL,
+    &system::BACKUP_SETTINGS,
+    &system::BACKUP_FILE,
+};
+
+// What a parsed column holds, as its writers store it; any other is unknown.
+constexpr std::pair<std::string_view, std::string_view> PARSED_COLUMNS[] = {
+    {"tax_ids", "string[]"},
+    {"extra_ids", "unknown[]"},
+};
+
+std::string column_type(const std::string& column, const std::string& declared, bool not_null) {
+    std::string type = "unknown";
+    if (tv_db::is_json_text_column(column)) {
+        for (const auto& [name, parsed] : PARSED_COLUMNS)
+            if (name == column)
+                type = parsed;
+    } else if (declared == "INTEGER" || declared == "REAL") {
+        type = "number";
+    } else if (declared == "TEXT") {
+        type = "string";
+    }
+    return not_null || type == "unknown" ? type : type + " | null";
+}
+
+// "document_lines" → "DocumentLineRow", "businesses" → "BusinessRow",
+// "expense_categories" → "ExpenseCategoryRow".
+std::string row_name(std::string table) {
+    if (table.ends_with("sses"))
+        table.resize(table.size() - 2);
+    else if (table.ends_with("ies"))
+        table.replace(table.size() - 3, 3, "y");
+    else if (table.ends_with('s'))
+        table.pop_back();
+    std::string name;
+    bool word_start = true;
+    for (const char c : table) {
+        if (c == '_') {
+            word_start = true;
+            continue;
+        }
+        name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        word_start = false;
+    }
+    return name + "Row";
+}
+
+using Rows = std::map<std::string, std::vector<PageRowMember>, std::less<>>;
+
+// Each table's row, by its name in the page, from a fresh database of the
+// program's schema. An INTEGER PRIMARY KEY is the row's id and never null.
+Rows read_table_rows() {
+    Rows rows;
+    auto conn = tv_db::Connection::open(":memory:");
+    if (!conn || !tv_db::migrate(*conn))
+        return rows;
+    const auto columns =
+        tv_db::query_json(*conn,
+                          "SELECT m.name AS table_name, p.name AS column_name, p.type AS declared, "
+                          "p.\"notnull\" OR (p.pk AND p.type = 'INTEGER') AS not_null "
+                          "FROM sqlite_master m, pragma_table_info(m.name) p "
+                          "WHERE m.type = 'table' ORDER BY m.name, p.cid",
+                          {});
+    if (!columns)
+        return rows;
+    namespace json = tv_core::json;
+    for (const auto& column : *columns) {
+        const std::string name = json::text_member(column, "column_name").value_or("");
+        rows[row_name(json::text_member(column, "table_name").value_or(""))].push_back(
+            {name,
+             column_type(name, json::text_member(column, "declared").value_or(""),
+                         json::integer_member(column, "not_null").value_or(0) != 0),
+             false});
+    }
+    return rows;
+}
+
+const Rows& table_rows() {
+    static const Rows rows = read_table_rows();
+    return rows;
+}
+
+const tv_db::PageRow* declared_read(std::string_view name) {
+    const auto found = std::ranges::find(READS, name, &tv_db::PageRow::name);
+    return found == std::end(READS) ? nullptr : *found;
+}
+
+std::string member_list(const std::vector<PageRowMember>& members) {
+    std::string text;
+    for (const auto& member : members)
+        text += fmt::format(" {}{}: {};", member.name, member.optional ? "?" : "", member.type);
+    return text;
+}
+
+std::string read_interface(const tv_db::PageRow& read) {
+    std::vector<PageRowMember> added;
+    for (const auto& member : read.added)
+        added.push_back({std::string(member.name), std::string(member.type), member.optional});
+    std::string base(read.base);
+    if (!read.picked.empty()) {
+        std::string picked;
+        for (const auto column : read.picked)
+            picked += fmt::format("{}\"{}\"", picked.empty() ? "" : " | ", column);
+        base = fmt::format("Pick<{}, {}>", read.base, picked);
+    }
+    if (added.empty())
+        return fmt::format("export type {} = {};", read.name, base);
+    return fmt::format("export interface {}{} {{{} }}", read.name,
+                       base.empty() ? "" : " extends " + base, member_list(added));
+}
+
+}  // namespace
+
+std::string page_row_interfaces() {
+    std::map<std::string, std::string, std::less<>> interfaces;
+    for (const auto& [name, columns] : table_rows())
+        interfaces.emplace(name,
+                           fmt::format("export interface {} {{{} }}", name, member_list(columns)));
+    for (const auto* read : READS)
+        interfaces.emplace(read->name, read_interface(*read));
+    std::string text;
+    for (const auto& [name, interface] : interfaces)
+        text += interface + "\n";
+    return text;
+}
+
+std::optional<std::vector<PageRowMember>> page_row_members(std::string_view name) {
+    if (const auto table = table_rows().find(name); table != table_rows().end())
+        return table->second;
+    const tv_db::PageRow* read = declared_read(name);
+    if (!read)
+        return std::nullopt;
+    std::vector<PageRowMember> members;
+    if (!read->base.empty()) {
+        const auto base = page_row_members(read->base);
+        if (!base)
+            return std::nullopt;
+        for (const auto& member : *base)
+            if (read->picked.empty() ||
+                std::ranges::find(read->picked, member.name) != read->picked.end())
+                members.push_back(member);
+    }
+    for (const auto& member : read->added)
+        members.push_back({std::string(member.name), std::string(member.type), member.optional});
+    return members;
+}
+
+}  // namespace commands
