@@ -178,13 +178,14 @@ class ChildProcess {
         }
     }
 
-    // Closes its input and waits for it; SIGTERM if it does not end by itself.
+    // Closes its input and waits for it; SIGTERM if it does not end by itself
+    // within 10 s (a loaded machine can take seconds to let it clean up).
     void stop() {
         if (pid_ <= 0)
             return;
         close(stdin_);
         close(stdout_);
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;

@@ -41,5 +41,9 @@ daemon=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/fre
     tr -dc 0-9)
 echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
 cat >/dev/null || true
+# The daemon is not our child: wait until it is gone, or it may still write
+# into the folder while the test removes it.
 kill "$daemon" 2>/dev/null || true
+for _ in $(seq 100); do kill -0 "$daemon" 2>/dev/null || exit 0; sleep 0.05; done
+kill -KILL "$daemon" 2>/dev/null || true
 ' keyring-session "$mode"
