@@ -125,8 +125,27 @@ std::expected<std::int64_t, DbError> insert(Connection& conn, std::int64_t busin
     return conn.last_insert_rowid();
 }
 
-std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
-                                           std::int64_t customer_id) {
+namespace {
+
+// The three figures of one customer, each over the rows it sums read once:
+// SUM and TOTAL(abs) side by side give what checked_sum gives without its
+// second pass. SUM itself fails with "integer overflow" when a partial sum
+// passes 2^63; then the checked form below answers instead.
+constexpr const char* FIGURES_SQL =
+    "SELECT c.*, CASE WHEN inv.balance_size < 9.2e18 THEN inv.balance END AS balance, "
+    "CASE WHEN inv.invoiced_size < 9.2e18 THEN inv.invoiced END AS total_invoiced, "
+    "CASE WHEN pay.paid_size < 9.2e18 THEN pay.paid END AS total_paid "
+    "FROM customers c, "
+    "(SELECT COALESCE(SUM(d.total - d.paid_total - d.credited_total),0) AS balance, "
+    "TOTAL(abs(d.total - d.paid_total - d.credited_total)) AS balance_size, "
+    "COALESCE(SUM(d.total),0) AS invoiced, TOTAL(abs(d.total)) AS invoiced_size "
+    "FROM documents d WHERE d.customer_id=?1 AND d.kind='invoice' "
+    "AND d.status NOT IN ('draft','void')) inv, "
+    "(SELECT COALESCE(SUM(p.amount),0) AS paid, TOTAL(abs(p.amount)) AS paid_size "
+    "FROM payments p JOIN documents d ON d.id=p.document_id WHERE d.customer_id=?1) pay "
+    "WHERE c.id=?1 AND c.business_id=?2";
+
+const std::string& checked_figures_sql() {
     static const std::string sql = fmt::format(
         "SELECT c.*, {} AS balance, {} AS total_invoiced, {} AS total_paid "
         "FROM customers c WHERE c.id=?1 AND c.business_id=?2",
@@ -137,11 +156,31 @@ std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t busine
         checked_sum("p.amount",
                     "FROM payments p JOIN documents d ON d.id=p.document_id "
                     "WHERE d.customer_id=c.id"));
-    nlohmann::json customer = TV_TRY(query_one_json(conn, sql, {customer_id, business_id}));
+    return sql;
+}
+
+bool is_integer_overflow(const DbError& error) {
+    return error.kind() == DbError::Kind::Database && error.detail() == "integer overflow";
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
+                                           std::int64_t customer_id) {
+    auto read = query_one_json(conn, FIGURES_SQL, {customer_id, business_id});
+    if (!read && is_integer_overflow(read.error()))
+        read = query_one_json(conn, checked_figures_sql(), {customer_id, business_id});
+    nlohmann::json customer = TV_TRY(std::move(read));
     for (const char* figure : {"balance", "total_invoiced", "total_paid"})
         if (customer[figure].is_null())
             return std::unexpected(DbError(tv_core::amount_too_large()));
     return customer;
+}
+
+std::expected<nlohmann::json, DbError> row(Connection& conn, std::int64_t business_id,
+                                           std::int64_t customer_id) {
+    return query_one_json(conn, "SELECT * FROM customers WHERE id=?1 AND business_id=?2",
+                          {customer_id, business_id});
 }
 
 std::expected<std::int64_t, DbError> create(Connection& conn, std::int64_t business_id,

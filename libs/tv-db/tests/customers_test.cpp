@@ -179,6 +179,68 @@ TEST_F(CustomersTest, GetOfACustomerWithoutDocumentsGivesZeros) {
     EXPECT_EQ(r["total_paid"], 0);
 }
 
+// Each figure is refused once its terms could pass 2^63 on the way, whether
+// or not SQLite's own sum would have overflowed in the order it met them.
+TEST_F(CustomersTest, GetRefusesFiguresPastWhatAnAmountHolds) {
+    struct Case {
+        const char* title;
+        const char* rows;  // documents and payments of customer 5
+        const char* text;  // the refusal, or empty for success
+    };
+    const Case cases[] = {
+        {"invoices that overflow a sum",
+         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
+         "4611686018427387904), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'EUR', "
+         "4611686018427387904)",
+         "Amount is too large"},
+        {"invoices that cancel out on the way",
+         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
+         "6000000000000000000), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'EUR', "
+         "-6000000000000000000)",
+         "Amount is too large"},
+        {"one invoice just under 2^63",
+         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
+         "9210000000000000000)",
+         "Amount is too large"},
+        {"payments that overflow a sum",
+         "INSERT INTO documents (id, business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 1, 'invoice', 'A', 'draft', 5, '2024-01-01', 'EUR', 100);"
+         "INSERT INTO payments (business_id, document_id, date, amount) VALUES "
+         "(1, 1, '2024-01-02', 4611686018427387904), (1, 1, '2024-01-02', 4611686018427387904)",
+         "Amount is too large"},
+        {"large figures that fit",
+         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
+         "4000000000000000000), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'EUR', "
+         "5000000000000000000), (1, 'invoice', 'C', 'draft', 5, '2024-01-01', 'EUR', "
+         "9000000000000000000)",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        sql("DELETE FROM payments; DELETE FROM documents; DELETE FROM customers;"
+            "INSERT INTO customers (id, business_id, name) VALUES (5, 1, 'Ann');");
+        sql(c.rows);
+        const auto got = db.run(get, 1, 5);
+        if (*c.text == 0) {
+            ASSERT_TRUE(got.has_value()) << got.error().text();
+            EXPECT_EQ((*got)["total_invoiced"], 9000000000000000000);
+        } else {
+            ASSERT_FALSE(got.has_value());
+            EXPECT_EQ(got.error().text(), c.text);
+        }
+        // Another business never learns of the customer, whatever its figures.
+        const auto elsewhere = db.run(get, 2, 5);
+        ASSERT_FALSE(elsewhere.has_value());
+        EXPECT_EQ(elsewhere.error().text(), "not found");
+        const json plain = expect_ok(db.run(customers::row, 1, 5));
+        EXPECT_EQ(plain, row(5));
+    }
+}
+
 struct PreviewCase {
     const char* title;
     std::vector<CustomerInput> stored;  // created before the preview

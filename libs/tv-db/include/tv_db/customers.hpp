@@ -75,6 +75,10 @@ inline constexpr AddedMember TOTALS_ADDS[] = {
 };
 inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_ADDS};
 
+// The customer row alone, as a document prints it; "not found" as above.
+[[nodiscard]] std::expected<nlohmann::json, DbError> row(Connection& conn, std::int64_t business_id,
+                                                         std::int64_t customer_id);
+
 // Validates, inserts and logs the customer in one transaction of its own.
 [[nodiscard]] std::expected<std::int64_t, DbError> create(Connection& conn,
                                                           std::int64_t business_id,
