@@ -92,6 +92,19 @@ TEST_F(DocumentOutput, SuggestedNames) {
     EXPECT_EQ(ok("suggested_pdf_name", args(save(quote))), "Angebot QUO-0001 - Ann.pdf");
 }
 
+// Once left the customer off its documents, as if it had none.
+TEST_F(DocumentOutput, ACustomerWhoseTotalsPassWhatAnAmountHoldsStillPrints) {
+    const std::int64_t id = invoice_for("Huge", "INV-0010");
+    const std::int64_t huge = ok("get_document", args(id))["customer_id"];
+    constexpr std::int64_t big = std::int64_t{1} << 62;
+    for (const char* number : {"BIG-1", "BIG-2"})
+        exec(
+            "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+            "currency, total) VALUES (?1, 'invoice', ?2, 'sent', ?3, '2026-01-01', 'EUR', ?4)",
+            {business_, number, huge, big});
+    EXPECT_EQ(ok("suggested_pdf_name", args(id)), "Invoice INV-0010 - Huge.pdf");
+}
+
 // Past 255 bytes no file system takes the name: Print failed with "File name too long".
 TEST_F(DocumentOutput, ALongNameIsCutOnALetterAndStillPrints) {
     std::string cyrillic;

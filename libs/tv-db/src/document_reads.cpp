@@ -234,13 +234,43 @@ std::expected<JsonRows, DbError> list_overdue(Connection& conn, std::int64_t bus
     return rows;
 }
 
-std::expected<nlohmann::json, DbError> load(Connection& conn, std::int64_t business_id,
-                                            std::int64_t document_id) {
+namespace {
+
+// The documents row, with its lines.
+std::expected<nlohmann::json, DbError> row_with_lines(Connection& conn, std::int64_t business_id,
+                                                      std::int64_t document_id) {
     nlohmann::json doc =
         TV_TRY(query_one_json(conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2",
                               {document_id, business_id}));
     doc["lines"] = TV_TRY(query_json_by_id(
         conn, "SELECT * FROM document_lines WHERE document_id=?1 ORDER BY position", document_id));
+    return doc;
+}
+
+using CustomerRead = std::expected<nlohmann::json, DbError> (*)(Connection&, std::int64_t,
+                                                                std::int64_t);
+
+// An unreadable customer or link is shown as null rather than failing the read.
+void add_customer(Connection& conn, std::int64_t business_id, nlohmann::json& doc,
+                  CustomerRead read) {
+    nlohmann::json customer = nullptr;
+    if (const auto id = integer_member(doc, "customer_id")) {
+        if (auto row = read(conn, business_id, *id))
+            customer = std::move(*row);
+    }
+    doc["customer"] = std::move(customer);
+}
+
+void add_link(Connection& conn, nlohmann::json& doc, const char* link, const char* key) {
+    if (const auto id = integer_member(doc, link))
+        doc[key] = linked_document(conn, *id);
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, DbError> load(Connection& conn, std::int64_t business_id,
+                                            std::int64_t document_id) {
+    nlohmann::json doc = TV_TRY(row_with_lines(conn, business_id, document_id));
     doc["payments"] = TV_TRY(query_json_by_id(
         conn, "SELECT * FROM payments WHERE document_id=?1 ORDER BY date, id", document_id));
     doc["credits"] = TV_TRY(query_json_by_id(
@@ -250,26 +280,24 @@ std::expected<nlohmann::json, DbError> load(Connection& conn, std::int64_t busin
         "JOIN documents inv ON inv.id = ca.invoice_id "
         "WHERE ca.credit_note_id = ?1 OR ca.invoice_id = ?1 ORDER BY ca.date, ca.id",
         document_id));
-
-    // An unreadable customer or link is shown as null rather than failing the read.
-    nlohmann::json customer = nullptr;
-    if (const auto id = integer_member(doc, "customer_id")) {
-        if (auto row = customers::get(conn, business_id, *id))
-            customer = std::move(*row);
-    }
-    doc["customer"] = std::move(customer);
-    for (const auto& [link, key] :
-         {std::pair{"converted_from_id", "converted_from"},
-          std::pair{"converted_to_id", "converted_to"}, std::pair{"credit_for_id", "credit_for"}}) {
-        if (const auto id = integer_member(doc, link))
-            doc[key] = linked_document(conn, *id);
-    }
+    add_customer(conn, business_id, doc, customers::get);
+    add_link(conn, doc, "converted_from_id", "converted_from");
+    add_link(conn, doc, "converted_to_id", "converted_to");
+    add_link(conn, doc, "credit_for_id", "credit_for");
     doc["activity"] = TV_TRY(
         query_json_by_id(conn,
                          "SELECT action, detail, at FROM activity_log WHERE entity IN "
                          "('invoice','quote','credit_note','payment','email') AND entity_id=?1 "
                          "ORDER BY at DESC, id DESC LIMIT 50",
                          document_id));
+    return display_status(std::move(doc));
+}
+
+std::expected<nlohmann::json, DbError> load_for_print(Connection& conn, std::int64_t business_id,
+                                                      std::int64_t document_id) {
+    nlohmann::json doc = TV_TRY(row_with_lines(conn, business_id, document_id));
+    add_customer(conn, business_id, doc, customers::row);
+    add_link(conn, doc, "credit_for_id", "credit_for");
     return display_status(std::move(doc));
 }
 

@@ -275,17 +275,57 @@ TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {
 TEST_F(LoadTest, MissingLinksAndCustomersReadAsNull) {
     const auto id = save_ok(input("credit_note"));
     sql("PRAGMA foreign_keys = OFF; UPDATE documents SET credit_for_id = 404, customer_id = 999;");
-    const json doc = expect_ok(db.run(load, 1, id));
-    ASSERT_TRUE(doc.contains("credit_for"));
-    EXPECT_TRUE(doc["credit_for"].is_null());
-    EXPECT_TRUE(doc["customer"].is_null());
+    for (const auto read : {load, load_for_print}) {
+        const json doc = expect_ok(db.run(read, 1, id));
+        ASSERT_TRUE(doc.contains("credit_for"));
+        EXPECT_TRUE(doc["credit_for"].is_null());
+        EXPECT_TRUE(doc["customer"].is_null());
+    }
 }
 
 TEST_F(LoadTest, OtherBusinessesDocumentsAreNotFound) {
     const auto id = save_ok(input());
-    auto other = db.run(load, 2, id);
-    ASSERT_FALSE(other.has_value());
-    EXPECT_EQ(other.error().text(), "not found");
+    for (const auto read : {load, load_for_print}) {
+        auto other = db.run(read, 2, id);
+        ASSERT_FALSE(other.has_value());
+        EXPECT_EQ(other.error().text(), "not found");
+    }
+}
+
+// The print's read is the full read without what no print shows.
+TEST_F(LoadTest, ForPrintLeavesOutOnlyWhatIsNotPrinted) {
+    const auto invoice = save_ok(input());
+    auto in = input("credit_note");
+    in.customer_id = 11;
+    const auto note = save_ok(in);
+    sql("UPDATE documents SET credit_for_id = 1, converted_from_id = 1, status = 'sent' WHERE id = "
+        "2;"
+        "UPDATE documents SET status = 'sent' WHERE id = 1;"
+        "INSERT INTO payments (business_id, document_id, date, amount) VALUES"
+        " (1, 1, '2024-03-05', 100);"
+        "INSERT INTO credit_applications (credit_note_id, invoice_id, amount, date) VALUES"
+        " (2, 1, 70, '2024-03-06');");
+    for (const std::int64_t id : {invoice, note}) {
+        SCOPED_TRACE(id);
+        json expected = expect_ok(db.run(load, 1, id));
+        for (const char* key :
+             {"payments", "credits", "activity", "converted_from", "converted_to"})
+            expected.erase(key);
+        for (const char* key : {"balance", "total_invoiced", "total_paid"})
+            expected["customer"].erase(key);
+        EXPECT_EQ(expect_ok(db.run(load_for_print, 1, id)), expected);
+    }
+}
+
+// The figures the print does not show cannot take the customer off it.
+TEST_F(LoadTest, ForPrintKeepsACustomerWhoseTotalsPassWhatAnAmountHolds) {
+    const auto id = save_ok(input());
+    sql("INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+        "currency, total) VALUES (1, 'invoice', 'BIG-1', 'sent', 10, '2024-01-01', 'EUR', "
+        "4611686018427387904), (1, 'invoice', 'BIG-2', 'sent', 10, '2024-01-01', 'EUR', "
+        "4611686018427387904)");
+    EXPECT_TRUE(expect_ok(db.run(load, 1, id))["customer"].is_null());
+    EXPECT_EQ(expect_ok(db.run(load_for_print, 1, id))["customer"]["name"], "Ann");
 }
 
 TEST_F(LoadTest, ActivityKeepsTheFiftyNewest) {

@@ -31,7 +31,8 @@ std::string document_file_name(const json& data, const json& document) {
 std::expected<DocumentPdfInputs, AppError> document_pdf_inputs(state::AppState& state,
                                                                std::int64_t business_id,
                                                                std::int64_t document_id) {
-    json document = TV_TRY(state.db.run(tv_db::documents::load, business_id, document_id));
+    json document =
+        TV_TRY(state.db.run(tv_db::documents::load_for_print, business_id, document_id));
     const json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     tv_pdf::ThemeConfig theme = apply_theme_choice(load_theme(state, business_id),
                                                    tv_core::json::text_member(document, "theme"));

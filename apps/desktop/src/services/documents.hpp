@@ -21,7 +21,7 @@ struct DocumentPdfInputs {
     std::string file_name;      // "{title} {number} - {customer}.pdf", made safe
     std::optional<std::vector<std::uint8_t>> logo;
     nlohmann::json data;      // the templates' data object
-    nlohmann::json document;  // as the document read returns it
+    nlohmann::json document;  // as tv_db::documents::load_for_print reads it
 };
 
 // "not found" for a document the business does not have; each storage read

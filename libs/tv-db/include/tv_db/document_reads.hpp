@@ -115,6 +115,14 @@ inline constexpr PageRow LINKED_DOCUMENT{"LinkedDocument", "DocumentRow", LINK_C
 inline constexpr std::string_view ACTIVITY_COLUMNS[] = {"action", "detail", "at"};
 inline constexpr PageRow ACTIVITY_ENTRY{"ActivityEntry", "ActivityLogRow", ACTIVITY_COLUMNS};
 
+// What a document's PDF, page images and e-mail read of it: as load gives it,
+// but without payments, credits, activity and the links other than
+// `credit_for`, and with the customer's row alone, without the figures summed
+// over the customer's documents, which nothing printed shows.
+[[nodiscard]] std::expected<nlohmann::json, DbError> load_for_print(Connection& conn,
+                                                                    std::int64_t business_id,
+                                                                    std::int64_t document_id);
+
 }  // namespace tv_db::documents
 
 template <>
