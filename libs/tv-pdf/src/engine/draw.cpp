@@ -1,15 +1,14 @@
 #include "engine/draw.hpp"
 
 #include <cairo-pdf.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
+#include "engine/png.hpp"
 #include "tv_core/try.hpp"
 
 namespace tv_pdf::engine {
@@ -175,116 +174,6 @@ std::expected<Canvas, std::string> draw_page_image(const Page& page, int width, 
     if (status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(cairo_status_to_string(status));
     return canvas;
-}
-
-namespace {
-
-struct PngWrite {
-    std::string out;
-    std::string error;
-};
-
-void png_failed(png_structp png, png_const_charp message) {
-    static_cast<PngWrite*>(png_get_error_ptr(png))->error = message;
-    png_longjmp(png, 1);
-}
-
-void png_warned(png_structp, png_const_charp) {}
-
-void png_append(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<PngWrite*>(png_get_io_ptr(png))
-        ->out.append(reinterpret_cast<const char*>(data), length);
-}
-
-void png_flushed(png_structp) {}
-
-// One row of the surface as PNG samples: RGB when every pixel is opaque (a
-// page drawn on white always is), else RGBA with the colour unpremultiplied
-// as cairo's own writer does.
-void opaque_row(const std::uint32_t* pixels, int width, unsigned char* rgb) {
-    for (int x = 0; x < width; ++x, rgb += 3) {
-        const std::uint32_t p = pixels[x];
-        rgb[0] = static_cast<unsigned char>(p >> 16);
-        rgb[1] = static_cast<unsigned char>(p >> 8);
-        rgb[2] = static_cast<unsigned char>(p);
-    }
-}
-
-void translucent_row(const std::uint32_t* pixels, int width, unsigned char* rgba) {
-    for (int x = 0; x < width; ++x, rgba += 4) {
-        const std::uint32_t p = pixels[x];
-        const std::uint32_t a = p >> 24;
-        auto un = [a](std::uint32_t c) {
-            return static_cast<unsigned char>(a == 0 ? 0 : (c * 255 + a / 2) / a);
-        };
-        rgba[0] = un((p >> 16) & 0xFF);
-        rgba[1] = un((p >> 8) & 0xFF);
-        rgba[2] = un(p & 0xFF);
-        rgba[3] = static_cast<unsigned char>(a);
-    }
-}
-
-bool all_opaque(cairo_surface_t* surface) {
-    const int w = cairo_image_surface_get_width(surface),
-              h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
-        for (int x = 0; x < w; ++x)
-            if ((row[x] >> 24) != 0xFF)
-                return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-// Written through libpng with fast settings: previews are drawn again for
-// every look, so zlib's fastest level and the one-byte "sub" filter beat a
-// smaller file. The pixels are cairo's, unchanged.
-std::expected<std::string, std::string> encode_png(cairo_surface_t* surface) {
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_data(surface) == nullptr)
-        return std::unexpected("not a drawn page");
-    const int w = cairo_image_surface_get_width(surface),
-              h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const bool opaque = all_opaque(surface);
-    PngWrite write;
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * (opaque ? 3 : 4));
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, png_failed, png_warned);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        return std::unexpected("out of memory");
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return std::unexpected(write.error.empty() ? "PNG encoding failed" : write.error);
-    }
-    png_set_write_fn(png, &write, png_append, png_flushed);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) {
-        const auto* pixels =
-            reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
-        if (opaque)
-            opaque_row(pixels, w, row.data());
-        else
-            translucent_row(pixels, w, row.data());
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::move(write.out);
 }
 
 std::expected<std::string, std::string> write_png(const Page& page, int width, int height,

@@ -27,10 +27,7 @@ class Canvas {
 [[nodiscard]] std::expected<Canvas, std::string> draw_page_image(const Page& page, int width,
                                                                  int height, double scale);
 
-// An ARGB32 image surface as a PNG file.
-[[nodiscard]] std::expected<std::string, std::string> encode_png(cairo_surface_t* surface);
-
-// draw_page_image, then encode_png.
+// draw_page_image, then encode_png (engine/png.hpp).
 [[nodiscard]] std::expected<std::string, std::string> write_png(const Page& page, int width,
                                                                 int height, double scale);
 
