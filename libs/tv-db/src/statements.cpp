@@ -6,15 +6,21 @@ namespace tv_db::statements {
 
 namespace {
 
+// Both read from the customer's own documents: the unary plus keeps SQLite
+// from walking every document or payment of the business in the currency
+// instead. Entries of one day, kind and reference stay in the order given
+// here, so the order is written out: documents by id, payments as the
+// business's date index gave them before.
 constexpr const char* DOCUMENTS_SQL =
     "SELECT kind, number, issue_date, total, due_date FROM documents "
-    "WHERE business_id=?1 AND customer_id=?2 AND currency=?3 "
-    "AND kind IN ('invoice','credit_note') AND status NOT IN ('draft','void')";
+    "WHERE customer_id=?2 AND +business_id=?1 AND +currency=?3 "
+    "AND kind IN ('invoice','credit_note') AND status NOT IN ('draft','void') ORDER BY id";
 
 constexpr const char* PAYMENTS_SQL =
-    "SELECT p.date, p.amount, p.method, p.reference, d.number FROM payments p "
-    "JOIN documents d ON d.id=p.document_id "
-    "WHERE p.business_id=?1 AND d.customer_id=?2 AND d.currency=?3";
+    "SELECT p.date, p.amount, p.method, p.reference, d.number FROM documents d "
+    "JOIN payments p ON p.document_id=d.id "
+    "WHERE d.customer_id=?2 AND +d.currency=?3 AND +p.business_id=?1 "
+    "ORDER BY p.date, p.document_id, p.amount, p.id";
 
 std::expected<void, DbError> read_documents(Connection& conn, const Params& params,
                                             std::vector<tv_core::StatementEntry>& out) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
 
 #include "test_db.hpp"
 
@@ -50,11 +50,22 @@ TEST_F(StatementsTest, IssuedDocumentsThenEveryPaymentInTheCurrency) {
         {d("2024-02-20"), "payment", "BACS 1", "INV-1|bank_transfer", 0, 4000},
         {d("2024-02-21"), "payment", "", "INV-3|", 0, 300},
     };
-    ASSERT_EQ(got.size(), expected.size());
-    // The store gives no order within each kind of row.
-    for (const E& e : expected)
-        EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e.reference;
-    EXPECT_EQ(got[3].kind, "payment");
+    EXPECT_EQ(got, expected);
+}
+
+// A statement keeps the store's order for rows of one day, kind and reference.
+TEST_F(StatementsTest, PaymentsOfOneDayComeByDocumentThenAmount) {
+    ASSERT_TRUE(
+        conn.execute_batch("INSERT INTO payments (business_id, document_id, date, amount, method) "
+                           "VALUES (1, 2, '2024-03-01', 20, 'a'), (1, 1, '2024-03-01', 30, 'b'), "
+                           "(1, 2, '2024-03-01', 10, 'c'), (1, 1, '2024-03-01', 30, 'd'), "
+                           "(1, 1, '2024-02-29', 99, 'e')")
+            .has_value());
+    std::string methods;
+    for (const auto& e : expect_ok(statements::entries(conn, 1, 10, "EUR")))
+        if (e.date >= *tv_core::Date::parse("2024-02-29"))
+            methods += e.description.substr(e.description.find('|') + 1);
+    EXPECT_EQ(methods, "ebdca");
 }
 
 TEST_F(StatementsTest, NothingOfOtherCurrenciesCustomersOrBusinesses) {
