@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -157,9 +158,10 @@ std::expected<std::string, std::string> write_pdf(const std::vector<Page>& pages
     return out;
 }
 
-std::expected<Canvas, std::string> draw_page_image(const Page& page, int width, int height,
-                                                   double scale) {
-    Canvas canvas(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+namespace {
+
+// Paints the page on white over whatever the surface held.
+std::expected<Canvas, std::string> drawn(Canvas canvas, const Page& page, double scale) {
     cairo_status_t status = cairo_surface_status(canvas.get());
     if (status == CAIRO_STATUS_SUCCESS) {
         cairo_t* cr = cairo_create(canvas.get());
@@ -176,9 +178,38 @@ std::expected<Canvas, std::string> draw_page_image(const Page& page, int width, 
     return canvas;
 }
 
+// The pixels of the last page this thread drew, kept for its next: a fresh
+// page's few MiB cost more in page faults than drawing it does. A pool
+// thread keeps one page's worth.
+unsigned char* page_pixels(std::size_t size) {
+    thread_local std::unique_ptr<unsigned char[]> pixels;
+    thread_local std::size_t held = 0;
+    if (held < size) {
+        pixels.reset();
+        pixels = std::make_unique_for_overwrite<unsigned char[]>(size);
+        held = size;
+    }
+    return pixels.get();
+}
+
+}  // namespace
+
+std::expected<Canvas, std::string> draw_page_image(const Page& page, int width, int height,
+                                                   double scale) {
+    return drawn(Canvas(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), page,
+                 scale);
+}
+
 std::expected<std::string, std::string> write_png(const Page& page, int width, int height,
                                                   double scale) {
-    const Canvas canvas = TV_TRY(draw_page_image(page, width, height, scale));
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride < 0 || width <= 0 || height <= 0)
+        return std::unexpected(cairo_status_to_string(CAIRO_STATUS_INVALID_SIZE));
+    unsigned char* pixels =
+        page_pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    const Canvas canvas = TV_TRY(drawn(Canvas(cairo_image_surface_create_for_data(
+                                           pixels, CAIRO_FORMAT_ARGB32, width, height, stride)),
+                                       page, scale));
     return encode_png(canvas.get());
 }
 

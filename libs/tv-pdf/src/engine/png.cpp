@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <span>
 #include <string_view>
@@ -18,10 +19,11 @@
 // time on the page's blank paper. After the "sub" filter a page is long runs
 // of zero bytes (paper, fills, rules) between short stretches of antialiased
 // ink, where the matches are the same glyph drawn again on the same line. So
-// the page is written as exactly that, in one deflate block of its own
-// Huffman codes: a run of zeros as one zero and copies of it, the ink through
-// a one-probe hash of the bytes seen. About as small as zlib's fastest level,
-// in a fraction of its time.
+// the page is written as exactly that, in deflate blocks of their own Huffman
+// codes: a run of zeros as one zero and copies of it, the ink through a
+// one-probe hash of the bytes seen. About as small as zlib's fastest level,
+// in a fraction of its time, and in a window of memory rather than the
+// whole filtered page.
 namespace tv_pdf::engine {
 namespace {
 
@@ -34,6 +36,8 @@ constexpr std::size_t MIN_MATCH = 4;  // the shortest copy sought; deflate's own
 constexpr std::size_t MAX_MATCH = 258;
 constexpr std::size_t WINDOW = 32768;
 constexpr int HASH_BITS = 15;
+// Tokens per block: their codes follow the page as it goes down.
+constexpr std::size_t BLOCK_TOKENS = std::size_t{1} << 16;
 
 // A literal byte (below 256), or a copy: its length in bits 0 to 8, its
 // distance in bits 9 to 24 and the distance's symbol above.
@@ -92,150 +96,6 @@ std::uint64_t load64(const std::uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-
-// The filtered image as deflate tokens, their frequencies and the Adler-32 of
-// the bytes they stand for.
-class Tokens {
-  public:
-    explicit Tokens(std::span<const std::uint8_t> raw) : raw_(raw), head_(1u << HASH_BITS, 0) {
-        tokens_.reserve(raw.size() / 8);
-        std::size_t at = 0;
-        std::size_t reduced = 0;
-        while (at < raw_.size()) {
-            const std::size_t zeros = zero_run(at);
-            if (zeros >= MIN_MATCH) {
-                run_of_zeros(zeros);
-                at += zeros;
-            } else {
-                at += copy_or_literal(at);
-            }
-            // The checksum's sums stay far below 2^64 over 64 KiB of bytes.
-            if (at - reduced >= 65536 || at == raw_.size()) {
-                s1_ %= ADLER_BASE;
-                s2_ %= ADLER_BASE;
-                reduced = at;
-            }
-        }
-    }
-
-    std::uint32_t adler() const { return static_cast<std::uint32_t>(s2_ << 16 | s1_); }
-    const std::vector<Token>& tokens() const { return tokens_; }
-    const std::array<std::uint32_t, LITLEN_SYMBOLS>& litlen_frequencies() const { return litlen_; }
-    const std::array<std::uint32_t, DISTANCE_SYMBOLS>& distance_frequencies() const {
-        return distance_;
-    }
-
-  private:
-    std::size_t zero_run(std::size_t at) const {
-        std::size_t end = at;
-        const std::uint8_t* data = raw_.data();
-        while (end + 32 <= raw_.size() && (load64(data + end) | load64(data + end + 8) |
-                                           load64(data + end + 16) | load64(data + end + 24)) == 0)
-            end += 32;
-        while (end + 8 <= raw_.size() && load64(data + end) == 0)
-            end += 8;
-        while (end < raw_.size() && raw_[end] == 0)
-            ++end;
-        return end - at;
-    }
-
-    void literal(std::uint8_t byte) {
-        tokens_.push_back(byte);
-        ++litlen_[byte];
-        s1_ += byte;
-        s2_ += s1_;
-    }
-
-    void copy(std::size_t distance, std::size_t length) {
-        const std::uint16_t symbol = distance_code(distance).symbol;
-        tokens_.push_back(static_cast<Token>(std::size_t{symbol} << 25 | distance << 9 | length));
-        ++litlen_[LENGTH_CODES[length].symbol];
-        ++distance_[symbol];
-    }
-
-    // One zero, then copies of the zero before it. Zeros leave the first sum as it is.
-    void run_of_zeros(std::size_t zeros) {
-        s2_ += s1_ * (zeros % ADLER_BASE);
-        tokens_.push_back(0);
-        ++litlen_[0];
-        for (std::size_t left = zeros - 1; left > 0;) {
-            const std::size_t length = std::min(left, MAX_MATCH);
-            if (length < 3) {
-                tokens_.insert(tokens_.end(), length, 0);
-                litlen_[0] += static_cast<std::uint32_t>(length);
-                break;
-            }
-            copy(1, length);
-            left -= length;
-        }
-    }
-
-    // The bytes at `at` as a copy of where the same four bytes were last
-    // seen, if that is in the window, else as a literal; the bytes taken.
-    std::size_t copy_or_literal(std::size_t at) {
-        const std::uint8_t* here = raw_.data() + at;
-        if (at + MIN_MATCH > raw_.size()) {
-            literal(*here);
-            return 1;
-        }
-        const std::uint32_t key = load32(here);
-        std::uint32_t& slot = head_[(key * 2654435761u) >> (32 - HASH_BITS)];
-        const std::size_t seen = slot;  // one past the position, 0 for none
-        slot = static_cast<std::uint32_t>(at + 1);
-        if (seen == 0 || at + 1 - seen > WINDOW || load32(raw_.data() + seen - 1) != key) {
-            literal(*here);
-            return 1;
-        }
-        const std::size_t length =
-            common_length(here, raw_.data() + seen - 1, std::min(MAX_MATCH, raw_.size() - at));
-        copy(at + 1 - seen, length);
-        add_to_checksum(here, length);
-        return length;
-    }
-
-    // How many of the first `longest` bytes at `a` and `b` agree, the first
-    // MIN_MATCH known to.
-    static std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b,
-                                     std::size_t longest) {
-        std::size_t length = MIN_MATCH;
-        while (length + 8 <= longest) {
-            const std::uint64_t differ = load64(a + length) ^ load64(b + length);
-            if (differ != 0)
-                return length + static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
-            length += 8;
-        }
-        while (length < longest && a[length] == b[length])
-            ++length;
-        return length;
-    }
-
-    // Zero bytes leave the first sum as it is: eight of them at a time.
-    void add_to_checksum(const std::uint8_t* bytes, std::size_t count) {
-        std::size_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            if (load64(bytes + i) == 0) {
-                s2_ += 8 * s1_;
-                continue;
-            }
-            for (std::size_t k = i; k < i + 8; ++k) {
-                s1_ += bytes[k];
-                s2_ += s1_;
-            }
-        }
-        for (; i < count; ++i) {
-            s1_ += bytes[i];
-            s2_ += s1_;
-        }
-    }
-
-    std::span<const std::uint8_t> raw_;
-    std::vector<std::uint32_t> head_;  // per hash of four bytes, where they were last seen
-    std::vector<Token> tokens_;
-    std::array<std::uint32_t, LITLEN_SYMBOLS> litlen_{};
-    std::array<std::uint32_t, DISTANCE_SYMBOLS> distance_{};
-    std::uint64_t s1_ = 1;
-    std::uint64_t s2_ = 0;
-};
 
 // The lengths of a Huffman code for the frequencies, none longer than
 // `limit`; 0 for a symbol that never occurs. Where the best code would be
@@ -374,12 +234,19 @@ std::vector<LengthSymbol> run_length_coded(std::span<const std::uint8_t> lengths
     return out;
 }
 
-// The tokens as one final deflate block with dynamic Huffman codes.
-void write_block(const Tokens& tokens, std::string& out) {
-    std::array<std::uint32_t, LITLEN_SYMBOLS> freq = tokens.litlen_frequencies();
-    freq[END_OF_BLOCK] = 1;
-    const std::vector<std::uint8_t> litlen = code_lengths(freq, 15);
-    std::vector<std::uint8_t> distance = code_lengths(tokens.distance_frequencies(), 15);
+void put_be32(std::string& out, std::uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    out.append(bytes, 4);
+}
+
+// A block of tokens with dynamic Huffman codes of its own.
+void write_block(std::span<const Token> tokens,
+                 std::array<std::uint32_t, LITLEN_SYMBOLS> litlen_freq,
+                 std::span<const std::uint32_t> distance_freq, bool last, BitWriter& bits) {
+    litlen_freq[END_OF_BLOCK] = 1;
+    const std::vector<std::uint8_t> litlen = code_lengths(litlen_freq, 15);
+    std::vector<std::uint8_t> distance = code_lengths(distance_freq, 15);
     // A block without copies still names one distance code (of one bit).
     if (std::all_of(distance.begin(), distance.end(), [](std::uint8_t l) { return l == 0; }))
         distance[0] = 1;
@@ -403,8 +270,7 @@ void write_block(const Tokens& tokens, std::string& out) {
     while (hclen > 4 && cl_lengths[static_cast<std::size_t>(CODE_LENGTH_ORDER[hclen - 1])] == 0)
         --hclen;
 
-    BitWriter bits(out);
-    bits.put(1, 1);  // the final block
+    bits.put(last ? 1 : 0, 1);
     bits.put(2, 2);  // dynamic Huffman codes
     bits.put(static_cast<std::uint32_t>(hlit - 257), 5);
     bits.put(static_cast<std::uint32_t>(hdist - 1), 5);
@@ -420,7 +286,7 @@ void write_block(const Tokens& tokens, std::string& out) {
 
     const std::vector<std::uint32_t> codes = canonical_codes(litlen);
     const std::vector<std::uint32_t> distance_codes = canonical_codes(distance);
-    for (const Token t : tokens.tokens()) {
+    for (const Token t : tokens) {
         if (t < LITERALS) {
             bits.put(codes[t], litlen[t]);
             continue;
@@ -439,14 +305,201 @@ void write_block(const Tokens& tokens, std::string& out) {
         }
     }
     bits.put(codes[END_OF_BLOCK], litlen[END_OF_BLOCK]);
-    bits.flush();
 }
 
-void put_be32(std::string& out, std::uint32_t v) {
-    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    out.append(bytes, 4);
-}
+// A zlib stream written as its bytes arrive, a row at a time. The bytes are
+// kept only as far back as a copy may reach, with the rows not yet turned
+// into tokens; tokens go out as a block whenever a block's worth is ready.
+class Deflater {
+  public:
+    // `row_bytes`: the longest row that will be written.
+    Deflater(std::string& out, std::size_t row_bytes)
+        : out_(out),
+          bits_(out),
+          window_(8 * WINDOW + 2 * (MAX_MATCH + row_bytes)),
+          head_(std::size_t{1} << HASH_BITS, 0) {
+        out_ += "\x78\x01";  // zlib: deflate with a 32 KiB window, no dictionary
+        tokens_.reserve(BLOCK_TOKENS + MAX_MATCH);
+    }
+
+    // Room for the next row's `size` bytes, to be written there before add_row.
+    std::uint8_t* next_row(std::size_t size) {
+        if (end_ + size > window_.size())
+            slide();
+        return window_.data() + end_;
+    }
+    // The row just written: the bytes before it that no copy can need any
+    // more are turned into tokens, all but the last MAX_MATCH, which a copy
+    // from before may still reach into.
+    void add_row(std::size_t size) {
+        end_ += size;
+        if (end_ > MAX_MATCH)
+            tokenize(end_ - MAX_MATCH);
+    }
+    // The last row written, where there is one.
+    const std::uint8_t* last_row(std::size_t size) const {
+        return end_ >= size ? window_.data() + end_ - size : nullptr;
+    }
+
+    void finish() {
+        tokenize(end_);
+        flush_block(true);
+        bits_.flush();
+        put_be32(out_, static_cast<std::uint32_t>((s2_ % ADLER_BASE) << 16 | (s1_ % ADLER_BASE)));
+    }
+
+  private:
+    // Keeps the window's last WINDOW bytes before the first byte not yet
+    // taken, and everything from there on, at the window's start.
+    void slide() {
+        const std::size_t keep_from = at_ > WINDOW ? at_ - WINDOW : 0;
+        std::memmove(window_.data(), window_.data() + keep_from, end_ - keep_from);
+        base_ += keep_from;
+        at_ -= keep_from;
+        end_ -= keep_from;
+    }
+
+    void tokenize(std::size_t up_to) {
+        while (at_ < up_to) {
+            const std::size_t zeros = zero_run(at_);
+            if (zeros >= MIN_MATCH) {
+                run_of_zeros(zeros);
+                at_ += zeros;
+            } else {
+                at_ += copy_or_literal(at_);
+            }
+            if (tokens_.size() >= BLOCK_TOKENS)
+                flush_block(false);
+        }
+        // The checksum's sums stay far below 2^64 over a row or a block.
+        s1_ %= ADLER_BASE;
+        s2_ %= ADLER_BASE;
+    }
+
+    void flush_block(bool last) {
+        write_block(tokens_, litlen_, distance_, last, bits_);
+        tokens_.clear();
+        litlen_.fill(0);
+        distance_.fill(0);
+    }
+
+    std::size_t zero_run(std::size_t at) const {
+        std::size_t end = at;
+        const std::uint8_t* data = window_.data();
+        while (end + 32 <= end_ && (load64(data + end) | load64(data + end + 8) |
+                                    load64(data + end + 16) | load64(data + end + 24)) == 0)
+            end += 32;
+        while (end + 8 <= end_ && load64(data + end) == 0)
+            end += 8;
+        while (end < end_ && data[end] == 0)
+            ++end;
+        return end - at;
+    }
+
+    void literal(std::uint8_t byte) {
+        tokens_.push_back(byte);
+        ++litlen_[byte];
+        s1_ += byte;
+        s2_ += s1_;
+    }
+
+    void copy(std::size_t distance, std::size_t length) {
+        const std::uint16_t symbol = distance_code(distance).symbol;
+        tokens_.push_back(static_cast<Token>(std::size_t{symbol} << 25 | distance << 9 | length));
+        ++litlen_[LENGTH_CODES[length].symbol];
+        ++distance_[symbol];
+    }
+
+    // One zero, then copies of the zero before it. Zeros leave the first sum as it is.
+    void run_of_zeros(std::size_t zeros) {
+        s2_ += s1_ * (zeros % ADLER_BASE);
+        tokens_.push_back(0);
+        ++litlen_[0];
+        for (std::size_t left = zeros - 1; left > 0;) {
+            const std::size_t length = std::min(left, MAX_MATCH);
+            if (length < 3) {
+                tokens_.insert(tokens_.end(), length, 0);
+                litlen_[0] += static_cast<std::uint32_t>(length);
+                break;
+            }
+            copy(1, length);
+            left -= length;
+        }
+    }
+
+    // The bytes at `at` as a copy of where the same four bytes were last
+    // seen, if that is in the window, else as a literal; the bytes taken.
+    std::size_t copy_or_literal(std::size_t at) {
+        const std::uint8_t* here = window_.data() + at;
+        if (at + MIN_MATCH > end_) {
+            literal(*here);
+            return 1;
+        }
+        const std::uint32_t key = load32(here);
+        std::uint32_t& slot = head_[(key * 2654435761u) >> (32 - HASH_BITS)];
+        const std::size_t position = base_ + at;
+        const std::size_t seen = slot;  // one past the position in the stream, 0 for none
+        slot = static_cast<std::uint32_t>(position + 1);
+        if (seen == 0 || position + 1 - seen > WINDOW ||
+            load32(window_.data() + (seen - 1 - base_)) != key) {
+            literal(*here);
+            return 1;
+        }
+        const std::size_t length = common_length(here, window_.data() + (seen - 1 - base_),
+                                                 std::min(MAX_MATCH, end_ - at));
+        copy(position + 1 - seen, length);
+        add_to_checksum(here, length);
+        return length;
+    }
+
+    // How many of the first `longest` bytes at `a` and `b` agree, the first
+    // MIN_MATCH known to.
+    static std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b,
+                                     std::size_t longest) {
+        std::size_t length = MIN_MATCH;
+        while (length + 8 <= longest) {
+            const std::uint64_t differ = load64(a + length) ^ load64(b + length);
+            if (differ != 0)
+                return length + static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
+            length += 8;
+        }
+        while (length < longest && a[length] == b[length])
+            ++length;
+        return length;
+    }
+
+    // Zero bytes leave the first sum as it is: eight of them at a time.
+    void add_to_checksum(const std::uint8_t* bytes, std::size_t count) {
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            if (load64(bytes + i) == 0) {
+                s2_ += 8 * s1_;
+                continue;
+            }
+            for (std::size_t k = i; k < i + 8; ++k) {
+                s1_ += bytes[k];
+                s2_ += s1_;
+            }
+        }
+        for (; i < count; ++i) {
+            s1_ += bytes[i];
+            s2_ += s1_;
+        }
+    }
+
+    std::string& out_;
+    BitWriter bits_;
+    std::vector<std::uint8_t> window_;
+    std::size_t base_ = 0;             // the stream position of the window's first byte
+    std::size_t at_ = 0;               // the first byte not yet a token, in the window
+    std::size_t end_ = 0;              // the end of the bytes written, in the window
+    std::vector<std::uint32_t> head_;  // per hash of four bytes, where they were last seen
+    std::vector<Token> tokens_;
+    std::array<std::uint32_t, LITLEN_SYMBOLS> litlen_{};
+    std::array<std::uint32_t, DISTANCE_SYMBOLS> distance_{};
+    std::uint64_t s1_ = 1;
+    std::uint64_t s2_ = 0;
+};
 
 // A chunk whose data was written after `start` (the chunk's length and type
 // are at `start`), completed with its length and CRC.
@@ -522,41 +575,43 @@ std::uint32_t unpremultiplied(std::uint32_t p) {
     return a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
 }
 
-// The image's rows after the filter: three bytes a pixel when every pixel is
-// opaque, else four.
-struct Filtered {
-    std::unique_ptr<std::uint8_t[]> bytes;  // every one written by the filter
-    std::size_t size = 0;
-    bool opaque = true;
-};
-
-Filtered filtered(const unsigned char* data, int width, int height, int stride) {
+// The image as a PNG file with `Channels` bytes a pixel; none when a pixel
+// is not opaque and there are three.
+template <int Channels>
+std::optional<std::string> png_file(const unsigned char* data, int width, int height, int stride) {
     auto row = [&](int y) {
         return reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
     };
-    const std::size_t row_pixels = static_cast<std::size_t>(width) * 4;
-    const std::size_t rgb_row = 1 + static_cast<std::size_t>(width) * 3;
-    Filtered out{std::make_unique_for_overwrite<std::uint8_t[]>(rgb_row * height),
-                 rgb_row * static_cast<std::size_t>(height), true};
-    for (int y = 0; y < height && out.opaque; ++y) {
-        std::uint8_t* at = out.bytes.get() + rgb_row * static_cast<std::size_t>(y);
-        // A row like the one above (blank paper, mostly) filters alike.
-        if (y > 0 && std::memcmp(row(y), row(y - 1), row_pixels) == 0)
-            std::memcpy(at, at - rgb_row, rgb_row);
-        else
-            out.opaque = filter_row<3>(row(y), width, at);
-    }
-    if (out.opaque)
-        return out;
-    const std::size_t rgba_row = 1 + static_cast<std::size_t>(width) * 4;
-    out.size = rgba_row * static_cast<std::size_t>(height);
-    out.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(out.size);
-    std::vector<std::uint32_t> stored(static_cast<std::size_t>(width));
+    std::string out = "\x89PNG\r\n\x1a\n";
+    const std::size_t header = open_chunk(out, "IHDR");
+    put_be32(out, static_cast<std::uint32_t>(width));
+    put_be32(out, static_cast<std::uint32_t>(height));
+    // 8 bits a sample, RGB or RGBA, deflate, adaptive filters, no interlace.
+    out += {'\x08', Channels == 3 ? '\x02' : '\x06', '\x00', '\x00', '\x00'};
+    close_chunk(out, header);
+    const std::size_t image = open_chunk(out, "IDAT");
+
+    const std::size_t row_bytes = 1 + static_cast<std::size_t>(width) * Channels;
+    Deflater deflater(out, row_bytes);
+    std::vector<std::uint32_t> stored(Channels == 4 ? static_cast<std::size_t>(width) : 0);
     for (int y = 0; y < height; ++y) {
-        std::transform(row(y), row(y) + width, stored.begin(), unpremultiplied);
-        filter_row<4>(stored.data(), width,
-                      out.bytes.get() + rgba_row * static_cast<std::size_t>(y));
+        std::uint8_t* at = deflater.next_row(row_bytes);
+        const std::uint8_t* above = deflater.last_row(row_bytes);
+        if constexpr (Channels == 4) {
+            std::transform(row(y), row(y) + width, stored.begin(), unpremultiplied);
+            filter_row<4>(stored.data(), width, at);
+        } else if (y > 0 && above != nullptr &&
+                   std::memcmp(row(y), row(y - 1), static_cast<std::size_t>(width) * 4) == 0) {
+            // A row like the one above (blank paper, mostly) filters alike.
+            std::memcpy(at, above, row_bytes);
+        } else if (!filter_row<3>(row(y), width, at)) {
+            return std::nullopt;
+        }
+        deflater.add_row(row_bytes);
     }
+    deflater.finish();
+    close_chunk(out, image);
+    close_chunk(out, open_chunk(out, "IEND"));
     return out;
 }
 
@@ -571,24 +626,10 @@ std::expected<std::string, std::string> encode_png(cairo_surface_t* surface) {
               h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    const Filtered raw = filtered(data, w, h, stride);
-    const Tokens tokens({raw.bytes.get(), raw.size});
-
-    std::string out = "\x89PNG\r\n\x1a\n";
-    const std::size_t header = open_chunk(out, "IHDR");
-    put_be32(out, static_cast<std::uint32_t>(w));
-    put_be32(out, static_cast<std::uint32_t>(h));
-    // 8 bits a sample, RGB or RGBA, deflate, adaptive filters, no interlace.
-    out += {'\x08', raw.opaque ? '\x02' : '\x06', '\x00', '\x00', '\x00'};
-    close_chunk(out, header);
-    const std::size_t image = open_chunk(out, "IDAT");
-    out += "\x78\x01";  // zlib: deflate with a 32 KiB window, no dictionary
-    out.reserve(out.size() + raw.size / 8);
-    write_block(tokens, out);
-    put_be32(out, tokens.adler());
-    close_chunk(out, image);
-    close_chunk(out, open_chunk(out, "IEND"));
-    return out;
+    // A page drawn on white is opaque: only another picture is written twice.
+    if (auto rgb = png_file<3>(data, w, h, stride))
+        return std::move(*rgb);
+    return std::move(*png_file<4>(data, w, h, stride));
 }
 
 }  // namespace tv_pdf::engine
