@@ -51,12 +51,12 @@ std::expected<RenderedDocument, AppError> render_document_pdf(state::AppState& s
     return RenderedDocument{std::move(pdf), std::move(in.file_name), std::move(in.document)};
 }
 
-std::expected<std::vector<std::string>, AppError> preview_document(state::AppState& state,
-                                                                   std::int64_t business_id,
-                                                                   std::int64_t id) {
+std::expected<tv_core::json::Written, AppError> preview_document(state::AppState& state,
+                                                                 std::int64_t business_id,
+                                                                 std::int64_t id) {
     DocumentPdfInputs in = TV_TRY(document_pdf_inputs(state, business_id, id));
-    return preview_pages(std::move(in.data), std::move(in.theme), std::move(in.logo),
-                         DOCUMENT_PREVIEW);
+    return png_data_urls(TV_TRY(preview_pages(std::move(in.data), std::move(in.theme),
+                                              std::move(in.logo), DOCUMENT_PREVIEW)));
 }
 
 }  // namespace services

@@ -10,6 +10,7 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_pdf/render.hpp"
 #include "tv_pdf/theme.hpp"
 
@@ -41,7 +42,7 @@ struct RenderedDocument {
     state::AppState& state, std::int64_t business_id, std::int64_t document_id);
 
 // The first pages of the document as page image texts.
-[[nodiscard]] std::expected<std::vector<std::string>, AppError> preview_document(
+[[nodiscard]] std::expected<tv_core::json::Written, AppError> preview_document(
     state::AppState& state, std::int64_t business_id, std::int64_t id);
 
 }  // namespace services

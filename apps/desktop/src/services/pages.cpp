@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <string_view>
 
 #include "tv_app/services/workers.hpp"
 #include "tv_core/base64.hpp"
@@ -10,17 +11,50 @@
 
 namespace services {
 
-std::vector<std::string> png_data_urls(std::vector<tv_pdf::Bytes> pages) {
-    std::vector<std::string> out;
-    out.reserve(pages.size());
+namespace {
+
+constexpr std::string_view PNG_DATA_URL = "data:image/png;base64,";
+
+// The page's text between quotes. Written straight: the prefix and the Base64
+// alphabet hold nothing that JSON escapes.
+void append_data_url(std::string& out, const tv_pdf::Bytes& page) {
+    out += '"';
+    out += PNG_DATA_URL;
+    tv_core::append_base64(out, as_text(page));
+    out += '"';
+}
+
+std::size_t data_url_size(const tv_pdf::Bytes& page) {
+    return 2 + PNG_DATA_URL.size() + (page.size() + 2) / 3 * 4;
+}
+
+}  // namespace
+
+tv_core::json::Written png_data_urls(std::vector<tv_pdf::Bytes> pages) {
+    std::size_t size = 2 + pages.size();
+    for (const auto& page : pages)
+        size += data_url_size(page);
+    tv_core::json::Written out;
+    out.text.reserve(size);
+    out.text += '[';
     for (auto& page : pages) {
-        out.push_back("data:image/png;base64," + tv_core::base64(as_text(page)));
-        tv_pdf::Bytes().swap(page);  // each image goes as soon as its text exists
+        if (&page != &pages.front())
+            out.text += ',';
+        append_data_url(out.text, page);
+        tv_pdf::Bytes().swap(page);
     }
+    out.text += ']';
     return out;
 }
 
-std::expected<std::vector<std::string>, AppError> preview_pages(
+tv_core::json::Written png_data_url(const tv_pdf::Bytes& page) {
+    tv_core::json::Written out;
+    out.text.reserve(data_url_size(page));
+    append_data_url(out.text, page);
+    return out;
+}
+
+std::expected<std::vector<tv_pdf::Bytes>, AppError> preview_pages(
     nlohmann::json data, tv_pdf::ThemeConfig theme, std::optional<std::vector<std::uint8_t>> logo,
     PreviewSize size) {
     auto compiled =
@@ -66,7 +100,7 @@ std::expected<std::vector<std::string>, AppError> preview_pages(
     }
     if (failed)
         return std::unexpected(std::move(*failed));
-    return png_data_urls(std::move(images));
+    return images;
 }
 
 }  // namespace services

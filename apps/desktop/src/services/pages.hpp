@@ -11,14 +11,18 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_app/app_error.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_pdf/render.hpp"
 #include "tv_pdf/theme.hpp"
 
 // Page images for the page to show, and the small conversions around renders.
 namespace services {
 
-// "data:image/png;base64,{}" per page, in order.
-[[nodiscard]] std::vector<std::string> png_data_urls(std::vector<tv_pdf::Bytes> pages);
+// "data:image/png;base64,{}" per page, in order, as the reply's JSON array;
+// each image goes as soon as its text is written.
+[[nodiscard]] tv_core::json::Written png_data_urls(std::vector<tv_pdf::Bytes> pages);
+// One page's text as the reply's JSON string.
+[[nodiscard]] tv_core::json::Written png_data_url(const tv_pdf::Bytes& page);
 
 struct PreviewSize {
     unsigned max_pages;
@@ -29,9 +33,9 @@ inline constexpr PreviewSize THEME_PREVIEW{1, 1.4f};
 
 // Compiles in a job on the blocking pool, which owns the inputs until it
 // ends, then draws and encodes the first pages there in one job each, and
-// gives them as page image texts in page order. A job that fails to finish
-// gives its own text.
-[[nodiscard]] std::expected<std::vector<std::string>, AppError> preview_pages(
+// gives their PNG files in page order. A job that fails to finish gives its
+// own text.
+[[nodiscard]] std::expected<std::vector<tv_pdf::Bytes>, AppError> preview_pages(
     nlohmann::json data, tv_pdf::ThemeConfig theme, std::optional<std::vector<std::uint8_t>> logo,
     PreviewSize size);
 

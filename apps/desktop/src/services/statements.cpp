@@ -92,13 +92,13 @@ std::expected<RenderedStatement, AppError> render_statement_pdf(state::AppState&
                              std::move(statement.customer), statement.statement.closing_balance};
 }
 
-std::expected<std::vector<std::string>, AppError> preview_statement(state::AppState& state,
-                                                                    std::int64_t business_id,
-                                                                    StatementArgs args) {
+std::expected<tv_core::json::Written, AppError> preview_statement(state::AppState& state,
+                                                                  std::int64_t business_id,
+                                                                  StatementArgs args) {
     const CustomerStatement statement = TV_TRY(statement_rows(state, business_id, args));
     StatementRender render = prepare(state, business_id, statement);
-    return preview_pages(std::move(render.data), std::move(render.theme), std::move(render.logo),
-                         DOCUMENT_PREVIEW);
+    return png_data_urls(TV_TRY(preview_pages(std::move(render.data), std::move(render.theme),
+                                              std::move(render.logo), DOCUMENT_PREVIEW)));
 }
 
 }  // namespace services

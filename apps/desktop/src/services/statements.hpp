@@ -10,6 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/json_fields.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_pdf/data/statement.hpp"
 #include "tv_pdf/render.hpp"
 
@@ -56,7 +57,7 @@ struct RenderedStatement {
                                               const StatementArgs& args);
 
 // The statement's pages as page image texts.
-[[nodiscard]] std::expected<std::vector<std::string>, AppError> preview_statement(
+[[nodiscard]] std::expected<tv_core::json::Written, AppError> preview_statement(
     state::AppState& state, std::int64_t business_id, StatementArgs args);
 
 }  // namespace services

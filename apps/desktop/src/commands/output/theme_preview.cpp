@@ -20,10 +20,11 @@ std::string business_language(const nlohmann::json& business) {
 
 }  // namespace
 
-std::expected<std::string, AppError> preview_theme(state::AppState& state, std::int64_t business_id,
-                                                   tv_pdf::ThemeConfig config,
-                                                   std::optional<std::string> kind,
-                                                   std::optional<std::string> language) {
+std::expected<tv_core::json::Written, AppError> preview_theme(state::AppState& state,
+                                                              std::int64_t business_id,
+                                                              tv_pdf::ThemeConfig config,
+                                                              std::optional<std::string> kind,
+                                                              std::optional<std::string> language) {
     const nlohmann::json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     const std::string lang = language ? *language : business_language(business);
     nlohmann::json data =
@@ -31,7 +32,7 @@ std::expected<std::string, AppError> preview_theme(state::AppState& state, std::
     auto pages = TV_TRY(services::preview_pages(std::move(data), std::move(config),
                                                 services::load_logo(state.data_dir, business),
                                                 services::THEME_PREVIEW));
-    return pages.empty() ? std::string() : std::move(pages.back());
+    return pages.empty() ? tv_core::json::Written{"\"\""} : services::png_data_url(pages.back());
 }
 
 }  // namespace commands::output

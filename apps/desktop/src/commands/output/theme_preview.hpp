@@ -7,6 +7,7 @@
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_pdf/theme.hpp"
 
 namespace commands::output {
@@ -15,7 +16,7 @@ namespace commands::output {
 // statement sample for "statement") with the business's details, drawn with
 // an unsaved design. Replies the page image text, or "" when there is no page.
 // Nothing is stored.
-[[nodiscard]] std::expected<std::string, AppError> preview_theme(
+[[nodiscard]] std::expected<tv_core::json::Written, AppError> preview_theme(
     state::AppState& state, std::int64_t business_id, tv_pdf::ThemeConfig config,
     std::optional<std::string> kind, std::optional<std::string> language);
 
