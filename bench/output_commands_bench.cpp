@@ -44,16 +44,32 @@ fs::path output_file() {
            fmt::format("output-bench-{}.pdf", getpid());
 }
 
-// A five-line invoice of the busy customer, issued, so that it prints on one page.
+// An issued invoice of the busy customer with `lines` lines; 0 when it cannot be saved.
+std::int64_t issued_invoice(int lines) {
+    tv_core::DocumentInput in = tv_bench::sample_invoice(lines, BUSY_CUSTOMER);
+    in.status = "sent";
+    const json input = tv_bench::document_args(in);
+    const commands::Reply saved = call(
+        "save_document", {{"business_id", LARGE_BUSINESS_ID}, {"id", nullptr}, {"input", input}});
+    return saved.ok ? json::parse(saved.text).get<std::int64_t>() : 0;
+}
+
+// A five-line invoice, so that it prints on one page.
 std::int64_t one_page_invoice() {
+    static const std::int64_t id = issued_invoice(5);
+    return id;
+}
+
+// An invoice long enough for the twenty pages a preview draws at most.
+std::int64_t twenty_page_invoice() {
     static const std::int64_t id = [] {
-        tv_core::DocumentInput in = tv_bench::sample_invoice(5, BUSY_CUSTOMER);
-        in.status = "sent";
-        const json input = tv_bench::document_args(in);
-        const commands::Reply saved =
-            call("save_document",
-                 {{"business_id", LARGE_BUSINESS_ID}, {"id", nullptr}, {"input", input}});
-        return saved.ok ? json::parse(saved.text).get<std::int64_t>() : 0;
+        for (int lines = 400;; lines += 20) {
+            const std::int64_t invoice = issued_invoice(lines);
+            const commands::Reply pages =
+                call("preview_document", {{"business_id", LARGE_BUSINESS_ID}, {"id", invoice}});
+            if (invoice == 0 || !pages.ok || json::parse(pages.text).size() >= 20)
+                return invoice;
+        }
     }();
     return id;
 }
@@ -118,6 +134,12 @@ void BM_PreviewDocument(benchmark::State& state) {
         {{"business_id", LARGE_BUSINESS_ID}, {"id", one_page_invoice()}});
 }
 BENCHMARK(BM_PreviewDocument)->Apply(both_clocks);
+
+void BM_PreviewDocument20Pages(benchmark::State& state) {
+    run(state, "preview_document",
+        {{"business_id", LARGE_BUSINESS_ID}, {"id", twenty_page_invoice()}});
+}
+BENCHMARK(BM_PreviewDocument20Pages)->Apply(both_clocks);
 
 void BM_SaveStatementPdf(benchmark::State& state) {
     run(state, "save_statement_pdf",
