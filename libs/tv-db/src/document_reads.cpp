@@ -1,6 +1,11 @@
 #include "tv_db/document_reads.hpp"
 
 #include <limits>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "tv_core/date.hpp"
 #include "tv_core/json_members.hpp"
@@ -21,14 +26,17 @@ std::int64_t amount_member(const nlohmann::json& row, const char* key) {
     return integer_member(row, key).value_or(0);
 }
 
-std::optional<tv_core::Date> date_member(const nlohmann::json& row, const char* key) {
-    const auto text = text_member(row, key);
+std::optional<tv_core::Date> parsed_date(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
     auto date = tv_core::Date::parse(*text);
     if (!date)
         return std::nullopt;
     return *date;
+}
+
+std::optional<tv_core::Date> date_member(const nlohmann::json& row, const char* key) {
+    return parsed_date(text_member(row, key));
 }
 
 // Saturating, so that absurd stored figures cannot overflow.
@@ -99,15 +107,146 @@ std::string list_sql(const ListFilter& f, bool searching) {
     return sql + ") ORDER BY issue_date DESC, id DESC LIMIT ?7";
 }
 
+// What the displayed status is worked out from: the stored members, with the
+// defaults display_status gives odd ones.
+struct StatusFacts {
+    std::string kind;
+    std::string status;
+    std::int64_t total = 0;
+    std::int64_t paid_total = 0;
+    std::int64_t credited_total = 0;
+    std::optional<tv_core::Date> due_date;
+    std::optional<tv_core::Date> valid_until;
+};
+
+struct Shown {
+    std::string status;
+    std::int64_t balance = 0;
+    std::int64_t overdue_days = 0;
+};
+
+Shown shown_status(const StatusFacts& f, tv_core::Date today) {
+    const std::string& status = f.status;
+    Shown shown;
+    if (f.kind == "invoice") {
+        const std::int64_t paid = add_sat(f.paid_total, f.credited_total);
+        shown.balance = sub_sat(f.total, paid);
+        if (status == "void" || status == "draft") {
+            shown.status = status;
+        } else if (f.total <= 0 || paid >= f.total) {
+            shown.status = "paid";
+        } else if (f.due_date && *f.due_date < today) {
+            shown.status = "overdue";
+            shown.overdue_days = today.days_since_epoch() - f.due_date->days_since_epoch();
+        } else if (paid > 0) {
+            shown.status = "partial";
+        } else {
+            shown.status = "sent";
+        }
+    } else if (f.kind == "quote") {
+        if (status == "void" || status == "draft" || status == "accepted" || status == "declined" ||
+            status == "converted") {
+            shown.status = status;
+        } else if (f.valid_until && *f.valid_until < today) {
+            shown.status = "expired";
+        } else {
+            shown.status = "sent";
+        }
+    } else {
+        shown.balance = sub_sat(f.total, f.credited_total);
+        if (status == "void" || status == "draft") {
+            shown.status = status;
+        } else if (f.total > 0 && f.credited_total >= f.total) {
+            shown.status = "applied";
+        } else if (f.credited_total > 0) {
+            shown.status = "partial";
+        } else {
+            shown.status = "open";
+        }
+    }
+    return shown;
+}
+
+// The list's columns that the displayed status reads, found by name, each read
+// as its row object's member would be.
+class StatusColumns {
+  public:
+    explicit StatusColumns(const Statement& stmt) {
+        for (int col = 0; col < stmt.column_count(); ++col) {
+            const std::string name = stmt.column_name(col);
+            for (auto& [wanted, found] : columns_)
+                if (name == wanted)
+                    found = col;
+        }
+    }
+
+    StatusFacts facts(const Statement& stmt) const {
+        return {
+            .kind = text(stmt, KIND).value_or(""),
+            .status = text(stmt, STATUS).value_or("draft"),
+            .total = amount(stmt, TOTAL),
+            .paid_total = amount(stmt, PAID_TOTAL),
+            .credited_total = amount(stmt, CREDITED_TOTAL),
+            .due_date = date(stmt, DUE_DATE),
+            .valid_until = date(stmt, VALID_UNTIL),
+        };
+    }
+
+  private:
+    enum Column { KIND, STATUS, TOTAL, PAID_TOTAL, CREDITED_TOTAL, DUE_DATE, VALID_UNTIL };
+
+    std::optional<std::string> text(const Statement& stmt, Column column) const {
+        const int col = columns_[column].second;
+        if (col < 0 || stmt.column_type(col) != SQLITE_TEXT)
+            return std::nullopt;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), col));
+        return utf8_lossy(std::string_view(
+            bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), col))));
+    }
+    std::int64_t amount(const Statement& stmt, Column column) const {
+        const int col = columns_[column].second;
+        if (col < 0 || stmt.column_type(col) != SQLITE_INTEGER)
+            return 0;
+        return sqlite3_column_int64(stmt.raw(), col);
+    }
+    std::optional<tv_core::Date> date(const Statement& stmt, Column column) const {
+        return parsed_date(text(stmt, column));
+    }
+
+    std::pair<std::string_view, int> columns_[7] = {
+        {"kind", -1},           {"status", -1},   {"total", -1},       {"paid_total", -1},
+        {"credited_total", -1}, {"due_date", -1}, {"valid_until", -1},
+    };
+};
+
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
     return clean_optional(text);
 }
 
-bool keeps(const std::string& wanted, const nlohmann::json& row) {
-    const std::string& shown = row["display_status"].get_ref<const std::string&>();
+bool keeps(const std::string& wanted, std::string_view shown) {
     if (wanted == "unpaid")
         return shown == "sent" || shown == "partial" || shown == "overdue";
     return shown == wanted;
+}
+
+// The list's statement and its parameters for a filter, and the display status
+// that the rows are then narrowed to.
+struct ListQuery {
+    std::string sql;
+    Params params;
+    std::optional<std::string> status;
+};
+
+ListQuery list_query(std::int64_t business_id, const ListFilter& filter) {
+    ListFilter f = filter;
+    f.from = trimmed(filter.from);
+    f.to = trimmed(filter.to);
+    const std::string search(trim(filter.search.value_or("")));
+    // ?7 is always there, so all seven slots exist; unused ones are ignored.
+    return {list_sql(f, !search.empty()),
+            {business_id, f.kind, f.customer_id, like_pattern(search), f.from, f.to,
+             f.limit.value_or(DEFAULT_LIST_LIMIT)},
+            trimmed(filter.status)};
 }
 
 // A linked document's id, kind and number; null when it is gone or unreadable.
@@ -126,86 +265,55 @@ json::Result<ListFilter> ListFilter::from_value(const json::Json& value) {
 nlohmann::json display_status(nlohmann::json row) {
     if (!row.is_object())
         row = nlohmann::json::object();
-    const std::string kind = text_member(row, "kind").value_or("");
-    const std::string status = text_member(row, "status").value_or("draft");
-    const std::int64_t total = amount_member(row, "total");
-    const std::int64_t paid_total = amount_member(row, "paid_total");
-    const std::int64_t credited = amount_member(row, "credited_total");
-    const tv_core::Date today = tv_core::today();
-
-    std::string shown;
-    std::int64_t balance = 0;
-    std::int64_t overdue_days = 0;
-    if (kind == "invoice") {
-        const std::int64_t paid = add_sat(paid_total, credited);
-        const auto due = date_member(row, "due_date");
-        balance = sub_sat(total, paid);
-        if (status == "void" || status == "draft") {
-            shown = status;
-        } else if (total <= 0 || paid >= total) {
-            shown = "paid";
-        } else if (due && *due < today) {
-            shown = "overdue";
-            overdue_days = today.days_since_epoch() - due->days_since_epoch();
-        } else if (paid > 0) {
-            shown = "partial";
-        } else {
-            shown = "sent";
-        }
-    } else if (kind == "quote") {
-        const auto valid_until = date_member(row, "valid_until");
-        if (status == "void" || status == "draft" || status == "accepted" || status == "declined" ||
-            status == "converted") {
-            shown = status;
-        } else if (valid_until && *valid_until < today) {
-            shown = "expired";
-        } else {
-            shown = "sent";
-        }
-    } else {
-        balance = sub_sat(total, credited);
-        if (status == "void" || status == "draft") {
-            shown = status;
-        } else if (total > 0 && credited >= total) {
-            shown = "applied";
-        } else if (credited > 0) {
-            shown = "partial";
-        } else {
-            shown = "open";
-        }
-    }
-    row["display_status"] = std::move(shown);
-    row["balance"] = balance;
-    row["overdue_days"] = overdue_days;
+    const StatusFacts facts{
+        .kind = text_member(row, "kind").value_or(""),
+        .status = text_member(row, "status").value_or("draft"),
+        .total = amount_member(row, "total"),
+        .paid_total = amount_member(row, "paid_total"),
+        .credited_total = amount_member(row, "credited_total"),
+        .due_date = date_member(row, "due_date"),
+        .valid_until = date_member(row, "valid_until"),
+    };
+    Shown shown = shown_status(facts, tv_core::today());
+    row["display_status"] = std::move(shown.status);
+    row["balance"] = shown.balance;
+    row["overdue_days"] = shown.overdue_days;
     return row;
 }
 
 std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                       const ListFilter& filter) {
-    ListFilter f = filter;
-    f.from = trimmed(filter.from);
-    f.to = trimmed(filter.to);
-    const std::string search(trim(filter.search.value_or("")));
-    const auto status = trimmed(filter.status);
-
-    const std::string sql = list_sql(f, !search.empty());
-    const Params params = {business_id,
-                           f.kind,
-                           f.customer_id,
-                           like_pattern(search),
-                           f.from,
-                           f.to,
-                           f.limit.value_or(DEFAULT_LIST_LIMIT)};
-    // ?7 is always there, so all seven slots exist; unused ones are ignored.
-    JsonRows rows = TV_TRY(query_json(conn, sql, params));
+    const ListQuery query = list_query(business_id, filter);
+    JsonRows rows = TV_TRY(query_json(conn, query.sql, query.params));
     JsonRows out;
     out.reserve(rows.size());
     for (auto& row : rows) {
         nlohmann::json shown = display_status(std::move(row));
-        if (!status || keeps(*status, shown))
+        if (!query.status ||
+            keeps(*query.status, shown["display_status"].get_ref<const std::string&>()))
             out.push_back(std::move(shown));
     }
     return out;
+}
+
+std::expected<json::Written, DbError> list_text(Connection& conn, std::int64_t business_id,
+                                                const ListFilter& filter) {
+    const ListQuery query = list_query(business_id, filter);
+    const tv_core::Date today = tv_core::today();
+    std::optional<StatusColumns> columns;
+    const DerivedMembers shown{{"display_status", "balance", "overdue_days"},
+                               [&](const Statement& stmt, std::span<std::string> values) {
+                                   if (!columns)
+                                       columns.emplace(stmt);
+                                   const Shown row = shown_status(columns->facts(stmt), today);
+                                   if (query.status && !keeps(*query.status, row.status))
+                                       return false;
+                                   json::append_string(values[0], row.status);
+                                   json::append_integer(values[1], row.balance);
+                                   json::append_integer(values[2], row.overdue_days);
+                                   return true;
+                               }};
+    return query_json_text(conn, query.sql, query.params, shown);
 }
 
 std::expected<JsonRows, DbError> list_overdue(Connection& conn, std::int64_t business_id,

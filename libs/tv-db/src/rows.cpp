@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "tv_core/json_parse.hpp"
@@ -76,7 +78,10 @@ void write_column(const Statement& stmt, int col, bool json_text, std::string& o
 // so each row is built by appending at the end of its map.
 class RowShape {
   public:
-    static std::expected<RowShape, DbError> of(const Statement& stmt) {
+    // Derived members, named after the columns, take their place among them as
+    // column -1 - n, the n-th of `derived`.
+    static std::expected<RowShape, DbError> of(const Statement& stmt,
+                                               std::span<const std::string> derived = {}) {
         RowShape shape;
         const int count = stmt.column_count();
         for (int col = 0; col < count; ++col) {
@@ -87,6 +92,8 @@ class RowShape {
             const bool json_text = is_json_text_column(key);
             shape.members_.push_back({std::move(key), col, json_text, {}});
         }
+        for (std::size_t n = 0; n < derived.size(); ++n)
+            shape.members_.push_back({derived[n], -1 - static_cast<int>(n), false, {}});
         std::stable_sort(shape.members_.begin(), shape.members_.end(),
                          [](const Member& a, const Member& b) { return a.name < b.name; });
         // Of equal names keep the last column, which stable sorting put last.
@@ -118,15 +125,20 @@ class RowShape {
         return row;
     }
 
-    // The row's text exactly as read() then written whole.
-    void write(const Statement& stmt, std::string& out) const {
+    // The row's text exactly as read() then written whole, with the derived
+    // members' values as written in `derived`.
+    void write(const Statement& stmt, std::string& out,
+               std::span<const std::string> derived = {}) const {
         if (members_.empty()) {
             out += "{}";
             return;
         }
         for (const Member& m : members_) {
             out += m.written_key;
-            write_column(stmt, m.column, m.json_text, out);
+            if (m.column >= 0)
+                write_column(stmt, m.column, m.json_text, out);
+            else
+                out += derived[static_cast<std::size_t>(-1 - m.column)];
         }
         out += '}';
     }
@@ -164,6 +176,13 @@ std::expected<void, DbError> for_each_json_row(Connection& conn, std::string_vie
 std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
                                                                std::string_view sql,
                                                                const Params& params) {
+    return query_json_text(conn, sql, params, DerivedMembers{});
+}
+
+std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
+                                                               std::string_view sql,
+                                                               const Params& params,
+                                                               const DerivedMembers& derived) {
     // Room for a long list from the start: doubling a text of many megabytes
     // copies it each time and touches fresh memory, which costs more than the
     // writing. Room never written costs address space only; and glibc keeps a
@@ -172,14 +191,21 @@ std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
     constexpr std::size_t ROOM = std::size_t{16} << 20;
     auto stmt = TV_TRY(conn.cached(sql));
     TV_TRY(stmt->bind(params));
-    const RowShape shape = TV_TRY(RowShape::of(*stmt));
+    const RowShape shape = TV_TRY(RowShape::of(*stmt, derived.names));
+    std::vector<std::string> values(derived.names.size());
     tv_core::json::Written rows;
     rows.text.reserve(ROOM);
     rows.text += '[';
     while (TV_TRY(stmt->step())) {
+        if (derived.write) {
+            for (std::string& value : values)
+                value.clear();
+            if (!derived.write(*stmt, values))
+                continue;
+        }
         if (rows.text.size() > 1)
             rows.text += ',';
-        shape.write(*stmt, rows.text);
+        shape.write(*stmt, rows.text, values);
     }
     rows.text += ']';
     return rows;

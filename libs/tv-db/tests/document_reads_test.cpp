@@ -220,6 +220,43 @@ TEST_F(DocumentsTest, ListOverdueIsTheHeadOfTheOverdueList) {
     }
 }
 
+// The list's reply is written straight from the statement: it must be byte for
+// byte the text of the row objects, for every filter and any odd stored value.
+TEST_F(ListTest, TextIsTheTextOfTheRowObjects) {
+    sql("UPDATE customers SET name = CAST(x'41ff42' AS TEXT), company = 'Quote \"&\" \\ Co' "
+        "WHERE id = 11;"
+        "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+        "due_date, valid_until, reference, currency, total, paid_total, credited_total) VALUES"
+        " (1, 'invoice', 'ODD-1', CAST(x'73ff' AS TEXT), 10, '2024-03-20', 7, NULL, 'line\nbreak', "
+        "'EUR', 100.5, '12', 0),"
+        " (1, 'invoice', 'ODD-2', 'sent', 11, '2024-03-20', '2024-02-30', NULL, NULL, 'EUR', "
+        "9223372036854775807, -9223372036854775807, -9223372036854775807),"
+        " (1, 'quote', 'ODD-3', 'sent', 12, '2024-03-21', NULL, 'not a date', NULL, 'EUR', 'x', "
+        "0, 0),"
+        " (1, 'credit_note', 'ODD-4', 'sent', 10, '2024-03-22', NULL, NULL, 'Ref', 'EUR', 500, 0, "
+        "-9223372036854775807);");
+    tv_core::FixedToday today(*tv_core::Date::from_ymd(2024, 3, 10));
+    const ListFilter filters[] = {
+        {},
+        {.kind = "invoice"},
+        {.kind = "quote", .status = "expired"},
+        {.kind = "credit_note"},
+        {.status = "unpaid"},
+        {.status = "overdue", .limit = 3},
+        {.search = "odd"},
+        {.search = "nothing matches this"},
+        {.from = "2024-03-01", .to = "2024-03-21", .customer_id = 10},
+        {.limit = 0},
+    };
+    for (const ListFilter& filter : filters) {
+        const auto whole =
+            tv_core::json::to_text(json(expect_ok(db.run(list, std::int64_t{1}, filter))));
+        ASSERT_TRUE(whole.has_value()) << whole.error().message;
+        EXPECT_EQ(expect_ok(db.run(list_text, std::int64_t{1}, filter)).text, *whole)
+            << filter.kind.value_or("") << filter.status.value_or("") << filter.search.value_or("");
+    }
+}
+
 using LoadTest = DocumentsTest;
 
 TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_core/json_fields.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
 #include "tv_db/page_rows.hpp"
@@ -37,6 +38,11 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 // highest id; the limit applies before the status filter.
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                                     const ListFilter& filter);
+// The same list written as JSON text straight from the statement, byte for byte
+// the text of list's rows: for the reply that only passes it on.
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> list_text(Connection& conn,
+                                                                       std::int64_t business_id,
+                                                                       const ListFilter& filter);
 
 // The list's rows (list_overdue's too): the columns it selects, its customer's
 // name, company and e-mail, and what display_status adds.

@@ -4,9 +4,12 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +45,18 @@ using JsonRows = nlohmann::json::array_t;
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
                                                                              std::string_view sql,
                                                                              const Params& params);
+
+// Members that a written list adds to each row, worked out from the row's
+// columns, as `row[name] = value` adds them to a row object (a column of the
+// same name gives way). `write` is called on each row with one text per name,
+// emptied, into which it writes that member's JSON value; when it returns false
+// the row is left out of the list.
+struct DerivedMembers {
+    std::vector<std::string> names;
+    std::function<bool(const Statement&, std::span<std::string>)> write;
+};
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> query_json_text(
+    Connection& conn, std::string_view sql, const Params& params, const DerivedMembers& derived);
 [[nodiscard]] std::expected<JsonRows, DbError> query_json_by_id(Connection& conn,
                                                                 std::string_view sql,
                                                                 std::int64_t id);

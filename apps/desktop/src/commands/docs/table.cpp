@@ -34,7 +34,7 @@ using PaymentArg = arg::record<"input", &tv_core::PaymentInput::from_value>;
 
 constexpr CommandRow COMMANDS[] = {
     {"list_documents", Runs::calling,
-     store<tv_db::documents::list, arg::i64<"business_id">,
+     store<tv_db::documents::list_text, arg::i64<"business_id">,
            arg::record<"filter", &ListFilter::from_value>>,
      "DocumentListRow[]"},
     {"get_document", Runs::calling,
