@@ -1,14 +1,14 @@
-import { useVirtualizer } from "@tanstack/react-virtual";
 import {
   memo,
-  useCallback,
   useLayoutEffect,
+  useMemo,
   useRef,
   useState,
   type HTMLAttributes,
   type Key,
   type ReactNode,
 } from "react";
+import { flushSync } from "react-dom";
 import { mergeClasses } from "../lib/mergeClasses";
 import { TableCell, TableHeadCell, TableRow } from "./Table";
 
@@ -50,12 +50,11 @@ export interface DataTableProps<Row> {
 // Below this many rows everything is drawn: a screenful costs nothing to build, and a
 // short list needs no measuring.
 export const WINDOW_FROM = 60;
-// A row of one line; taller rows are measured as they come into view.
+// A row of one line; the rows drawn are measured, and the others count as this.
 const ROW_ESTIMATE = 41;
-// Rows drawn beyond each edge of the view, so a quick scroll shows no blank band.
-const OVERSCAN = 12;
-// What a long list draws before it knows its place: about a window's height.
-const FIRST_ROWS = 24;
+// The rows drawn are whole blocks, and they change only when the view comes within half a
+// view of their edge: most frames of a scroll move rows already drawn and draw nothing new.
+const BLOCK = 20;
 
 // Text cut to one line with an ellipsis; the whole text is its tooltip.
 export function TruncatedText({
@@ -81,20 +80,11 @@ interface BodyRowProps<Row> {
   columns: readonly DataColumn<Row>[];
   onRowClick?: (row: Row) => void;
   rowClassName?: (row: Row) => string | undefined;
-  measure?: (element: HTMLTableRowElement | null) => void;
 }
 
-function BodyRowOf<Row>({
-  row,
-  index,
-  columns,
-  onRowClick,
-  rowClassName,
-  measure,
-}: BodyRowProps<Row>) {
+function BodyRowOf<Row>({ row, index, columns, onRowClick, rowClassName }: BodyRowProps<Row>) {
   return (
     <TableRow
-      ref={measure}
       data-index={index}
       onClick={onRowClick && (() => onRowClick(row))}
       className={rowClassName?.(row)}
@@ -121,7 +111,8 @@ function BodyRowOf<Row>({
   );
 }
 
-// A row is drawn again only when its own data or the columns change, not on every scroll.
+// A row is drawn again only when its own data or the columns change, not when the window
+// moves.
 const BodyRow = memo(BodyRowOf) as typeof BodyRowOf;
 
 // The box whose scrolling moves the rows: the table's own, or the main area's.
@@ -130,9 +121,95 @@ function scrollParent(element: HTMLElement, scroll: "page" | "self"): HTMLElemen
   return element.closest<HTMLElement>("#main-scroll");
 }
 
-// A table built from a list of columns. With many rows only those in view (and a few on
-// each side) are in the document; spacer rows in the head and the foot keep the scroll
-// height of the whole list, so the body holds nothing but real rows.
+// The rows drawn: from `start` up to, not including, `end`.
+interface Span {
+  start: number;
+  end: number;
+}
+
+// Where each row begins below the first: measured heights for the rows drawn once,
+// the estimate for the others. Measurements are kept by row key, so a list filtered and
+// unfiltered again keeps them.
+class RowOffsets {
+  private heights = new Map<Key, number>();
+  private keys: Key[] = [];
+  private starts = new Float64Array(1);
+  private stale = true;
+
+  use(keys: Key[]) {
+    if (keys === this.keys) return;
+    this.keys = keys;
+    this.stale = true;
+  }
+
+  // True when the height differs from the one counted so far.
+  measured(key: Key, height: number): boolean {
+    const before = this.heights.get(key) ?? ROW_ESTIMATE;
+    this.heights.set(key, height);
+    if (before !== height) this.stale = true;
+    return before !== height;
+  }
+
+  height(index: number): number {
+    return this.heights.get(this.keys[index]) ?? ROW_ESTIMATE;
+  }
+
+  // The offset of row `index`; `count` gives the height of the whole list.
+  at(index: number): number {
+    if (this.stale) {
+      const starts = new Float64Array(this.keys.length + 1);
+      for (let index = 0; index < this.keys.length; index++)
+        starts[index + 1] = starts[index] + this.height(index);
+      this.starts = starts;
+      this.stale = false;
+    }
+    return this.starts[index];
+  }
+
+  // The row at a distance below the first row's top (the last one beyond the end).
+  rowAt(offset: number): number {
+    const count = this.keys.length;
+    this.at(0);
+    let low = 0;
+    let high = count;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (this.starts[middle + 1] <= offset) low = middle + 1;
+      else high = middle;
+    }
+    return Math.min(low, Math.max(count - 1, 0));
+  }
+}
+
+// The part of the list that the view shows, in pixels below the first row's top.
+interface View {
+  top: number;
+  bottom: number;
+}
+
+// The blocks of rows that hold the view and half a view more on each side; none when every
+// row is drawn.
+function spanFor(offsets: RowOffsets, count: number, view: View): Span {
+  const margin = view.bottom - view.top;
+  const first = offsets.rowAt(Math.max(view.top - margin, 0));
+  const last = offsets.rowAt(view.bottom + margin);
+  return {
+    start: Math.floor(first / BLOCK) * BLOCK,
+    end: Math.min(count, (Math.floor(last / BLOCK) + 1) * BLOCK),
+  };
+}
+
+// Whether the rows drawn still reach half a view beyond each edge of the view.
+function covers(offsets: RowOffsets, count: number, span: Span, view: View): boolean {
+  const margin = (view.bottom - view.top) / 2;
+  const top = span.start === 0 ? -Infinity : offsets.at(span.start);
+  const bottom = span.end >= count ? Infinity : offsets.at(span.end);
+  return top <= view.top - margin && bottom >= view.bottom + margin;
+}
+
+// A table built from a list of columns. With many rows only those near the view are in the
+// document; spacer rows in the head and the foot keep the scroll height of the whole list,
+// so the body holds nothing but real rows.
 export function DataTable<Row>({
   columns,
   rows,
@@ -150,68 +227,108 @@ export function DataTable<Row>({
   const containerRef = useRef<HTMLDivElement>(null);
   const tableRef = useRef<HTMLTableElement>(null);
   const headRef = useRef<HTMLTableRowElement>(null);
-  // Undefined until the first layout has shown where the table sits.
-  const [scrollElement, setScrollElement] = useState<HTMLElement | null | undefined>(undefined);
-  const [scrollMargin, setScrollMargin] = useState(0);
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
   const large = rows.length >= WINDOW_FROM;
-  const windowed = large && scrollElement != null;
+  // Undefined until the first layout has shown where the table sits; null when nothing
+  // scrolls it, and then every row is drawn.
+  const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
+  // Before the first layout a long list draws what a window's height shows.
+  const [span, setSpan] = useState<Span>(() => ({
+    start: 0,
+    end: Math.ceil(window.innerHeight / ROW_ESTIMATE / BLOCK) * BLOCK,
+  }));
+  const keys = useMemo(() => rows.map((row, index) => rowKey(row, index)), [rows, rowKey]);
+  const offsetsRef = useRef<RowOffsets | null>(null);
+  offsetsRef.current ??= new RowOffsets();
+  const offsets = offsetsRef.current;
+  offsets.use(keys);
+  const windowed = large && scroller !== null;
+  const count = rows.length;
 
-  // The same function as long as the rows are: a new one makes the window place every row
-  // of the list again, on each scrolled frame.
-  const itemKey = useCallback((index: number) => rowKey(rows[index], index), [rows, rowKey]);
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scrollElement ?? null,
-    estimateSize: () => ROW_ESTIMATE,
-    overscan: OVERSCAN,
-    scrollMargin,
-    enabled: windowed,
-    getItemKey: itemKey,
-  });
+  // The view in the list's own pixels: the rows begin below whatever lies above the table
+  // in the scrolling box and the table's header row.
+  const viewOf = (box: HTMLElement): View => {
+    const table = tableRef.current;
+    const above =
+      scroll === "self" || !table
+        ? 0
+        : table.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+    const top = box.scrollTop - above - (headRef.current?.offsetHeight ?? 0);
+    return { top, bottom: top + box.clientHeight };
+  };
+  const follow = useRef<(sync: boolean) => void>(() => {});
+  follow.current = (sync) => {
+    if (!windowed || !scroller) return;
+    const view = viewOf(scroller);
+    if (covers(offsets, count, span, view)) return;
+    const next = spanFor(offsets, count, view);
+    if (next.start === span.start && next.end === span.end) return;
+    if (sync) flushSync(() => setSpan(next));
+    else setSpan(next);
+  };
 
-  // Where the first body row starts inside the scrolling box: whatever lies above the
-  // table (the screen's header, the filters) and the table's own header row.
   useLayoutEffect(() => {
     const container = containerRef.current;
-    const table = tableRef.current;
-    if (!container || !table) return;
+    if (!container) return;
     const parent = scrollParent(container, scroll);
-    if (parent !== scrollElement) setScrollElement(parent);
-    if (!parent) return;
-    const above =
-      scroll === "self"
-        ? 0
-        : table.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop;
-    const margin = Math.round(above + (headRef.current?.offsetHeight ?? 0));
-    if (margin !== scrollMargin) setScrollMargin(margin);
+    if (parent !== scroller) setScroller(parent);
   });
 
-  const measure = useCallback(
-    (element: HTMLTableRowElement | null) => virtualizer.measureElement(element),
-    [virtualizer],
-  );
+  // The new rows are measured before they are painted. Rows drawn above those shown before
+  // push them down by what their heights differ from the estimate: the view moves with
+  // them, so what the user looked at stays in place.
+  const shownRef = useRef<{ keys: Key[]; span: Span; columns: unknown } | null>(null);
+  useLayoutEffect(() => {
+    const body = bodyRef.current;
+    const before = shownRef.current;
+    if (!windowed || !body || !scroller) {
+      shownRef.current = null;
+      return;
+    }
+    if (before && before.keys === keys && before.columns === columns) {
+      if (before.span.start === span.start && before.span.end === span.end) return;
+    }
+    const anchor = before && before.keys === keys ? before.span.start : 0;
+    let shift = 0;
+    for (const element of body.rows) {
+      const index = Number(element.dataset.index);
+      const height = element.offsetHeight;
+      const old = offsets.height(index);
+      if (offsets.measured(keys[index], height) && index < anchor) shift += height - old;
+    }
+    shownRef.current = { keys, span, columns };
+    if (shift !== 0) scroller.scrollTop += shift;
+    follow.current(false);
+  });
+
+  // The window follows the view within the frame that scrolls it, before that frame is
+  // painted.
+  useLayoutEffect(() => {
+    if (!windowed || !scroller) return;
+    const onScroll = () => follow.current(true);
+    scroller.addEventListener("scroll", onScroll, { passive: true });
+    const resized = new ResizeObserver(() => follow.current(false));
+    resized.observe(scroller);
+    return () => {
+      scroller.removeEventListener("scroll", onScroll);
+      resized.disconnect();
+    };
+  }, [windowed, scroller]);
 
   if (rows.length === 0 && empty) return <>{empty}</>;
 
-  const items = windowed ? virtualizer.getVirtualItems() : [];
-  // Before the first layout a long list draws a screenful; the layout effect then puts
-  // the window in place before anything is painted.
-  const shown = windowed
-    ? items.map((item) => item.index)
-    : rows
-        .slice(0, large && scrollElement === undefined ? FIRST_ROWS : rows.length)
-        .map((_, index) => index);
-  const before = windowed && items.length > 0 ? items[0].start - scrollMargin : 0;
-  const after =
-    windowed && items.length > 0
-      ? virtualizer.getTotalSize() - (items[items.length - 1].end - scrollMargin)
-      : 0;
+  const start = windowed ? Math.min(span.start, count) : 0;
+  const end = windowed || (large && scroller === undefined) ? Math.min(span.end, count) : count;
+  const before = windowed ? offsets.at(start) : 0;
+  const after = windowed ? offsets.at(count) - offsets.at(end) : 0;
   const spacer = (height: number) =>
     height > 0 ? (
       <tr aria-hidden style={{ height }}>
         <td colSpan={columns.length} className="p-0" />
       </tr>
     ) : null;
+  const shown: number[] = [];
+  for (let index = start; index < end; index++) shown.push(index);
 
   return (
     <div
@@ -247,16 +364,15 @@ export function DataTable<Row>({
           )}
           {spacer(before)}
         </thead>
-        <tbody>
+        <tbody ref={bodyRef}>
           {shown.map((index) => (
             <BodyRow
-              key={rowKey(rows[index], index)}
+              key={keys[index]}
               row={rows[index]}
               index={index}
               columns={columns}
               onRowClick={rowClickable && !rowClickable(rows[index]) ? undefined : onRowClick}
               rowClassName={rowClassName}
-              measure={windowed ? measure : undefined}
             />
           ))}
         </tbody>
