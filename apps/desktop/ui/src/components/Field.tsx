@@ -34,6 +34,9 @@ export interface FieldControlProps {
 
 const FieldContext = createContext<FieldControlProps>({});
 
+// Set for the fields of a FieldRow, whose labels stand at the foot of the row's first track.
+const InFieldRow = createContext(false);
+
 // The kit's controls take these by themselves; a control of a screen's own spreads them
 // onto its focusable element. The field owns the id, since its label points at it.
 export function useFieldControl(): FieldControlProps {
@@ -58,10 +61,11 @@ export function Field({ label, hint, error, required, className, children, ...re
     "aria-required": required ? true : undefined,
     "aria-invalid": error ? true : undefined,
   };
+  const inRow = useContext(InFieldRow);
   return (
     <div className={className} {...rest}>
       {label !== undefined && (
-        <FieldLabel htmlFor={control.id}>
+        <FieldLabel htmlFor={control.id} className={inRow ? "self-end" : undefined}>
           {label}
           {required && (
             <span aria-hidden className="text-red-600">
@@ -70,7 +74,9 @@ export function Field({ label, hint, error, required, className, children, ...re
           )}
         </FieldLabel>
       )}
-      <FieldContext.Provider value={control}>{children}</FieldContext.Provider>
+      <InFieldRow.Provider value={false}>
+        <FieldContext.Provider value={control}>{children}</FieldContext.Provider>
+      </InFieldRow.Provider>
       {note && (
         <span
           id={`${id}note`}
@@ -88,18 +94,20 @@ export function Field({ label, hint, error, required, className, children, ...re
 
 // Fields side by side whose controls line up although one label wraps to a second line:
 // each field's label, control and note sit on three rows shared across the row. Two
-// columns unless the caller's class says otherwise.
+// columns unless the caller's class says otherwise. The labels are aligned by the fields
+// themselves: a rule on "the first child of each child" would make the web engine restyle
+// every element of the page whenever any element gains or loses a child.
 export function FieldRow({ className, children, ...rest }: HTMLAttributes<HTMLDivElement>) {
   return (
     <div
       className={mergeClasses(
         "grid grid-cols-2 grid-rows-[auto_auto_auto] gap-x-4 gap-y-0",
-        "*:row-span-3 *:grid *:grid-rows-subgrid *:*:first:self-end",
+        "*:row-span-3 *:grid *:grid-rows-subgrid",
         className,
       )}
       {...rest}
     >
-      {children}
+      <InFieldRow.Provider value={true}>{children}</InFieldRow.Provider>
     </div>
   );
 }

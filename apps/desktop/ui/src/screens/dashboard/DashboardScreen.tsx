@@ -143,7 +143,7 @@ export function DashboardScreen() {
               {data.top_customers.length === 0 ? (
                 <p className="text-[13px] text-muted">{t("common.nothing_yet", "Nothing yet.")}</p>
               ) : (
-                <ul className="space-y-1">
+                <ul className="flex flex-col gap-1">
                   {data.top_customers.map((customer) => (
                     <li key={customer.id}>
                       <a
@@ -190,7 +190,7 @@ export function DashboardScreen() {
                 </tbody>
               </Table>
             </Card>
-            <div className="space-y-4">
+            <div className="flex flex-col gap-4">
               <Card
                 padded={false}
                 title={
@@ -240,7 +240,7 @@ export function DashboardScreen() {
                     </span>
                   }
                 >
-                  <ul className="space-y-1">
+                  <ul className="flex flex-col gap-1">
                     {data.recurring_upcoming.map((profile) => (
                       <li key={profile.id}>
                         <a

@@ -8,6 +8,7 @@ import { Modal } from "../../components/Modal";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand, type BusinessCommandCall, type CommandCall } from "../../core/bridge";
 import { invalidateAllQueries } from "../../core/queries";
+import { mergeClasses } from "../../lib/mergeClasses";
 import type { ExpenseCategory } from "./expense";
 
 export interface ExpenseCategoriesDialogProps {
@@ -48,9 +49,15 @@ export function ExpenseCategoriesDialog({
       size="sm"
       title={t("expenses.categories", "Expense categories")}
     >
-      <ul className="mb-3 divide-y divide-[var(--border)]">
-        {categories.map((category) => (
-          <li key={category.id} className="flex items-center justify-between py-1.5 text-[13px]">
+      <ul className="mb-3">
+        {categories.map((category, index) => (
+          <li
+            key={category.id}
+            className={mergeClasses(
+              "flex items-center justify-between py-1.5 text-[13px]",
+              index < categories.length - 1 && "border-b border-app",
+            )}
+          >
             <span>{category.name}</span>
             <IconButton
               variant="danger-ghost"

@@ -16,6 +16,7 @@ import { invokeCommand } from "../../core/bridge";
 import type { BackupSettings, BackupConfig as StoredBackupConfig } from "../../core/commands";
 import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import { mergeClasses } from "../../lib/mergeClasses";
 import { navigate } from "../../core/router";
 import { formatTimestamp } from "../../lib/format";
 import { wholeNumberIn } from "../../lib/wholeNumber";
@@ -68,6 +69,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
   const { t } = useTranslation();
   const { boot, reload, onError } = useApp();
   const [config, setConfig] = useState(reply.config);
+  const recent = reply.backups.slice(0, RECENT_SHOWN);
   const [running, setRunning] = useState<Running>(null);
   const [waiting, setWaiting] = useState<string | null>(null);
 
@@ -271,11 +273,14 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
               <h3 className="mb-1.5 text-[11px] font-semibold tracking-wider text-muted uppercase">
                 {t("backup.recent", "Recent backups")}
               </h3>
-              <ul className="divide-y divide-[var(--border)] rounded-lg border border-app">
-                {reply.backups.slice(0, RECENT_SHOWN).map((file) => (
+              <ul className="rounded-lg border border-app">
+                {recent.map((file, index) => (
                   <li
                     key={file.path}
-                    className="flex items-center justify-between gap-3 px-3 py-2 text-[13px]"
+                    className={mergeClasses(
+                      "flex items-center justify-between gap-3 px-3 py-2 text-[13px]",
+                      index < recent.length - 1 && "border-b border-app",
+                    )}
                   >
                     <span className="truncate font-mono text-xs">{file.name}</span>
                     <span className="flex shrink-0 items-center gap-3">

@@ -208,7 +208,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
         }
       />
 
-      <div className="space-y-4">
+      <div className="flex flex-col gap-4">
         <Card>
           {/* One row only where each date field has the room of DATE_FIELD_WIDTH (the due
               date's track adds the Terms select); narrower, the dates share a second row. */}

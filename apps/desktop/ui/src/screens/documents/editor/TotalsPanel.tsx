@@ -26,14 +26,16 @@ function Row({
   label,
   value,
   className,
+  labelClassName = "text-muted",
 }: {
   label: ReactNode;
   value: ReactNode;
   className?: string;
+  labelClassName?: string;
 }) {
   return (
     <div className={mergeClasses("flex items-center justify-between gap-4 py-1", className)}>
-      <span className="text-muted">{label}</span>
+      <span className={labelClassName}>{label}</span>
       <span className="tabular text-right">{value}</span>
     </div>
   );
@@ -82,7 +84,8 @@ export function TotalsPanel({ totals, error, form, onChange, taxes }: TotalsPane
         <Row
           label={t("totals.total", "Total")}
           value={money(totals.total)}
-          className="mt-1 border-t border-app pt-2 text-base font-bold [&>span:first-child]:text-[var(--text)]"
+          className="mt-1 border-t border-app pt-2 text-base font-bold"
+          labelClassName="text-[var(--text)]"
         />
       ) : (
         <p role="alert" className="mt-1 border-t border-app pt-2 text-red-600 dark:text-red-400">
