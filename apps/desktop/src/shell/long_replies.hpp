@@ -13,7 +13,9 @@ namespace shell {
 // page is answered with a number instead and fetches the reply, once, from the page's own
 // scheme at PREFIX followed by that number, compressed (zlib format, which the page's
 // DecompressionStream("deflate") reads), so that it crosses in a tenth of the pieces.
-// Main thread only.
+// The text kept is the reply's JSON in ASCII, every other character as its \u escape:
+// the page reads the same values, and decodes a byte a character several times faster
+// than UTF-8. Main thread only.
 class LongReplies {
   public:
     // Replies from this many bytes on take the long road.
