@@ -1,10 +1,12 @@
 #include "tv_mail/error.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace tv_mail {
 
@@ -23,12 +25,41 @@ constexpr std::array<Advice, 2> ADVICE = {{
      "Could not reach the mail server. Check the host, port and security setting. ({})"},
 }};
 
-// Full Unicode lower-casing (İ becomes i̇, Σ at the end of a word ς).
+// Full Unicode lower-casing (İ becomes i̇, Σ at the end of a word ς), in the
+// root locale; a byte that is not UTF-8 becomes U+FFFD. ICU's C functions,
+// so that ICU is loaded only when a text is lower-cased.
 std::string lower_case(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
+    constexpr UChar32 REPLACEMENT = 0xFFFD;
+    UErrorCode error = U_ZERO_ERROR;
+    // UTF-16 takes no more units than UTF-8 takes bytes.
+    std::u16string wide(std::max<std::size_t>(text.size(), 1), u'\0');
+    std::int32_t length = 0;
+    u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &length, text.data(),
+                         static_cast<std::int32_t>(text.size()), REPLACEMENT, nullptr, &error);
+    if (U_FAILURE(error))
+        return std::string(text);
+    // Lower-casing may lengthen the text (İ gains a dot above): the first
+    // call tells how long when it does not fit.
+    std::u16string lower(wide.size(), u'\0');
+    std::int32_t lower_length = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        error = U_ZERO_ERROR;
+        lower_length = u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()),
+                                    wide.data(), length, "", &error);
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        lower.resize(static_cast<std::size_t>(lower_length));
+    }
+    if (U_FAILURE(error))
+        return std::string(text);
+    std::string out(static_cast<std::size_t>(lower_length) * 3, '\0');
+    std::int32_t out_length = 0;
+    error = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &out_length, lower.data(),
+                       lower_length, REPLACEMENT, nullptr, &error);
+    if (U_FAILURE(error))
+        return std::string(text);
+    out.resize(static_cast<std::size_t>(out_length));
     return out;
 }
 

@@ -49,8 +49,11 @@ bool is_hex(char c) {
 }
 
 // Unicode's Alphabetic property, not only the letter categories: the vowel
-// signs of Indic scripts are marks that belong to their words.
+// signs of Indic scripts are marks that belong to their words. ASCII is
+// answered without ICU, which a name of plain letters then never loads.
 bool is_alphanumeric(gunichar ch) {
+    if (ch < 0x80)
+        return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
     auto c = static_cast<UChar32>(ch);
     if (u_isUAlphabetic(c))
         return true;
