@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
+// After fontconfig.h, whose types it uses.
+#include <fontconfig/fcfreetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "engine/color.hpp"
 #include "engine/fonts.hpp"
@@ -56,6 +63,58 @@ std::string encode(const char* format) {
     std::string out = ok ? std::string(buffer, size) : std::string();
     g_free(buffer);
     return out;
+}
+
+// The value types of each element in turn, as "object:type,type;".
+std::string element_types(const FcPattern* p) {
+    std::string out;
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    if (!FcPatternIterIsValid(p, &it))
+        return out;
+    do {
+        out += FcPatternIterGetObject(p, &it);
+        out += ':';
+        for (int n = 0; n < FcPatternIterValueCount(p, &it); ++n) {
+            FcValue v;
+            if (FcPatternIterGetValue(p, &it, n, &v, nullptr) == FcResultMatch)
+                out += std::to_string(static_cast<int>(v.type)) + ",";
+        }
+        out += ';';
+    } while (FcPatternIterNext(p, &it));
+    return out;
+}
+
+// A face is added from the texts the build wrote: they must be exactly what
+// fontconfig's own reading of the face gives, values and types alike.
+TEST(Fonts, EmbeddedFacePatternsAreWhatFontconfigReads) {
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(engine::embedded_face_count(), 20u);
+    for (std::size_t i = 0; i < engine::embedded_face_count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto bytes = engine::embedded_face_bytes(i);
+        FT_Face face = nullptr;
+        ASSERT_EQ(
+            FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face),
+            0);
+        FcPattern* read =
+            FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>("face"), 0, nullptr);
+        ASSERT_NE(read, nullptr);
+        FcPatternDel(read, FC_FILE);
+        FcPattern* written =
+            FcNameParse(reinterpret_cast<const FcChar8*>(engine::embedded_face_pattern(i)));
+        ASSERT_NE(written, nullptr);
+        EXPECT_TRUE(FcPatternEqual(read, written));
+        EXPECT_EQ(element_types(read), element_types(written));
+        FcChar8* text = FcNameUnparse(read);
+        EXPECT_STREQ(reinterpret_cast<const char*>(text), engine::embedded_face_pattern(i));
+        FcStrFree(text);
+        FcPatternDestroy(written);
+        FcPatternDestroy(read);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
 }
 
 TEST(Picture, DecodesEveryLogoFormat) {

@@ -37,6 +37,7 @@ struct FontBlob {
 };
 extern const FontBlob EMBEDDED_FONTS[];
 extern const std::size_t EMBEDDED_FONT_COUNT;
+extern const char* const EMBEDDED_FONT_PATTERNS[];
 
 namespace {
 
@@ -144,8 +145,44 @@ bool takes_neighbours_font(gunichar c) {
 
 }  // namespace
 
+namespace {
+
+// The characters of a face whose query is not at hand, read from the face.
+void merge_read_coverage(std::size_t face, FcCharSet* all) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return;
+    FT_Face ft = nullptr;
+    const FontBlob& blob = EMBEDDED_FONTS[face];
+    if (FT_New_Memory_Face(library, blob.begin, static_cast<FT_Long>(blob.end - blob.begin), 0,
+                           &ft) == 0) {
+        if (FcCharSet* chars = FcFreeTypeCharSet(ft, nullptr)) {
+            FcCharSetMerge(all, chars, nullptr);
+            FcCharSetDestroy(chars);
+        }
+        FT_Done_Face(ft);
+    }
+    FT_Done_FreeType(library);
+}
+
+}  // namespace
+
+std::size_t embedded_face_count() {
+    return EMBEDDED_FONT_COUNT;
+}
+
+std::span<const unsigned char> embedded_face_bytes(std::size_t face) {
+    const FontBlob& blob = EMBEDDED_FONTS[face];
+    return {blob.begin, blob.end};
+}
+
+const char* embedded_face_pattern(std::size_t face) {
+    return EMBEDDED_FONT_PATTERNS[face];
+}
+
 std::expected<void, std::string> Fonts::load() {
     paths_.resize(EMBEDDED_FONT_COUNT);
+    patterns_.assign(EMBEDDED_FONT_COUNT, nullptr);
     coverage_.assign(FAMILY_FILES.size(), nullptr);
     // Pango loads fontconfig's default configuration (every system font) as
     // its font map starts; where nothing else draws text, that is ours.
@@ -189,7 +226,7 @@ std::expected<void, std::string> Fonts::load_families(unsigned families) {
             paths_[i] = std::move(*path);
         }
         // A face fontconfig cannot read is skipped, as a font list would skip it.
-        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(paths_[i].c_str())))
+        if (add_face(config, i))
             ++added;
     }
     if (added == 0) {
@@ -205,27 +242,45 @@ std::expected<void, std::string> Fonts::load_families(unsigned families) {
     return {};
 }
 
+const FcPattern* Fonts::pattern(std::size_t face) {
+    if (patterns_[face] == nullptr && *EMBEDDED_FONT_PATTERNS[face] != '\0')
+        patterns_[face] =
+            FcNameParse(reinterpret_cast<const FcChar8*>(EMBEDDED_FONT_PATTERNS[face]));
+    return patterns_[face];
+}
+
+// As FcConfigAppFontAddFile adds the face: that very call for the first face
+// of a configuration, which makes its set of the program's fonts; after it,
+// the pattern the query of the face gave at build time, added to that set as
+// the call itself adds what it reads, with the face's file.
+bool Fonts::add_face(FcConfig* config, std::size_t face) {
+    const auto* path = reinterpret_cast<const FcChar8*>(paths_[face].c_str());
+    FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+    const FcPattern* queried = pattern(face);
+    if (set == nullptr || queried == nullptr)
+        return FcConfigAppFontAddFile(config, path);
+    FcPattern* font = FcPatternDuplicate(queried);
+    if (!FcPatternAddString(font, FC_FILE, path) ||
+        !FcConfigSubstitute(config, font, FcMatchScan) || !FcFontSetAdd(set, font)) {
+        FcPatternDestroy(font);
+        return false;
+    }
+    return true;
+}
+
 FcCharSet* Fonts::coverage(std::size_t family) {
     if (coverage_[family] != nullptr)
         return coverage_[family];
     FcCharSet* all = FcCharSetCreate();
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) == 0) {
-        for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i) {
-            if (family_of_face(EMBEDDED_FONTS[i]) != family)
-                continue;
-            FT_Face face = nullptr;
-            const auto* blob = &EMBEDDED_FONTS[i];
-            if (FT_New_Memory_Face(library, blob->begin,
-                                   static_cast<FT_Long>(blob->end - blob->begin), 0, &face) != 0)
-                continue;
-            if (FcCharSet* chars = FcFreeTypeCharSet(face, nullptr)) {
-                FcCharSetMerge(all, chars, nullptr);
-                FcCharSetDestroy(chars);
-            }
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
+    for (std::size_t i = 0; i < EMBEDDED_FONT_COUNT; ++i) {
+        if (family_of_face(EMBEDDED_FONTS[i]) != family)
+            continue;
+        FcCharSet* chars = nullptr;
+        if (const FcPattern* p = pattern(i);
+            p != nullptr && FcPatternGetCharSet(p, FC_CHARSET, 0, &chars) == FcResultMatch)
+            FcCharSetMerge(all, chars, nullptr);
+        else
+            merge_read_coverage(i, all);
     }
     coverage_[family] = all;
     return all;

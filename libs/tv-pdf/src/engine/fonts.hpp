@@ -21,6 +21,13 @@ namespace tv_pdf::engine {
 // text. Takes effect when called before the first render.
 void keep_system_fonts_unloaded();
 
+// The embedded faces, in the order of the font list: each file's bytes, and
+// the pattern fontconfig's query of it gave at build time, without its file
+// (empty when there was none).
+std::size_t embedded_face_count();
+std::span<const unsigned char> embedded_face_bytes(std::size_t face);
+const char* embedded_face_pattern(std::size_t face);
+
 // A piece of text and the family list it is set in.
 struct FontUse {
     std::string_view families;  // comma-separated, most wanted first
@@ -60,12 +67,17 @@ class Fonts {
     unsigned families_needed(std::span<const FontUse> uses);
     // The characters any face of the family has, as fontconfig counts them.
     FcCharSet* coverage(std::size_t family);
+    // What fontconfig's query of the face gave at build time, or none.
+    const FcPattern* pattern(std::size_t face);
+    // Adds the face, held in memory, to the configuration.
+    bool add_face(FcConfig* config, std::size_t face);
 
     PangoFontMap* map_ = nullptr;
     PangoContext* context_ = nullptr;
     unsigned loaded_ = 0;  // one bit per family in the font set
     unsigned generation_ = 0;
     std::vector<std::string> paths_;    // per face, once held in memory
+    std::vector<FcPattern*> patterns_;  // per face, once parsed
     std::vector<FcCharSet*> coverage_;  // per family, once asked for
     std::unordered_map<const void*, double> cap_ratios_;
 };
