@@ -79,6 +79,7 @@ std::expected<CompiledDocument, PdfError> compile_document(const nlohmann::json&
     std::string cfg_text = theme_cfg_text(cfg);
 
     std::lock_guard guard(RENDER_LOCK());
+    const engine::MatchingFontsHere matching;
     constexpr auto TEMPLATE = PdfError::Kind::Template;
     engine::Fonts* fonts = TV_TRY(as_pdf_error(TEMPLATE, template_engine()));
     auto impl = std::make_shared<CompiledDocument::Impl>();

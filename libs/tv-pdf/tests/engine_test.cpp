@@ -117,6 +117,34 @@ TEST(Fonts, EmbeddedFacePatternsAreWhatFontconfigReads) {
     FT_Done_FreeType(library);
 }
 
+// Pango's font matching runs on a compiling thread; every other thread is GLib's own.
+TEST(Fonts, OnlyPangosMatchingRunsOnTheCompilingThread) {
+    struct Seen {
+        GThread* thread = nullptr;
+    };
+    auto note = [](gpointer data) -> gpointer {
+        static_cast<Seen*>(data)->thread = g_thread_self();
+        return nullptr;
+    };
+    auto started_on = [&](const char* name) {
+        Seen seen;
+        GThread* thread = g_thread_new(name, note, &seen);
+        g_thread_join(thread);
+        return seen.thread;
+    };
+    GThread* self = g_thread_self();
+    EXPECT_NE(started_on("[pango] FcFontSetSort"), self);
+    {
+        const MatchingFontsHere matching;
+        EXPECT_NE(started_on("[tv] other"), self);
+        Seen seen;
+        GThread* thread = g_thread_new("[pango] FcFontSetMatch", note, &seen);
+        EXPECT_EQ(seen.thread, self);
+        g_thread_unref(thread);
+    }
+    EXPECT_NE(started_on("[pango] FcFontSetMatch"), self);
+}
+
 TEST(Picture, DecodesEveryLogoFormat) {
     // A 4 x 2 GIF, written out by hand: gdk-pixbuf reads GIF but cannot write it.
     const unsigned char gif[] = {'G', 'I',  'F',  '8',  '9', 'a', 4, 0,    2,    0,    0x80, 0,

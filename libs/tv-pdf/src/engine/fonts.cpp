@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,6 +72,45 @@ std::expected<std::string, std::string> memory_file(const FontBlob& blob) {
 void keep_system_fonts_unloaded() {
     default_config_is_ours() = true;
 }
+
+namespace {
+
+thread_local bool matching_here = false;
+
+}  // namespace
+
+MatchingFontsHere::MatchingFontsHere() {
+    matching_here = true;
+}
+
+MatchingFontsHere::~MatchingFontsHere() {
+    matching_here = false;
+}
+
+}  // namespace tv_pdf::engine
+
+// Pango starts two threads for every font description it meets, one to match
+// it and one to sort its fallbacks, and waits for both before it shapes with
+// it: a document's first render meets some thirty (sizes, weights, and the
+// sample texts its font metrics lay out), so printing one invoice in a fresh
+// process started sixty threads and waited for each in turn, on a busy
+// machine for a core to run it. Over the few embedded faces the matching is
+// quick, so while a compile asks for it, it runs on the compiling thread. The
+// dynamic linker finds this definition before GLib's; every other thread is
+// GLib's own.
+extern "C" GThread* g_thread_new(const gchar* name, GThreadFunc func, gpointer data) {
+    using New = GThread* (*)(const gchar*, GThreadFunc, gpointer);
+    static const auto glib = reinterpret_cast<New>(::dlsym(RTLD_NEXT, "g_thread_new"));
+    if (tv_pdf::engine::matching_here && name != nullptr &&
+        std::string_view(name).starts_with("[pango] FcFontSet")) {
+        func(data);
+        // Pango lets go of the thread it asked for at once: this one stays.
+        return g_thread_ref(g_thread_self());
+    }
+    return glib(name, func, data);
+}
+
+namespace tv_pdf::engine {
 
 namespace {
 

@@ -21,6 +21,17 @@ namespace tv_pdf::engine {
 // text. Takes effect when called before the first render.
 void keep_system_fonts_unloaded();
 
+// While one lives on a thread, the font matching Pango would give threads of
+// their own runs on this one (see g_thread_new in fonts.cpp). For the
+// compiles, which hold the render lock.
+class MatchingFontsHere {
+  public:
+    MatchingFontsHere();
+    ~MatchingFontsHere();
+    MatchingFontsHere(const MatchingFontsHere&) = delete;
+    MatchingFontsHere& operator=(const MatchingFontsHere&) = delete;
+};
+
 // The embedded faces, in the order of the font list: each file's bytes, and
 // the pattern fontconfig's query of it gave at build time, without its file
 // (empty when there was none).
