@@ -1,13 +1,16 @@
 // Runs program commands through the real start-up and dispatcher, without a
 // window: one command from the command line, or one request per input line.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -103,6 +106,26 @@ int serve_lines(const std::shared_ptr<CmdHandle>& app) {
     return 0;
 }
 
+// tv-cmd ends without closing the database, and SQLite then reads all of its
+// write-ahead log at the next start, counting none of it as folded into the
+// file: once the log passed SQLite's 1000 pages, every later write folded all
+// of them again and synced the disk. A log grown this long is folded and
+// emptied before the process ends.
+constexpr std::uintmax_t LONG_LOG_BYTES = 1 << 20;
+
+void fold_long_log(const CmdHandle& app) {
+    const auto state = app.app_state();
+    if (!state)
+        return;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(
+        state->data_dir / (std::string(state::DATABASE_FILE) + "-wal"), ec);
+    if (ec || size < LONG_LOG_BYTES)
+        return;
+    // A log that cannot be folded now is folded by a later run.
+    (void)state->db.lock()->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 int usage_error(std::string_view message) {
     std::cerr << "tv-cmd: " << message << '\n' << USAGE;
     return 2;
@@ -167,12 +190,16 @@ int run_tv_cmd(int argc, char** argv) {
         return 2;
     }
 
-    if (!command)
-        return serve_lines(app);
+    if (!command) {
+        const int status = serve_lines(app);
+        fold_long_log(*app);
+        return status;
+    }
 
     auto reply = run(app, *command, std::move(args));
     std::cout << (reply.ok ? reply.text : tv_core::json::to_text_replacing(json(reply.text)))
               << '\n';
+    fold_long_log(*app);
     return reply.ok ? 0 : 1;
 }
 

@@ -340,6 +340,32 @@ TEST(TvCmd, PrintsTheReferenceDataAsOneLine) {
     EXPECT_EQ(lines.out, "{\"ok\":" + single.out.substr(0, single.out.size() - 1) + "}\n");
 }
 
+// tv-cmd ends without closing the database; a long write-ahead log left
+// behind once made every later write fold all of it into the file again.
+TEST(TvCmd, FoldsALongWriteAheadLogBeforeItEnds) {
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    std::string writes =
+        R"({"cmd":"create_business","args":{"input":{"name":"Shop","currency":"EUR"},)"
+        R"("apply_preset":false}})"
+        "\n";
+    for (int i = 0; i < 150; ++i)
+        writes += R"({"cmd":"save_customer","args":{"business_id":1,"id":null,"input":{"name":")" +
+                  std::string(200, 'a' + i % 26) + R"("}}})" + "\n";
+    ProcessRun made = run_in(data, {}, writes);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(fs::file_size(data / "tallyvane.db-wal"), 0u);
+
+    // A short log stays for the next start, which reads it, and nothing is lost.
+    ProcessRun one =
+        run_in(data, {"save_customer", R"({"business_id":1,"id":null,"input":{"name":"B"}})"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_GT(fs::file_size(data / "tallyvane.db-wal"), 0u);
+    ProcessRun listed = run_in(data, {"list_customers", R"({"business_id":1})"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(nlohmann::json::parse(listed.out).size(), 151u);
+}
+
 // A document saved again, by another process, is the same file byte for byte.
 TEST(TvCmd, SavesTheSamePdfInTwoProcesses) {
     TempDir tmp;
