@@ -223,14 +223,16 @@ TEST(PageRecords, RefusalsNameTheRecordAndItsRequiredMembers) {
             const bool required = std::ranges::find(c.required, key) != c.required.end();
             const auto read = c.read_again(without, error);
             EXPECT_EQ(read.has_value(), !required) << c.name << "." << key;
-            if (required)
+            if (required) {
                 EXPECT_EQ(error, "missing field `" + key + "`");
+            }
             // The interface marks the member as the reader takes it.
             EXPECT_TRUE(c.interface.find(" " + key + ": ") != std::string::npos ||
                         c.interface.find(" " + key + "?: ") != std::string::npos)
                 << c.interface;
-            if (required)
+            if (required) {
                 EXPECT_NE(c.interface.find(" " + key + ": "), std::string::npos) << c.interface;
+            }
         }
     }
 }

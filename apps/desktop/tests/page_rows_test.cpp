@@ -163,16 +163,18 @@ TEST_F(PageRowsTest, EveryDeclaredReplyIsWhatTheCommandWrites) {
         const std::string type = commands::reply_type(*row);
         ASSERT_FALSE(type.empty()) << name << " names no reply type";
         const json reply = ok(name, args);
-        if (type.ends_with("[]"))
+        if (type.ends_with("[]")) {
             EXPECT_FALSE(reply.empty()) << name << ": the fixture should give it rows";
+        }
         expect_of_type(reply, type, name);
         called.insert(name);
     }
     // A command whose row names its rows is held here too.
     for (auto table : commands::module_tables())
         for (const auto& row : table)
-            if (!row.reply.empty())
+            if (!row.reply.empty()) {
                 EXPECT_TRUE(called.contains(std::string(row.name))) << row.name;
+            }
 }
 
 // The page's row of a table is its columns, each with its declared type.
