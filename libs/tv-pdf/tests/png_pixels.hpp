@@ -36,8 +36,10 @@ struct Surface {
     cairo_surface_t* s;
 };
 
-// The pixels of a PNG file as cairo reads it, row by row; empty when it cannot.
-inline std::vector<std::uint32_t> read_back(const std::string& png) {
+// The pixels of a PNG file as cairo reads it, row by row, and its size; empty when it
+// cannot.
+inline std::vector<std::uint32_t> read_back(const std::string& png, int* width = nullptr,
+                                            int* height = nullptr) {
     struct Reader {
         const std::string& bytes;
         std::size_t at = 0;
@@ -55,6 +57,10 @@ inline std::vector<std::uint32_t> read_back(const std::string& png) {
     std::vector<std::uint32_t> out;
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
         const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        if (width != nullptr)
+            *width = w;
+        if (height != nullptr)
+            *height = h;
         const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
         for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(

@@ -16,6 +16,7 @@
 #include "engine/fonts.hpp"
 #include "engine/text.hpp"
 #include "png_fixture.hpp"
+#include "png_pixels.hpp"
 #include "sample_data.hpp"
 #include "template_engine.hpp"
 #include "tv_pdf/logo.hpp"
@@ -220,36 +221,6 @@ TEST(Render, PngSizesAreRoundedPagePixels) {
     }
 }
 
-// The pixels of a PNG file as cairo reads them back, opaque ones as 0xRRGGBB.
-std::vector<std::uint32_t> png_pixels(const std::string& png, int& width, int& height) {
-    struct Reader {
-        const std::string& bytes;
-        std::size_t at = 0;
-    } reader{png};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* data, unsigned int length) {
-            auto* r = static_cast<Reader*>(closure);
-            if (r->bytes.size() - r->at < length)
-                return CAIRO_STATUS_READ_ERROR;
-            std::memcpy(data, r->bytes.data() + r->at, length);
-            r->at += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader);
-    width = cairo_image_surface_get_width(s);
-    height = cairo_image_surface_get_height(s);
-    const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < width; ++x)
-            out.push_back(alpha && (row[x] >> 24) != 0xFF ? row[x] : row[x] & 0xFFFFFF);
-    }
-    cairo_surface_destroy(s);
-    return out;
-}
-
 TEST(Render, PngPagesKeepThePixelsCairoWouldWrite) {
     // Colour, tints, text of several fonts, rules, a picture, a second page.
     auto data = samples::invoice(lines_for_pages(2));
@@ -265,20 +236,13 @@ TEST(Render, PngPagesKeepThePixelsCairoWouldWrite) {
             const int h = static_cast<int>(std::round(p.height * 1.6f));
             auto canvas = engine::draw_page_image(p, w, h, 1.6f);
             ASSERT_TRUE(canvas.has_value()) << canvas.error();
-            std::string by_cairo;
-            cairo_surface_write_to_png_stream(
-                canvas->get(),
-                [](void* closure, const unsigned char* bytes, unsigned int length) {
-                    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes),
-                                                               length);
-                    return CAIRO_STATUS_SUCCESS;
-                },
-                &by_cairo);
             auto ours = render_png_page(doc, page, 1.6f);
             ASSERT_TRUE(ours.has_value()) << ours.error().message;
             int cw = 0, ch = 0, ow = 0, oh = 0;
-            const auto expected = png_pixels(by_cairo, cw, ch);
-            const auto got = png_pixels(std::string(ours->begin(), ours->end()), ow, oh);
+            const auto expected =
+                engine::testing::read_back(engine::testing::by_cairo(canvas->get()), &cw, &ch);
+            const auto got =
+                engine::testing::read_back(std::string(ours->begin(), ours->end()), &ow, &oh);
             EXPECT_EQ(std::make_pair(ow, oh), std::make_pair(cw, ch));
             EXPECT_TRUE(got == expected);
         }
