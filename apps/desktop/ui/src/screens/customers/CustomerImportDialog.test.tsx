@@ -81,6 +81,24 @@ describe("normaliseImportRow", () => {
     expect(normaliseImportRow(row, mapping, REF)).toMatchObject(expected);
   });
 
+  // The first preset that matches by code or by name gives the code, whichever it is.
+  it.each([
+    ["uk", "GB"],
+    ["UA", "UA"],
+    ["ukraine", "UA"],
+  ])("reads the country %s as %s", (value, code) => {
+    const reference = {
+      currencies: [],
+      presets: [
+        { code: "GB", name: "UK" },
+        { code: "UK", name: "Ukraine (old code)" },
+        { code: "UA", name: "Ukraine" },
+      ],
+    };
+    const record = normaliseImportRow({ Land: value }, { billing_country: "Land" }, reference);
+    expect(record.billing_country).toBe(code);
+  });
+
   it("drops a currency the program does not know and leaves unmapped fields out", () => {
     const record = normaliseImportRow({ N: "A", Cur: "XYZ", Phone: "1" }, mapping, REF);
     expect(record).toEqual({ name: "A", company: "", email: "", billing_country: "" });
@@ -105,6 +123,34 @@ describe("parseCsv", () => {
     expect(parsed.headers).toEqual(["Name", "Name_1", "Notes"]);
     expect(parsed.rows[0]).toMatchObject({ Name: "Ada", Name_1: "Second", Notes: "two\nlines" });
     expect(parsed.rows[1].Notes).toBeUndefined();
+  });
+
+  // Read a chunk at a time, a file gives what the parser gives for the whole text, also
+  // where a quoted value with line breaks and quotes spans two chunks.
+  it.each([
+    [",", 64],
+    [",", 257],
+    [";", 100],
+    ["\t", 1000],
+  ])("reads a file separated by %j in chunks of %i as one text", async (comma, chunk) => {
+    const { default: Papa } = await import("papaparse");
+    const lines = [["\ufeffName", "Name", "Notes", "City"].join(comma)];
+    for (let n = 0; n < 300; n++) {
+      const fields =
+        n % 7 === 0
+          ? [`Ada ${n}`, "", `"said ""hi""${comma}\nthen left\r\n"`, "Leeds"]
+          : n % 11 === 0
+            ? ["  ", "  ", " ", ""]
+            : [`Bo ${n}`, "B", "plain", "Hull"];
+      lines.push(fields.join(comma));
+    }
+    const text = lines.join("\n") + "\n";
+    const whole = Papa.parse(text, { header: true, skipEmptyLines: "greedy" });
+    const parsed = await parseCsv(text, chunk);
+    expect(parsed.headers).toEqual(["Name", "Name_1", "Notes", "City"]);
+    expect(parsed.rows).toHaveLength(300 - 24);
+    expect(parsed.rows).toEqual(whole.data);
+    expect(parsed.rows[0].Notes).toBe(`said "hi"${comma}\nthen left\r\n`);
   });
 
   it.each([

@@ -1,3 +1,4 @@
+import type { ParseResult } from "papaparse";
 import type { BadgeColor } from "../../components/Badge";
 import type { CustomerInput } from "../../core/commands";
 import type { CountryPreset, Currency } from "../../core/types";
@@ -149,21 +150,51 @@ export function normaliseImportRow(
     if (header) record[field] = String(row[header] ?? "").trim();
   }
   if (!record.name && record.company) record.name = record.company;
+  const known = referenceIndex(reference);
   if (record.currency) {
     const code = record.currency.toUpperCase().slice(0, 3);
-    if (reference.currencies.some((currency) => currency.code === code)) record.currency = code;
+    if (known.currencies.has(code)) record.currency = code;
     else delete record.currency;
   }
   if (record.billing_country) {
     const value = record.billing_country;
-    const preset = reference.presets.find(
-      (candidate) =>
-        candidate.code === value.toUpperCase() ||
-        candidate.name.toLowerCase() === value.toLowerCase(),
-    );
-    if (preset) record.billing_country = preset.code;
+    // The first preset whose code or name matches, whichever comes first.
+    const byCode = known.presetByCode.get(value.toUpperCase());
+    const byName = known.presetByName.get(value.toLowerCase());
+    const preset =
+      byCode === undefined || (byName !== undefined && byName < byCode) ? byName : byCode;
+    if (preset !== undefined) record.billing_country = reference.presets[preset].code;
   }
   return record;
+}
+
+interface ReferenceIndex {
+  currencies: Set<string>;
+  // The position of the first preset of each code, and of each name in lower case.
+  presetByCode: Map<string, number>;
+  presetByName: Map<string, number>;
+}
+
+// Built once per reference: a file of a million rows looked each country up among the
+// presets row by row.
+const referenceIndexes = new WeakMap<ImportReference, ReferenceIndex>();
+
+function referenceIndex(reference: ImportReference): ReferenceIndex {
+  let index = referenceIndexes.get(reference);
+  if (!index) {
+    index = {
+      currencies: new Set(reference.currencies.map((currency) => currency.code)),
+      presetByCode: new Map(),
+      presetByName: new Map(),
+    };
+    for (const [position, preset] of reference.presets.entries()) {
+      if (!index.presetByCode.has(preset.code)) index.presetByCode.set(preset.code, position);
+      const name = preset.name.toLowerCase();
+      if (!index.presetByName.has(name)) index.presetByName.set(name, position);
+    }
+    referenceIndexes.set(reference, index);
+  }
+  return index;
 }
 
 export interface ParsedFile {
@@ -171,13 +202,31 @@ export interface ParsedFile {
   rows: ParsedRow[];
 }
 
+// Characters of the text the parser takes at a time.
+const CSV_CHUNK = 4 * 1024 * 1024;
+
 // The parser's own rules decide the delimiter, quotes, line endings and repeated header
 // names; blank rows are dropped. Its list of problems is not shown: what it read is used.
-// The parser is set up on the first import, not when the page starts.
-export async function parseCsv(text: string): Promise<ParsedFile> {
+// The parser is set up on the first import, not when the page starts. It reads the text a
+// chunk at a time (the delimiter and line ending come from the first, as they would from
+// the whole), so a file of a million rows is never held a second time as lists of fields.
+export async function parseCsv(text: string, chunkSize = CSV_CHUNK): Promise<ParsedFile> {
   const { default: Papa } = await import("papaparse");
-  const result = Papa.parse<ParsedRow>(text, { header: true, skipEmptyLines: "greedy" });
-  return { headers: result.meta.fields ?? [], rows: result.data };
+  const rows: ParsedRow[] = [];
+  let headers: string[] = [];
+  await new Promise<void>((resolve) =>
+    Papa.parse<ParsedRow>(text, {
+      header: true,
+      skipEmptyLines: "greedy",
+      chunkSize,
+      chunk: (result: ParseResult<ParsedRow>) => {
+        headers = result.meta.fields ?? headers;
+        for (const row of result.data) rows.push(row);
+      },
+      complete: () => resolve(),
+    }),
+  );
+  return { headers, rows };
 }
 
 // The part of a path after its last slash or backslash.
