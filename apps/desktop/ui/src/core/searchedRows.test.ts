@@ -20,4 +20,15 @@ describe("rowsHolding", () => {
   ])("with %j keeps %j in their order", (typed, ids) => {
     expect(rowsHolding(rows, typed, fields).map((row) => row.id)).toEqual(ids);
   });
+
+  // The lowered fields are kept per list and per way of reading a row.
+  it("searches each list by its own fields", () => {
+    const customers = (row: (typeof rows)[number]) => [row.customer];
+    const ids = (found: readonly { id: number }[]) => found.map((row) => row.id);
+    expect(ids(rowsHolding(rows, "inv", fields))).toEqual([1, 2]);
+    expect(ids(rowsHolding(rows, "inv", customers))).toEqual([]);
+    const renamed = rows.map((row) => ({ ...row, customer: row.customer.replace("Ada", "Inv") }));
+    expect(ids(rowsHolding(renamed, "inv l", customers))).toEqual([1]);
+    expect(ids(rowsHolding(rows, "inv l", customers))).toEqual([]);
+  });
 });

@@ -3,17 +3,32 @@ import type { CommandCall } from "./bridge";
 import type { CommandArgs, CommandName } from "./commands";
 import { useCommandQuery, type CommandQueryOptions } from "./queries";
 
+type Fields<Row> = (row: Row) => readonly (string | null | undefined)[];
+
+// Each list's fields in lower case, worked out on its first search and kept while the list
+// is: lowering ten thousand names on every keystroke took longer than drawing the result.
+const loweredLists = new WeakMap<Fields<never>, WeakMap<readonly unknown[], string[][]>>();
+
+function loweredFields<Row>(rows: readonly Row[], fields: Fields<Row>): string[][] {
+  let lists = loweredLists.get(fields);
+  if (!lists) {
+    lists = new WeakMap();
+    loweredLists.set(fields, lists);
+  }
+  let lowered = lists.get(rows);
+  if (!lowered) {
+    lowered = rows.map((row) => fields(row).map((field) => (field ?? "").toLocaleLowerCase()));
+    lists.set(rows, lowered);
+  }
+  return lowered;
+}
+
 // The loaded rows whose fields hold the typed text, ignoring case.
-export function rowsHolding<Row>(
-  rows: readonly Row[],
-  typed: string,
-  fields: (row: Row) => readonly (string | null | undefined)[],
-): Row[] {
+export function rowsHolding<Row>(rows: readonly Row[], typed: string, fields: Fields<Row>): Row[] {
   const text = typed.trim().toLocaleLowerCase();
   if (text === "") return rows as Row[];
-  return rows.filter((row) =>
-    fields(row).some((field) => (field ?? "").toLocaleLowerCase().includes(text)),
-  );
+  const lowered = loweredFields(rows, fields);
+  return rows.filter((_, index) => lowered[index].some((field) => field.includes(text)));
 }
 
 export interface SearchedRows<Row> {
@@ -29,7 +44,7 @@ export function useSearchedRows<Row, K extends CommandName = CommandName>(
   name: K,
   argsFor: (search: string) => CommandArgs[K],
   search: string,
-  fields: (row: Row) => readonly (string | null | undefined)[],
+  fields: Fields<Row>,
 ): SearchedRows<Row> {
   const typed = useDeferredValue(search);
   const searching = typed.trim() !== "";

@@ -5,6 +5,7 @@ import { useDeferredValue, useId, useMemo, useRef, useState, type KeyboardEvent 
 import { WINDOW_FROM } from "../../../components/DataTable";
 import { useTranslation } from "react-i18next";
 import { useFieldControl } from "../../../components/Field";
+import { rowsHolding } from "../../../core/searchedRows";
 import { FIELD_CLASSES } from "../../../components/Input";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import { CustomerForm } from "../../customers/CustomerForm";
@@ -22,15 +23,11 @@ function companyOf(customer: Customer): string | null {
   return customer.company && customer.company !== customer.name ? customer.company : null;
 }
 
+const pickedFields = (customer: Customer) => [customer.name, customer.company, customer.email];
+
 // The customers whose name, company or e-mail holds the typed text, in the list's order.
 export function customerMatches(customers: readonly Customer[], typed: string): Customer[] {
-  const text = typed.trim().toLocaleLowerCase();
-  if (text === "") return customers as Customer[];
-  return customers.filter((customer) =>
-    [customer.name, customer.company, customer.email].some((field) =>
-      (field ?? "").toLocaleLowerCase().includes(text),
-    ),
-  );
+  return rowsHolding(customers, typed, pickedFields);
 }
 
 // One choice of the list: 32 px high, the name and, muted, the company.
