@@ -115,4 +115,59 @@ describe("DataTable", () => {
     // Above the rows drawn, a spacer in the head stands for those scrolled past.
     expect(document.querySelectorAll("thead tr")).toHaveLength(2);
   });
+
+  it("draws a new list's rows in view first and the blocks around them soon after", () => {
+    vi.useFakeTimers();
+    const sizes = [
+      vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (
+        this: HTMLElement,
+      ) {
+        return this.dataset.testid === "box" ? 400 : 0;
+      }),
+      vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (
+        this: HTMLElement,
+      ) {
+        return this.tagName === "TR" ? 41 : 0;
+      }),
+    ];
+    onTestFinished(() => {
+      sizes.forEach((spy) => spy.mockRestore());
+      vi.useRealTimers();
+    });
+    const table = (rows: Row[]) => (
+      <DataTable
+        columns={columns}
+        rows={rows}
+        rowKey={(row) => row.id}
+        scroll="self"
+        data-testid="box"
+      />
+    );
+    const { rerender } = render(table(rowsOf(10_000)));
+    const box = screen.getByTestId("box");
+    act(() => {
+      box.scrollTop = 41 * 5000;
+      fireEvent.scroll(box);
+    });
+    // The view shows ten rows; the blocks around it hold a view more on each side.
+    expect(bodyRows().length).toBeGreaterThanOrEqual(30);
+
+    rerender(table(rowsOf(10_000).reverse()));
+    expect(bodyRows().length).toBeLessThanOrEqual(11);
+    expect(numbers()).toContain("INV-5000");
+    act(() => vi.advanceTimersByTime(149));
+    expect(bodyRows().length).toBeLessThanOrEqual(11);
+    act(() => vi.advanceTimersByTime(1));
+    expect(bodyRows().length).toBeGreaterThanOrEqual(30);
+    expect(numbers()).toContain("INV-5000");
+
+    // A scroll does not wait for the timer.
+    rerender(table(rowsOf(10_000)));
+    act(() => {
+      box.scrollTop = 41 * 6000;
+      fireEvent.scroll(box);
+    });
+    expect(bodyRows().length).toBeGreaterThanOrEqual(30);
+    expect(numbers()).toContain("INV-6001");
+  });
 });

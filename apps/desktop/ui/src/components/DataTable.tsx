@@ -55,6 +55,9 @@ const ROW_ESTIMATE = 41;
 // The rows drawn are whole blocks, and they change only when the view comes within half a
 // view of their edge: most frames of a scroll move rows already drawn and draw nothing new.
 const BLOCK = 20;
+// New rows are first drawn as far as the view shows them; the blocks around follow this
+// long after, unless a scroll asks for them sooner.
+const WIDEN_AFTER_MS = 150;
 
 // Text cut to one line with an ellipsis; the whole text is its tooltip.
 export function TruncatedText({
@@ -127,6 +130,12 @@ interface Span {
   end: number;
 }
 
+interface Drawn {
+  keys: Key[];
+  span: Span;
+  lean: boolean;
+}
+
 // Where each row begins below the first: measured heights for the rows drawn once,
 // the estimate for the others. Measurements are kept by row key, so a list filtered and
 // unfiltered again keeps them.
@@ -187,8 +196,7 @@ interface View {
   bottom: number;
 }
 
-// The blocks of rows that hold the view and half a view more on each side; none when every
-// row is drawn.
+// The blocks of rows that hold the view and a view more on each side.
 function spanFor(offsets: RowOffsets, count: number, view: View): Span {
   const margin = view.bottom - view.top;
   const first = offsets.rowAt(Math.max(view.top - margin, 0));
@@ -196,6 +204,14 @@ function spanFor(offsets: RowOffsets, count: number, view: View): Span {
   return {
     start: Math.floor(first / BLOCK) * BLOCK,
     end: Math.min(count, (Math.floor(last / BLOCK) + 1) * BLOCK),
+  };
+}
+
+// Just the rows the view shows.
+function viewSpan(offsets: RowOffsets, count: number, view: View): Span {
+  return {
+    start: offsets.rowAt(Math.max(view.top, 0)),
+    end: Math.min(count, offsets.rowAt(Math.max(view.bottom, 0)) + 1),
   };
 }
 
@@ -232,11 +248,6 @@ export function DataTable<Row>({
   // Undefined until the first layout has shown where the table sits; null when nothing
   // scrolls it, and then every row is drawn.
   const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
-  // Before the first layout a long list draws what a window's height shows.
-  const [span, setSpan] = useState<Span>(() => ({
-    start: 0,
-    end: Math.ceil(window.innerHeight / ROW_ESTIMATE / BLOCK) * BLOCK,
-  }));
   const keys = useMemo(() => rows.map((row, index) => rowKey(row, index)), [rows, rowKey]);
   const offsetsRef = useRef<RowOffsets | null>(null);
   offsetsRef.current ??= new RowOffsets();
@@ -244,6 +255,21 @@ export function DataTable<Row>({
   offsets.use(keys);
   const windowed = large && scroller !== null;
   const count = rows.length;
+  // Where the view was last seen; before the first layout, a window's height from the top.
+  const viewRef = useRef<View>({ top: 0, bottom: window.innerHeight });
+  // The rows drawn for these keys; `lean` while they are only those in view.
+  const leanFor = (): Drawn => ({
+    keys,
+    span: viewSpan(offsets, count, viewRef.current),
+    lean: true,
+  });
+  const [drawnState, setDrawn] = useState<Drawn>(leanFor);
+  let drawn = drawnState;
+  if (drawn.keys !== keys) {
+    drawn = leanFor();
+    setDrawn(drawn);
+  }
+  const span = drawn.span;
 
   // The view in the list's own pixels: the rows begin below whatever lies above the table
   // in the scrolling box and the table's header row.
@@ -256,15 +282,18 @@ export function DataTable<Row>({
     const top = box.scrollTop - above - (headRef.current?.offsetHeight ?? 0);
     return { top, bottom: top + box.clientHeight };
   };
+  // On a scroll, a resize and once lean rows have been painted: the blocks around the view.
   const follow = useRef<(sync: boolean) => void>(() => {});
   follow.current = (sync) => {
     if (!windowed || !scroller) return;
     const view = viewOf(scroller);
-    if (covers(offsets, count, span, view)) return;
+    viewRef.current = view;
+    if (!drawn.lean && covers(offsets, count, span, view)) return;
     const next = spanFor(offsets, count, view);
-    if (next.start === span.start && next.end === span.end) return;
-    if (sync) flushSync(() => setSpan(next));
-    else setSpan(next);
+    if (!drawn.lean && next.start === span.start && next.end === span.end) return;
+    const wide: Drawn = { keys, span: next, lean: false };
+    if (sync) flushSync(() => setDrawn(wide));
+    else setDrawn(wide);
   };
 
   useLayoutEffect(() => {
@@ -298,8 +327,23 @@ export function DataTable<Row>({
     }
     shownRef.current = { keys, span, columns };
     if (shift !== 0) scroller.scrollTop += shift;
-    follow.current(false);
+    // Rows drawn as the view is not where it now stands (a first layout, a list that
+    // shrank) are drawn again at once.
+    const view = viewOf(scroller);
+    viewRef.current = view;
+    const needed = viewSpan(offsets, count, view);
+    if (needed.start >= span.start && needed.end <= span.end) return;
+    if (drawn.lean) setDrawn({ keys, span: needed, lean: true });
+    else follow.current(false);
   });
+
+  // Lean rows get their neighbours once the first frame is painted.
+  const lean = windowed && drawn.lean;
+  useLayoutEffect(() => {
+    if (!lean) return;
+    const timer = setTimeout(() => follow.current(false), WIDEN_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [lean, keys]);
 
   // The window follows the view within the frame that scrolls it, before that frame is
   // painted.
