@@ -51,6 +51,7 @@ const painted = (ready, start) => new Promise((resolve) => {
   observer.observe(document.body, {childList: true, subtree: true, characterData: true});
 });
 const bodyRows = (scope) => document.querySelectorAll(scope + ' tbody tr').length;
+const failure = () => document.querySelector('[data-sonner-toast][data-type=error]')?.innerText;
 """
 
 CUSTOMERS_FIRST = PAINTED + """
@@ -89,10 +90,14 @@ const [label, done] = arguments;
 const button = [...document.querySelectorAll('[role=dialog] button')]
   .find((candidate) => candidate.innerText.startsWith(label) && !candidate.disabled);
 const start = performance.now();
-const result = painted(() => bodyRows('[role=dialog]') > 0, start);
+// A refused preview shows its error instead of rows.
+const result = painted(() => bodyRows('[role=dialog]') > 0 || !!failure(), start);
 button.click();
-result.then((times) => done({...times, rows: bodyRows('[role=dialog]')}));
+result.then((times) => done({...times, rows: bodyRows('[role=dialog]'), error: failure() ?? null}));
 """
+
+# An error toast's text, or null.
+FAILURE = "return document.querySelector('[data-sonner-toast][data-type=error]')?.innerText ?? null"
 
 
 def large_business():
@@ -156,12 +161,30 @@ def line(what, values, unit="ms"):
     print(f"  {what:<52} median {statistics.median(values):7.0f} {unit}   ({shown})")
 
 
+def shown_or_failed(app, what, condition, timeout):
+    """Waits until the expression `condition` holds; an error toast ends the run with its
+    text instead of a wait until the timeout."""
+    failed = harness.eventually(
+        lambda: None if app.driver.execute_script(f"return {condition}")
+        else app.driver.execute_script(FAILURE) or False,
+        lambda value: value is not False, f"waiting for {what}", timeout)
+    if failed is not None:
+        sys.exit(f"{what} failed: {failed}")
+
+
+def checked(what, result):
+    if result.get("error"):
+        sys.exit(f"{what} failed: {result['error']}")
+    return result
+
+
 def open_import(app, name):
     app.driver.execute_script("location.hash = '#/customers'")
     harness.click_button(app, "Import CSV")
     harness.wait_dialog(app, "Import customers from CSV")
     harness.dialog_button(app, "Choose CSV file")
-    harness.wait_for_text(app, f"{name} · ", timeout=900)
+    shown_or_failed(app, f"reading {name}",
+                    f"document.body.innerText.includes({f'{name} · '!r})", 900)
     app.wait_for("return [...document.querySelectorAll('[role=dialog] button')]"
                  ".some((b) => b.innerText.startsWith('Preview') && !b.disabled)", timeout=240)
 
@@ -207,7 +230,8 @@ def main():
                 harness.page_ready(app)
                 app.wait_for("return !!document.querySelector('aside')", timeout=240)
                 open_import(app, small.name)
-                preview = app.driver.execute_async_script(PREVIEW, "Preview")
+                preview = checked("import preview",
+                                  app.driver.execute_async_script(PREVIEW, "Preview"))
                 results["preview"].append(preview["painted"])
                 print(f"sample {sample + 1}: import preview {preview}", file=sys.stderr, flush=True)
             app.driver.execute_script("location.hash = '#/'; location.reload()")
@@ -216,12 +240,14 @@ def main():
             pid = program_pid(data_dir)
             open_import(app, large.name)
             started = time.monotonic()
-            million = app.driver.execute_async_script(PREVIEW, "Preview")
+            million = checked("million-row preview",
+                              app.driver.execute_async_script(PREVIEW, "Preview"))
             print(f"million-row preview {million}", file=sys.stderr, flush=True)
             app.driver.execute_script(
                 "[...document.querySelectorAll('[role=dialog] button')]"
                 ".find((b) => b.innerText.startsWith('Import ') && !b.disabled).click()")
-            app.wait_for("return !document.querySelector('[role=dialog]')", timeout=1800)
+            shown_or_failed(app, "million-row import",
+                            "!document.querySelector('[role=dialog]')", 1800)
             imported = time.monotonic() - started
             web = web_processes(pid) if pid else []
             peak = max((peak_kib(child) for child in web), default=0)
