@@ -169,12 +169,12 @@ def shown_or_failed(app, what, condition, timeout):
         else app.driver.execute_script(FAILURE) or False,
         lambda value: value is not False, f"waiting for {what}", timeout)
     if failed is not None:
-        sys.exit(f"{what} failed: {failed}")
+        sys.exit(f"{what} failed: {' '.join(failed.split())}")
 
 
 def checked(what, result):
     if result.get("error"):
-        sys.exit(f"{what} failed: {result['error']}")
+        sys.exit(f"{what} failed: {' '.join(result['error'].split())}")
     return result
 
 
