@@ -37,9 +37,16 @@ class TempFolder {
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
+    // A process of the test that is still ending can add a file while the folder is
+    // removed, which fails the removal: try again for a while.
     ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
+        for (int i = 0; i < 100; ++i) {
+            std::error_code ec;
+            fs::remove_all(path_, ec);
+            if (!fs::exists(path_, ec))
+                return;
+            usleep(20'000);
+        }
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
