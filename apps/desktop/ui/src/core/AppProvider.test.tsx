@@ -7,6 +7,7 @@ import { installBridge, removeBridge } from "../test/fakeBridge";
 import { renderInApp } from "../test/render";
 import { useApp, type AppContextValue } from "./AppProvider";
 import { CommandError } from "./bridge";
+import { askStartupCalls } from "./startupCalls";
 import { queryClient, useCommandQuery } from "./queries";
 
 let app: AppContextValue;
@@ -65,6 +66,40 @@ describe("start-up", () => {
     expect(await screen.findByText("Tallyvane couldn't start")).toBeTruthy();
     expect(screen.getByText(text).classList.contains("selectable")).toBe(true);
     expect(screen.queryByText(/ready/)).toBeNull();
+  });
+
+  it("takes the replies asked for before it mounted, once", async () => {
+    let releaseBoot: (value: unknown) => void = () => {};
+    const bridge = installBridge({
+      bootstrap: () => new Promise((resolve) => (releaseBoot = resolve)),
+      reference_data: () => REF,
+      list_taxes: () => "0",
+    });
+    askStartupCalls();
+    renderInApp(<Probe />);
+    expect(screen.getByRole("status")).toBeTruthy();
+    releaseBoot(boot([]));
+    expect(await screen.findByText("ready none taxes 0")).toBeTruthy();
+    expect(bridge.callsOf("bootstrap")).toHaveLength(1);
+    expect(bridge.callsOf("reference_data")).toHaveLength(1);
+    const later = act(() => app.reload());
+    releaseBoot(boot([business(1, "One")]));
+    await later;
+    expect(await screen.findByText(/ready One/)).toBeTruthy();
+    expect(bridge.callsOf("bootstrap")).toHaveLength(2);
+    expect(bridge.callsOf("reference_data")).toHaveLength(1);
+  });
+
+  it("shows the failure of a reply asked for before it mounted", async () => {
+    installBridge({
+      bootstrap: () => {
+        throw "database error: disk I/O error";
+      },
+      reference_data: () => REF,
+    });
+    askStartupCalls();
+    renderInApp(<Probe />);
+    expect(await screen.findByText("database error: disk I/O error")).toBeTruthy();
   });
 
   it("refuses useApp outside the provider", () => {

@@ -18,6 +18,7 @@ import { applyAppearance } from "./appearance";
 import { errorText, invokeCommand, listenEvent } from "./bridge";
 import { invalidateAllQueries, queryClient } from "./queries";
 import { navigate } from "./router";
+import { takeStartupCall } from "./startupCalls";
 import type { Boot, Business, ReferenceData } from "./types";
 
 export interface AppContextValue {
@@ -67,8 +68,10 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const reload = useCallback(async () => {
     try {
       const [bootReply, refReply] = await Promise.all([
-        invokeCommand<Boot>("bootstrap"),
-        heldRef.current ?? invokeCommand<ReferenceData>("reference_data"),
+        takeStartupCall("bootstrap") ?? invokeCommand<Boot>("bootstrap"),
+        heldRef.current ??
+          takeStartupCall("reference_data") ??
+          invokeCommand<ReferenceData>("reference_data"),
       ]);
       registerCurrencyExponents(refReply.currencies ?? []);
       heldRef.current = refReply;
