@@ -152,24 +152,6 @@ TEST_F(FileCommands, TextFilesOver20MiBAndMissingFilesAreRefused) {
               "File error: " + outside().string() + " is not a regular file");
 }
 
-// The customer import reads its file as read_text_file does, up to 160 MiB: a list of a
-// million customers is about 100 MB.
-TEST_F(FileCommands, TheImportReadsFilesUpTo160MiB) {
-    const fs::path path = outside() / "customers.csv";
-    const std::string text = "\xEF\xBB\xBFname\n" + std::string(21 * 1024 * 1024, 'a') + "\n";
-    write_file(path, text);
-    EXPECT_EQ(refused("read_text_file", {{"path", path.string()}}),
-              "File is too large (max 20 MB)");
-    EXPECT_EQ(ok("read_import_file", {{"path", path.string()}}), text.substr(3));
-    write_file(path, "caf\xE9");
-    EXPECT_EQ(ok("read_import_file", {{"path", path.string()}}), "caf\xC3\xA9");
-    fs::resize_file(path, 160 * 1024 * 1024 + 1);
-    EXPECT_EQ(refused("read_import_file", {{"path", path.string()}}),
-              "File is too large (max 160 MB)");
-    EXPECT_EQ(refused("read_import_file", {{"path", (outside() / "none.csv").string()}}),
-              "File error: No such file or directory");
-}
-
 // A pipe without a writer once held every command up, and /dev/zero was read
 // until memory ran out: only a regular file is read, and it is never waited on.
 TEST_F(FileCommands, OnlyRegularFilesAreRead) {
@@ -177,9 +159,8 @@ TEST_F(FileCommands, OnlyRegularFilesAreRead) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
         SCOPED_TRACE(path);
-        for (const char* command : {"read_text_file", "read_import_file"})
-            EXPECT_EQ(refused(command, {{"path", path.string()}}),
-                      "File error: " + path.string() + " is not a regular file");
+        EXPECT_EQ(refused("read_text_file", {{"path", path.string()}}),
+                  "File error: " + path.string() + " is not a regular file");
     }
     ASSERT_EQ(::mkfifo((files_dir() / "pipe.png").c_str(), 0600), 0);
     EXPECT_EQ(refused("read_file_data_url", {{"rel_path", "pipe.png"}}),

@@ -20,9 +20,6 @@ using services::write_whole_file;
 namespace {
 
 constexpr std::uintmax_t MAX_TEXT_FILE = 20 * 1024 * 1024;
-// A customer list of a million rows is about 100 MB; a file this long still previews and
-// imports with the page well within its memory.
-constexpr std::uintmax_t MAX_IMPORT_FILE = 160 * 1024 * 1024;
 
 std::string_view mime_type(std::string_view ext) {
     struct Row {
@@ -56,21 +53,6 @@ std::string latin1_to_utf8(std::string_view bytes) {
     return out;
 }
 
-// The text of a file of at most `limit` bytes: a UTF-8 byte-order mark dropped, and bytes
-// that are not UTF-8 read as ISO-8859-1.
-std::expected<std::string, AppError> text_up_to(const std::string& path, std::uintmax_t limit,
-                                                const char* too_large) {
-    std::optional<std::string> read = TV_TRY(read_file_up_to(path, limit));
-    if (!read)
-        return std::unexpected(AppError::message(too_large));
-    std::string bytes = std::move(*read);
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.erase(0, 3);
-    if (tv_core::is_valid_utf8(bytes))
-        return bytes;
-    return latin1_to_utf8(bytes);
-}
-
 }  // namespace
 
 std::expected<std::optional<std::string>, AppError> read_file_data_url(state::AppState& state,
@@ -89,11 +71,15 @@ std::expected<void, AppError> write_text_file(std::string path, std::string cont
 }
 
 std::expected<std::string, AppError> read_text_file(std::string path) {
-    return text_up_to(path, MAX_TEXT_FILE, "File is too large (max 20 MB)");
-}
-
-std::expected<std::string, AppError> read_import_file(std::string path) {
-    return text_up_to(path, MAX_IMPORT_FILE, "File is too large (max 160 MB)");
+    std::optional<std::string> read = TV_TRY(read_file_up_to(path, MAX_TEXT_FILE));
+    if (!read)
+        return std::unexpected(AppError::message("File is too large (max 20 MB)"));
+    std::string bytes = std::move(*read);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    if (tv_core::is_valid_utf8(bytes))
+        return bytes;
+    return latin1_to_utf8(bytes);
 }
 
 }  // namespace commands::core

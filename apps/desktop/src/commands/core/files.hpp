@@ -19,7 +19,5 @@ namespace commands::core {
 // The text of a file of at most 20 MiB: a UTF-8 byte-order mark dropped, and
 // bytes that are not UTF-8 read as ISO-8859-1.
 [[nodiscard]] std::expected<std::string, AppError> read_text_file(std::string path);
-// The same for the customer import's CSV file, of at most 160 MiB.
-[[nodiscard]] std::expected<std::string, AppError> read_import_file(std::string path);
 
 }  // namespace commands::core

@@ -43,7 +43,6 @@ constexpr CommandRow COMMANDS[] = {
     {"write_text_file", Runs::calling,
      handler<write_text_file, arg::string<"path">, arg::string<"contents">>},
     {"read_text_file", Runs::calling, handler<read_text_file, arg::string<"path">>},
-    {"read_import_file", Runs::calling, handler<read_import_file, arg::string<"path">>},
 
     {"list_taxes", Runs::calling,
      store<tv_db::tax_rates::list, business_id, arg::bool_or<"include_archived", false>>,

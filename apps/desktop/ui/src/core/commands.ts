@@ -107,7 +107,6 @@ export interface CommandArgs {
   preview_statement: { business_id: number; args: StatementArgs };
   preview_theme: { business_id: number; config: ThemeConfig; kind?: string | null; language?: string | null };
   read_file_data_url: { rel_path: string };
-  read_import_file: { path: string };
   read_text_file: { path: string };
   reference_data: Record<string, never>;
   remove_credit_application: { business_id: number; id: number };
@@ -216,7 +215,6 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "preview_statement",
   "preview_theme",
   "read_file_data_url",
-  "read_import_file",
   "read_text_file",
   "reference_data",
   "remove_credit_application",

@@ -194,7 +194,7 @@ function startImport(files: Record<string, string>, preview?: (rows: unknown[]) 
   const answers = Object.keys(files);
   return renderScreen(<Harness />, {
     "plugin:dialog|open": () => answers.shift() ?? null,
-    read_import_file: (args) => {
+    read_text_file: (args) => {
       const text = files[args.path as string];
       if (text === undefined) throw "File error: No such file or directory";
       return text;

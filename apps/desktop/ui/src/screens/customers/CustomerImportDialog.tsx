@@ -125,7 +125,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
     try {
       const path = await openDialog({ filters: [{ name: "CSV", extensions: ["csv", "txt"] }] });
       if (path === null) return;
-      const text = await invokeCommand<string>("read_import_file", { path });
+      const text = await invokeCommand<string>("read_text_file", { path });
       const parsed = await parseCsv(text);
       setFile({ name: fileName(path), headers: parsed.headers, rows: parsed.rows });
       setMapping(autoMapColumns(parsed.headers));
