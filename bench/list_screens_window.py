@@ -114,6 +114,16 @@ def write_csv(path, count):
                              f"person{n}@import.example", f"+1 555 {n:07d}", "Springfield", "US"])
 
 
+def write_names(path, count):
+    """A list of names only: the import reads files of up to 20 MB, and a million customers
+    with their other columns are five times that."""
+    with open(path, "w", newline="", encoding="utf-8") as out:
+        writer = csv.writer(out)
+        writer.writerow(["Name"])
+        for n in range(count):
+            writer.writerow([f"Customer {n}"])
+
+
 def web_processes(program_pid):
     """The WebKit web processes started by the program (children of its children too)."""
     found, queue = [], [program_pid]
@@ -198,7 +208,8 @@ def main():
     shutil.copyfile(source, data_dir / "tallyvane.db")
     small, large = work / "preview.csv", work / "million.csv"
     write_csv(small, PREVIEW_ROWS)
-    write_csv(large, LARGE_ROWS)
+    write_names(large, LARGE_ROWS)
+    large_mb = large.stat().st_size / 1e6
     answers = [str(small)] * SAMPLES + [str(large)]
     results = {key: [] for key in ("first", "key", "picker", "preview")}
     try:
@@ -259,7 +270,7 @@ def main():
     line("customers list: keystroke \"7\" painted", results["key"])
     line("editor: customer picker open, painted", results["picker"])
     line(f"import preview of {PREVIEW_ROWS:,} rows, painted", results["preview"])
-    print(f"  import of {LARGE_ROWS:,} rows: preview painted in {million['painted'] / 1000:.1f} s, "
+    print(f"  import of {LARGE_ROWS:,} names ({large_mb:.1f} MB): preview painted in {million['painted'] / 1000:.1f} s, "
           f"preview and import {imported:.1f} s, web process peak {peak / 1024:.0f} MiB")
     return 0
 
