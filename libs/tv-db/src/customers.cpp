@@ -282,10 +282,12 @@ std::expected<ImportResult, DbError> import(Connection& conn, std::int64_t busin
     return result;
 }
 
-std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64_t business_id,
-                                                    const std::optional<std::string>& search,
-                                                    bool archived) {
-    static const std::string sql = fmt::format(
+namespace {
+
+// The customers of the list with their balance computed by `balance` and their count of
+// invoices.
+std::string list_sql(const std::string& balance) {
+    return fmt::format(
         "SELECT c.*, {} AS balance, "
         "(SELECT COUNT(*) FROM documents d WHERE d.customer_id = c.id AND d.kind = 'invoice') "
         "AS invoice_count "
@@ -294,8 +296,30 @@ std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64
         "(IFNULL(c.name, '') LIKE ?2 OR IFNULL(c.company, '') LIKE ?2 OR "
         "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2) "
         "ORDER BY c.name COLLATE NOCASE, c.id",
-        BALANCE_SQL);
-    return query_json_text(conn, sql, {business_id, like_pattern(search), archived});
+        balance);
+}
+
+// BALANCE_SQL with each customer's open invoices read once: SUM beside TOTAL(abs), as the
+// single customer's figures are. Quotes and credit notes, which count 0 there, are not
+// read. SUM fails the whole list with "integer overflow" when one customer's partial sum
+// passes 2^63; the checked form answers then.
+constexpr const char* ONE_PASS_BALANCE_SQL =
+    "(SELECT CASE WHEN TOTAL(abs(d.total - d.paid_total - d.credited_total)) < 9.2e18 THEN "
+    "COALESCE(SUM(d.total - d.paid_total - d.credited_total), 0) END FROM documents d "
+    "WHERE d.customer_id=c.id AND d.kind='invoice' AND d.status NOT IN ('draft','void'))";
+
+}  // namespace
+
+std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64_t business_id,
+                                                    const std::optional<std::string>& search,
+                                                    bool archived) {
+    static const std::string one_pass = list_sql(ONE_PASS_BALANCE_SQL);
+    static const std::string checked = list_sql(BALANCE_SQL);
+    const Params params = {business_id, like_pattern(search), archived};
+    auto text = query_json_text(conn, one_pass, params);
+    if (!text && is_integer_overflow(text.error()))
+        text = query_json_text(conn, checked, params);
+    return text;
 }
 
 std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,

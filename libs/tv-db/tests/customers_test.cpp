@@ -241,6 +241,53 @@ TEST_F(CustomersTest, GetRefusesFiguresPastWhatAnAmountHolds) {
     }
 }
 
+// The list reads each customer's invoices once; its balances are those of the sum that
+// checks its terms before adding them (below, as the list once wrote it), for every kind,
+// status and odd stored value, and a customer whose sum overflows does not fail the list.
+TEST_F(CustomersTest, ListBalancesAreTheCheckedSums) {
+    sql("INSERT INTO businesses (id, name, currency) VALUES (2, 'Two', 'EUR');"
+        "INSERT INTO customers (id, business_id, name) VALUES (1, 1, 'Ann'), (2, 1, 'Bob'), "
+        "(3, 1, 'Cy'), (4, 1, 'Dee'), (5, 1, 'Eve'), (6, 2, 'Other');"
+        "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+        "currency, total, paid_total, credited_total) VALUES "
+        "(1, 'invoice', 'A1', 'sent', 1, '2024-01-01', 'EUR', 1000, 250, 100),"
+        "(1, 'invoice', 'A2', 'draft', 1, '2024-01-01', 'EUR', 500, 0, 0),"
+        "(1, 'invoice', 'A3', 'void', 1, '2024-01-01', 'EUR', 700, 0, 0),"
+        "(1, 'quote', 'A4', 'sent', 1, '2024-01-01', 'EUR', 900, 0, 0),"
+        "(1, 'credit_note', 'A5', 'sent', 1, '2024-01-01', 'EUR', 300, 0, 100),"
+        "(1, 'invoice', 'B1', 'paid', 2, '2024-01-01', 'EUR', 100.5, 0.25, 0),"
+        "(1, 'invoice', 'B2', 'sent', 2, '2024-01-01', 'EUR', 'x', 3, 0),"
+        "(1, 'invoice', 'C1', 'sent', 3, '2024-01-01', 'EUR', 4611686018427387904, 0, 0),"
+        "(1, 'invoice', 'C2', 'sent', 3, '2024-01-01', 'EUR', 4611686018427387904, 0, 0),"
+        "(1, 'invoice', 'D1', 'sent', 4, '2024-01-01', 'EUR', 9223372036854775807, "
+        "-9223372036854775807, 0),"
+        "(2, 'invoice', 'E1', 'sent', 5, '2024-01-01', 'EUR', 40, 0, 0),"
+        "(2, 'invoice', 'O1', 'sent', 6, '2024-01-01', 'EUR', 50, 0, 0);");
+    const std::string checked =
+        "SELECT json_group_array(balance) FROM (SELECT (CASE WHEN (SELECT TOTAL(abs(CASE WHEN "
+        "d.kind='invoice' THEN d.total - d.paid_total - d.credited_total ELSE 0 END)) FROM "
+        "documents d WHERE d.customer_id=c.id AND d.status NOT IN ('draft','void')) < 9.2e18 "
+        "THEN (SELECT COALESCE(SUM(CASE WHEN d.kind='invoice' THEN d.total - d.paid_total - "
+        "d.credited_total ELSE 0 END),0) FROM documents d WHERE d.customer_id=c.id AND "
+        "d.status NOT IN ('draft','void')) END) AS balance FROM customers c WHERE "
+        "c.business_id = 1 ORDER BY c.name COLLATE NOCASE, c.id)";
+    for (const bool overflowing : {false, true}) {
+        SCOPED_TRACE(overflowing);
+        if (!overflowing)
+            sql("UPDATE documents SET status = 'draft' WHERE number IN ('C2')");
+        else
+            sql("UPDATE documents SET status = 'sent' WHERE number IN ('C2')");
+        const json listed = json::parse(expect_ok(db.run(list, 1, std::nullopt, false)).text);
+        json balances = json::array();
+        for (const json& customer : listed)
+            balances.push_back(customer["balance"]);
+        EXPECT_EQ(balances, json::parse(scalar_text(*db.lock(), checked)));
+        EXPECT_EQ(balances[2].is_null(), overflowing);
+        EXPECT_EQ(listed[0]["balance"], 650);
+        EXPECT_EQ(listed[0]["invoice_count"], 3);
+    }
+}
+
 struct PreviewCase {
     const char* title;
     std::vector<CustomerInput> stored;  // created before the preview
