@@ -24,6 +24,23 @@ const columns: DataColumn<Row>[] = [
 const bodyRows = () => [...document.querySelectorAll("tbody tr")];
 const numbers = () => bodyRows().map((row) => row.querySelector("td")?.textContent);
 
+// jsdom lays nothing out: for one test the box is given a height and every row one line's.
+function layOut() {
+  const sizes = [
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return this.dataset.testid === "box" ? 400 : 0;
+    }),
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return this.tagName === "TR" ? 41 : 0;
+    }),
+  ];
+  onTestFinished(() => sizes.forEach((spy) => spy.mockRestore()));
+}
+
 afterEach(cleanup);
 
 describe("DataTable", () => {
@@ -71,20 +88,7 @@ describe("DataTable", () => {
   });
 
   it("puts only the rows near the view of a long list into the document", () => {
-    // jsdom lays nothing out: the box is given a height and every row one line's.
-    const sizes = [
-      vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (
-        this: HTMLElement,
-      ) {
-        return this.dataset.testid === "box" ? 400 : 0;
-      }),
-      vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (
-        this: HTMLElement,
-      ) {
-        return this.tagName === "TR" ? 41 : 0;
-      }),
-    ];
-    onTestFinished(() => sizes.forEach((spy) => spy.mockRestore()));
+    layOut();
     const count = 10_000;
     render(
       <DataTable
@@ -118,22 +122,10 @@ describe("DataTable", () => {
 
   it("draws a new list's rows in view first and the blocks around them soon after", () => {
     vi.useFakeTimers();
-    const sizes = [
-      vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (
-        this: HTMLElement,
-      ) {
-        return this.dataset.testid === "box" ? 400 : 0;
-      }),
-      vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (
-        this: HTMLElement,
-      ) {
-        return this.tagName === "TR" ? 41 : 0;
-      }),
-    ];
     onTestFinished(() => {
-      sizes.forEach((spy) => spy.mockRestore());
       vi.useRealTimers();
     });
+    layOut();
     const table = (rows: Row[]) => (
       <DataTable
         columns={columns}
