@@ -341,6 +341,21 @@ std::expected<void, DbError> migrate(Connection& conn) {
     return {};
 }
 
+std::expected<std::vector<SchemaColumn>, DbError> schema_columns() {
+    Connection scratch = TV_TRY(Connection::open(":memory:"));
+    TV_TRY(migrate(scratch));
+    auto read =
+        TV_TRY(scratch.prepare("SELECT m.name, p.name, p.type, p.\"notnull\", p.pk "
+                               "FROM sqlite_master m, pragma_table_info(m.name) p "
+                               "WHERE m.type = 'table' ORDER BY m.name, p.cid"));
+    std::vector<SchemaColumn> columns;
+    while (TV_TRY(read.step()))
+        columns.push_back({TV_TRY(read.read_text(0)), TV_TRY(read.read_text(1)),
+                           TV_TRY(read.read_text(2)), TV_TRY(read.read_int64(3)) != 0,
+                           TV_TRY(read.read_int64(4)) != 0});
+    return columns;
+}
+
 namespace {
 
 // A busy copy step has already waited for the busy timeout; a few more tries,

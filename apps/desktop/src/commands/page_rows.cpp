@@ -10,8 +10,6 @@
 #include "tv_app/commands/core/businesses.hpp"
 #include "tv_app/commands/core/customers.hpp"
 #include "tv_app/commands/system/backups.hpp"
-#include "tv_core/json_members.hpp"
-#include "tv_db/connection.hpp"
 #include "tv_db/customers.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/email_log.hpp"
@@ -91,30 +89,18 @@ std::string row_name(std::string table) {
 
 using Rows = std::map<std::string, std::vector<PageRowMember>, std::less<>>;
 
-// Each table's row, by its name in the page, from a fresh database of the
-// program's schema. An INTEGER PRIMARY KEY is the row's id and never null.
+// Each table's row, by its name in the page, from the program's schema. An
+// INTEGER PRIMARY KEY is the row's id and never null.
 Rows read_table_rows() {
     Rows rows;
-    auto conn = tv_db::Connection::open(":memory:");
-    if (!conn || !tv_db::migrate(*conn))
-        return rows;
-    const auto columns =
-        tv_db::query_json(*conn,
-                          "SELECT m.name AS table_name, p.name AS column_name, p.type AS declared, "
-                          "p.\"notnull\" OR (p.pk AND p.type = 'INTEGER') AS not_null "
-                          "FROM sqlite_master m, pragma_table_info(m.name) p "
-                          "WHERE m.type = 'table' ORDER BY m.name, p.cid",
-                          {});
+    const auto columns = tv_db::schema_columns();
     if (!columns)
         return rows;
-    namespace json = tv_core::json;
     for (const auto& column : *columns) {
-        const std::string name = json::text_member(column, "column_name").value_or("");
-        rows[row_name(json::text_member(column, "table_name").value_or(""))].push_back(
-            {name,
-             column_type(name, json::text_member(column, "declared").value_or(""),
-                         json::integer_member(column, "not_null").value_or(0) != 0),
-             false});
+        const bool not_null =
+            column.not_null || (column.primary_key && column.declared == "INTEGER");
+        rows[row_name(column.table)].push_back(
+            {column.name, column_type(column.name, column.declared, not_null), false});
     }
     return rows;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
@@ -31,6 +32,19 @@ extern const char* const INDEXES_SQL;
 // Creates whichever of those indexes the database lacks; after migrate at
 // start-up and after a restore.
 [[nodiscard]] std::expected<void, DbError> ensure_indexes(Connection& conn);
+
+// A column of one of the schema's tables, as the schema declares it.
+struct SchemaColumn {
+    std::string table;
+    std::string name;
+    std::string declared;  // the declared type, "" when none
+    bool not_null = false;
+    bool primary_key = false;
+};
+
+// Every column of the current schema, read from a fresh database of it: by
+// table name, then in each table's order.
+[[nodiscard]] std::expected<std::vector<SchemaColumn>, DbError> schema_columns();
 
 // The connection settings every open of the program's database runs, exactly as run.
 inline constexpr std::string_view CONNECTION_PRAGMAS =
