@@ -169,9 +169,7 @@ def main():
                     steps[step].append(took)
             for sample in range(SAMPLES):
                 # A fresh page each time: nothing cached, as when the list is first opened.
-                app.driver.execute_script("location.hash = '#/'; location.reload()")
-                harness.page_ready(app)
-                app.wait_for("return !!document.querySelector('aside')", timeout=60)
+                harness.reload_page(app)
                 first = app.driver.execute_async_script(FIRST_PAINT)
                 print(f"sample {sample + 1}: first paint {first}", file=sys.stderr, flush=True)
                 results["first"].append(first["painted"])

@@ -219,9 +219,7 @@ def main():
             harness.page_ready(app)
             app.wait_for("return !!document.querySelector('aside')", timeout=240)
             for sample in range(SAMPLES):
-                app.driver.execute_script("location.hash = '#/'; location.reload()")
-                harness.page_ready(app)
-                app.wait_for("return !!document.querySelector('aside')", timeout=240)
+                harness.reload_page(app)
                 first = app.driver.execute_async_script(CUSTOMERS_FIRST)
                 results["first"].append(first["painted"])
                 key = app.driver.execute_async_script(KEYSTROKE, "7")
@@ -237,17 +235,13 @@ def main():
                 app.driver.execute_script(
                     "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
             for sample in range(SAMPLES):
-                app.driver.execute_script("location.hash = '#/'; location.reload()")
-                harness.page_ready(app)
-                app.wait_for("return !!document.querySelector('aside')", timeout=240)
+                harness.reload_page(app)
                 open_import(app, small.name)
                 preview = checked("import preview",
                                   app.driver.execute_async_script(PREVIEW, "Preview"))
                 results["preview"].append(preview["painted"])
                 print(f"sample {sample + 1}: import preview {preview}", file=sys.stderr, flush=True)
-            app.driver.execute_script("location.hash = '#/'; location.reload()")
-            harness.page_ready(app)
-            app.wait_for("return !!document.querySelector('aside')", timeout=240)
+            harness.reload_page(app)
             pid = program_pid(data_dir)
             open_import(app, large.name)
             started = time.monotonic()

@@ -372,6 +372,15 @@ def page_ready(app):
                  "&& !document.querySelector('[role=status]')")
 
 
+def reload_page(app, timeout=240):
+    """Reloads the page at the dashboard and waits for the new page: until the reload
+    lands, the old one is still there and would pass for it."""
+    app.driver.execute_script("window.__beforeReload = true; location.hash = '#/'; location.reload()")
+    app.wait_for("return window.__beforeReload === undefined", timeout)
+    page_ready(app)
+    app.wait_for("return !!document.querySelector('aside')", timeout)
+
+
 def wait_for_text(app, text, timeout=15):
     app.wait_for(f"return document.body.innerText.includes({text!r})", timeout)
 
