@@ -1,4 +1,4 @@
-import { useDeferredValue, useMemo } from "react";
+import { useEffect, useMemo } from "react";
 import type { CommandCall } from "./bridge";
 import type { CommandArgs, CommandName } from "./commands";
 import { useCommandQuery, type CommandQueryOptions } from "./queries";
@@ -36,27 +36,35 @@ export interface SearchedRows<Row> {
   isLoading: boolean;
 }
 
+// A list's fields are lowered this long after it loads, ready for the first keystroke.
+const LOWER_AFTER_MS = 400;
+
 // A list searched as the user types. The rows already loaded that hold the text are shown
-// at once, without waiting for the back end; its own answer for the text replaces them
-// when it comes, so what the list finally shows is the back end's search. Typing stays
-// with the field: the filtering follows as soon as the page has time.
+// at once, in the keystroke's own frame: the table draws no more than a screenful of them
+// whatever their count, so the filtering need not wait for a later render, which cost the
+// keystroke a frame. The back end's own answer for the text replaces them when it comes,
+// so what the list finally shows is the back end's search.
 export function useSearchedRows<Row, K extends CommandName = CommandName>(
   name: K,
   argsFor: (search: string) => CommandArgs[K],
   search: string,
   fields: Fields<Row>,
 ): SearchedRows<Row> {
-  const typed = useDeferredValue(search);
-  const searching = typed.trim() !== "";
+  const searching = search.trim() !== "";
   const call = (search: string, options: CommandQueryOptions) =>
     [name, argsFor(search), options] as unknown as CommandCall<[options?: CommandQueryOptions]>;
   const all = useCommandQuery<Row[]>(...call("", { keepPrevious: true }));
-  const answer = useCommandQuery<Row[]>(...call(typed, { enabled: searching }));
+  const answer = useCommandQuery<Row[]>(...call(search, { enabled: searching }));
   const loaded = all.data;
-  const local = useMemo(
-    () => (searching && loaded ? rowsHolding(loaded, typed, fields) : undefined),
+  useEffect(() => {
+    if (!loaded) return;
+    const timer = setTimeout(() => loweredFields(loaded, fields), LOWER_AFTER_MS);
+    return () => clearTimeout(timer);
     // A screen reads its rows' fields the same way on every call.
-    [loaded, typed, searching],
+  }, [loaded]);
+  const local = useMemo(
+    () => (searching && loaded ? rowsHolding(loaded, search, fields) : undefined),
+    [loaded, search, searching],
   );
   if (!searching) return { rows: loaded ?? [], isLoading: all.isLoading };
   const rows = answer.data ?? local;
