@@ -17,6 +17,8 @@ describe("rowsHolding", () => {
     ["po 7", [2]],
     ["NÚÑEZ", [3]],
     ["0003", []],
+    // No match runs from one field into the next.
+    ["0001ada", []],
   ])("with %j keeps %j in their order", (typed, ids) => {
     expect(rowsHolding(rows, typed, fields).map((row) => row.id)).toEqual(ids);
   });

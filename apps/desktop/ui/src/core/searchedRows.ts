@@ -5,11 +5,13 @@ import { useCommandQuery, type CommandQueryOptions } from "./queries";
 
 type Fields<Row> = (row: Row) => readonly (string | null | undefined)[];
 
-// Each list's fields in lower case, worked out on its first search and kept while the list
-// is: lowering ten thousand names on every keystroke took longer than drawing the result.
-const loweredLists = new WeakMap<Fields<never>, WeakMap<readonly unknown[], string[][]>>();
+// Each row's fields in lower case, one text a row joined by line breaks, worked out on the
+// list's first search and kept while the list is: lowering ten thousand names on every
+// keystroke took longer than drawing the result. A search field holds no line break, so
+// no match runs from one field into the next.
+const loweredLists = new WeakMap<Fields<never>, WeakMap<readonly unknown[], string[]>>();
 
-function loweredFields<Row>(rows: readonly Row[], fields: Fields<Row>): string[][] {
+function loweredFields<Row>(rows: readonly Row[], fields: Fields<Row>): string[] {
   let lists = loweredLists.get(fields);
   if (!lists) {
     lists = new WeakMap();
@@ -17,7 +19,12 @@ function loweredFields<Row>(rows: readonly Row[], fields: Fields<Row>): string[]
   }
   let lowered = lists.get(rows);
   if (!lowered) {
-    lowered = rows.map((row) => fields(row).map((field) => (field ?? "").toLocaleLowerCase()));
+    lowered = rows.map((row) =>
+      fields(row)
+        .map((field) => field ?? "")
+        .join("\n")
+        .toLocaleLowerCase(),
+    );
     lists.set(rows, lowered);
   }
   return lowered;
@@ -28,7 +35,7 @@ export function rowsHolding<Row>(rows: readonly Row[], typed: string, fields: Fi
   const text = typed.trim().toLocaleLowerCase();
   if (text === "") return rows as Row[];
   const lowered = loweredFields(rows, fields);
-  return rows.filter((_, index) => lowered[index].some((field) => field.includes(text)));
+  return rows.filter((_, index) => lowered[index].includes(text));
 }
 
 export interface SearchedRows<Row> {
