@@ -505,8 +505,20 @@ return found;
 """
 
 
+# The column headers of the open dialog or the screen cut with an ellipsis: the program's own
+# words, which a narrow column cuts like a value.
+CUT_HEADERS = """
+const box = document.querySelector("[role=dialog]") || document.getElementById("main-scroll");
+if (!box) return [];
+return [...box.querySelectorAll("th")]
+  .filter((head) => head.innerText.trim() !== "" && head.scrollWidth > head.clientWidth + 1)
+  .map((head) => `column ${head.innerText.trim()}`);
+"""
+
+
 def cut_texts(app):
-    return cut_fields(app, OWN_WORDS) + app.driver.execute_script(OVERFLOWS)
+    return (cut_fields(app, OWN_WORDS) + app.driver.execute_script(CUT_HEADERS)
+            + app.driver.execute_script(OVERFLOWS))
 
 
 def cut_in_every_tab(app):
@@ -550,8 +562,8 @@ def shop(app, language):
 
 def sweep_fields_in(language, part):
     """The screens and dialogs of `part` with fields, in `language` at 1280 × 820 and at
-    980 × 640: no placeholder, value or option of the program's own words is cut. Every cut
-    text is reported at once."""
+    980 × 640: no placeholder, value, option or column header of the program's own words is
+    cut. Every cut text is reported at once."""
     buttons = BUTTONS[language]
     found = {}
     with harness.program() as app:

@@ -396,8 +396,9 @@ export function DataTable<Row>({
                 <TableHeadCell
                   key={column.key}
                   align={column.align}
+                  // A header of several words takes a second line rather than be cut.
                   className={mergeClasses(
-                    "truncate",
+                    "align-bottom whitespace-normal",
                     scroll === "self" && "surface sticky top-0 z-10",
                   )}
                 >

@@ -86,7 +86,7 @@ export function CustomersScreen() {
         header: t("customers.invoices", "Invoices"),
         cell: (customer) => customer.invoice_count,
         align: "right",
-        width: "6.5rem",
+        width: "8rem",
       },
       {
         key: "balance",
