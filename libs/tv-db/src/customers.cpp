@@ -18,15 +18,29 @@ namespace json = tv_core::json;
 
 namespace {
 
+// Below this the terms' absolute values add up to less than 2^63, with room
+// for TOTAL's rounding.
+constexpr std::string_view SUM_BOUND = "9.2e18";
+
 // A sum over a customer's rows that cannot fail the query: NULL when its terms
 // could pass 2^63 on the way, where SQLite's SUM would fail every row of the
-// query with "integer overflow". The bound leaves room for TOTAL's rounding.
+// query with "integer overflow".
 std::string checked_sum(std::string_view term, std::string_view rows) {
     return fmt::format(
-        "(CASE WHEN (SELECT TOTAL(abs({0})) {1}) < 9.2e18 THEN (SELECT COALESCE(SUM({0}),0) {1}) "
+        "(CASE WHEN (SELECT TOTAL(abs({0})) {1}) < {2} THEN (SELECT COALESCE(SUM({0}),0) {1}) "
         "END)",
-        term, rows);
+        term, rows, SUM_BOUND);
 }
+
+// The same sum as an aggregate over rows read once, SUM beside TOTAL(abs): NULL
+// where checked_sum is, but SUM itself fails with "integer overflow" when a
+// partial sum passes 2^63, and the checked form must answer then.
+std::string one_pass_sum(std::string_view term) {
+    return fmt::format("CASE WHEN TOTAL(abs({0})) < {1} THEN COALESCE(SUM({0}),0) END", term,
+                       SUM_BOUND);
+}
+
+constexpr std::string_view OPEN_INVOICE_BALANCE = "d.total - d.paid_total - d.credited_total";
 
 // A scalar sub-select over `customers c`: the customer's open balance, summed
 // over its invoices that are neither draft nor void. Quotes and credit notes
@@ -127,23 +141,20 @@ std::expected<std::int64_t, DbError> insert(Connection& conn, std::int64_t busin
 
 namespace {
 
-// The three figures of one customer, each over the rows it sums read once:
-// SUM and TOTAL(abs) side by side give what checked_sum gives without its
-// second pass. SUM itself fails with "integer overflow" when a partial sum
-// passes 2^63; then the checked form below answers instead.
-constexpr const char* FIGURES_SQL =
-    "SELECT c.*, CASE WHEN inv.balance_size < 9.2e18 THEN inv.balance END AS balance, "
-    "CASE WHEN inv.invoiced_size < 9.2e18 THEN inv.invoiced END AS total_invoiced, "
-    "CASE WHEN pay.paid_size < 9.2e18 THEN pay.paid END AS total_paid "
-    "FROM customers c, "
-    "(SELECT COALESCE(SUM(d.total - d.paid_total - d.credited_total),0) AS balance, "
-    "TOTAL(abs(d.total - d.paid_total - d.credited_total)) AS balance_size, "
-    "COALESCE(SUM(d.total),0) AS invoiced, TOTAL(abs(d.total)) AS invoiced_size "
-    "FROM documents d WHERE d.customer_id=?1 AND d.kind='invoice' "
-    "AND d.status NOT IN ('draft','void')) inv, "
-    "(SELECT COALESCE(SUM(p.amount),0) AS paid, TOTAL(abs(p.amount)) AS paid_size "
-    "FROM payments p JOIN documents d ON d.id=p.document_id WHERE d.customer_id=?1) pay "
-    "WHERE c.id=?1 AND c.business_id=?2";
+// The three figures of one customer, each over the rows it sums read once.
+const std::string& figures_sql() {
+    static const std::string sql = fmt::format(
+        "SELECT c.*, inv.balance, inv.total_invoiced, pay.total_paid "
+        "FROM customers c, "
+        "(SELECT {} AS balance, {} AS total_invoiced "
+        "FROM documents d WHERE d.customer_id=?1 AND d.kind='invoice' "
+        "AND d.status NOT IN ('draft','void')) inv, "
+        "(SELECT {} AS total_paid "
+        "FROM payments p JOIN documents d ON d.id=p.document_id WHERE d.customer_id=?1) pay "
+        "WHERE c.id=?1 AND c.business_id=?2",
+        one_pass_sum(OPEN_INVOICE_BALANCE), one_pass_sum("d.total"), one_pass_sum("p.amount"));
+    return sql;
+}
 
 const std::string& checked_figures_sql() {
     static const std::string sql = fmt::format(
@@ -167,7 +178,7 @@ bool is_integer_overflow(const DbError& error) {
 
 std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                            std::int64_t customer_id) {
-    auto read = query_one_json(conn, FIGURES_SQL, {customer_id, business_id});
+    auto read = query_one_json(conn, figures_sql(), {customer_id, business_id});
     if (!read && is_integer_overflow(read.error()))
         read = query_one_json(conn, checked_figures_sql(), {customer_id, business_id});
     nlohmann::json customer = TV_TRY(std::move(read));
@@ -299,14 +310,12 @@ std::string list_sql(const std::string& balance) {
         balance);
 }
 
-// BALANCE_SQL with each customer's open invoices read once: SUM beside TOTAL(abs), as the
-// single customer's figures are. Quotes and credit notes, which count 0 there, are not
-// read. SUM fails the whole list with "integer overflow" when one customer's partial sum
-// passes 2^63; the checked form answers then.
-constexpr const char* ONE_PASS_BALANCE_SQL =
-    "(SELECT CASE WHEN TOTAL(abs(d.total - d.paid_total - d.credited_total)) < 9.2e18 THEN "
-    "COALESCE(SUM(d.total - d.paid_total - d.credited_total), 0) END FROM documents d "
-    "WHERE d.customer_id=c.id AND d.kind='invoice' AND d.status NOT IN ('draft','void'))";
+// BALANCE_SQL with each customer's open invoices read once; quotes and credit
+// notes, which count 0 there, are not read.
+const std::string ONE_PASS_BALANCE_SQL = fmt::format(
+    "(SELECT {} FROM documents d "
+    "WHERE d.customer_id=c.id AND d.kind='invoice' AND d.status NOT IN ('draft','void'))",
+    one_pass_sum(OPEN_INVOICE_BALANCE));
 
 }  // namespace
 
