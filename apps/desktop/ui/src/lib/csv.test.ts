@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { toCsv } from "./csv";
+import { toCsv, unguardCell } from "./csv";
 
 const columns = [
   { key: "name", label: "Name" },
@@ -28,6 +28,9 @@ describe("toCsv", () => {
     ["a negative amount, untouched", "-12.50", "-12.50"],
     ["a negative whole amount, untouched", "-7", "-7"],
     ["an equals sign inside, untouched", "a=b", "a=b"],
+    ["an apostrophe before an equals sign", "'=1", "''=1"],
+    ["an apostrophe before a minus sign", "'-7", "''-7"],
+    ["an apostrophe before a letter, untouched", "'quoted'", "'quoted'"],
   ])("writes a text cell that begins with %s so that it cannot run", (_case, value, cell) => {
     expect(toCsv([{ name: value, total: "1.00" }], columns)).toBe(`Name,Total\r\n${cell},1.00\r\n`);
   });
@@ -50,5 +53,26 @@ describe("toCsv", () => {
 
   it("quotes a label that needs it", () => {
     expect(toCsv([], [{ key: "a", label: "Amount, net" }])).toBe('"Amount, net"\r\n');
+  });
+});
+
+describe("unguardCell", () => {
+  it.each([
+    ["'+44 20 7946 0000", "+44 20 7946 0000"],
+    ["'-Dash Co", "-Dash Co"],
+    ["'=HYPERLINK(1)", "=HYPERLINK(1)"],
+    ["'@home", "@home"],
+    ["'\tx", "\tx"],
+    ["'\r=1", "\r=1"],
+    // One apostrophe goes, so a text that began with one before a formula keeps it.
+    ["''=1", "'=1"],
+    ["'''+1", "''+1"],
+    ["'quoted'", "'quoted'"],
+    ["'", "'"],
+    ["O'Brien", "O'Brien"],
+    ["+44", "+44"],
+    ["", ""],
+  ])("reads %j as %j", (cell, text) => {
+    expect(unguardCell(cell)).toBe(text);
   });
 });

@@ -1,7 +1,10 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
+import { toCsv } from "../../lib/csv";
+import { namedColumns } from "../../core/exportCsv";
 import { REF } from "../../test/fixtures";
+import { CUSTOMER_EXPORT_COLUMNS } from "./customer";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { CustomerImportDialog, previewSummary } from "./CustomerImportDialog";
 import {
@@ -159,6 +162,59 @@ describe("parseCsv", () => {
     ["list.csv", "list.csv"],
   ])("names %s %s", (path, name) => {
     expect(fileName(path)).toBe(name);
+  });
+});
+
+// Exporting customers and importing the file into another business once gave
+// "'+44 20 7946 0000" and "'-Dash Co": the export's guard against formulas came back.
+describe("a customer export imported back", () => {
+  it("gives every imported field as it was written", async () => {
+    const customers = [
+      {
+        name: "Seán O’Brien",
+        company: "-Dash Co",
+        email: "sean@example.ie",
+        phone: "+44 20 7946 0000",
+        website: "@obrien",
+        tax_id: "=IE1234567T",
+        billing_line1: '12 "Main" Street, Unit 4',
+        billing_line2: "Floor 2\nBack door",
+        billing_city: "Cork",
+        billing_region: "-",
+        billing_postal_code: "-12",
+        billing_country: "GB",
+        currency: "EUR",
+        language: "en",
+        payment_terms_days: 30,
+        notes: "'=already quoted', then +1",
+      },
+      {
+        name: "Café €uro SARL",
+        company: null,
+        email: null,
+        phone: "+1 555 0100",
+        website: null,
+        tax_id: "''+1",
+        billing_line1: null,
+        billing_line2: null,
+        billing_city: "Zürich",
+        billing_region: null,
+        billing_postal_code: null,
+        billing_country: null,
+        currency: "USD",
+        language: "de",
+        payment_terms_days: null,
+        notes: null,
+      },
+    ];
+    const text = toCsv(customers, namedColumns(CUSTOMER_EXPORT_COLUMNS));
+    const parsed = await parseCsv(text);
+    const byOwnName = Object.fromEntries(IMPORT_FIELDS.map((field) => [field, field]));
+    expect(parsed.rows.map((row) => normaliseImportRow(row, byOwnName, REF))).toEqual(
+      customers.map((customer) =>
+        Object.fromEntries(IMPORT_FIELDS.map((field) => [field, customer[field] ?? ""])),
+      ),
+    );
   });
 });
 

@@ -2,6 +2,7 @@ import type { ParseResult } from "papaparse";
 import type { BadgeColor } from "../../components/Badge";
 import type { CustomerInput } from "../../core/commands";
 import type { CountryPreset, Currency } from "../../core/types";
+import { unguardCell } from "../../lib/csv";
 
 // The customer fields a CSV file can fill, in the order of the mapping controls, each with
 // the header names (trimmed, lower case) that select it. No alias names two fields.
@@ -137,8 +138,9 @@ export interface ImportReference {
 }
 
 // One parsed row as the CustomerInput the back end classifies: the mapped fields only,
-// trimmed; the company stands in for a missing name; a currency the program does not
-// know is left to the business's; a country named or coded as a preset becomes its code.
+// trimmed and without the apostrophe a CSV export puts before a formula; the company
+// stands in for a missing name; a currency the program does not know is left to the
+// business's; a country named or coded as a preset becomes its code.
 export function normaliseImportRow(
   row: ParsedRow,
   mapping: ColumnMapping,
@@ -147,7 +149,7 @@ export function normaliseImportRow(
   const record: ImportRow = {};
   for (const field of IMPORT_FIELDS) {
     const header = mapping[field];
-    if (header) record[field] = String(row[header] ?? "").trim();
+    if (header) record[field] = unguardCell(String(row[header] ?? "").trim()).trim();
   }
   if (!record.name && record.company) record.name = record.company;
   const known = referenceIndex(reference);
