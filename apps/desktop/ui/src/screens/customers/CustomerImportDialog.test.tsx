@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { toCsv } from "../../lib/csv";
 import { namedColumns } from "../../core/exportCsv";
 import { REF } from "../../test/fixtures";
@@ -330,6 +330,30 @@ describe("CustomerImportDialog", () => {
       bridge.callsOf("import_customers_preview")[0].rows,
     );
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("groups the digits of the summary's counts as the plural texts do", async () => {
+    // jsdom lays nothing out: the long preview's rows are given a line's height.
+    const height = vi
+      .spyOn(HTMLElement.prototype, "offsetHeight", "get")
+      .mockImplementation(function (this: HTMLElement) {
+        return this.tagName === "TR" ? 41 : 0;
+      });
+    onTestFinished(() => height.mockRestore());
+    startImport({ "/a.csv": "Name\nAda\n" }, () =>
+      Array.from({ length: 1235 }, (_, row) => ({
+        row,
+        status: row === 0 ? "invalid" : "new",
+        message: null,
+        existing_id: null,
+      })),
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Preview 1 row" }));
+    expect(await screen.findByRole("button", { name: "Import 1,234 customers" })).toBeTruthy();
+    expect(screen.getByTestId("import-summary").textContent).toBe(
+      "Invalid — skipped: 1Will be added: 1,234",
+    );
   });
 
   it("disables the import when no row is new, and goes back to the mapping for another file", async () => {

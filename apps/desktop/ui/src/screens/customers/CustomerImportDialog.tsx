@@ -13,6 +13,7 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries } from "../../core/queries";
+import { formatNumber } from "../../lib/format";
 import {
   autoMapColumns,
   fileName,
@@ -263,7 +264,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
                 <Badge key={status} color={badge.color}>
                   {t("common.label_value", "{{label}}: {{value}}", {
                     label: t(badge.key, badge.label),
-                    value: count,
+                    value: formatNumber(count),
                   })}
                 </Badge>
               );

@@ -126,7 +126,7 @@ describe("the customer list", () => {
           ? [customerRow(3, "Old Co", { archived_at: "2026-01-02 00:00:00" })]
           : [
               customerRow(1, "Ada", { company: "Ada", balance: -500, currency: "EUR" }),
-              customerRow(2, "Bea", { company: "Bea GmbH", balance: 12345, invoice_count: 3 }),
+              customerRow(2, "Bea", { company: "Bea GmbH", balance: 12345, invoice_count: 1234 }),
             ],
     });
     expect(await screen.findByText("Bea GmbH")).toBeTruthy();
@@ -134,6 +134,7 @@ describe("the customer list", () => {
     expect(screen.getAllByText("Ada")).toHaveLength(1);
     expect(screen.getByText("$123.45").className).toContain("font-medium");
     expect(screen.getByText("\u2212€5.00").className).toContain("text-muted");
+    expect(screen.getByText("1,234")).toBeTruthy();
     fireEvent.change(screen.getByPlaceholderText("Search name, company, email…"), {
       target: { value: "555" },
     });

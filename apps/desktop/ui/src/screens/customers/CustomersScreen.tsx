@@ -15,7 +15,7 @@ import { invokeCommand } from "../../core/bridge";
 import { namedColumns } from "../../core/exportCsv";
 import { useSearchedRows } from "../../core/searchedRows";
 import { navigate, useRoute } from "../../core/router";
-import { formatMoney } from "../../lib/format";
+import { formatMoney, formatNumber } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { CUSTOMER_EXPORT_COLUMNS, type Customer } from "./customer";
 import { CustomerForm } from "./CustomerForm";
@@ -84,7 +84,7 @@ export function CustomersScreen() {
       {
         key: "invoices",
         header: t("customers.invoices", "Invoices"),
-        cell: (customer) => customer.invoice_count,
+        cell: (customer) => formatNumber(customer.invoice_count ?? 0),
         align: "right",
         width: "8rem",
       },

@@ -14,7 +14,7 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
-import { formatDate } from "../../lib/format";
+import { formatDate, formatNumber } from "../../lib/format";
 import { frequencyLabel, type ProfileRow } from "./recurring";
 
 const profileKey = (row: ProfileRow) => row.id;
@@ -58,7 +58,7 @@ export function RecurringListScreen() {
       {
         key: "generated",
         header: t("recurring.generated_count", "Generated"),
-        cell: (row) => row.generated_count ?? 0,
+        cell: (row) => formatNumber(row.generated_count ?? 0),
         align: "right",
         width: "7rem",
       },

@@ -79,7 +79,7 @@ describe("the recurring list", () => {
           interval: 3,
           frequency: "weekly",
           active: 0,
-          generated_count: 0,
+          generated_count: 1234,
         }),
       ],
     });
@@ -87,7 +87,7 @@ describe("the recurring list", () => {
     const rows = screen.getAllByRole<HTMLTableRowElement>("row").slice(1);
     expect(rows.map((row) => [...row.cells].map((cell) => cell.textContent))).toEqual([
       ["Retainer", "Ada Lovelace", "Monthly", "Apr 5, 2026", "2", "Active"],
-      ["Rent", "Ada Lovelace", "Every 3 × weekly", "—", "0", "Paused"],
+      ["Rent", "Ada Lovelace", "Every 3 × weekly", "—", "1,234", "Paused"],
     ]);
     fireEvent.click(screen.getByText("Rent"));
     await waitFor(() => expect(window.location.hash).toBe("#/recurring/4"));

@@ -26,6 +26,7 @@ describe("frequencyLabel", () => {
     ["monthly", 1, "Monthly"],
     ["weekly", 3, "Every 3 × weekly"],
     ["quarterly", 2, "Every 2 × quarterly"],
+    ["weekly", 1500, "Every 1,500 × weekly"],
     ["yearly", 1, "Yearly"],
     ["fortnightly", 1, "fortnightly"],
   ])("reads %s every %i as %s", (frequency, interval, text) => {

@@ -2,6 +2,7 @@ import type { TFunction } from "i18next";
 import type { ProfileInput, ProfileListRow, RunRow as StoredRun } from "../../core/commands";
 import type { Business, OrNull } from "../../core/types";
 import { todayIso } from "../../lib/dates";
+import { formatNumber } from "../../lib/format";
 import type { Customer } from "../customers/customer";
 import {
   buildDocumentInput,
@@ -76,7 +77,10 @@ export function frequencyLabel(t: TFunction, frequency: string, interval: number
   if (!known) return frequency;
   const label = t(known.key, known.label);
   if (interval > 1)
-    return t("recurring.every_n", "Every {{n}} × {{f}}", { n: interval, f: label.toLowerCase() });
+    return t("recurring.every_n", "Every {{n}} × {{f}}", {
+      n: formatNumber(interval),
+      f: label.toLowerCase(),
+    });
   return label;
 }
 
