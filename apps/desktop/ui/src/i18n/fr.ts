@@ -15,7 +15,7 @@ export const fr: Dictionary = {
     status_declined: "Refusé",
     status_draft: "Repassé en brouillon",
     status_sent: "Marqué comme envoyé",
-    status_void: "Annulé",
+    status_void: "Invalidé",
     updated: "Modifié",
   },
   address: {
@@ -608,7 +608,7 @@ export const fr: Dictionary = {
     sales_by_item: "Ventes par article",
     sales_by_item_desc: "Ce que vous vendez le plus.",
     tax_note:
-      "Selon la date d'émission des factures finalisées, moins les avoirs. Les brouillons et les documents annulés sont exclus.",
+      "Selon la date d'émission des factures finalisées, moins les avoirs. Les brouillons et les documents invalidés sont exclus.",
     tax_summary: "Récapitulatif des taxes",
     tax_summary_desc:
       "Taxes collectées par taux — pour votre déclaration de TVA/GST/taxe sur les ventes.",
@@ -710,7 +710,7 @@ export const fr: Dictionary = {
     partial: "Payée en partie",
     sent: "Envoyé",
     unpaid: "Impayée",
-    void: "Annulé",
+    void: "Invalidé",
   },
   support: {
     desc: "Des questions, des bugs ou des idées ? Écrivez-nous — nous répondons généralement sous un jour.",

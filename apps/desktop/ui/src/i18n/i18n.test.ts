@@ -82,6 +82,17 @@ describe("the confirmations", () => {
   );
 });
 
+// French once offered "Invalider" beside the status "Annulé": the action, its toast, the
+// status and the history entry use one word.
+describe("a void document", () => {
+  it.each(LANGUAGES.map((language) => language.code))("is named with one word in %s", (code) => {
+    const texts = dictionaryTexts(DICTIONARIES[code]);
+    const stem = texts.get("documents.void")!.toLowerCase().slice(0, 4);
+    for (const key of ["documents.voided", "status.void", "activity.status_void"])
+      expect(texts.get(key)!.toLowerCase(), key).toMatch(new RegExp(`^${stem}`));
+  });
+});
+
 describe("the French texts", () => {
   // A plain space there lets the line break before the mark; none at all is English typography.
   it("hold a narrow no-break space before ? : ; ! and %, and inside guillemets", () => {

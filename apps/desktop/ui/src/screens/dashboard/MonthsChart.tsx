@@ -205,7 +205,10 @@ export function MonthsChart({ data }: { data: DashboardData }) {
           <p className="m-0">{shown.label}</p>
           {SERIES.map((series) => (
             <p key={series.key} className="m-0 pt-1" style={{ color: series.colour }}>
-              {t(...series.label)} : {formatMoney(shown[series.key], data.currency)}
+              {t("common.label_value", "{{label}}: {{value}}", {
+                label: t(...series.label),
+                value: formatMoney(shown[series.key], data.currency),
+              })}
             </p>
           ))}
         </div>

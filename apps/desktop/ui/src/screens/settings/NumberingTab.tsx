@@ -199,7 +199,10 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
             <Field
               key={kind}
               label={kindLabel[kind]}
-              hint={`${t("numbering.next_looks", "Looks like")}: ${samples[kind] ?? ""}`}
+              hint={t("common.label_value", "{{label}}: {{value}}", {
+                label: t("numbering.next_looks", "Looks like"),
+                value: samples[kind] ?? "",
+              })}
             >
               <Input
                 className="font-mono"
@@ -275,14 +278,20 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
                 <div className="w-[140px] shrink-0 pt-2 text-[13px] font-medium">{rowLabel}</div>
                 <div className="flex min-w-0 flex-1 flex-col gap-2">
                   <Input
-                    aria-label={`${rowLabel}: ${t("email.subject", "Subject")}`}
+                    aria-label={t("common.label_value", "{{label}}: {{value}}", {
+                      label: rowLabel,
+                      value: t("email.subject", "Subject"),
+                    })}
                     placeholder={t("email.subject", "Subject")}
                     value={templates[kind]?.subject ?? ""}
                     onChange={(event) => setTemplate(kind, "subject", event.target.value)}
                   />
                   <Textarea
                     rows={3}
-                    aria-label={`${rowLabel}: ${t("email.message", "Message")}`}
+                    aria-label={t("common.label_value", "{{label}}: {{value}}", {
+                      label: rowLabel,
+                      value: t("email.message", "Message"),
+                    })}
                     placeholder={t("email.message", "Message")}
                     value={templates[kind]?.body ?? ""}
                     onChange={(event) => setTemplate(kind, "body", event.target.value)}

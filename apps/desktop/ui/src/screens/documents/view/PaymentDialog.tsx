@@ -99,7 +99,10 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
       description={
         <>
           <DocumentNumber>{invoice.number ?? ""}</DocumentNumber>
-          {` · ${t("payments.balance_due", "Balance due")}: ${formatMoney(dueNow, currency)}`}
+          {` · ${t("common.label_value", "{{label}}: {{value}}", {
+            label: t("payments.balance_due", "Balance due"),
+            value: formatMoney(dueNow, currency),
+          })}`}
         </>
       }
       footer={

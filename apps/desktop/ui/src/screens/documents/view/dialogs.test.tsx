@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../../../lib/format";
-import { REF } from "../../../test/fixtures";
+import { boot, business, REF } from "../../../test/fixtures";
 import { renderScreen, resetScreen } from "../../../test/screen";
 import type { DocumentRow } from "../documentList";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
@@ -86,6 +86,15 @@ const amountField = () => screen.getByRole("textbox", { name: "Amount (USD)" }) 
 const saveButton = () => screen.getByRole("button", { name: "Save" }) as HTMLButtonElement;
 
 describe("PaymentDialog", () => {
+  // French writes a space before the colon; the line once had the English one glued on.
+  it("writes the balance due as the language writes a label before its value", async () => {
+    renderScreen(<PaymentHarness start={invoice()} />, {
+      bootstrap: () => boot([business(1, "Acme")], { active_business_id: 1, ui_language: "fr" }),
+    });
+    const dialog = await screen.findByRole("dialog", { name: "Enregistrer un paiement" });
+    expect(description(dialog)).toMatch(/^INV-0004 · Solde dû\u202f: /);
+  });
+
   it("records what was typed in the locale's way, in minor units", async () => {
     const bridge = renderScreen(<PaymentHarness start={invoice()} />, { add_payment: () => 1 });
     const dialog = await screen.findByRole("dialog", { name: "Record payment" });
