@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
 import { Toaster } from "sonner";
 
 function currentTheme(): "light" | "dark" {
@@ -7,6 +8,7 @@ function currentTheme(): "light" | "dark" {
 
 // The notifier sits outside the provider, so it follows the class on the root element.
 export function AppToaster() {
+  const { t } = useTranslation();
   const [theme, setTheme] = useState(currentTheme);
   useEffect(() => {
     const observer = new MutationObserver(() => setTheme(currentTheme()));
@@ -19,6 +21,7 @@ export function AppToaster() {
       offset={{ bottom: 76, right: 20 }}
       richColors
       closeButton
+      toastOptions={{ closeButtonAriaLabel: t("common.close", "Close") }}
       theme={theme}
     />
   );

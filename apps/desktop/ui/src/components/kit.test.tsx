@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useRef, useState, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../core/queries";
 import { switchLanguage } from "../i18n";
@@ -10,6 +11,7 @@ import { boot, REF } from "../test/fixtures";
 import { renderInApp } from "../test/render";
 import { renderScreen, resetScreen } from "../test/screen";
 import { AmountInput } from "./AmountInput";
+import { AppToaster } from "./AppToaster";
 import { Badge } from "./Badge";
 import { Button } from "./Button";
 import { Card, ListCard } from "./Card";
@@ -662,5 +664,24 @@ describe("ExportButton", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Export" }));
     expect(build).not.toHaveBeenCalled();
     expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(0);
+  });
+});
+
+describe("AppToaster", () => {
+  afterEach(async () => {
+    toast.dismiss();
+    await switchLanguage("en");
+  });
+
+  // The library named it "Close toast" in every language.
+  it.each([
+    ["en", "Close"],
+    ["de", "Schließen"],
+    ["fr", "Fermer"],
+  ])("in %s names a toast's close button %s", async (code, name) => {
+    await switchLanguage(code);
+    render(<AppToaster />);
+    act(() => void toast.success("Exported"));
+    expect(await screen.findByRole("button", { name })).toBeTruthy();
   });
 });
