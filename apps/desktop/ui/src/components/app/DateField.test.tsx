@@ -98,6 +98,24 @@ describe.each(CASES)("a date field of a $locale business in $lang", (testCase) =
   });
 });
 
+// The weeks follow the business's locale, not the interface language: an en-GB business
+// once had Sunday first because its interface was English.
+describe.each([
+  { lang: "en", locale: "en-GB", first: "Monday" },
+  { lang: "en", locale: "en-US", first: "Sunday" },
+  { lang: "de", locale: "pt-BR", first: "Sonntag" },
+  { lang: "pt", locale: "de-DE", first: "segunda-feira" },
+])("the calendar of a $locale business in $lang", ({ lang, locale, first }) => {
+  it(`starts its weeks on ${first}`, async () => {
+    await open({ ...CASES[0], lang, locale }, "2026-11-06");
+    fireEvent.click(screen.getByRole("button", { name: /./ }));
+    const grid = await screen.findByRole("grid");
+    // The weekday heads are hidden from the accessibility tree: read them as drawn.
+    const head = grid.querySelector(".rdp-weekday");
+    expect(head?.getAttribute("aria-label")?.toLowerCase()).toBe(first.toLowerCase());
+  });
+});
+
 describe("a date field of a business without a format of its own", () => {
   it("takes its locale's format", async () => {
     const { input } = await open({ ...CASES[4], format: "" }, "2026-11-06");

@@ -36,6 +36,24 @@ export function businessDateFormat(
   };
 }
 
+type WeekInfo = { firstDay: number };
+
+// The first day of the week where the business is, 0 for Sunday, from the engine's locale
+// data (a method in newer engines, a property in older ones); none when it has none.
+export function weekStartsOn(tag: string | undefined): 0 | 1 | 2 | 3 | 4 | 5 | 6 | undefined {
+  if (!tag) return undefined;
+  try {
+    const locale = new Intl.Locale(tag) as Intl.Locale & {
+      getWeekInfo?: () => WeekInfo;
+      weekInfo?: WeekInfo;
+    };
+    const first = (locale.getWeekInfo?.() ?? locale.weekInfo)?.firstDay;
+    return first === undefined ? undefined : ((first % 7) as 0 | 1 | 2 | 3 | 4 | 5 | 6);
+  } catch {
+    return undefined;
+  }
+}
+
 function isoToDate(iso: string): Date | undefined {
   const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(iso);
   if (!match) return undefined;
@@ -51,7 +69,7 @@ function dateToIso(date: Date): string {
 
 /**
  * A date typed and shown in the business's date format, with a calendar in the interface
- * language. The caller sees `YYYY-MM-DD` as before; text that reads as no date leaves the
+ * language whose weeks start on the business locale's first day. The caller sees `YYYY-MM-DD` as before; text that reads as no date leaves the
  * value as it was and is put back when the field is left.
  */
 export function DateField({
@@ -135,6 +153,7 @@ export function DateField({
             <DayPicker
               mode="single"
               locale={CALENDAR_LOCALES[language] ?? enUS}
+              weekStartsOn={weekStartsOn(business?.locale)}
               selected={selected}
               defaultMonth={selected}
               captionLayout="dropdown"
