@@ -112,22 +112,48 @@ TEST_F(FileCommands, TextFilesAreWrittenWholeWhereverTheUserChose) {
               "File error: No such file or directory");
 }
 
-TEST_F(FileCommands, TextFilesAreReadAsUtf8OrLatin1WithoutTheByteOrderMark) {
+// What spreadsheets save as CSV: UTF-8 with or without its mark, Windows-1252 ("CSV
+// (Comma delimited)"), whose 0x80-0x9F once became invisible control characters in
+// names, and UTF-16 with its mark ("Unicode text"), whose headers once came out garbled.
+TEST_F(FileCommands, TextFilesAreReadInTheEncodingSpreadsheetsSave) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* text;
+        std::string text;
     };
+    using namespace std::string_literals;
     const Case cases[] = {
         {"plain", "name,email\n", "name,email\n"},
-        {"bom", "\xEF\xBB\xBFname", "name"},
-        {"only bom", "\xEF\xBB\xBF", ""},
-        {"utf-8", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
-        {"latin-1", "\xE9", "\xC3\xA9"},
-        {"latin-1 after bom",
+        {"empty", "", ""},
+        {"utf-8 bom", "\xEF\xBB\xBFname", "name"},
+        {"only utf-8 bom", "\xEF\xBB\xBF", ""},
+        {"utf-8", "Z\xC3\xBCrich \xE2\x82\xAC", "Zürich €"},
+        {"iso-8859-1 letters",
+         "Caf\xE9 \xC0 l'\xEEle, Stra\xDF"
+         "e, \xA3\xA0\xFF",
+         "Café À l'île, Straße, £\u00A0ÿ"},
+        {"windows-1252 names",
+         "Se\xE1n O\x92"
+         "Brien;Caf\xE9 \x80uro SARL",
+         "Seán O’Brien;Café €uro SARL"},
+        {"windows-1252 0x80-0x9F",
+         "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E"
+         "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F",
+         "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"},
+        {"windows-1252 undefined bytes",
+         "a\x81"
+         "b\x8D\x8F\x90\x9D",
+         "a\uFFFDb\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"windows-1252 after utf-8 bom",
          "\xEF\xBB\xBF"
          "caf\xE9",
-         "caf\xC3\xA9"},
+         "café"},
+        {"utf-16 le", "\xFF\xFEN\0a\0m\0e\0,\0\xE9\0\xAC\x20\n\0"s, "Name,é€\n"},
+        {"utf-16 be", "\xFE\xFF\0N\0a\0m\0e\0,\0\xE9\x20\xAC\0\n"s, "Name,é€\n"},
+        {"utf-16 le surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, "\U0001F600"},
+        {"utf-16 be surrogate pair", "\xFE\xFF\xD8\x3D\xDE\x00"s, "\U0001F600"},
+        {"utf-16 only bom", "\xFF\xFE", ""},
+        {"utf-16 lone surrogate and odd byte", "\xFF\xFE\x00\xD8x\0y"s, "\uFFFDx\uFFFD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

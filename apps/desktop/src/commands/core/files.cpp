@@ -37,19 +37,72 @@ std::string_view mime_type(std::string_view ext) {
     return "application/octet-stream";
 }
 
-// Each byte as the code point of the same number, in UTF-8.
-std::string latin1_to_utf8(std::string_view bytes) {
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+// Windows-1252 at 0x80-0x9F, where ISO-8859-1 has invisible control characters. The
+// five bytes the code page leaves undefined read as U+FFFD: a file that holds one is in
+// another code page, and a visible mark beats a control character stored in a name.
+constexpr char32_t WINDOWS_1252_C1[32] = {
+    0x20AC,      REPLACEMENT, 0x201A, 0x0192, 0x201E, 0x2026,      0x2020, 0x2021,
+    0x02C6,      0x2030,      0x0160, 0x2039, 0x0152, REPLACEMENT, 0x017D, REPLACEMENT,
+    REPLACEMENT, 0x2018,      0x2019, 0x201C, 0x201D, 0x2022,      0x2013, 0x2014,
+    0x02DC,      0x2122,      0x0161, 0x203A, 0x0153, REPLACEMENT, 0x017E, 0x0178,
+};
+
+// Single-byte text as a spreadsheet on Windows saves it; outside 0x80-0x9F the same
+// as ISO-8859-1.
+std::string windows_1252_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
+        append_utf8(out, b >= 0x80 && b < 0xA0 ? WINDOWS_1252_C1[b - 0x80] : char32_t{b});
     }
+    return out;
+}
+
+// UTF-16 after its byte-order mark. A lone surrogate or a last odd byte reads as U+FFFD.
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    const auto unit = [&](std::size_t i) {
+        const auto hi = static_cast<unsigned char>(bytes[big_endian ? i : i + 1]);
+        const auto lo = static_cast<unsigned char>(bytes[big_endian ? i + 1 : i]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, u >= 0xD800 && u < 0xE000 ? REPLACEMENT : u);
+    }
+    if (i < bytes.size())
+        append_utf8(out, REPLACEMENT);
     return out;
 }
 
@@ -75,11 +128,18 @@ std::expected<std::string, AppError> read_text_file(std::string path) {
     if (!read)
         return std::unexpected(AppError::message("File is too large (max 20 MB)"));
     std::string bytes = std::move(*read);
+    // A spreadsheet's "Unicode text" is UTF-16 and says so with its byte-order mark;
+    // neither mark is valid UTF-8, so no file that read as UTF-8 reads otherwise now.
+    const std::string_view view = bytes;
+    if (view.starts_with("\xFF\xFE"))
+        return utf16_to_utf8(view.substr(2), false);
+    if (view.starts_with("\xFE\xFF"))
+        return utf16_to_utf8(view.substr(2), true);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
     if (tv_core::is_valid_utf8(bytes))
         return bytes;
-    return latin1_to_utf8(bytes);
+    return windows_1252_to_utf8(bytes);
 }
 
 }  // namespace commands::core
