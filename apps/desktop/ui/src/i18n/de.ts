@@ -581,7 +581,7 @@ export const de: Dictionary = {
       rate: "Satz %",
       tax: "Steuer",
       tax_amount: "Steuer",
-      taxable: "Bemessungsgrundlage",
+      taxable: "Bemessungs\u00adgrundlage",
     },
     empty: "Keine Daten für diesen Zeitraum",
     expenses_by_category: "Ausgaben nach Kategorie",

@@ -208,8 +208,10 @@ describe("the report export", () => {
     await waitFor(() => expect(bridge.callsOf("write_text_file")).toHaveLength(1));
     const header = String(bridge.callsOf("write_text_file")[0].contents).split("\r\n")[0];
     const col = de.reports.col as Record<string, string>;
+    // Without the soft hyphen that lets the long word break in its column on screen.
+    expect(col.taxable).toContain("\u00ad");
     expect(header).toBe(
-      [col.tax, col.rate, col.taxable, col.tax_amount, de.common.currency].join(","),
+      [col.tax, col.rate, "Bemessungsgrundlage", col.tax_amount, de.common.currency].join(","),
     );
   });
 });

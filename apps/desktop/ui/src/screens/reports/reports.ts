@@ -197,10 +197,13 @@ export function exportName(kind: string, from: string, to: string): string {
 }
 
 // One record per row: the row's currency and each column, money as plain decimals.
+// A label's soft hyphens (where a long word may break in a narrow column) stay on screen.
+const SOFT_HYPHEN = /\u00ad/g;
+
 export function exportColumns(t: TFunction, report: ReportKind) {
   const columns = report.columns.map((column) => ({
     key: column.key,
-    label: columnLabel(t, column),
+    label: columnLabel(t, column).replace(SOFT_HYPHEN, ""),
   }));
   return report.kind === "profit_loss"
     ? columns
