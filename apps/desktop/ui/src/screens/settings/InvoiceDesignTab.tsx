@@ -363,9 +363,8 @@ function ThemeCard({ preset, chosen, onChoose }: ThemeCardProps) {
         />
       </span>
       <span className="text-[13px] font-bold">{preset.name}</span>
-      <span className="line-clamp-2 text-xs text-muted">
-        {t(`theme.${preset.id}`, preset.description)}
-      </span>
+      {/* Whole, however many lines a language takes: a cut description says nothing. */}
+      <span className="text-xs text-muted">{t(`theme.${preset.id}`, preset.description)}</span>
     </button>
   );
 }
