@@ -8,9 +8,14 @@ function overlaps(a: DOMRect, b: DOMRect) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Whether a Save (a form's submit button) lies under the element's place. Asked again
-// after each scroll, resize and change of the page, at most once a frame.
-function useCoversSave(own: RefObject<HTMLElement | null>) {
+// What the button must never lie over: a Save (a form's submit button), and what a screen
+// marks with `data-keep-clear`, such as the dashboard's dates of upcoming invoices, which
+// sit in the window's bottom right corner at rest.
+const KEEP_CLEAR = "button[type=submit], [data-keep-clear]";
+
+// Whether something to keep clear lies under the element's place. Asked again after each
+// scroll, resize and change of the page, at most once a frame.
+function useCoversKeptClear(own: RefObject<HTMLElement | null>) {
   const [covers, setCovers] = useState(false);
   useEffect(() => {
     let frame = 0;
@@ -18,8 +23,8 @@ function useCoversSave(own: RefObject<HTMLElement | null>) {
       frame = 0;
       if (!own.current) return;
       const place = own.current.getBoundingClientRect();
-      const saves = document.querySelectorAll<HTMLElement>("button[type=submit]");
-      setCovers([...saves].some((save) => overlaps(save.getBoundingClientRect(), place)));
+      const kept = document.querySelectorAll<HTMLElement>(KEEP_CLEAR);
+      setCovers([...kept].some((element) => overlaps(element.getBoundingClientRect(), place)));
     };
     const schedule = () => {
       if (frame === 0) frame = requestAnimationFrame(check);
@@ -39,13 +44,14 @@ function useCoversSave(own: RefObject<HTMLElement | null>) {
   return covers;
 }
 
-// Floats over the screen's bottom right corner, and steps aside while a Save is there.
+// Floats over the screen's bottom right corner, and steps aside while a Save, or what the
+// screen keeps clear, is there.
 export function SupportChatButton() {
   const { t } = useTranslation();
   const { chat } = useSupportLinks();
   const label = t("support.whatsapp", "Chat on WhatsApp");
   const button = useRef<HTMLButtonElement>(null);
-  const hidden = useCoversSave(button);
+  const hidden = useCoversKeptClear(button);
   return (
     <button
       ref={button}

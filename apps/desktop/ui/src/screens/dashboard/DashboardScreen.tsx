@@ -165,7 +165,10 @@ export function DashboardScreen() {
               padded={false}
               title={t("dashboard.recent", "Recent documents")}
               actions={
-                <a href="#/invoices" className="text-xs font-medium text-brand-600 hover:underline">
+                <a
+                  href="#/invoices"
+                  className="text-xs font-medium text-brand-600 hover:underline dark:text-brand-300"
+                >
                   {t("common.view_all", "View all")}
                 </a>
               }
@@ -251,7 +254,7 @@ export function DashboardScreen() {
                             {profile.name}
                             <span className="text-muted"> · {profile.customer_name}</span>
                           </span>
-                          <span className="whitespace-nowrap text-muted">
+                          <span data-keep-clear className="whitespace-nowrap text-muted">
                             {profile.next_date ? formatDate(profile.next_date) : "—"}
                           </span>
                         </a>

@@ -10,9 +10,26 @@ import {
 } from "./dashboard";
 
 const SERIES = [
-  { key: "invoiced", label: ["dashboard.invoiced", "Invoiced"], colour: "#6366f1" },
-  { key: "received", label: ["dashboard.received", "Received"], colour: "#10b981" },
-  { key: "expenses", label: ["dashboard.expenses", "Expenses"], colour: "#f59e0b" },
+  // `text`: the series' colour for its words, darker on light and lighter on dark, so they
+  // read at 4.5:1 where the bars' own colour does not.
+  {
+    key: "invoiced",
+    label: ["dashboard.invoiced", "Invoiced"],
+    colour: "#6366f1",
+    text: "text-brand-600 dark:text-brand-300",
+  },
+  {
+    key: "received",
+    label: ["dashboard.received", "Received"],
+    colour: "#10b981",
+    text: "text-emerald-700 dark:text-emerald-400",
+  },
+  {
+    key: "expenses",
+    label: ["dashboard.expenses", "Expenses"],
+    colour: "#f59e0b",
+    text: "text-amber-700 dark:text-amber-400",
+  },
 ] as const;
 
 // The box is 256 px high; the month labels and the legend take their rows from it.
@@ -185,7 +202,7 @@ export function MonthsChart({ data }: { data: DashboardData }) {
               className="inline-block size-2 rounded-full"
               style={{ background: series.colour }}
             />
-            <span data-chart="legend" style={{ color: series.colour }}>
+            <span data-chart="legend" className={series.text}>
               {t(...series.label)}
             </span>
           </li>
@@ -204,7 +221,7 @@ export function MonthsChart({ data }: { data: DashboardData }) {
         >
           <p className="m-0">{shown.label}</p>
           {SERIES.map((series) => (
-            <p key={series.key} className="m-0 pt-1" style={{ color: series.colour }}>
+            <p key={series.key} className={`m-0 pt-1 ${series.text}`}>
               {t("common.label_value", "{{label}}: {{value}}", {
                 label: t(...series.label),
                 value: formatMoney(shown[series.key], data.currency),
