@@ -7,6 +7,7 @@ that stay whole, and the everyday screens read in German, French and Portuguese.
     test_layout.py CASE       runs one case; exit status 0 when it passed
 """
 import datetime
+import json
 import sys
 
 from selenium.webdriver.common.keys import Keys
@@ -29,9 +30,10 @@ def customer(app, business_id, name, company=None, currency=None):
         "name": name, "company": company, "currency": currency}})
 
 
-def invoice(app, business_id, who, currency, price, issued, due, status="sent", kind="invoice"):
+def invoice(app, business_id, who, currency, price, issued, due, status="sent", kind="invoice",
+            tax_ids=()):
     line = {"name": "Wartung und Instandsetzung", "quantity": "3", "unit_price": price,
-            "tax_ids": []}
+            "tax_ids": list(tax_ids)}
     return ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
         "kind": kind, "customer_id": who, "currency": currency, "status": status,
         "issue_date": issued, "due_date": due, "lines": [line]}})
@@ -299,13 +301,19 @@ def the_editor_keeps_its_amounts_in_the_smallest_window():
 TITLES = {
     "de": {"invoices": "Rechnungen", "edit": "Rechnung", "dashboard": "Willkommen zurück",
            "payment": "Zahlung erfassen", "expense": "Neue Ausgabe", "expenses": "Ausgaben",
-           "statements": "Kontoauszüge"},
+           "statements": "Kontoauszüge", "reports": "Berichte", "customers": "Kunden",
+           "import": "CSV importieren", "choose": "CSV-Datei wählen", "preview": "Vorschau von",
+           "commit": "Kunden importieren"},
     "fr": {"invoices": "Factures", "edit": "Modifier", "dashboard": "Bon retour",
            "payment": "Enregistrer un paiement", "expense": "Nouvelle dépense", "expenses": "Dépenses",
-           "statements": "Relevés"},
+           "statements": "Relevés", "reports": "Rapports", "customers": "Clients",
+           "import": "Importer un CSV", "choose": "Choisir un fichier CSV",
+           "preview": "Prévisualiser", "commit": "Importer 3 clients"},
     "pt": {"invoices": "Faturas", "edit": "Editar", "dashboard": "Bem-vindo de volta",
            "payment": "Registrar pagamento", "expense": "Nova despesa", "expenses": "Despesas",
-           "statements": "Extratos"},
+           "statements": "Extratos", "reports": "Relatórios", "customers": "Clientes",
+           "import": "Importar CSV", "choose": "Escolher arquivo CSV", "preview": "Pré-visualizar",
+           "commit": "Importar 3 clientes"},
 }
 COUNTRIES = {"de": "DE", "fr": "FR", "pt": "BR", "es": "ES"}
 
@@ -314,26 +322,106 @@ def wait_heading(app, start, what):
     eventually(lambda: heading(app), lambda text: text.startswith(start), what)
 
 
+# A customer file as a spreadsheet on Windows saves it, in Windows-1252, with the apostrophe
+# that our own export puts before what a spreadsheet would run.
+WINDOWS_CSV = ("Name;E-Mail;Telefon\r\n"
+               "Seán O’Brien;sean@example.ie;'+353 1 555 0100\r\n"
+               "'-Dash Co;;\r\n"
+               "Café €uro SARL;bonjour@euro.fr;'+33 1 23 45 67 89\r\n").encode("cp1252")
+IMPORTED = [["Seán O’Brien", "+353 1 555 0100"], ["-Dash Co", None],
+            ["Café €uro SARL", "+33 1 23 45 67 89"]]
+
+
+def offer_windows_csv(sandbox):
+    """Puts the file in the sandbox and has the program's open dialog choose it."""
+    path = sandbox.root / "kunden.csv"
+    path.write_bytes(WINDOWS_CSV)
+    sandbox.env["TALLYVANE_TEST_DIALOGS"] = json.dumps([str(path)])
+
+
+# The texts under `arguments[0]` whose colour stands under 4.5:1 against what is behind them,
+# both read as the engine paints them.
+LOW_CONTRAST = """
+const paint = (colour) => {
+  const canvas = document.createElement("canvas");
+  canvas.width = canvas.height = 1;
+  const context = canvas.getContext("2d");
+  context.fillStyle = colour;
+  context.fillRect(0, 0, 1, 1);
+  return [...context.getImageData(0, 0, 1, 1).data];
+};
+const behind = (element) => {
+  for (let at = element; at; at = at.parentElement) {
+    const colour = paint(getComputedStyle(at).backgroundColor);
+    if (colour[3] > 0) return colour;
+  }
+  return paint(getComputedStyle(document.body).backgroundColor);
+};
+const light = (rgb) => rgb.slice(0, 3).map((v) => v / 255)
+  .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+  .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+return [...document.querySelectorAll(arguments[0])].map((element) => {
+  const [a, b] = [light(paint(getComputedStyle(element).color)), light(behind(element))];
+  return [element.innerText.trim(), (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];
+}).filter(([, ratio]) => ratio < 4.5).map(([text, ratio]) => `${text} ${ratio.toFixed(2)}:1`);
+"""
+BRAND_TEXTS = "#main-scroll a[href='#/invoices'], #main-scroll [data-chart=legend]"
+
+# The upcoming recurring invoices' texts that the support button lies over.
+UNDER_SUPPORT = """
+const button = document.querySelector("[data-testid=support-chat]");
+if (!button || button.getAttribute("aria-hidden") === "true") return [];
+const place = button.getBoundingClientRect();
+return [...document.querySelectorAll("#main-scroll a[href^='#/recurring/'] span")]
+  .filter((span) => {
+    const r = span.getBoundingClientRect();
+    return r.left < place.right && place.left < r.right && r.top < place.bottom
+      && place.top < r.bottom;
+  }).map((span) => span.innerText);
+"""
+
+
+def check_brand_contrast(app, where):
+    """The brand-coloured links and legend read at 4.5:1, light and dark."""
+    check_equal(app.driver.execute_script(LOW_CONTRAST, BRAND_TEXTS), [], f"{where}, light")
+    reload_settings(app, appearance="dark")
+    app.wait_for("return document.documentElement.classList.contains('dark')")
+    check_equal(app.driver.execute_script(LOW_CONTRAST, BRAND_TEXTS), [], f"{where}, dark")
+    reload_settings(app, appearance="light")
+    app.wait_for("return !document.documentElement.classList.contains('dark')")
+
+
 def read_screens_in(language, dark, small=False):
-    """The dashboard, the invoice list, the editor, the view and its payment dialog, the
-    statements and the expense dialog in `language`: numbers whole, field texts whole;
-    screenshots light, and dark too when `dark`; the same at 980 × 640 when `small`."""
+    """The dashboard, the tax summary, the design tab, the invoice list, the editor, the view
+    and its payment dialog, the statements, the expense dialog and the import of a Windows
+    spreadsheet's customer file in `language`: numbers whole, field texts and headers whole,
+    the support button off the upcoming invoices and the brand texts legible; screenshots
+    light, and dark too when `dark`; the same at 980 × 640 when `small`."""
     titles = TITLES[language]
-    with harness.program() as app:
+    with harness.program(prepare=offer_windows_csv) as app:
         page_ready(app)
         business_id = create_business_directly(app, "Werkstatt Süd", country=COUNTRIES[language])
         currency = ok(app, "get_business", {"business_id": business_id})["currency"]
         who = customer(app, business_id, "Brigitte Wagenknecht", "Wagenknecht Maschinenbau GmbH")
         other = customer(app, business_id, "Jean-Baptiste Lefèvre-Delacroix")
+        taxes = [str(row["id"]) for row in ok(app, "list_taxes", {"business_id": business_id})][:1]
         late = invoice(app, business_id, who, currency, "1289.50", day(-45), day(-15))
         ok(app, "add_payment", {"business_id": business_id, "document_id": late, "input": {
             "date": day(-5), "amount": 50000, "method": "bank_transfer", "reference": "SEPA-4471"}})
-        invoice(app, business_id, other, currency, "89.50", day(-3), day(27))
+        # Issued today, so that this year's tax summary has its row whatever the date.
+        invoice(app, business_id, other, currency, "89.50", day(0), day(27), tax_ids=taxes)
         invoice(app, business_id, who, currency, "240", day(-1), day(29), status="draft")
         invoice(app, business_id, other, "USD", "75", day(-1), day(29), kind="quote")
         numbers = sorted({row["number"] for row in ok(app, "list_documents", {
             "business_id": business_id, "filter": {"kind": "invoice"}}) if row["number"]})
         late_number = ok(app, "get_document", {"business_id": business_id, "id": late})["number"]
+        ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
+            "customer_id": who, "name": "Wartungsvertrag Hallen 1–3", "frequency": "monthly",
+            "interval": 1, "start_date": day(12), "due_days": 14, "mark_sent": True,
+            "active": True, "template": {"kind": "invoice", "customer_id": who,
+                                         "issue_date": day(12), "currency": currency, "lines": [
+                                             {"name": "Wartung", "quantity": "1",
+                                              "unit_price": "250.00"}]}}})
         reload_settings(app, ui_language=language)
         open_dashboard(app, "Werkstatt Süd")
 
@@ -351,7 +439,23 @@ def read_screens_in(language, dark, small=False):
             go(app, "/")
             wait_heading(app, titles["dashboard"], "the dashboard")
             app.wait_for("return document.querySelectorAll('[data-chart=bar]').length > 0")
+            app.wait_for("return !!document.querySelector(\"a[href^='#/recurring/']\")")
             look(f"dashboard{size}", f"the dashboard at {width} px")
+            check_equal(app.driver.execute_script(UNDER_SUPPORT), [],
+                        f"the upcoming recurring invoices under the support button at {width} px")
+            if dark and width == 1280:
+                check_brand_contrast(app, "the dashboard's brand texts")
+
+            go(app, "/reports")
+            wait_heading(app, titles["reports"], "the reports")
+            eventually(lambda: harness.table_rows(app), bool, "the tax summary")
+            check_equal(app.driver.execute_script(CUT_HEADERS), [],
+                        f"the tax summary's headers at {width} px")
+            look(f"tax-summary{size}", f"the tax summary at {width} px")
+
+            go(app, "/settings?tab=design")
+            app.wait_for("return document.querySelectorAll('button[aria-pressed]').length >= 8")
+            look(f"design{size}", f"the design tab at {width} px")
 
             go(app, "/invoices")
             wait_heading(app, titles["invoices"], "the invoice list")
@@ -387,6 +491,28 @@ def read_screens_in(language, dark, small=False):
         wait_dialog(app, titles["expense"])
         check_fields_whole(app, "the expense dialog")
         screenshot(app, f"expense-dialog-{language}-light.png")
+        app.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        wait_dialog_closed(app)
+
+        # A Windows spreadsheet's file imports with its letters, and without the apostrophes.
+        go(app, "/customers")
+        wait_heading(app, titles["customers"], "the customers")
+        click_button(app, titles["import"])
+        click_button(app, titles["choose"])
+        click_button(app, titles["preview"])
+        app.wait_for("return !!document.querySelector('[data-testid=import-summary]')")
+        names = [row[1] for row in harness.table_rows(app, "[role=dialog]")]
+        check_equal(names, [name for name, _ in IMPORTED], "the names in the import preview")
+        if dark:
+            screenshots(app, f"import-preview-{language}")
+        else:
+            screenshot(app, f"import-preview-{language}-light.png")
+        click_button(app, titles["commit"])
+        wait_dialog_closed(app)
+        stored = {row["name"]: row["phone"] for row in ok(app, "list_customers", {
+            "business_id": business_id, "search": "", "archived": False})}
+        check_equal([[name, stored.get(name, "missing")] for name, _ in IMPORTED], IMPORTED,
+                    "the imported customers")
 
 
 def screens_read_in_german():
@@ -394,7 +520,7 @@ def screens_read_in_german():
 
 
 def screens_read_in_french():
-    read_screens_in("fr", dark=True)
+    read_screens_in("fr", dark=True, small=True)
 
 
 def screens_read_in_portuguese():
