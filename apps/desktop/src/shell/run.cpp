@@ -116,6 +116,7 @@ void run(int argc, char** argv) {
                                : shell::updater::settings_from(context.updater);
     if (!update_settings)
         stop("error while running Tallyvane: " + update_settings.error());
+    update_settings->package = shell::updater::package_kind("/proc/self/exe");
     auto updater = std::make_unique<shell::UpdaterService>(std::move(*update_settings));
 
     shell::EventService* events = nullptr;

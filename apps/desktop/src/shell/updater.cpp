@@ -5,7 +5,9 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +18,10 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "tv_certs/root_certificates.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/timestamp.hpp"
@@ -29,6 +33,7 @@ namespace {
 constexpr std::string_view NO_RELEASE = "Could not fetch a valid release JSON from the remote";
 constexpr std::string_view BAD_ENCODING = "Invalid encoding in minisign data";
 constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
+constexpr std::string_view DEB_FAILED = "Failed to install .deb package";
 constexpr std::string_view OTHER_KEY =
     "The signature was created with a different key than the one provided";
 
@@ -389,8 +394,27 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
     return x->pre.size() < y->pre.size() ? -1 : 1;
 }
 
+std::span<const std::string_view> targets(PackageKind kind) {
+    static constexpr std::string_view APPIMAGE[] = {"linux-x86_64-appimage", "linux-x86_64"};
+    static constexpr std::string_view DEB[] = {"linux-x86_64-deb", "linux-x86_64"};
+    return kind == PackageKind::deb ? std::span(DEB) : std::span(APPIMAGE);
+}
+
+PackageKind package_kind(const std::filesystem::path& executable) {
+    std::error_code ec;
+    const auto program = std::filesystem::canonical(executable, ec);
+    if (ec)
+        return PackageKind::appimage;
+    std::ifstream in(program.parent_path().parent_path() / "share" / program.filename() /
+                     PACKAGE_KIND_FILE);
+    std::string kind;
+    in >> kind;
+    return kind == "deb" ? PackageKind::deb : PackageKind::appimage;
+}
+
 std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann::json& manifest,
-                                                                 std::string_view current) {
+                                                                 std::string_view current,
+                                                                 PackageKind kind) {
     auto text = [&](const nlohmann::json& object, const char* key) -> std::optional<std::string> {
         auto it = object.find(key);
         if (it == object.end() || !it->is_string())
@@ -418,15 +442,16 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
     if (auto platforms = manifest.find("platforms");
         platforms != manifest.end() && platforms->is_object()) {
         package = nullptr;
-        for (auto target : TARGETS)
+        for (auto target : targets(kind))
             if (auto found = platforms->find(std::string(target)); found != platforms->end()) {
                 package = &*found;
                 break;
             }
         if (!package || !package->is_object())
-            return std::unexpected(std::string(
-                "None of the fallback platforms `[\"linux-x86_64-appimage\", \"linux-x86_64\"]` "
-                "were found in the response `platforms` object"));
+            return std::unexpected(
+                fmt::format("None of the fallback platforms `[\"{}\"]` were found in the response "
+                            "`platforms` object",
+                            fmt::join(targets(kind), "\", \"")));
     }
     const auto url = text(*package, "url");
     if (!url)
@@ -461,7 +486,7 @@ std::expected<std::optional<Release>, std::string> check(const Settings& setting
         const auto manifest = tv_core::json::parse(response->body);
         if (!manifest)
             continue;
-        return read_manifest(*manifest, current);
+        return read_manifest(*manifest, current, settings.package);
     }
     return std::unexpected(std::string(NO_RELEASE));
 }
@@ -569,9 +594,48 @@ Outcome install_appimage(const std::filesystem::path& image, std::string_view by
     return {};
 }
 
+Outcome install_deb(std::string_view bytes) {
+    if (!bytes.starts_with("!<arch>\ndebian-binary"))
+        return std::unexpected(std::string("invalid updater binary format"));
+    std::string path = (tv_core::system_temp_dir() / "tallyvane-update-XXXXXX.deb").string();
+    tv_core::Fd fd(::mkostemps(path.data(), 4, O_CLOEXEC));
+    if (!fd.is_open())
+        return std::unexpected(install_error(errno));
+    struct Removed {
+        const std::string& path;
+        ~Removed() { ::unlink(path.c_str()); }
+    } removed{path};
+    auto written = tv_core::write_all(fd.get(), bytes);
+    if (written)
+        written = fd.close();
+    if (!written)
+        return std::unexpected(install_error(written.error().value()));
+
+    std::string tool = "pkexec", dpkg = "dpkg", install = "-i";
+    char* argv[] = {tool.data(), dpkg.data(), install.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return std::unexpected(std::string(DEB_FAILED));
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid)
+        return std::unexpected(std::string(DEB_FAILED));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {};
+    // pkexec's own: 126 when the prompt was dismissed, 127 when the rights were refused.
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
+        return std::unexpected(std::string("Authentication failed or was cancelled"));
+    return std::unexpected(std::string(DEB_FAILED));
+}
+
 Outcome download_and_install(const Release& release, const Settings& settings, const Fetch& fetch,
                              const RunningImage& running) {
-    const auto image = running_appimage(running);
+    const bool deb = settings.package == PackageKind::deb;
+    // A package needs no image to replace.
+    const auto image =
+        deb ? std::expected<std::filesystem::path, std::string>() : running_appimage(running);
     if (!image)
         return std::unexpected(image.error());
     const auto response = fetch(release.url, "application/octet-stream");
@@ -586,6 +650,8 @@ Outcome download_and_install(const Release& release, const Settings& settings, c
             std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
         !verified)
         return verified;
+    if (deb)
+        return install_deb(body);
     auto new_image = appimage_from_download(body);
     if (!new_image)
         return std::unexpected(new_image.error());

@@ -13,14 +13,25 @@
 #include <nlohmann/json.hpp>
 
 // The signed self-update without the window: the release manifest, the
-// package's minisign signature and the replacement of the running AppImage.
-// Every failure is the text the page shows unchanged.
+// package's minisign signature and the replacement of the running AppImage or
+// the installation of the Debian package. Every failure is the text the page
+// shows unchanged.
 namespace shell::updater {
 
 using Outcome = std::expected<void, std::string>;
 
-// Platform keys in the order they are tried; this build is an AppImage.
-inline constexpr std::string_view TARGETS[] = {"linux-x86_64-appimage", "linux-x86_64"};
+// How the running program was packaged: it picks the release's package and the
+// way it is installed. The program is built as an AppImage.
+enum class PackageKind { appimage, deb };
+
+// Platform keys in the order they are tried.
+[[nodiscard]] std::span<const std::string_view> targets(PackageKind kind);
+
+// The Debian package installs this file, holding "deb", in the program's shared
+// folder (/usr/share/tallyvane for /usr/bin/tallyvane); without it the program is
+// the AppImage it was built as.
+inline constexpr std::string_view PACKAGE_KIND_FILE = "package-kind";
+[[nodiscard]] PackageKind package_kind(const std::filesystem::path& executable);
 
 struct Settings {
     std::vector<std::string> endpoints;
@@ -30,6 +41,7 @@ struct Settings {
     bool allow_loopback_http = false;
     // Test runs only: the mount table read instead of the process's own.
     std::optional<std::filesystem::path> mounts;
+    PackageKind package = PackageKind::appimage;
 };
 
 // The built-in settings ({"endpoints": [...], "pubkey": "..."}).
@@ -66,9 +78,10 @@ struct Release {
     std::string signature;
 };
 
-// Reads a manifest: none when its version is not newer than `current`.
+// Reads a manifest: none when its version is not newer than `current`; the
+// package is the one for `kind`.
 [[nodiscard]] std::expected<std::optional<Release>, std::string> read_manifest(
-    const nlohmann::json& manifest, std::string_view current);
+    const nlohmann::json& manifest, std::string_view current, PackageKind kind);
 
 // One HTTP answer.
 struct Response {
@@ -120,7 +133,12 @@ struct RunningImage {
 // it over the old one in one step. One install at a time.
 [[nodiscard]] Outcome install_appimage(const std::filesystem::path& image, std::string_view bytes);
 
-// Fetch, verify, unpack and install.
+// Hands a downloaded Debian package to `pkexec dpkg -i`: the system's package
+// tool, with the administrator rights the user grants in the desktop's
+// authentication prompt.
+[[nodiscard]] Outcome install_deb(std::string_view bytes);
+
+// Fetch, verify, unpack and install, as the running program was packaged.
 [[nodiscard]] Outcome download_and_install(const Release& release, const Settings& settings,
                                            const Fetch& fetch, const RunningImage& running);
 

@@ -128,6 +128,11 @@ TEST(UpdaterVersions, ParseIntoTheirParts) {
 }
 
 TEST(UpdaterManifest, FindsThePackageOfThisBuildOrSaysWhatIsMissing) {
+    auto outcome = [](const std::expected<std::optional<Release>, std::string>& read) {
+        return !read    ? read.error()
+               : !*read ? std::string("none")
+                        : (*read)->url + " " + (*read)->signature;
+    };
     const json appimage = {{"url", "https://x/app.tar.gz"}, {"signature", "S1"}};
     const json plain = {{"url", "https://x/plain"}, {"signature", "S2"}};
     const struct {
@@ -164,18 +169,38 @@ TEST(UpdaterManifest, FindsThePackageOfThisBuildOrSaysWhatIsMissing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = read_manifest(c.manifest, "1.0.1");
-        const std::string outcome = !read    ? read.error()
-                                    : !*read ? std::string("none")
-                                             : (*read)->url + " " + (*read)->signature;
-        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(outcome(read_manifest(c.manifest, "1.0.1", PackageKind::appimage)), c.outcome);
+    }
+    // The Debian package takes its own entry, never the AppImage's.
+    const json deb = {{"url", "https://x/app.deb"}, {"signature", "S4"}};
+    const struct {
+        const char* name;
+        json platforms;
+        std::string outcome;
+    } deb_cases[] = {
+        {"every key",
+         {{"linux-x86_64-appimage", appimage}, {"linux-x86_64-deb", deb}, {"linux-x86_64", plain}},
+         "https://x/app.deb S4"},
+        {"fallback key",
+         {{"linux-x86_64-appimage", appimage}, {"linux-x86_64", plain}},
+         "https://x/plain S2"},
+        {"AppImage only",
+         {{"linux-x86_64-appimage", appimage}},
+         "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were "
+         "found in the response `platforms` object"},
+    };
+    for (const auto& c : deb_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(read_manifest({{"version", "1.1.0"}, {"platforms", c.platforms}}, "1.0.1",
+                                        PackageKind::deb)),
+                  c.outcome);
     }
     const auto found = read_manifest({{"version", "1.2.0"},
                                       {"notes", "Faster"},
                                       {"pub_date", "2026-03-07T09:00:00Z"},
                                       {"url", "u"},
                                       {"signature", "s"}},
-                                     "1.0.1");
+                                     "1.0.1", PackageKind::appimage);
     ASSERT_TRUE(found && *found);
     EXPECT_EQ(
         update_object(**found, 7),
@@ -494,6 +519,117 @@ TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
     EXPECT_EQ(read_file(image),
               "\x7f"
               "ELF version 1.1.0");
+}
+
+TEST_F(UpdaterTest, TheDebianPackageSaysSoBesideTheProgram) {
+    const fs::path program = dir_ / "usr" / "bin" / "tallyvane";
+    const fs::path kind = dir_ / "usr" / "share" / "tallyvane" / PACKAGE_KIND_FILE;
+    fs::create_directories(program.parent_path());
+    fs::create_directories(kind.parent_path());
+    write_file(program, "program");
+    fs::create_symlink(program, dir_ / "link");
+    const struct {
+        const char* name;
+        const char* file;  // null: no file
+        fs::path started;
+        PackageKind expected;
+    } cases[] = {
+        {"no file", nullptr, program, PackageKind::appimage},
+        {"deb", "deb\n", program, PackageKind::deb},
+        {"through a link", "deb\n", dir_ / "link", PackageKind::deb},
+        {"another kind", "rpm\n", program, PackageKind::appimage},
+        {"no program", "deb\n", dir_ / "none", PackageKind::appimage},
+    };
+    for (const auto& c : cases) {
+        fs::remove(kind);
+        if (c.file)
+            write_file(kind, c.file);
+        EXPECT_EQ(package_kind(c.started), c.expected) << c.name;
+    }
+}
+
+// A stand-in for pkexec first on PATH: it keeps its arguments and the package
+// it was given, and exits with the status in a file; the real one needs a
+// desktop's authentication agent.
+class PackageToolTest : public UpdaterTest {
+  protected:
+    void SetUp() override {
+        UpdaterTest::SetUp();
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "tmp");
+        write_file(dir_ / "bin" / "pkexec", "#!/bin/sh\ncd '" + dir_.string() +
+                                                "'\necho \"$1 $2\" > args\ncp \"$3\" given.deb\n"
+                                                "exit $(cat status)\n");
+        fs::permissions(dir_ / "bin" / "pkexec", fs::perms::owner_all);
+        saved_path_ = std::getenv("PATH");
+        const char* tmpdir = std::getenv("TMPDIR");
+        saved_tmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+        setenv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str(), 1);
+        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path_.c_str(), 1);
+        if (saved_tmpdir_)
+            setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        UpdaterTest::TearDown();
+    }
+
+    std::string saved_path_;
+    std::optional<std::string> saved_tmpdir_;
+};
+
+TEST_F(PackageToolTest, TheDebianPackageGoesToThePackageTool) {
+    const std::string package = "!<arch>\ndebian-binary   version 1.1.0";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* status;
+        std::string outcome;
+    } cases[] = {
+        {"installed", package, "0", "ok"},
+        {"prompt dismissed", package, "126", "Authentication failed or was cancelled"},
+        {"not authorised", package, "127", "Authentication failed or was cancelled"},
+        {"dpkg failed", package, "1", "Failed to install .deb package"},
+        {"not a package",
+         "\x7f"
+         "ELF image",
+         "0", "invalid updater binary format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "given.deb");
+        write_file(dir_ / "status", c.status);
+        const auto installed = install_deb(c.bytes);
+        EXPECT_EQ(installed ? std::string("ok") : installed.error(), c.outcome);
+        if (c.bytes == package) {
+            EXPECT_EQ(read_file(dir_ / "args"), "dpkg -i\n");
+            EXPECT_EQ(read_file(dir_ / "given.deb"), package);
+        } else {
+            EXPECT_FALSE(fs::exists(dir_ / "given.deb"));
+        }
+        EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    }
+
+    // The whole road: no AppImage is needed, and the signed download is what is installed.
+    const fs::path site = dir_ / "site";
+    fs::create_directories(site);
+    const LocalServer server(site);
+    write_file(site / "app.deb", package);
+    Settings settings{{server.url("/latest.json")}, pubkey(), true, std::nullopt, PackageKind::deb};
+    write_file(site / "latest.json",
+               json{{"version", "1.1.0"},
+                    {"platforms",
+                     {{"linux-x86_64-deb",
+                       {{"url", server.url("/app.deb")}, {"signature", sign(site / "app.deb")}}}}}}
+                   .dump());
+    write_file(dir_ / "status", "0");
+    fs::remove(dir_ / "given.deb");
+    const auto release = check(settings, "1.0.1", http_fetch(settings));
+    ASSERT_TRUE(release && *release);
+    EXPECT_TRUE(download_and_install(**release, settings, http_fetch(settings), RunningImage{}));
+    EXPECT_EQ(read_file(dir_ / "given.deb"), package);
 }
 
 TEST(UpdaterSettings, TestSettingsNeedEndpointAndKey) {
