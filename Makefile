@@ -33,6 +33,11 @@ fuzz:
 run: build
 	@$(BUILD_DIR)/bin/tallyvane
 
+# The Debian package of the program, in the build folder (tallyvane_VERSION_amd64.deb).
+.PHONY: package
+package: build
+	@cmake --build $(BUILD_DIR) --target package
+
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
 

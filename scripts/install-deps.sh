@@ -19,6 +19,7 @@ PACKAGES=(
   libbrotli-dev brotli
   nodejs npm
   xvfb xauth webkit2gtk-driver python3-selenium dbus-x11 at-spi2-core
+  desktop-file-utils appstream
   clang-format
 )
 if [[ "${1:-}" == fuzz ]]; then
