@@ -43,6 +43,10 @@ TEST(PageCommands, TheMapNamesWhatEachCommandReads) {
         "export interface StatementArgs { customer_id: number; from: string; to: string; "
         "currency?: string | null; language?: string | null; }\n",
         "  get_smtp: SmtpAnswer;\n",
+        // A reply of a plain value names its type, and a command that answers nothing null.
+        "  save_customer: number;\n",
+        "  read_file_data_url: string | null;\n",
+        "  archive_item: null;\n",
     };
     for (const auto& row : rows)
         EXPECT_NE(map.find(row), std::string::npos) << row;

@@ -378,12 +378,26 @@ template <auto Fn, typename... Specs>
 using reply_t = typename success<
     std::decay_t<decltype(Fn(pass(std::declval<spec_value_t<Specs>&>())...))>>::type;
 
-// The page's type of the reply, when the handler returns a record with a
-// field list (or a list of them); empty for replies written as plain JSON.
+// Whether the page's name for a reply of type T says what it holds: a record
+// with a field list, a number, a flag, a text, or a list of them. Plain JSON
+// says nothing, and the row or the page names it.
+template <typename T>
+inline constexpr bool names_itself_v =
+    tv_core::json::has_fields<T> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, tv_core::Decimal>;
+template <typename T>
+inline constexpr bool names_itself_v<std::optional<T>> = names_itself_v<T>;
+template <typename T>
+inline constexpr bool names_itself_v<std::vector<T>> = names_itself_v<T>;
+
+// The page's type of the reply: null for a handler that returns nothing, else
+// the type's own when it names itself; empty for replies written as plain JSON.
 template <auto Fn, typename... Specs>
 std::string reply_page_type() {
     using T = reply_t<Fn, Specs...>;
-    if constexpr (is_page_record_v<T>)
+    if constexpr (std::is_void_v<T>)
+        return "null";
+    else if constexpr (names_itself_v<T>)
         return tv_core::json::page_type<T>();
     else
         return {};

@@ -14,10 +14,10 @@ let app: AppContextValue;
 
 function Probe() {
   app = useApp();
-  const { data } = useCommandQuery<string>("list_taxes", { business_id: app.businessId });
+  const { data } = useCommandQuery("list_taxes", { business_id: app.businessId });
   return (
     <p>
-      ready {app.business?.name ?? "none"} taxes {data ?? "-"}
+      ready {app.business?.name ?? "none"} taxes {String(data ?? "-")}
     </p>
   );
 }

@@ -68,10 +68,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const reload = useCallback(async () => {
     try {
       const [bootReply, refReply] = await Promise.all([
-        takeStartupCall("bootstrap") ?? invokeCommand<Boot>("bootstrap"),
-        heldRef.current ??
-          takeStartupCall("reference_data") ??
-          invokeCommand<ReferenceData>("reference_data"),
+        takeStartupCall("bootstrap") ?? invokeCommand("bootstrap"),
+        heldRef.current ?? takeStartupCall("reference_data") ?? invokeCommand("reference_data"),
       ]);
       registerCurrencyExponents(refReply.currencies ?? []);
       heldRef.current = refReply;

@@ -142,7 +142,26 @@ export interface CommandArgs {
 }
 
 export interface CommandReplies {
+  add_payment: number;
+  apply_credit: null;
+  apply_tax_preset: number;
+  archive_business: null;
+  archive_customer: null;
+  archive_item: null;
+  archive_tax: null;
+  backup_now: string;
   bootstrap: Boot;
+  convert_quote: number;
+  create_business: number;
+  create_credit_note: number;
+  delete_customer: null;
+  delete_document: null;
+  delete_expense: null;
+  delete_expense_category: null;
+  delete_payment: null;
+  delete_recurring: null;
+  dev_report: null;
+  duplicate_document: number;
   email_log: EmailLogListRow[];
   get_backup_config: BackupSettings;
   get_business: BusinessRow;
@@ -158,6 +177,40 @@ export interface CommandReplies {
   list_payments: PaymentListRow[];
   list_recurring: ProfileListRow[];
   list_taxes: TaxRateRow[];
+  open_data_folder: null;
+  open_document_pdf: string;
+  open_receipt: null;
+  open_url: null;
+  preview_number: string;
+  read_file_data_url: string | null;
+  read_text_file: string;
+  remove_credit_application: null;
+  restore_backup: string;
+  reveal_path: null;
+  run_recurring_now: number;
+  save_backup_config: null;
+  save_customer: number;
+  save_document: number;
+  save_document_pdf: null;
+  save_expense: number;
+  save_expense_category: number;
+  save_item: number;
+  save_recurring: number;
+  save_statement_pdf: null;
+  save_tax: number;
+  send_document_email: null;
+  send_statement_email: null;
+  set_app_setting: null;
+  set_business_logo: string | null;
+  set_document_status: null;
+  set_recurring_active: null;
+  set_setting: null;
+  suggested_pdf_name: string;
+  suggested_statement_name: string;
+  test_smtp: null;
+  update_business: null;
+  update_payment: null;
+  write_text_file: null;
 }
 
 export type CommandName = keyof CommandArgs;

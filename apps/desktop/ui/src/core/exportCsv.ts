@@ -5,14 +5,15 @@ import { onError } from "./AppProvider";
 import { invokeCommand } from "./bridge";
 import { CSV_FILTER, saveDialog } from "./dialogs";
 
-type Row = Record<string, unknown>;
+// Any rows: a column reads its member by name.
+type Row = object;
 
 export interface CsvExport {
   // The name the save dialog proposes, without its ".csv".
   name: string;
   columns: CsvColumn[];
   // The rows themselves, or how to build or fetch them; done before the dialog opens.
-  rows: Row[] | (() => Row[] | Promise<Row[]>);
+  rows: readonly Row[] | (() => readonly Row[] | Promise<readonly Row[]>);
 }
 
 // Every export of the page: the save dialog, the CSV text, the file, then "Exported".
@@ -23,7 +24,10 @@ export async function exportCsv({ name, columns, rows }: CsvExport): Promise<boo
     const list = typeof rows === "function" ? await rows() : rows;
     const path = await saveDialog(`${name}.csv`, [CSV_FILTER]);
     if (path === null) return false;
-    await invokeCommand("write_text_file", { path, contents: toCsv(list, columns) });
+    await invokeCommand("write_text_file", {
+      path,
+      contents: toCsv(list as Record<string, unknown>[], columns),
+    });
     toast.success(i18n.t("common.exported", "Exported"));
     return true;
   } catch (error) {

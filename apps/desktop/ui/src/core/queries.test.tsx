@@ -2,14 +2,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge, removeBridge } from "../test/fakeBridge";
-import type { CommandCall } from "./bridge";
-import {
-  commandKey,
-  invalidateAllQueries,
-  queryClient,
-  useCommandQuery,
-  type CommandQueryOptions,
-} from "./queries";
+import { commandKey, invalidateAllQueries, queryClient, useCommandQuery } from "./queries";
 
 function Reader({
   name,
@@ -21,11 +14,12 @@ function Reader({
   enabled?: boolean;
 }) {
   // The cache's rules hold for any call: the readers here send what the test needs.
-  const call = [name, args, { enabled }] as CommandCall<[options?: CommandQueryOptions]>;
-  const query = useCommandQuery<string>(...call);
+  const query = useCommandQuery(name as "list_items", args as { business_id: number }, {
+    enabled,
+  });
   return (
     <p>
-      {name}: {query.isLoading ? "loading" : (query.data ?? "nothing")}
+      {name}: {query.isLoading ? "loading" : String(query.data ?? "nothing")}
     </p>
   );
 }

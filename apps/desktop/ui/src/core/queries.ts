@@ -1,5 +1,5 @@
 import { QueryClient, useQuery, type UseQueryResult } from "@tanstack/react-query";
-import { invokeCommand, type CommandCall } from "./bridge";
+import { invokeCommand, type CallName, type CallReply, type CallRest } from "./bridge";
 
 // One cache for the life of the page.
 export const queryClient = new QueryClient({
@@ -8,7 +8,7 @@ export const queryClient = new QueryClient({
   },
 });
 
-export function commandKey(name: CommandCall[0], args: object = {}, version?: unknown) {
+export function commandKey(name: CallName, args: object = {}, version?: unknown) {
   return version === undefined ? ([name, args] as const) : ([name, args, version] as const);
 }
 
@@ -23,12 +23,14 @@ export interface CommandQueryOptions {
 // `keepPrevious` the last answer stays on screen while a new filter's is on its way, so a
 // list being searched never drops back to its loading block. Another business's answer is
 // never kept.
-export function useCommandQuery<T = unknown>(
-  ...[name, args = {}, options = {}]: CommandCall<[options?: CommandQueryOptions]>
-): UseQueryResult<T> {
+export function useCommandQuery<K extends CallName>(
+  name: K,
+  ...rest: CallRest<K, [options?: CommandQueryOptions]>
+): UseQueryResult<CallReply<K>> {
+  const [args = {}, options = {}] = rest as [object?, CommandQueryOptions?];
   return useQuery({
     queryKey: commandKey(name, args, options.version),
-    queryFn: () => invokeCommand<T>(...([name, args] as CommandCall)),
+    queryFn: () => invokeCommand(name, ...([args] as CallRest<K>)),
     enabled: options.enabled ?? true,
     placeholderData: options.keepPrevious
       ? (previous, query) =>

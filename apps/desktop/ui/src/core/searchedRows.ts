@@ -1,5 +1,5 @@
 import { useEffect, useMemo } from "react";
-import type { CommandCall } from "./bridge";
+import type { CallReply, CallRest, Exactly } from "./bridge";
 import type { CommandArgs, CommandName } from "./commands";
 import { useCommandQuery, type CommandQueryOptions } from "./queries";
 
@@ -38,6 +38,12 @@ export function rowsHolding<Row>(rows: readonly Row[], typed: string, fields: Fi
   return rows.filter((_, index) => lowered[index].includes(text));
 }
 
+// The commands that answer with a list of rows, and the row of each.
+type ListCommand = {
+  [K in CommandName]: CallReply<K> extends readonly unknown[] ? K : never;
+}[CommandName];
+type RowOf<K extends ListCommand> = CallReply<K> extends readonly (infer Row)[] ? Row : never;
+
 export interface SearchedRows<Row> {
   rows: Row[];
   isLoading: boolean;
@@ -51,18 +57,18 @@ const LOWER_AFTER_MS = 400;
 // whatever their count, so the filtering need not wait for a later render, which cost the
 // keystroke a frame. The back end's own answer for the text replaces them when it comes,
 // so what the list finally shows is the back end's search.
-export function useSearchedRows<Row, K extends CommandName = CommandName>(
+export function useSearchedRows<K extends ListCommand, A extends CommandArgs[K]>(
   name: K,
-  argsFor: (search: string) => CommandArgs[K],
+  argsFor: (search: string) => A & Exactly<A, CommandArgs[K]>,
   search: string,
-  fields: Fields<Row>,
-): SearchedRows<Row> {
+  fields: Fields<RowOf<K>>,
+): SearchedRows<RowOf<K>> {
   const searching = search.trim() !== "";
   const call = (search: string, options: CommandQueryOptions) =>
-    [name, argsFor(search), options] as unknown as CommandCall<[options?: CommandQueryOptions]>;
-  const all = useCommandQuery<Row[]>(...call("", { keepPrevious: true }));
-  const answer = useCommandQuery<Row[]>(...call(search, { enabled: searching }));
-  const loaded = all.data;
+    [argsFor(search), options] as unknown as CallRest<K, [options?: CommandQueryOptions]>;
+  const all = useCommandQuery(name, ...call("", { keepPrevious: true }));
+  const answer = useCommandQuery(name, ...call(search, { enabled: searching }));
+  const loaded = all.data as RowOf<K>[] | undefined;
   useEffect(() => {
     if (!loaded) return;
     const timer = setTimeout(() => loweredFields(loaded, fields), LOWER_AFTER_MS);
@@ -74,6 +80,6 @@ export function useSearchedRows<Row, K extends CommandName = CommandName>(
     [loaded, search, searching],
   );
   if (!searching) return { rows: loaded ?? [], isLoading: all.isLoading };
-  const rows = answer.data ?? local;
+  const rows = (answer.data as RowOf<K>[] | undefined) ?? local;
   return { rows: rows ?? [], isLoading: rows === undefined && (all.isLoading || answer.isLoading) };
 }

@@ -12,8 +12,8 @@ let early: Partial<StartupReplies> = {};
 
 export function askStartupCalls(): void {
   const asked: StartupReplies = {
-    bootstrap: invokeCommand<Boot>("bootstrap"),
-    reference_data: invokeCommand<ReferenceData>("reference_data"),
+    bootstrap: invokeCommand("bootstrap"),
+    reference_data: invokeCommand("reference_data"),
   };
   // Whoever takes a reply handles its failure; one never taken is no error.
   for (const reply of Object.values(asked)) reply.catch(() => {});

@@ -27,7 +27,7 @@ async function installAndRestart(update: PendingUpdate): Promise<void> {
 export async function checkForUpdates(report: boolean): Promise<void> {
   let update: PendingUpdate | null;
   try {
-    update = await invokeCommand<PendingUpdate | null>("plugin:updater|check");
+    update = await invokeCommand("plugin:updater|check");
   } catch (error) {
     if (report) {
       toast.error(

@@ -1,4 +1,5 @@
 import { fireEvent, screen } from "@testing-library/react";
+import type { FakeCommands } from "../test/fakeBridge";
 import type { ReactElement } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { customerRow } from "../test/fixtures";
@@ -40,15 +41,7 @@ const expense = (id: number, vendor: string, extra: Record<string, unknown> = {}
 });
 
 // Each list, the field that holds the typed text on one of its two rows, and that row.
-const LISTS: [
-  string,
-  ReactElement,
-  Record<string, (args: Record<string, unknown>) => unknown>,
-  string,
-  string,
-  string,
-  string,
-][] = [
+const LISTS: [string, ReactElement, FakeCommands, string, string, string, string][] = [
   [
     "customers, by phone",
     <CustomersScreen />,

@@ -4,11 +4,9 @@ import { toast } from "sonner";
 import { queryClient } from "../core/queries";
 import type { Business } from "../core/types";
 import { switchLanguage } from "../i18n";
-import { installBridge, removeBridge, type FakeBridge } from "./fakeBridge";
+import { installBridge, removeBridge, type FakeBridge, type FakeCommands } from "./fakeBridge";
 import { boot, business, REF } from "./fixtures";
 import { renderInApp } from "./render";
-
-type Handler = (args: Record<string, unknown>) => unknown;
 
 export interface ScreenOptions {
   businesses?: Business[];
@@ -19,7 +17,7 @@ export interface ScreenOptions {
 // told otherwise; `commands` answer beside bootstrap and reference_data.
 export function renderScreen(
   ui: ReactNode,
-  commands: Record<string, Handler> = {},
+  commands: FakeCommands = {},
   { businesses = [business(1, "Acme Studio")], hash = "" }: ScreenOptions = {},
 ): FakeBridge {
   window.location.hash = hash;

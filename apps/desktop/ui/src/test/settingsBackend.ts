@@ -1,11 +1,9 @@
 import { createElement } from "react";
 import { AppRoot } from "../core/AppRoot";
 import type { Business } from "../core/types";
-import { installBridge, type FakeBridge } from "./fakeBridge";
+import { installBridge, type FakeBridge, type FakeCommands } from "./fakeBridge";
 import { boot, business, REF } from "./fixtures";
 import { renderInApp } from "./render";
-
-type Handler = (args: Record<string, unknown>) => unknown;
 
 export interface SettingsState {
   businesses: Business[];
@@ -112,7 +110,7 @@ export function sampleNumber(pattern: string): string {
 // replace single commands.
 export function settingsBackend(
   start: Partial<SettingsState> = {},
-  overrides: Record<string, Handler> = {},
+  overrides: FakeCommands = {},
 ): SettingsBackend {
   const state: SettingsState = {
     businesses: [business(1, "Acme Studio")],
@@ -183,7 +181,7 @@ export function settingsBackend(
       return null;
     },
     preview_number: ({ pattern }) => sampleNumber(String(pattern)),
-    preview_theme: ({ config, kind }) => previewImage(config as Record<string, unknown>, kind),
+    preview_theme: ({ config, kind }) => previewImage({ ...config }, kind),
     list_taxes: ({ business_id }) =>
       activeTaxes(business_id).map(({ archived: _, ...row }) => ({ ...row })),
     save_tax: ({ business_id, id, input }) => {
@@ -247,7 +245,7 @@ export function settingsBackend(
       return { config, backups: structuredClone(state.archives[config.folder] ?? []) };
     },
     save_backup_config: ({ config }) => {
-      const sent = config as Record<string, unknown>;
+      const sent: Record<string, unknown> = { ...config };
       if (typeof sent.keep !== "number" || sent.keep < 0 || !Number.isInteger(sent.keep))
         throw `invalid value: ${String(sent.keep)}, expected u64`;
       if (sent.enabled && !(String(sent.folder) in state.archives))
@@ -285,7 +283,7 @@ export function settingsBackend(
 export function openSettings(
   hash: string,
   start: Partial<SettingsState> = {},
-  overrides: Record<string, Handler> = {},
+  overrides: FakeCommands = {},
 ): SettingsBackend {
   window.location.hash = hash;
   const backend = settingsBackend(start, overrides);

@@ -20,7 +20,7 @@ import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
-import { billingAddressLines, type CustomerDetailRow } from "./customer";
+import { billingAddressLines } from "./customer";
 import { CustomerForm } from "./CustomerForm";
 
 function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
@@ -37,7 +37,7 @@ export function CustomerDetail({ id }: { id: number }) {
   const { businessId, onError } = useApp();
   const [formOpen, setFormOpen] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const query = useCommandQuery<CustomerDetailRow>("get_customer", {
+  const query = useCommandQuery("get_customer", {
     business_id: businessId,
     id,
   });
@@ -171,7 +171,7 @@ export function CustomerDetail({ id }: { id: number }) {
                 {customer.payment_terms_days}
               </Entry>
             )}
-            {(customer.tax_exempt === 1 || customer.tax_exempt === true) && (
+            {Boolean(customer.tax_exempt) && (
               <div>
                 <Badge color="amber">{t("customers.exempt_badge", "Tax exempt")}</Badge>
               </div>

@@ -88,7 +88,7 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
     }
     setBusy(true);
     try {
-      const id = await invokeCommand<number>("save_customer", {
+      const id = await invokeCommand("save_customer", {
         business_id: businessId,
         id: customer?.id ?? null,
         input: customerInput(values, sameAsBilling),

@@ -126,7 +126,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
     try {
       const path = await openDialog({ filters: [{ name: "CSV", extensions: ["csv", "txt"] }] });
       if (path === null) return;
-      const text = await invokeCommand<string>("read_text_file", { path });
+      const text = await invokeCommand("read_text_file", { path });
       const parsed = await parseCsv(text);
       setFile({ name: fileName(path), headers: parsed.headers, rows: parsed.rows });
       setMapping(autoMapColumns(parsed.headers));
@@ -140,7 +140,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
     setBusy(true);
     try {
       setPreview(
-        await invokeCommand<PreviewRow[]>("import_customers_preview", {
+        await invokeCommand("import_customers_preview", {
           business_id: businessId,
           rows: records(),
         }),
@@ -155,10 +155,10 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
   const commit = async () => {
     setBusy(true);
     try {
-      const result = await invokeCommand<{ imported: number; skipped: number }>(
-        "import_customers_commit",
-        { business_id: businessId, rows: records() },
-      );
+      const result = await invokeCommand("import_customers_commit", {
+        business_id: businessId,
+        rows: records(),
+      });
       toast.success(
         t(
           "import.done",

@@ -41,7 +41,7 @@ export function CustomersScreen() {
   const [formOpen, setFormOpen] = useState(() => route.query.get("new") === "1");
   const [editing, setEditing] = useState<Customer | null>(null);
   const [importOpen, setImportOpen] = useState(false);
-  const list = useSearchedRows<Customer>(
+  const list = useSearchedRows(
     "list_customers",
     (text) => ({ business_id: businessId, search: text, archived: shown === "archived" }),
     search,
@@ -149,7 +149,7 @@ export function CustomersScreen() {
               name="customers"
               columns={namedColumns(CUSTOMER_EXPORT_COLUMNS)}
               rows={() =>
-                invokeCommand<Customer[]>("list_customers", {
+                invokeCommand("list_customers", {
                   business_id: businessId,
                   search: "",
                   archived: false,

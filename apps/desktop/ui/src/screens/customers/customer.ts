@@ -9,12 +9,11 @@ import type {
 import type { Business } from "../../core/types";
 
 // A customer row as list_customers and get_customer give it, declared by the back end;
-// its tax exemption as stored or as a flag, and its other members as they come.
+// its tax exemption as stored or as a flag.
 export interface Customer extends Omit<CustomerListRow, "tax_exempt" | "invoice_count"> {
   tax_exempt: number | boolean;
   // Only the list counts them.
   invoice_count?: number;
-  [member: string]: unknown;
 }
 
 export type CustomerDocument = Pick<

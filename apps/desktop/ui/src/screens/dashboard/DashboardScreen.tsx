@@ -18,7 +18,7 @@ import { useApp } from "../../core/AppProvider";
 import { useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
-import { currencyMenu, type DashboardData } from "./dashboard";
+import { currencyMenu } from "./dashboard";
 import { MonthsChart } from "./MonthsChart";
 
 export function DashboardScreen() {
@@ -33,7 +33,7 @@ export function DashboardScreen() {
     setShownBusiness(businessId);
     setChosen(businessCurrency);
   }
-  const query = useCommandQuery<DashboardData>("dashboard", {
+  const query = useCommandQuery("dashboard", {
     business_id: businessId,
     currency: chosen,
   });

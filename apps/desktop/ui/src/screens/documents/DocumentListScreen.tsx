@@ -166,7 +166,7 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
     }
   }, [kind]);
 
-  const list = useSearchedRows<DocumentRow>(
+  const list = useSearchedRows(
     "list_documents",
     (text) => ({
       business_id: businessId,

@@ -9,7 +9,7 @@ import { Modal } from "../../components/Modal";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
-import type { EmailArgs, SmtpAnswer, StatementArgs } from "../../core/commands";
+import type { EmailArgs, StatementArgs } from "../../core/commands";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 
@@ -50,11 +50,7 @@ export interface EmailDialogProps {
 export function EmailDialog({ open, onOpenChange, source }: EmailDialogProps) {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
-  const smtp = useCommandQuery<SmtpAnswer>(
-    "get_smtp",
-    { business_id: businessId },
-    { enabled: open },
-  );
+  const smtp = useCommandQuery("get_smtp", { business_id: businessId }, { enabled: open });
   const [draft, setDraft] = useState<EmailDraft>(BLANK_DRAFT);
   const [sending, setSending] = useState(false);
   const statementName = t("email.statement_pdf", "Statement.pdf");
@@ -66,12 +62,12 @@ export function EmailDialog({ open, onOpenChange, source }: EmailDialogProps) {
     let current = true;
     const asked =
       source.kind === "document"
-        ? invokeCommand<Partial<EmailDraft>>("compose_document_email", {
+        ? invokeCommand("compose_document_email", {
             business_id: businessId,
             id: source.id,
             reminder: source.reminder === true,
           })
-        : invokeCommand<Partial<EmailDraft>>("compose_statement_email", {
+        : invokeCommand("compose_statement_email", {
             business_id: businessId,
             args: source.args,
           });

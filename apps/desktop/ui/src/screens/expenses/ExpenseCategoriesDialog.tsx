@@ -6,7 +6,7 @@ import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
 import { useApp } from "../../core/AppProvider";
-import { invokeCommand, type BusinessCommandCall, type CommandCall } from "../../core/bridge";
+import { invokeForBusiness, type BusinessArgs, type BusinessCommand } from "../../core/bridge";
 import { invalidateAllQueries } from "../../core/queries";
 import { mergeClasses } from "../../lib/mergeClasses";
 import type { ExpenseCategory } from "./expense";
@@ -27,9 +27,9 @@ export function ExpenseCategoriesDialog({
   const { businessId, onError } = useApp();
   const [name, setName] = useState("");
 
-  const call = async (...[command, args]: BusinessCommandCall) => {
+  const call = async <K extends BusinessCommand>(command: K, args: BusinessArgs<K>) => {
     try {
-      await invokeCommand(...([command, { business_id: businessId, ...args }] as CommandCall));
+      await invokeForBusiness(businessId, command, args);
       void invalidateAllQueries();
       return true;
     } catch (error) {

@@ -1,4 +1,5 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import type { FakeCommands } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { customerRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
@@ -41,7 +42,7 @@ const CATEGORIES = [
   { id: 3, name: "Travel" },
 ];
 
-function openScreen(commands: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+function openScreen(commands: FakeCommands = {}) {
   return renderScreen(<ExpensesScreen />, {
     list_expenses: () => [],
     list_expense_categories: () => CATEGORIES,

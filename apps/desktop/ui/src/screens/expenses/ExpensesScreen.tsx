@@ -18,13 +18,7 @@ import { useSearchedRows } from "../../core/searchedRows";
 import { yearRange } from "../../lib/dates";
 import { formatDate, formatMoney } from "../../lib/format";
 import { totalsByCurrency } from "../../lib/totals";
-import type { Customer } from "../customers/customer";
-import {
-  EXPENSE_EXPORT_COLUMNS,
-  expenseExportRows,
-  type ExpenseCategory,
-  type ExpenseRow,
-} from "./expense";
+import { EXPENSE_EXPORT_COLUMNS, expenseExportRows, type ExpenseRow } from "./expense";
 import { ExpenseCategoriesDialog } from "./ExpenseCategoriesDialog";
 import { ExpenseDialog } from "./ExpenseDialog";
 
@@ -42,7 +36,7 @@ export function ExpensesScreen() {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [categoriesOpen, setCategoriesOpen] = useState(false);
 
-  const list = useSearchedRows<ExpenseRow>(
+  const list = useSearchedRows(
     "list_expenses",
     (text) => ({
       business_id: businessId,
@@ -54,7 +48,7 @@ export function ExpensesScreen() {
     search,
     searchedFields,
   );
-  const categoryList = useCommandQuery<ExpenseCategory[]>("list_expense_categories", {
+  const categoryList = useCommandQuery("list_expense_categories", {
     business_id: businessId,
   });
   const categories = categoryList.data ?? [];
@@ -65,8 +59,7 @@ export function ExpensesScreen() {
     !categories.some((row) => String(row.id) === category)
   )
     setCategory("");
-  const customers =
-    useCommandQuery<Customer[]>("list_customers", { business_id: businessId }).data ?? [];
+  const customers = useCommandQuery("list_customers", { business_id: businessId }).data ?? [];
   const rows = list.rows;
 
   const openDialog = useCallback((expense: ExpenseRow | null) => {

@@ -11,7 +11,7 @@ import { useBusinessCurrency } from "../../components/app/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
-import { itemInput, itemOpeningValues, type Item, type ItemValues, type TaxRate } from "./item";
+import { itemInput, itemOpeningValues, type Item, type ItemValues } from "./item";
 import { TaxCheckboxes } from "./TaxCheckboxes";
 
 export interface ItemFormProps {
@@ -27,7 +27,7 @@ export function ItemForm({ open, onOpenChange, item = null }: ItemFormProps) {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
   const currency = useBusinessCurrency();
-  const taxes = useCommandQuery<TaxRate[]>("list_taxes", { business_id: businessId });
+  const taxes = useCommandQuery("list_taxes", { business_id: businessId });
   const [values, setValues] = useState<ItemValues>(() => itemOpeningValues(item, undefined));
   const [busy, setBusy] = useState(false);
 

@@ -15,7 +15,7 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { useSearchedRows } from "../../core/searchedRows";
-import { formatItemPrice, taxName, type Item, type TaxRate } from "./item";
+import { formatItemPrice, taxName, type Item } from "./item";
 import { ItemForm } from "./ItemForm";
 
 const itemKey = (item: Item) => item.id;
@@ -31,14 +31,14 @@ export function ItemsScreen() {
   const [showArchived, setShowArchived] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Item | null>(null);
-  const list = useSearchedRows<Item>(
+  const list = useSearchedRows(
     "list_items",
     (text) => ({ business_id: businessId, search: text, include_archived: showArchived }),
     search,
     searchedFields,
   );
   // Archived rates too: an item keeps naming a rate after it was archived.
-  const taxes = useCommandQuery<TaxRate[]>("list_taxes", {
+  const taxes = useCommandQuery("list_taxes", {
     business_id: businessId,
     include_archived: true,
   });

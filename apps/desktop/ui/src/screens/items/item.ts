@@ -4,15 +4,13 @@ import { i18n } from "../../i18n";
 import { currencyExponent, formatNumber } from "../../lib/format";
 
 // An item row as list_items gives it, as far as the page reads it; no rates is none.
-export interface Item extends OrNull<
+export type Item = OrNull<
   Pick<
     ItemRow,
     "id" | "name" | "description" | "sku" | "unit" | "unit_price" | "tax_ids" | "archived_at"
   >,
   "tax_ids"
-> {
-  [member: string]: unknown;
-}
+>;
 
 // A rate of list_taxes as the pickers read it, its compound flag as stored or as a flag.
 export interface TaxRate

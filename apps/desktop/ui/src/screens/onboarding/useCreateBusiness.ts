@@ -15,7 +15,7 @@ export function useCreateBusiness(firstRun: boolean, language: string) {
     if (form.name.trim() === "") return;
     setBusy(true);
     try {
-      const id = await invokeCommand<number>("create_business", {
+      const id = await invokeCommand("create_business", {
         input: form,
         apply_preset: true,
       });

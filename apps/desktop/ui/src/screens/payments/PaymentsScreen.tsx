@@ -26,7 +26,7 @@ export function PaymentsScreen() {
   const { t } = useTranslation();
   const { businessId } = useApp();
   const [[from, to], setPeriod] = useState<Period>(() => yearRange(0));
-  const list = useCommandQuery<PaymentListRow[]>("list_payments", {
+  const list = useCommandQuery("list_payments", {
     business_id: businessId,
     from,
     to,

@@ -30,14 +30,12 @@ import { LineRows } from "../documents/editor/LineRows";
 import type { DocumentForm, EditorLine } from "../documents/editor/lines";
 import { TotalsPanel } from "../documents/editor/TotalsPanel";
 import { useLiveTotals } from "../documents/editor/useLiveTotals";
-import type { TaxRate } from "../items/item";
 import {
   buildProfileInput,
   chooseProfileCustomer,
   FREQUENCIES,
   newProfileState,
   storedProfileState,
-  type ProfileRow,
   type ProfileState,
   type Schedule,
 } from "./recurring";
@@ -53,12 +51,12 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
   const { t } = useTranslation();
   const { business, businessId, onError } = useApp();
   const existing = id !== null && Number.isFinite(id);
-  const stored = useCommandQuery<ProfileRow>(
+  const stored = useCommandQuery(
     "get_recurring",
     { business_id: businessId, id: id as number },
     { enabled: existing },
   );
-  const taxQuery = useCommandQuery<TaxRate[]>("list_taxes", {
+  const taxQuery = useCommandQuery("list_taxes", {
     business_id: businessId,
     include_archived: false,
   });
@@ -142,7 +140,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
       return;
     }
     void run("save", async () => {
-      const saved = await invokeCommand<number>("save_recurring", {
+      const saved = await invokeCommand("save_recurring", {
         business_id: businessId,
         id: existing ? id : null,
         input: buildProfileInput(state),

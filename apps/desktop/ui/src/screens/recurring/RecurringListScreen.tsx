@@ -23,7 +23,7 @@ const openProfile = (row: ProfileRow) => navigate(`/recurring/${row.id}`);
 export function RecurringListScreen() {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
-  const list = useCommandQuery<ProfileRow[]>("list_recurring", { business_id: businessId });
+  const list = useCommandQuery("list_recurring", { business_id: businessId });
   const [running, setRunning] = useState(false);
   const rows = list.data ?? [];
   const columns = useMemo<DataColumn<ProfileRow>[]>(
@@ -82,7 +82,7 @@ export function RecurringListScreen() {
   const runNow = async () => {
     setRunning(true);
     try {
-      const count = await invokeCommand<number>("run_recurring_now");
+      const count = await invokeCommand("run_recurring_now");
       void invalidateAllQueries();
       if (count > 0)
         toast.success(t("recurring.generated", "Generated {{n}} invoices", counted(count)));

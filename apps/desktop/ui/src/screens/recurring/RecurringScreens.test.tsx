@@ -1,4 +1,5 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import type { FakeCommands } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { customerRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
@@ -55,9 +56,7 @@ function profile(extra: Partial<ProfileRow> = {}): ProfileRow {
   };
 }
 
-const editorCommands = (
-  extra: Record<string, (args: Record<string, unknown>) => unknown> = {},
-) => ({
+const editorCommands = (extra: FakeCommands = {}) => ({
   list_taxes: () => [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }],
   list_customers: () => [customerRow(5, "Ada Lovelace", { payment_terms_days: 7 })],
   list_items: () => [],

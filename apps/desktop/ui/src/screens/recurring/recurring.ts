@@ -44,7 +44,7 @@ export interface ProfileRow
       "customer_name"
     >,
     Partial<Pick<ProfileListRow, "next_date" | "generated_count">> {
-  template: StoredTemplate | null;
+  template: unknown;
   runs?: RunRow[];
 }
 
@@ -106,7 +106,7 @@ export function storedProfileState(
   profile: ProfileRow,
   businessCurrency: string | null | undefined,
 ): ProfileState {
-  const template = profile.template ?? {};
+  const template: StoredTemplate = profile.template ?? {};
   return {
     schedule: {
       name: profile.name,

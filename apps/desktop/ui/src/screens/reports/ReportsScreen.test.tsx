@@ -1,4 +1,5 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
+import type { FakeCommands } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { de } from "../../i18n/de";
 import { boot, business } from "../../test/fixtures";
@@ -59,7 +60,7 @@ const REPLIES: Record<string, unknown> = {
   sales_by_item: [],
 };
 
-function openScreen(extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+function openScreen(extra: FakeCommands = {}) {
   return renderScreen(<ReportsScreen />, {
     report: (args) => REPLIES[args.kind as string] ?? [],
     ...extra,

@@ -35,7 +35,7 @@ export function ReportsScreen() {
   const [kind, setKind] = useState(REPORT_KINDS[0].kind);
   const [[from, to], setPeriod] = useState<Period>(() => yearRange(0));
   const report = REPORT_KINDS.find((entry) => entry.kind === kind) ?? REPORT_KINDS[0];
-  const query = useCommandQuery<unknown>("report", { business_id: businessId, kind, from, to });
+  const query = useCommandQuery("report", { business_id: businessId, kind, from, to });
   const { rows, totals } = useMemo(() => reportRows(query.data), [query.data]);
   const columns = useMemo<DataColumn<ReportRow>[]>(
     () =>

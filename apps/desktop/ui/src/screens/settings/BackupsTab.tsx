@@ -60,7 +60,7 @@ export function kilobytes(bytes: number): string {
 type Running = "save" | "backup" | "restore" | null;
 
 export function BackupsTab() {
-  const reply = useCommandQuery<BackupReply>("get_backup_config", {});
+  const reply = useCommandQuery("get_backup_config", {});
   if (!reply.data) return <LoadingBlock />;
   return <BackupsForm reply={reply.data} fetchedAt={reply.dataUpdatedAt} />;
 }
@@ -143,7 +143,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
       if (folder === "") return;
     }
     await run("backup", async () => {
-      const archive = await invokeCommand<string>("backup_now", { folder });
+      const archive = await invokeCommand("backup_now", { folder });
       void invalidateAllQueries();
       toast.success(t("backup.done", "Backup saved"), {
         action: {

@@ -35,7 +35,7 @@ function useLogo(business: Business): string | null {
       return;
     }
     let current = true;
-    invokeCommand<string | null>("read_file_data_url", { rel_path: path }).then(
+    invokeCommand("read_file_data_url", { rel_path: path }).then(
       (url) => current && setImage(url),
       () => {},
     );

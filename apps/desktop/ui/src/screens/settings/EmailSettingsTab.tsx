@@ -35,7 +35,7 @@ function presetName(t: TFunction, preset: SmtpPreset): string {
 
 export function EmailSettingsTab() {
   const { businessId, business, ref } = useApp();
-  const smtp = useCommandQuery<SmtpAnswer>("get_smtp", { business_id: businessId });
+  const smtp = useCommandQuery("get_smtp", { business_id: businessId });
   if (!smtp.data) return <LoadingBlock />;
   // Filled afresh whenever the stored settings, the business or the reference data is read anew.
   return (
@@ -99,7 +99,7 @@ function EmailSettingsForm({ answer }: { answer: SmtpAnswer }) {
     if (portRefused()) return;
     setBusy("save");
     try {
-      const saved = await invokeCommand<{ stored_in_keychain: boolean }>("save_smtp", {
+      const saved = await invokeCommand("save_smtp", {
         business_id: businessId,
         config: smtpConfig(form),
         password: password === "" ? null : password,

@@ -86,7 +86,7 @@ function usePreview(config: ThemeConfig, kind: string) {
     setBusy(true);
     const timer = window.setTimeout(() => {
       const call = ++sent.current;
-      invokeCommand<string>("preview_theme", { business_id: businessId, config, kind })
+      invokeCommand("preview_theme", { business_id: businessId, config, kind })
         .then(
           (url) => {
             if (call === sent.current && url) setImage(url);
@@ -104,7 +104,7 @@ function usePreview(config: ThemeConfig, kind: string) {
 
 export function InvoiceDesignTab() {
   const { businessId } = useApp();
-  const settings = useCommandQuery<Record<string, unknown>>("get_settings", {
+  const settings = useCommandQuery("get_settings", {
     business_id: businessId,
   });
   // The object is built once, from an answer that is current: a stale cached one (from

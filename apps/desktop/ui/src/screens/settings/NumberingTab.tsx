@@ -81,7 +81,7 @@ function useSamples(patterns: Patterns): Partial<Patterns> {
     for (const kind of PATTERN_KINDS) {
       const call = (newest.current[kind] ?? 0) + 1;
       newest.current[kind] = call;
-      invokeCommand<string>("preview_number", { pattern: patterns[kind] }).then(
+      invokeCommand("preview_number", { pattern: patterns[kind] }).then(
         (sample) => {
           if (newest.current[kind] === call) setSamples((old) => ({ ...old, [kind]: sample }));
         },
@@ -94,7 +94,7 @@ function useSamples(patterns: Patterns): Partial<Patterns> {
 
 export function NumberingTab() {
   const { businessId, business } = useApp();
-  const settings = useCommandQuery<Record<string, unknown>>("get_settings", {
+  const settings = useCommandQuery("get_settings", {
     business_id: businessId,
   });
   if (!business || !settings.data) return <LoadingBlock />;

@@ -24,7 +24,7 @@ const logKey = (row: EmailLogRow) => row.id;
 export function SentEmailLog() {
   const { t } = useTranslation();
   const { businessId } = useApp();
-  const log = useCommandQuery<EmailLogRow[]>("email_log", { business_id: businessId });
+  const log = useCommandQuery("email_log", { business_id: businessId });
   const rows = (log.data ?? []).slice(0, SHOWN_LOG_ROWS);
   const columns = useMemo<DataColumn<EmailLogRow>[]>(
     () => [

@@ -112,9 +112,7 @@ describe("the business tab", () => {
     fireEvent.change(labels[2], { target: { value: "Reg." } });
     fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
     expect(await screen.findByText("Settings saved")).toBeTruthy();
-    const [{ input: sent }] = backend.callsOf("update_business") as {
-      input: Record<string, unknown>;
-    }[];
+    const [{ input: sent }] = backend.callsOf("update_business");
     expect(sent).toMatchObject({
       id: 1,
       name: "Acme Books",

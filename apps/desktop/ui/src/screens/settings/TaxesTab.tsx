@@ -37,7 +37,7 @@ export function TaxesTab() {
 function TaxRatesCard() {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
-  const taxes = useCommandQuery<TaxRow[]>("list_taxes", { business_id: businessId });
+  const taxes = useCommandQuery("list_taxes", { business_id: businessId });
   const [editing, setEditing] = useState<TaxDraft | null>(null);
 
   const archive = async (id: number) => {
@@ -129,7 +129,7 @@ function PresetCard({ business }: { business: Business }) {
   const add = async () => {
     setAdding(true);
     try {
-      const added = await invokeCommand<number>("apply_tax_preset", {
+      const added = await invokeCommand("apply_tax_preset", {
         business_id: businessId,
         country,
       });

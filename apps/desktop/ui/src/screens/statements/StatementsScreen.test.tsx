@@ -1,4 +1,5 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import type { FakeCommands } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { customerRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
@@ -50,10 +51,7 @@ const FIGURES = (currency: string, closing: number) => ({
   },
 });
 
-function openScreen(
-  hash: string,
-  extra: Record<string, (args: Record<string, unknown>) => unknown> = {},
-) {
+function openScreen(hash: string, extra: FakeCommands = {}) {
   return renderScreen(
     <StatementsScreen />,
     {

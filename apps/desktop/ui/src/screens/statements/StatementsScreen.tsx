@@ -21,7 +21,6 @@ import { useCommandQuery } from "../../core/queries";
 import { useRoute } from "../../core/router";
 import { yearRange } from "../../lib/dates";
 import { formatMoney } from "../../lib/format";
-import type { CustomerDetailRow } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
 import { EmailDialog, type EmailSource } from "../documents/EmailDialog";
 import { PagePreview } from "../documents/view/PagePreview";
@@ -32,7 +31,6 @@ import {
   effectiveLanguage,
   statementArgs,
   type StatementChoice,
-  type StatementFigures,
 } from "./statement";
 
 function queryCustomer(value: string | null): number | null {
@@ -59,7 +57,7 @@ export function StatementsScreen() {
   const set = (patch: Partial<StatementChoice>) =>
     setChoice((current) => ({ ...current, ...patch }));
 
-  const customerQuery = useCommandQuery<CustomerDetailRow>(
+  const customerQuery = useCommandQuery(
     "get_customer",
     { business_id: businessId, id: choice.customerId as number },
     { enabled: choice.customerId !== null },
@@ -68,12 +66,12 @@ export function StatementsScreen() {
   const args = statementArgs(choice, customer);
   // Asked for once the customer is read: its currency and language are part of the arguments.
   const ready = canShowStatement(args) && customer !== undefined;
-  const figures = useCommandQuery<StatementFigures>(
+  const figures = useCommandQuery(
     "statement_data",
     { business_id: businessId, args: args as StatementArgs },
     { enabled: ready },
   );
-  const pages = useCommandQuery<string[]>(
+  const pages = useCommandQuery(
     "preview_statement",
     { business_id: businessId, args: args as StatementArgs },
     { enabled: ready },
@@ -83,7 +81,7 @@ export function StatementsScreen() {
     if (!args) return;
     setSavingPdf(true);
     try {
-      const name = await invokeCommand<string>("suggested_statement_name", {
+      const name = await invokeCommand("suggested_statement_name", {
         business_id: businessId,
         args,
       });

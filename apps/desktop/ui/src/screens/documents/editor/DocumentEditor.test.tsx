@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import type { FakeCommands } from "../../../test/fakeBridge";
 import { afterEach, describe, expect, it } from "vitest";
 import { commandKey, invalidateAllQueries, queryClient } from "../../../core/queries";
 import { customerRow } from "../../../test/fixtures";
@@ -48,7 +49,7 @@ const draft = (extra: Partial<StoredDocument> = {}) =>
     ...extra,
   });
 
-const commands = (extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) => ({
+const commands = (extra: FakeCommands = {}) => ({
   document_defaults: () => DEFAULTS,
   list_taxes: () => [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }],
   list_customers: () => [customerRow(5, "Ada Lovelace", { company: "Engines" })],

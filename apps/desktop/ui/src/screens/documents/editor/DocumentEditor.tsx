@@ -22,7 +22,6 @@ import { kindListPath } from "../../../frame/nav";
 import { formatMoney } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import type { Customer } from "../../customers/customer";
-import type { TaxRate } from "../../items/item";
 import { DocumentNotesFields, DocumentTermsFields } from "./DocumentTermsFields";
 import { CustomerPicker } from "./CustomerPicker";
 import {
@@ -37,9 +36,7 @@ import {
   saveButtons,
   storedDocumentState,
   typeDueDate,
-  type DocumentDefaults,
   type OpeningState,
-  type StoredDocument,
   type TermsState,
 } from "./documentForm";
 import { LineRows } from "./LineRows";
@@ -66,12 +63,12 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
   const kind = documentKind(query?.get("kind"));
   const customerFromQuery = queryCustomer(query);
 
-  const stored = useCommandQuery<StoredDocument>(
+  const stored = useCommandQuery(
     "get_document",
     { business_id: businessId, id: id as number },
     { enabled: existing },
   );
-  const taxQuery = useCommandQuery<TaxRate[]>("list_taxes", {
+  const taxQuery = useCommandQuery("list_taxes", {
     business_id: businessId,
     include_archived: false,
   });
@@ -94,7 +91,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
   useEffect(() => {
     if (existing) return;
     let current = true;
-    invokeCommand<DocumentDefaults>("document_defaults", {
+    invokeCommand("document_defaults", {
       business_id: businessId,
       kind,
       customer_id: customerFromQuery,
@@ -154,7 +151,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
     }
     setSaving(true);
     try {
-      const saved = await invokeCommand<number>("save_document", {
+      const saved = await invokeCommand("save_document", {
         business_id: businessId,
         id: existing ? id : null,
         input: { ...buildDocumentInput(form, lines), status },

@@ -31,7 +31,7 @@ export interface ItemPickerProps {
 // The line's name, typed freely, with the catalog's matching items offered under it.
 export function ItemPicker({ name, onNameChange, onPick, placeholder, ...rest }: ItemPickerProps) {
   const { businessId } = useApp();
-  const items = useCommandQuery<Item[]>("list_items", { business_id: businessId, search: "" });
+  const items = useCommandQuery("list_items", { business_id: businessId, search: "" });
   const [focused, setFocused] = useState(false);
   const [highlight, setHighlight] = useState(0);
   const closing = useRef<number | undefined>(undefined);

@@ -58,7 +58,6 @@ export interface StoredDocument extends OrNull<
   "number" | "language" | "price_mode"
 > {
   lines: StoredLine[];
-  [member: string]: unknown;
 }
 
 export function documentKind(text: string | null | undefined): DocumentKind {

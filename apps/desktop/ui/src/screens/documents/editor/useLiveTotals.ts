@@ -90,7 +90,7 @@ export function useLiveTotals(
         sentLines,
       );
       const lineKeys = sentLines.filter(lineCounts).map((line) => line.key);
-      invokeCommand<DocumentTotals>("calc_document", { business_id: businessId, input }).then(
+      invokeCommand("calc_document", { business_id: businessId, input }).then(
         (reply) => {
           // Where the window benchmark starts timing a reply's paint.
           performance.mark(REPLY_MARK);

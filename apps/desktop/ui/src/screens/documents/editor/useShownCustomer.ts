@@ -15,7 +15,7 @@ export interface ShownCustomers {
 // (deleted, or not of this business) is not shown, and no save may go through with it.
 export function useShownCustomer(value: number | null): ShownCustomers {
   const { businessId } = useApp();
-  const list = useCommandQuery<Customer[]>("list_customers", {
+  const list = useCommandQuery("list_customers", {
     business_id: businessId,
     search: "",
     archived: false,
@@ -23,7 +23,7 @@ export function useShownCustomer(value: number | null): ShownCustomers {
   const customers = list.data ?? [];
   const listed = customers.find((customer) => customer.id === value) ?? null;
   const unlisted = list.data !== undefined && value !== null && listed === null;
-  const single = useCommandQuery<Customer>(
+  const single = useCommandQuery(
     "get_customer",
     { business_id: businessId, id: value as number },
     { enabled: unlisted },

@@ -10,7 +10,6 @@ import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { formatMoney, toMinorUnits } from "../../../lib/format";
-import type { DocumentRow } from "../documentList";
 import { creditChoice, creditTargets, type CreditNote } from "./credit";
 
 export interface ApplyCreditDialogProps {
@@ -22,7 +21,7 @@ export interface ApplyCreditDialogProps {
 export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCreditDialogProps) {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
-  const unpaid = useCommandQuery<DocumentRow[]>(
+  const unpaid = useCommandQuery(
     "list_documents",
     {
       business_id: businessId,

@@ -37,9 +37,9 @@ import type {
 } from "../../../core/commands";
 import {
   errorText,
-  invokeCommand,
-  type BusinessCommandCall,
-  type CommandCall,
+  invokeForBusiness,
+  type BusinessArgs,
+  type BusinessCommand,
 } from "../../../core/bridge";
 import { PDF_FILTER, saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
@@ -97,9 +97,9 @@ interface MenuAction {
 export function DocumentView({ id }: { id: number }) {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
-  const query = useCommandQuery<ViewedDocument>("get_document", { business_id: businessId, id });
+  const query = useCommandQuery("get_document", { business_id: businessId, id });
   const document = query.data;
-  const preview = useCommandQuery<string[]>(
+  const preview = useCommandQuery(
     "preview_document",
     { business_id: businessId, id },
     {
@@ -148,8 +148,8 @@ export function DocumentView({ id }: { id: number }) {
       setBusy(false);
     }
   };
-  const call = <T,>(...[name, args]: BusinessCommandCall) =>
-    invokeCommand<T>(...([name, { business_id: businessId, ...args }] as CommandCall));
+  const call = <K extends BusinessCommand>(name: K, args: BusinessArgs<K>) =>
+    invokeForBusiness(businessId, name, args);
   const setStatus = (status: string, success: string) =>
     void run(() => call("set_document_status", { id, status }), success);
   const openEditor = (newId: number) => navigate(`/documents/${newId}/edit`);
@@ -158,7 +158,7 @@ export function DocumentView({ id }: { id: number }) {
   const savePdf = async () => {
     let saved = false;
     await run(async () => {
-      const name = await call<string>("suggested_pdf_name", { id });
+      const name = await call("suggested_pdf_name", { id });
       const path = await saveDialog(name, [PDF_FILTER]);
       if (path === null) return;
       await call("save_document_pdf", { id, path });
@@ -198,7 +198,7 @@ export function DocumentView({ id }: { id: number }) {
       label: t("credit_notes.create", "Create credit note"),
       select: () =>
         void run(
-          () => call<number>("create_credit_note", { invoice_id: id }),
+          () => call("create_credit_note", { invoice_id: id }),
           t("credit_notes.created", "Credit note created"),
           openEditor,
         ),
@@ -213,7 +213,7 @@ export function DocumentView({ id }: { id: number }) {
       label: t("documents.duplicate", "Duplicate"),
       select: () =>
         void run(
-          () => call<number>("duplicate_document", { id }),
+          () => call("duplicate_document", { id }),
           t("documents.duplicated", "Duplicated"),
           openEditor,
         ),
@@ -320,7 +320,7 @@ export function DocumentView({ id }: { id: number }) {
                 loading={busy}
                 onClick={() =>
                   void run(
-                    () => call<number>("convert_quote", { id }),
+                    () => call("convert_quote", { id }),
                     t("quotes.converted", "Invoice created from quote"),
                     (invoice) => navigate(`/documents/${invoice}`),
                   )
