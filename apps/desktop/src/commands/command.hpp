@@ -32,16 +32,20 @@ struct AppState;
 // handler to the readers of its arguments in the order they are read, and one
 // line for the table in the central list (commands/table.cpp).
 //
-//   std::expected<std::vector<nlohmann::json>, AppError> list_taxes(
-//       state::AppState& state, std::int64_t business_id, std::optional<bool> include_archived);
+//   std::expected<nlohmann::json, AppError> get_customer(
+//       state::AppState& state, std::int64_t business_id, std::int64_t id);
 //
 //   constexpr CommandRow COMMANDS[] = {
-//       {"list_taxes", Runs::calling,
-//        handler<list_taxes, arg::state, arg::i64<"business_id">,
-//                arg::opt_bool<"include_archived">>},
+//       {"get_customer", Runs::calling,
+//        handler<get_customer, arg::state, arg::i64<"business_id">, arg::i64<"id">>,
+//        "CustomerDetail"},
 //       {"save_document", Runs::calling,
 //        handler<save_document, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
-//                arg::record<"input", tv_core::DocumentInput::from_value>>},
+//                arg::record<"input", &tv_core::DocumentInput::from_value>>},
+//       {"list_taxes", Runs::calling,
+//        store<tv_db::tax_rates::list, arg::i64<"business_id">,
+//              arg::bool_or<"include_archived", false>>,
+//        "TaxRateRow[]"},
 //   };
 //
 // `arg::state` and `arg::app` reach the handler as `state::AppState&` and
