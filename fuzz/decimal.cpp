@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view second =
         newline == std::string_view::npos ? std::string_view{} : input.substr(newline + 1);
 
-    const Decimal lenient = money::parse_decimal_lenient(first);
-    check_text_round_trip(lenient);
+    if (const auto lenient = money::parse_decimal_lenient(first))
+        check_text_round_trip(*lenient);
 
     auto a = money::parse_decimal(first);
     if (!a) {

@@ -36,7 +36,7 @@ TEST_F(TaxCommands, RateMustLieAboveMinus100UpTo100) {
     const Case cases[] = {
         {"100", "100"},      {"-99.99", "-99.99"}, {"0", "0"},       {" 7.50 ", "7.50"},
         {"-100", nullptr},   {"100.01", nullptr},  {"   ", nullptr}, {"", nullptr},
-        {"twenty", nullptr}, {"1e3", nullptr},
+        {"twenty", nullptr}, {"1e3", nullptr},     {"1e2", nullptr}, {"\u221215", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -165,8 +165,8 @@ class ItemCommands : public CoreTest {
 
 TEST_F(ItemCommands, PriceTextIsReadLeniently) {
     const std::pair<json, const char*> cases[] = {
-        {"$1,234.50", "1234.50"}, {"12,50", "1250"}, {"abc", "0"},
-        {" 19.90 ", "19.90"},     {"-5", "-5"},      {"", "0"},
+        {"$1,234.50", "1234.50"}, {"12,50", "12.50"}, {"12,50 €", "12.50"}, {"1.234,50", "1234.50"},
+        {" 19.90 ", "19.90"},     {"-5", "-5"},       {"\u22125", "-5"},    {"", "0"},
     };
     for (const auto& [typed, stored] : cases) {
         SCOPED_TRACE(typed.dump());
@@ -176,6 +176,17 @@ TEST_F(ItemCommands, PriceTextIsReadLeniently) {
     }
     const auto absent = save({{"name", "No price"}});
     EXPECT_EQ(rows("SELECT unit_price FROM items WHERE id = ?1", {absent})[0]["unit_price"], "0");
+    // What does not read is refused, never stored as 0.
+    for (const char* typed : {"abc", "1e2", "1/2"}) {
+        SCOPED_TRACE(typed);
+        const auto reply =
+            call("save_item", {{"business_id", 1},
+                               {"id", nullptr},
+                               {"input", {{"name", "Widget"}, {"unit_price", typed}}}});
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.text, "Price must be a number");
+    }
+    EXPECT_EQ(rows("SELECT id FROM items").size(), std::size(cases) + 1);
 }
 
 TEST_F(ItemCommands, FieldsAreCleanedAndTaxIdsKeptAsTexts) {

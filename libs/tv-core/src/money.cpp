@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "decimal_text.hpp"
@@ -135,14 +136,165 @@ std::expected<Decimal, CoreError> parse_decimal(std::string_view text) {
     return decimal_text::parse_scientific(text);
 }
 
-Decimal parse_decimal_lenient(std::string_view text) {
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_mark(char c) {
+    return c == '.' || c == ',';
+}
+
+// The length of the blank or apostrophe at `at`: ASCII blanks, the no-break space, the
+// thin space and the narrow no-break space; 0 for anything else.
+std::size_t blank_at(std::string_view text, std::size_t at) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\'')
+        return 1;
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("\u00a0"))
+        return 2;
+    if (rest.starts_with("\u2009") || rest.starts_with("\u202f"))
+        return 3;
+    return 0;
+}
+
+// The minus signs people and programs write: the hyphen-minus, U+2212 (which the page and
+// the PDFs print), the figure and en/em dashes, and the small and full-width forms.
+constexpr std::array<std::string_view, 7> MINUS_SIGNS = {"-",      "\u2212", "\u2012", "\u2013",
+                                                         "\u2014", "\ufe63", "\uff0d"};
+
+std::size_t count_minus_signs(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        for (std::string_view sign : MINUS_SIGNS)
+            if (text.substr(at).starts_with(sign))
+                ++count;
+    return count;
+}
+
+// Letters against the digits are a currency's code or symbol ("EUR12", "100kr"); any other
+// word stands apart ("3 hrs"), or "12abc" and "12e" would pass for 12.
+bool written_against(std::string_view letters) {
+    if (letters.empty() || find_currency(letters))
+        return true;
+    return std::ranges::any_of(CURRENCIES, [&](const Currency& c) { return c.symbol == letters; });
+}
+
+// The number's digits with their marks, the blanks taken out; nullopt when something other
+// than marks and grouping blanks stands between two digits. A blank groups only when exactly
+// three digits follow it.
+std::optional<std::string> number_digits(std::string_view number) {
     std::string kept;
-    // Bytes of multi-byte UTF-8 characters are all >= 0x80, so filtering bytes drops whole
-    // characters.
-    for (char c : text)
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
-            kept.push_back(c);
-    return parse_decimal(kept).value_or(Decimal{});
+    for (std::size_t at = 0; at < number.size();) {
+        if (const std::size_t blank = blank_at(number, at)) {
+            std::size_t next = at + blank;
+            while (next < number.size() && blank_at(number, next))
+                next += blank_at(number, next);
+            std::size_t digits = 0;
+            while (next + digits < number.size() && is_digit(number[next + digits]))
+                ++digits;
+            if (digits != 3)
+                return std::nullopt;
+            at = next;
+            continue;
+        }
+        if (!is_digit(number[at]) && !is_mark(number[at]))
+            return std::nullopt;
+        kept.push_back(number[at++]);
+    }
+    return kept;
+}
+
+// Every group mark is followed by exactly three digits, then by no digit.
+bool groups_by_three(std::string_view text, char mark) {
+    for (auto at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const std::string_view next = text.substr(at + 1, 4);
+        if (next.size() < 3 || !std::ranges::all_of(next.substr(0, 3), is_digit) ||
+            (next.size() == 4 && is_digit(next[3])))
+            return false;
+    }
+    return true;
+}
+
+// The digits with the decimal mark as a point and the group mark taken out. Of both marks, the
+// one that stands last is the decimal mark; a lone comma groups when there are three or more
+// parts, or a second part of exactly three digits after a first of at most three that is not 0;
+// several points group. nullopt when a group mark is not followed by exactly three digits.
+std::optional<std::string> with_decimal_point(std::string text) {
+    const auto point = text.rfind('.');
+    const auto comma = text.rfind(',');
+    char group = 0;
+    if (point != std::string::npos && comma != std::string::npos) {
+        group = point > comma ? ',' : '.';
+    } else if (comma != std::string::npos) {
+        const bool one = text.find(',') == comma;
+        if (!one || (text.size() - comma - 1 == 3 && comma <= 3 && text.substr(0, comma) != "0"))
+            group = ',';
+    } else if (point != std::string::npos && text.find('.') != point) {
+        group = '.';
+    }
+    if (group != 0) {
+        if (!groups_by_three(text, group))
+            return std::nullopt;
+        std::erase(text, group);
+    }
+    if (const auto decimal = text.find_first_of(".,"); decimal != std::string::npos)
+        text[decimal] = '.';
+    return text;
+}
+
+CoreError unreadable(std::string_view text) {
+    return {CoreErrorKind::invalid_decimal, "Invalid decimal: " + std::string(text)};
+}
+
+}  // namespace
+
+std::expected<Decimal, CoreError> parse_decimal_lenient(std::string_view text) {
+    while (!text.empty() && blank_at(text, 0) == 1 && text[0] != '\'')
+        text.remove_prefix(1);
+    while (!text.empty() && blank_at(text, text.size() - 1) == 1 && text.back() != '\'')
+        text.remove_suffix(1);
+    const auto first = std::ranges::find_if(text, is_digit);
+    if (first == text.end()) {
+        if (text.empty())
+            return Decimal{};
+        return std::unexpected(unreadable(text));
+    }
+    std::size_t start = static_cast<std::size_t>(first - text.begin());
+    std::size_t end = text.find_last_of("0123456789") + 1;
+    // A mark right before the first digit or after the last belongs to the number (",5", "5.").
+    if (start > 0 && is_mark(text[start - 1]))
+        --start;
+    if (end < text.size() && is_mark(text[end]))
+        ++end;
+    const std::string_view before = text.substr(0, start);
+    const std::string_view after = text.substr(end);
+    auto letters_before = before.size();
+    while (letters_before > 0 && is_letter(before[letters_before - 1]))
+        --letters_before;
+    auto letters_after = std::size_t{0};
+    while (letters_after < after.size() && is_letter(after[letters_after]))
+        ++letters_after;
+    const auto digits = number_digits(text.substr(start, end - start));
+    const std::size_t signs = count_minus_signs(before);
+    // A sign after the number, or two before it, leaves its sign in doubt.
+    if (!digits || !written_against(before.substr(letters_before)) ||
+        !written_against(after.substr(0, letters_after)) || signs > 1 ||
+        count_minus_signs(after) > 0)
+        return std::unexpected(unreadable(text));
+    const auto marked = with_decimal_point(*digits);
+    if (!marked)
+        return std::unexpected(unreadable(text));
+    auto value = decimal_text::parse_plain((signs == 1 ? "-" : "") + *marked);
+    if (!value)
+        return std::unexpected(unreadable(text));
+    return *value;
 }
 
 std::vector<std::int64_t> allocate(std::int64_t total, std::span<const std::int64_t> weights) {

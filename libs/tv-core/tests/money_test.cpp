@@ -158,22 +158,53 @@ TEST(ParseDecimal, RefusesWithExactMessages) {
     }
 }
 
-TEST(ParseDecimalLenient, KeepsDigitsMinusAndPointOrGivesZero) {
+TEST(ParseDecimalLenient, ReadsNumbersAsPeopleTypeThem) {
     const std::vector<ParseCase> cases = {
         {"€1,234.50", "1234.50"},
         {"$ 19.99 USD", "19.99"},
-        {"1.234,50", "1.23450"},
-        {"1.234.567,89", "0"},
-        {"12-3", "0"},
-        {"abc", "0"},
-        {"", "0"},
-        {"1e3", "13"},
         {"+5", "5"},
         {"1 000", "1000"},
+        {"1\u00a0234,56", "1234.56"},
+        {"1'234.50", "1234.50"},
         {"-€5", "-5"},
+        {"", "0"},
+        {"  ", "0"},
+        // A mark not followed by exactly three digits cannot group them: it is the decimal mark.
+        {"12,50 €", "12.50"},
+        {"1.234,50", "1234.50"},
+        {"1.234.567,89", "1234567.89"},
+        {"1,234", "1234"},
+        {"1,5", "1.5"},
+        {",5", "0.5"},
+        {"5.", "5"},
+        // Every minus sign people and programs write.
+        {"\u221220", "-20"},
+        {"\u201220", "-20"},
+        {"\u201320", "-20"},
+        {"\u201420", "-20"},
+        {"\ufe6320", "-20"},
+        {"\uff0d20", "-20"},
+        {"IRPF \u221215%", "-15"},
+        // A code or symbol may touch the number; any other word stands apart.
+        {"EUR12", "12"},
+        {"100kr", "100"},
+        {"R100", "100"},
+        {"3 hrs", "3"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(parse_decimal_lenient(c.text).to_string(), c.expected) << c.text;
+    for (const auto& c : cases) {
+        auto read = parse_decimal_lenient(c.text);
+        ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().message;
+        EXPECT_EQ(read->to_string(), c.expected) << c.text;
+    }
+}
+
+TEST(ParseDecimalLenient, RefusesTextThatIsNoNumber) {
+    for (const char* text : {"abc", "12-3", "1e3", "1e2", "1/2", "12abc", "12e", "12 USD 5", "12 5",
+                             "1.2.3", "1,23,456", "1.2,3,4", "--5", "5-", "-", "."}) {
+        auto read = parse_decimal_lenient(text);
+        ASSERT_FALSE(read.has_value()) << text << " gave " << read->to_string();
+        EXPECT_EQ(read.error().kind, tv_core::CoreErrorKind::invalid_decimal) << text;
+    }
 }
 
 struct AllocateCase {

@@ -35,7 +35,7 @@ std::optional<tv_core::Discount> stored_discount(const nlohmann::json& row) {
         return std::nullopt;
     return tv_core::Discount{
         *kind == "percent" ? tv_core::DiscountKind::percent : tv_core::DiscountKind::amount,
-        parse_decimal_field(*value)};
+        parse_decimal_field(*value).value_or(tv_core::Decimal{})};
 }
 
 tv_core::LineDoc stored_line(const nlohmann::json& row) {

@@ -183,8 +183,10 @@ constexpr const char* INSERT_LINE_SQL =
     "unit, unit_price, discount_kind, discount_value, tax_ids, amount, tax_total, total) VALUES "
     "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)";
 
+// The quantities and prices as the calculation read them, so a line stores what it totals.
 std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t document_id,
                                           const DocumentInput& input,
+                                          const tv_core::calc::CalcInput& calc,
                                           const tv_core::calc::DocumentTotals& totals) {
     if (input.lines.empty())
         return {};
@@ -196,10 +198,10 @@ std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t documen
         auto [discount_kind, discount_value] = discount_columns(line.discount);
         TV_TRY(stmt.bind({document_id, static_cast<std::int64_t>(i), line.item_id,
                           std::string(trim(line.name)), clean_optional(line.description),
-                          parse_decimal_field(line.quantity).to_string(), clean_optional(line.unit),
-                          parse_decimal_field(line.unit_price).to_string(), discount_kind,
-                          discount_value, items::tax_ids_json(line.tax_ids), figures.amount,
-                          figures.tax_total, figures.total}));
+                          calc.lines[i].quantity.to_string(), clean_optional(line.unit),
+                          calc.lines[i].unit_price.to_string(), discount_kind, discount_value,
+                          items::tax_ids_json(line.tax_ids), figures.amount, figures.tax_total,
+                          figures.total}));
         if (TV_TRY(stmt.step())) {
             return std::unexpected(
                 DbError::database("Execute returned results - did you mean to call query?"));
@@ -211,11 +213,28 @@ std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t documen
 
 }  // namespace
 
-tv_core::Decimal parse_decimal_field(std::string_view text) {
-    if (auto strict = tv_core::money::parse_decimal(trim(text)))
-        return *strict;
+std::expected<tv_core::Decimal, tv_core::CoreError> parse_decimal_field(std::string_view text) {
+    // Scientific notation is not how people type a quantity: "1e2" would pass for 100.
+    const std::string_view trimmed = trim(text);
+    if (trimmed.find_first_of("eE") == std::string_view::npos)
+        if (auto strict = tv_core::money::parse_decimal(trimmed))
+            return *strict;
     return tv_core::money::parse_decimal_lenient(text);
 }
+
+namespace {
+
+std::expected<tv_core::calc::CalcLine, DbError> calc_line(const tv_core::LineDoc& line) {
+    const auto quantity = parse_decimal_field(line.quantity);
+    if (!quantity)
+        return std::unexpected(DbError::message("Quantity must be a number"));
+    const auto price = parse_decimal_field(line.unit_price);
+    if (!price)
+        return std::unexpected(DbError::message("Price must be a number"));
+    return tv_core::calc::CalcLine{line.tax_ids, *quantity, *price, line.discount};
+}
+
+}  // namespace
 
 std::expected<tv_core::calc::CalcInput, DbError> tax_context(Connection& conn,
                                                              std::int64_t business_id,
@@ -229,10 +248,8 @@ std::expected<tv_core::calc::CalcInput, DbError> tax_context(Connection& conn,
     tv_core::calc::CalcInput calc;
     calc.currency = document_currency(input);
     calc.lines.reserve(input.lines.size());
-    for (const tv_core::LineDoc& line : input.lines) {
-        calc.lines.push_back({line.tax_ids, parse_decimal_field(line.quantity),
-                              parse_decimal_field(line.unit_price), line.discount});
-    }
+    for (const tv_core::LineDoc& line : input.lines)
+        calc.lines.push_back(TV_TRY(calc_line(line)));
     auto stmt =
         TV_TRY(conn.cached("SELECT id, name, rate, compound FROM tax_rates WHERE business_id=?1"));
     TV_TRY(stmt->bind({business_id}));
@@ -502,6 +519,8 @@ std::expected<tv_core::Date, DbError> check_input(const DocumentInput& input) {
     TV_TRY(check_optional_date(input.valid_until));
     if (trim(input.currency).size() != 3)
         return std::unexpected(DbError::message("Invalid currency"));
+    for (const tv_core::LineDoc& line : input.lines)
+        TV_TRY(calc_line(line));
     return *issued;
 }
 
@@ -525,7 +544,7 @@ std::expected<std::int64_t, DbError> save(Transaction& tx, std::int64_t business
     } else {
         id = TV_TRY(insert_new(conn, business_id, input, doc));
     }
-    TV_TRY(insert_lines(conn, id, input, doc.totals));
+    TV_TRY(insert_lines(conn, id, input, doc.calc, doc.totals));
     TV_TRY(refresh_totals(tx, id));
     return id;
 }

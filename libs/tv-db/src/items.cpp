@@ -30,7 +30,10 @@ std::expected<std::int64_t, DbError> upsert(Connection& conn, std::int64_t busin
     if (name.empty())
         return std::unexpected(DbError::message("Item name is required"));
     TV_TRY(references::require_tax_rates(conn, business_id, input.tax_ids));
-    const std::string price = tv_core::money::parse_decimal_lenient(input.unit_price).to_string();
+    const auto read_price = tv_core::money::parse_decimal_lenient(input.unit_price);
+    if (!read_price)
+        return std::unexpected(DbError::message("Price must be a number"));
+    const std::string price = read_price->to_string();
     const std::string tax_ids = tax_ids_json(input.tax_ids);
     const auto description = clean_optional(input.description);
     const auto sku = clean_optional(input.sku);

@@ -21,9 +21,11 @@ std::expected<CheckedTax, DbError> check(const TaxInput& input) {
     CheckedTax tax{std::string(trim(input.name)), std::string(trim(input.rate))};
     if (tax.name.empty())
         return std::unexpected(DbError::message("Tax name is required"));
+    // Only a plain decimal: the rate is stored as typed, and "1e2" or "1_0" is not how the
+    // page, the PDFs or a report would read it.
     const auto rate = tv_core::money::parse_decimal(tax.rate);
-    if (!rate || *rate <= tv_core::Decimal::from_i64(-100) ||
-        *rate > tv_core::Decimal::from_i64(100)) {
+    if (!rate || tax.rate.find_first_not_of("0123456789.+-") != std::string::npos ||
+        *rate <= tv_core::Decimal::from_i64(-100) || *rate > tv_core::Decimal::from_i64(100)) {
         return std::unexpected(DbError::message("Tax rate must be a number between -100 and 100"));
     }
     return tax;

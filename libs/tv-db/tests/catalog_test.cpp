@@ -57,7 +57,11 @@ TEST_F(CatalogTest, TaxRateMustLieAboveMinusHundredUpToHundred) {
         {"VAT", "-5", nullptr},
         {"VAT", "-99.99", nullptr},
         {"VAT", "0", nullptr},
-        {"VAT", "1e1", nullptr},
+        {"VAT", "+7.5", nullptr},
+        // Stored as typed, a rate must be written as the page and the PDFs read it.
+        {"VAT", "1e1", "Tax rate must be a number between -100 and 100"},
+        {"VAT", "1e2", "Tax rate must be a number between -100 and 100"},
+        {"VAT", "1_0", "Tax rate must be a number between -100 and 100"},
         {"VAT", "100.01", "Tax rate must be a number between -100 and 100"},
         {"VAT", "-100", "Tax rate must be a number between -100 and 100"},
         {"VAT", "ten", "Tax rate must be a number between -100 and 100"},
@@ -157,13 +161,26 @@ TEST_F(CatalogTest, ItemFieldsAreCleanedUp) {
 }
 
 TEST_F(CatalogTest, ItemPriceIsReadLeniently) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"12.50", "12.50"}, {"$ 19.99 USD", "19.99"}, {"", "0"}, {"abc", "0"}};
+    const std::pair<const char*, const char*> cases[] = {{"12.50", "12.50"},
+                                                         {"$ 19.99 USD", "19.99"},
+                                                         {"", "0"},
+                                                         {"12,50 €", "12.50"},
+                                                         {"\u221220", "-20"}};
     for (const auto& [typed, stored] : cases) {
         const auto id = expect_ok(
             db.run(items::upsert, 1, std::nullopt, ItemInput{"I", {}, {}, {}, typed, {}}));
         EXPECT_EQ(item(id)["unit_price"], stored) << typed;
     }
+}
+
+TEST_F(CatalogTest, AnItemPriceThatIsNoNumberIsRefusedNotStoredAsZero) {
+    for (const char* typed : {"abc", "1e2", "1/2", "12-3"}) {
+        auto saved = db.run(items::upsert, 1, std::nullopt, ItemInput{"I", {}, {}, {}, typed, {}});
+        ASSERT_FALSE(saved.has_value()) << typed;
+        EXPECT_EQ(saved.error().text(), "Price must be a number") << typed;
+    }
+    auto conn = db.lock();
+    EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM items"), 0);
 }
 
 TEST_F(CatalogTest, ItemNameIsRequired) {

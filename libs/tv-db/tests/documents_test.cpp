@@ -231,7 +231,7 @@ TEST_F(SaveTest, LineTextsAndDecimalsAreStoredCleaned) {
     a.unit = " h ";
     a.item_id = 77;
     a.discount = tv_core::Discount{tv_core::DiscountKind::amount, tv_core::Decimal()};
-    in.lines = {a, line("2.50", "€ 12.50", {"1", "1"}), line("1,5", "abc", {})};
+    in.lines = {a, line("2.50", "€ 12.50", {"1", "1"}), line("1,5", "12,50 €", {})};
     const auto id = save_ok(in);
     EXPECT_EQ(text("SELECT group_concat(name || '|' || IFNULL(description, 'NULL') || '|' || "
                    "quantity || '|' || IFNULL(unit, 'NULL') || '|' || unit_price || '|' || "
@@ -241,9 +241,27 @@ TEST_F(SaveTest, LineTextsAndDecimalsAreStoredCleaned) {
                    {id}),
               R"(Design|NULL|2|h|1234.50|NULL|["1"]|77;)"
               R"(Work|NULL|2.50|NULL|12.50|NULL|["1","1"]|NULL;)"
-              R"(Work|NULL|15|NULL|0|NULL|[]|NULL)");
+              R"(Work|NULL|1.5|NULL|12.50|NULL|[]|NULL)");
     EXPECT_EQ(text("SELECT taxes_json FROM documents"),
               R"([{"id":"1","name":"VAT","rate":"20","compound":false}])");
+}
+
+TEST_F(SaveTest, ALineWhoseQuantityOrPriceIsNoNumberIsRefusedNotSavedAsZero) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"abc", "10", "Quantity must be a number"},
+        {"1e2", "10", "Quantity must be a number"},
+        {"1", "abc", "Price must be a number"},
+        {"1", "1/2", "Price must be a number"},
+    };
+    for (const auto& [quantity, price, error] : cases) {
+        auto in = input();
+        in.lines = {line(quantity, price, {})};
+        auto saved = save(in);
+        ASSERT_FALSE(saved.has_value()) << quantity << " " << price;
+        EXPECT_EQ(saved.error().text(), error);
+        EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM document_lines"), 0);
+    }
 }
 
 TEST_F(SaveTest, DocumentTextsAndDiscountAreStoredCleaned) {
@@ -403,11 +421,16 @@ TEST_F(SaveTest, CurrencyIsStoredAndTotalledWithoutBlanks) {
 }
 
 TEST(ParseDecimalField, StrictFirstThenLenient) {
-    const std::pair<const char*, const char*> cases[] = {
-        {" 2 ", "2"},    {"2.50", "2.50"}, {"1,5", "15"}, {"abc", "0"}, {"$1,234.50", "1234.50"},
-        {"1e3", "1000"}, {"", "0"}};
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(parse_decimal_field(in).to_string(), out) << in;
+    const std::pair<const char*, const char*> cases[] = {{" 2 ", "2"},   {"2.50", "2.50"},
+                                                         {"1,5", "1.5"}, {"$1,234.50", "1234.50"},
+                                                         {"", "0"},      {"1_000", "1000"}};
+    for (const auto& [in, out] : cases) {
+        auto read = parse_decimal_field(in);
+        ASSERT_TRUE(read.has_value()) << in;
+        EXPECT_EQ(read->to_string(), out) << in;
+    }
+    for (const char* in : {"abc", "1e3", "1/2"})
+        EXPECT_FALSE(parse_decimal_field(in).has_value()) << in;
 }
 
 }  // namespace

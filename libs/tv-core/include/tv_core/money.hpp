@@ -51,8 +51,13 @@ std::int64_t to_minor_units(const Decimal& value, std::uint32_t dp);
 // texts "Invalid decimal: ...".
 [[nodiscard]] std::expected<Decimal, CoreError> parse_decimal(std::string_view text);
 
-// Keeps only ASCII digits, '-' and '.', then parses; 0 (scale 0) when that fails.
-Decimal parse_decimal_lenient(std::string_view text);
+// A number as people type it: a currency symbol or code and a unit word before or after it
+// (letters against the digits only when they are a currency's code or symbol), blanks and
+// apostrophes grouping its digits, any of the usual minus signs before it; a mark not followed by
+// exactly three digits is the decimal mark ("12,50" is 12.50, "1.234,50" is 1234.50), as is the
+// last of two kinds of mark. Blank text is 0. Letters, slashes, signs or a second number between
+// the digits ("1e2", "1/2", "12-3") are an invalid_decimal error, never another number.
+[[nodiscard]] std::expected<Decimal, CoreError> parse_decimal_lenient(std::string_view text);
 
 // Shares `total` over `weights` (each zero or positive) by largest remainder: one share per
 // weight, in order, summing exactly to the total. All weights 0: the first share takes it all.

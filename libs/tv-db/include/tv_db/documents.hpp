@@ -38,8 +38,10 @@ struct NextNumber {
     std::int64_t counter = 0;
 };
 
-// The text as a strict decimal (trimmed), else leniently (0 when nothing is usable).
-[[nodiscard]] tv_core::Decimal parse_decimal_field(std::string_view text);
+// The text as a plain strict decimal (trimmed), else as people type numbers
+// (tv_core::money::parse_decimal_lenient); an invalid_decimal error when it reads as neither.
+[[nodiscard]] std::expected<tv_core::Decimal, tv_core::CoreError> parse_decimal_field(
+    std::string_view text);
 
 // The calculation input for the document: the business's rates (archived too)
 // and, where the input leaves them open, its price mode and tax rounding.

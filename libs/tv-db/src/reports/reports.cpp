@@ -232,8 +232,11 @@ std::expected<JsonRows, DbError> sales_by_item_report(Connection& conn, std::int
     std::vector<tv_core::Decimal> quantity_of;
     for (const LineKind& kind : sold.kinds) {
         item_of.push_back(&items[{kind.name, kind.currency}]);
-        quantity_of.push_back(kind.quantity ? tv_core::money::parse_decimal_lenient(*kind.quantity)
-                                            : tv_core::Decimal());
+        // Saves store the decimal text they read; an unreadable one counts as 0.
+        quantity_of.push_back(
+            kind.quantity
+                ? tv_core::money::parse_decimal_lenient(*kind.quantity).value_or(tv_core::Decimal())
+                : tv_core::Decimal());
     }
     for (const auto& [kind, amount] : sold.lines) {
         ItemTotals& item = *item_of[kind];

@@ -1,5 +1,12 @@
 import { useEffect, useRef, useState } from "react";
-import { currencyExponent, decimalMark, parseDecimal, typedDecimal } from "../lib/format";
+import {
+  currencyExponent,
+  decimalMark,
+  fromMinorUnits,
+  parseDecimal,
+  toMinorUnits,
+  typedDecimal,
+} from "../lib/format";
 import { mergeClasses } from "../lib/mergeClasses";
 import { Input, type InputProps } from "./Input";
 
@@ -9,16 +16,22 @@ export interface AmountInputProps extends Omit<InputProps, "value" | "onChange">
   // text as typed, for a caller that tells the two apart.
   onChange: (value: string, typed: string) => void;
   currency?: string;
+  // Saved in the currency's minor units: more decimals than the currency has are
+  // rounded, when the focus leaves, to what will be saved (JPY 100.5 shows 101).
+  minorUnits?: boolean;
   align?: "left" | "right";
 }
 
-// Pads a plain decimal to the currency's decimals; more decimals than that, or a point
-// without digits after it, stay as parsed.
-function settle(parsed: string, currency: string | undefined): string {
+// Pads a plain decimal to the currency's decimals; more decimals than that stay as
+// parsed unless the amount is saved in minor units, and a point without digits after
+// it stays.
+function settle(parsed: string, currency: string | undefined, minorUnits: boolean): string {
   if (!currency) return parsed;
   const match = /^-?\d+(?:\.(\d+))?$/.exec(parsed);
   const decimals = currencyExponent(currency);
   const fraction = match?.[1] ?? "";
+  if (match && fraction.length > decimals && minorUnits)
+    return fromMinorUnits(toMinorUnits(parsed, currency), currency);
   if (!match || fraction.length > decimals) return parsed;
   const [whole] = parsed.split(".");
   return decimals === 0 ? whole : `${whole}.${fraction.padEnd(decimals, "0")}`;
@@ -31,6 +44,7 @@ export function AmountInput({
   value,
   onChange,
   currency,
+  minorUnits = false,
   align = "right",
   className,
   onBlur,
@@ -77,7 +91,7 @@ export function AmountInput({
         onBlur?.(event);
         const parsed = read(text);
         if (parsed === "") return;
-        const settled = settle(parsed, currency);
+        const settled = settle(parsed, currency, minorUnits);
         setText(typedDecimal(settled));
         emit(settled, typedDecimal(settled));
       }}

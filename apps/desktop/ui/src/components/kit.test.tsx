@@ -246,11 +246,25 @@ describe("kindLabel", () => {
 });
 
 describe("AmountInput", () => {
-  function Harness({ currency, start = "" }: { currency?: string; start?: string }) {
+  function Harness({
+    currency,
+    start = "",
+    minorUnits,
+  }: {
+    currency?: string;
+    start?: string;
+    minorUnits?: boolean;
+  }) {
     const [value, setValue] = useState(start);
     return (
       <>
-        <AmountInput value={value} onChange={setValue} currency={currency} placeholder="amount" />
+        <AmountInput
+          value={value}
+          onChange={setValue}
+          currency={currency}
+          minorUnits={minorUnits}
+          placeholder="amount"
+        />
         <output>value {JSON.stringify(value)}</output>
       </>
     );
@@ -312,6 +326,21 @@ describe("AmountInput", () => {
     type(typed);
     fireEvent.blur(field());
     expect(field().value).toBe(shown);
+  });
+
+  // An amount saved in minor units shows what will be saved before Save, never another.
+  it.each([
+    ["100.5", "JPY", "101"],
+    ["-100.5", "JPY", "-100"],
+    ["19.999", "USD", "20.00"],
+    ["1.2346", "KWD", "1.235"],
+    ["12.5", "EUR", "12.50"],
+  ])("rounds %s in %s, saved in minor units, to %s", (typed, currency, shown) => {
+    render(<Harness currency={currency} minorUnits />);
+    type(typed);
+    fireEvent.blur(field());
+    expect(field().value).toBe(shown);
+    expect(screen.getByText(`value "${shown}"`)).toBeTruthy();
   });
 
   describe("in a business whose locale writes a decimal comma", () => {

@@ -17,8 +17,17 @@ function dateFormatter(key: string, options: Intl.DateTimeFormatOptions): Intl.D
   return formatter;
 }
 
-export function registerCurrencyExponents(currencies: { code: string; exponent: number }[]) {
-  for (const currency of currencies) exponents.set(currency.code.toUpperCase(), currency.exponent);
+// The codes (upper case) and symbols a number may be written against without a blank.
+const currencyWords = new Set<string>();
+
+export function registerCurrencyExponents(
+  currencies: { code: string; exponent: number; symbol?: string }[],
+) {
+  for (const currency of currencies) {
+    exponents.set(currency.code.toUpperCase(), currency.exponent);
+    currencyWords.add(currency.code.toUpperCase());
+    if (currency.symbol) currencyWords.add(currency.symbol);
+  }
 }
 
 export function currencyExponent(code?: string | null): number {
@@ -119,23 +128,51 @@ export function typedDecimal(plain: string): string {
   return decimalMark() === "," ? plain.replace(".", ",") : plain;
 }
 
-// Reads a number as people type it in any of the five languages' conventions. Given the
-// decimal comma of the business's locale, a lone comma is always the decimal mark
-// ("1,250" is 1.25 there, 1250 elsewhere).
+// The minus signs people and programs write: the hyphen-minus, U+2212 (which amounts
+// here are printed with), the figure and en/em dashes, and the small and full-width forms.
+const MINUS_SIGNS = /[-\u2212\u2012-\u2014\ufe63\uff0d]/g;
+// What may stand between a number's digits: its marks and the blanks that group them.
+const INSIDE_NUMBER = /^[0-9.,\s\u00a0\u202f']*$/;
+// A blank or apostrophe groups digits only when exactly three digits follow it.
+const LOOSE_GROUP = /[\s\u00a0\u202f']+(?![0-9]{3}(?![0-9]))/;
+
+// Letters against the digits are a currency's code or symbol ("EUR12", "100kr"); any
+// other word stands apart ("3 hrs"), or "12abc" and "12e" would pass for 12.
+function writtenAgainst(letters: string): boolean {
+  return letters === "" || currencyWords.has(letters) || currencyWords.has(letters.toUpperCase());
+}
+
+// Reads a number as people type it in any of the five languages' conventions: a
+// currency symbol or code and a unit word may stand before or after it, blanks and
+// apostrophes group its digits. Letters, slashes, signs or a second number between
+// the digits make it no number ("1e5", "1/2", "12-3"). Given the decimal comma of the
+// business's locale, a lone comma is always the decimal mark ("1,250" is 1.25 there,
+// 1250 elsewhere).
 export function parseDecimal(input: unknown, mark = "."): string {
   if (input === null || input === undefined) return "";
-  let text = String(input)
-    .trim()
-    .replace(/[\s\u00a0\u202f']/g, "");
-  if (text === "") return "";
-  const negative = text.startsWith("-");
-  text = text.replace(/[^0-9.,]/g, "");
+  const whole = String(input).trim();
+  const first = whole.search(/[0-9]/);
+  if (first < 0) return "";
+  let last = whole.length - 1;
+  while (!/[0-9]/.test(whole[last])) last--;
+  // A mark right before the first digit or after the last belongs to the number (",5", "5.").
+  const start = first > 0 && /[.,]/.test(whole[first - 1]) ? first - 1 : first;
+  const end = last + 1 < whole.length && /[.,]/.test(whole[last + 1]) ? last + 2 : last + 1;
+  const number = whole.slice(start, end);
+  if (!INSIDE_NUMBER.test(number) || LOOSE_GROUP.test(number)) return "";
+  const before = /[A-Za-z]*$/.exec(whole.slice(0, start))?.[0] ?? "";
+  const after = /^[A-Za-z]*/.exec(whole.slice(end))?.[0] ?? "";
+  if (!writtenAgainst(before) || !writtenAgainst(after)) return "";
+  const signs = whole.slice(0, start).match(MINUS_SIGNS)?.length ?? 0;
+  // A sign after the number, or two before it, leaves its sign in doubt.
+  if (signs > 1 || whole.slice(end).match(MINUS_SIGNS)) return "";
+  const negative = signs === 1;
+  let text = number.replace(/[\s\u00a0\u202f']/g, "");
   const hasPoint = text.includes(".");
   const hasComma = text.includes(",");
+  let group = "";
   if (hasPoint && hasComma) {
-    const mark = text.lastIndexOf(".") > text.lastIndexOf(",") ? "." : ",";
-    const other = mark === "." ? "," : ".";
-    text = text.split(other).join("").replace(mark, ".");
+    group = text.lastIndexOf(".") > text.lastIndexOf(",") ? "," : ".";
   } else if (hasComma) {
     const parts = text.split(",");
     const grouped =
@@ -145,11 +182,18 @@ export function parseDecimal(input: unknown, mark = "."): string {
         parts[1].length === 3 &&
         parts[0].length <= 3 &&
         parts[0] !== "0");
-    text = grouped ? parts.join("") : text.replace(",", ".");
+    if (grouped) group = ",";
   } else if (text.indexOf(".") !== text.lastIndexOf(".")) {
-    text = text.split(".").join("");
+    group = ".";
   }
-  if (!/[0-9]/.test(text) || !/^[0-9]*\.?[0-9]*$/.test(text)) return "";
+  if (group) {
+    // A mark not followed by exactly three digits cannot group them.
+    const parts = text.split(group);
+    if (parts.slice(1).some((part) => !/^[0-9]{3}(?![0-9])/.test(part))) return "";
+    text = parts.join("");
+  }
+  text = text.replace(/[.,]/, ".");
+  if (!/^[0-9]*\.?[0-9]*$/.test(text)) return "";
   if (text.startsWith(".")) text = "0" + text;
   return negative ? "-" + text : text;
 }

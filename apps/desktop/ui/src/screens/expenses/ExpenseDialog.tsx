@@ -143,6 +143,7 @@ export function ExpenseDialog({
           <AmountInput
             value={form.amount}
             currency={currency}
+            minorUnits
             onChange={(text) => set("amount", text)}
           />
         </Field>
@@ -151,6 +152,7 @@ export function ExpenseDialog({
             <AmountInput
               value={form.tax_amount}
               currency={currency}
+              minorUnits
               onChange={(text) => set("tax_amount", text)}
             />
           </Field>

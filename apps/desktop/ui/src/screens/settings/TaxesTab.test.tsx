@@ -115,11 +115,11 @@ describe("the taxes tab", () => {
   it("keeps the dialog with what was typed when the back end refuses the rate", async () => {
     open();
     await screen.findByText("No tax rates yet.");
-    const dialog = await addRate({ name: "Odd", rate: "1,234,5" });
+    const dialog = await addRate({ name: "Odd", rate: "1.234,5" });
     expect(await screen.findByText("Tax rate must be a number between -100 and 100")).toBeTruthy();
     expect(dialog.isConnected).toBe(true);
     expect(within(dialog).getByRole<HTMLInputElement>("textbox", { name: "Rate (%)" }).value).toBe(
-      "1,234,5",
+      "1.234,5",
     );
   });
 

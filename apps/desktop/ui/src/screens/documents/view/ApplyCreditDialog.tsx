@@ -111,7 +111,12 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
             </Select>
           </Field>
           <Field label={t("payments.amount", "Amount ({{c}})", { c: creditNote.currency })}>
-            <AmountInput value={amount} currency={creditNote.currency} onChange={setAmount} />
+            <AmountInput
+              value={amount}
+              currency={creditNote.currency}
+              minorUnits
+              onChange={setAmount}
+            />
           </Field>
         </div>
       )}

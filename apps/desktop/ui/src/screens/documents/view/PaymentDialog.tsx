@@ -120,6 +120,7 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
           <AmountInput
             value={values.amount}
             currency={currency}
+            minorUnits
             onChange={(text) => set("amount", text)}
           />
         </Field>
