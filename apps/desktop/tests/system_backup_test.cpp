@@ -54,12 +54,19 @@ TEST_F(BackupConfigTest, DefaultRecordIsStoredInDeclaredOrder) {
     EXPECT_EQ(stored_backup_setting(), DEFAULT_STORED);
 }
 
-TEST_F(BackupConfigTest, SavingClampsKeepAndKeepsTheSchedulersFields) {
-    store_backup_setting(
-        R"({"enabled":false,"folder":"","frequency":"daily","keep":14,"last_run_at":"2026-03-07T09:00:00+00:00","last_path":"/old.zip","last_error":null})");
-    const std::pair<std::uint64_t, std::uint64_t> keeps[] = {
-        {0, 1}, {1, 1}, {365, 365}, {1000, 365}};
-    for (auto [given, stored] : keeps) {
+TEST_F(BackupConfigTest, SavingRefusesAKeepOutOfRangeAndKeepsTheSchedulersFields) {
+    const std::string before =
+        R"({"enabled":false,"folder":"","frequency":"daily","keep":14,"last_run_at":"2026-03-07T09:00:00+00:00","last_path":"/old.zip","last_error":null})";
+    store_backup_setting(before);
+    for (std::uint64_t given : {0, 366, 1000}) {
+        const std::string text = refused(
+            "save_backup_config",
+            {{"config", {{"enabled", true}, {"folder", outside().string()}, {"keep", given}}}});
+        EXPECT_EQ(text, "Enter a whole number from 1 to 365") << given;
+        EXPECT_EQ(stored_backup_setting(), before) << given;
+    }
+    for (std::uint64_t stored : {1, 365}) {
+        const std::uint64_t given = stored;
         ok("save_backup_config", {{"config",
                                    {{"enabled", true},
                                     {"folder", outside().string()},

@@ -207,9 +207,12 @@ std::expected<void, DbError> check_profile(const ProfileInput& input) {
             return std::unexpected(DbError::message("End date is before start date"));
     }
     // A profile due before it is issued, or one that stops before its first
-    // invoice, stays active and never does what it says.
-    if (input.max_count && *input.max_count < 1)
-        return std::unexpected(DbError::message("Stop after at least one invoice"));
+    // invoice, stays active and never does what it says; counts beyond the form's
+    // would be cut to the schedule's 32 bits. The sentences are the form's.
+    if (input.interval < 1 || input.interval > MAX_INTERVAL)
+        return std::unexpected(DbError::message("Enter a whole number from 1 to 365"));
+    if (input.max_count && (*input.max_count < 1 || *input.max_count > MAX_COUNT))
+        return std::unexpected(DbError::message("Enter a whole number from 1 to 9999"));
     if (input.due_days < 0)
         return std::unexpected(DbError::message("Payment due cannot be negative"));
     if (input.template_.lines.empty())
@@ -233,7 +236,7 @@ std::expected<std::int64_t, DbError> save_profile(Connection& conn, std::int64_t
     stored.customer_id = input.customer_id;
     const std::string template_text = write_template_json(stored);
     const std::string name(trim(input.name));
-    const std::int64_t interval = input.interval >= 2 ? input.interval : 1;
+    const std::int64_t interval = input.interval;
     const std::optional<std::string> end_date = clean_optional(input.end_date);
 
     if (!id) {

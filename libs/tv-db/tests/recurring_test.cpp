@@ -106,6 +106,17 @@ TEST_F(RecurringStoreTest, RefusesAProfileWithTheFirstFailingCheck) {
          },
          "Add at least one line item"},
         {"no customer", [](ProfileInput& p) { p.customer_id = 0; }, "Choose a customer"},
+        {"repeat every 0", [](ProfileInput& p) { p.interval = 0; },
+         "Enter a whole number from 1 to 365"},
+        {"repeat every -2", [](ProfileInput& p) { p.interval = -2; },
+         "Enter a whole number from 1 to 365"},
+        {"repeat every 366", [](ProfileInput& p) { p.interval = 366; },
+         "Enter a whole number from 1 to 365"},
+        {"stop after 0", [](ProfileInput& p) { p.max_count = 0; },
+         "Enter a whole number from 1 to 9999"},
+        {"stop after 2^32 + 1, which 32 bits would read as 1",
+         [](ProfileInput& p) { p.max_count = 4294967297LL; },
+         "Enter a whole number from 1 to 9999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +133,6 @@ TEST_F(RecurringStoreTest, StoresTheCleanedValues) {
     ProfileInput in = profile("  Hosting  ");
     in.start_date = " 2025-01-31 ";
     in.end_date = "   ";
-    in.interval = 0;
     in.max_count = 12;
     in.auto_send = true;
     in.mark_sent = false;
@@ -150,7 +160,7 @@ TEST_F(RecurringStoreTest, StoresTheCleanedValues) {
         std::int64_t entered;
         std::int64_t stored;
     };
-    for (const Interval c : {Interval{-4, 1}, Interval{1, 1}, Interval{2, 2}, Interval{3, 3}}) {
+    for (const Interval c : {Interval{1, 1}, Interval{2, 2}, Interval{365, 365}}) {
         in.interval = c.entered;
         EXPECT_EQ(stored(expect_ok(save(in)))["interval"], c.stored) << c.entered;
     }
@@ -179,7 +189,7 @@ TEST_F(RecurringStoreTest, UpdatingRestartsTheScheduleOnlyWhenItsDatesChange) {
          5},
         {"customer", [](ProfileInput& p) { p.customer_id = 7; }, 5},
         {"interval 1 to 2", [](ProfileInput& p) { p.interval = 2; }, 0},
-        {"interval 1 to 0 is still 1", [](ProfileInput& p) { p.interval = 0; }, 5},
+        {"interval 1 kept", [](ProfileInput& p) { p.interval = 1; }, 5},
         {"frequency", [](ProfileInput& p) { p.frequency = "weekly"; }, 0},
         {"start date", [](ProfileInput& p) { p.start_date = "2025-02-01"; }, 0},
         {"start date text, same day", [](ProfileInput& p) { p.start_date = " 2025-01-31 "; }, 0},

@@ -20,16 +20,20 @@
 // function that takes a Connection& runs under the caller's lock.
 namespace tv_db::recurring {
 
+// The largest "Repeat every" and "Stop after" a profile takes.
+inline constexpr std::int64_t MAX_INTERVAL = 365;
+inline constexpr std::int64_t MAX_COUNT = 9999;
+
 // A recurring profile as entered. The command reads it with the defaults
 // below; save_profile checks and cleans it.
 struct ProfileInput {
     std::int64_t customer_id = 0;
     std::string name;
-    std::string frequency;  // "weekly", "monthly", "quarterly" or "yearly", exactly
-    std::int64_t interval = 0;
-    std::string start_date;  // YYYY-MM-DD, blanks around it allowed
+    std::string frequency;      // "weekly", "monthly", "quarterly" or "yearly", exactly
+    std::int64_t interval = 1;  // 1 to MAX_INTERVAL
+    std::string start_date;     // YYYY-MM-DD, blanks around it allowed
     std::optional<std::string> end_date;
-    std::optional<std::int64_t> max_count;
+    std::optional<std::int64_t> max_count;  // 1 to MAX_COUNT
     std::int64_t due_days = 0;
     bool auto_send = false;
     bool mark_sent = false;

@@ -37,7 +37,9 @@ std::expected<void, AppError> save_backup_config(state::AppState& state, BackupC
     if (config.enabled && !is_existing_folder(config.folder))
         return std::unexpected(
             AppError::message("Choose a folder that exists for scheduled backups"));
-    config.keep = std::clamp<std::uint64_t>(config.keep, 1, MAX_KEEP);
+    // A count the form would not take is refused with its sentence, never changed in silence.
+    if (config.keep < 1 || config.keep > MAX_KEEP)
+        return std::unexpected(AppError::message("Enter a whole number from 1 to 365"));
     const auto keep_schedulers_fields = [&config](BackupConfig& stored) {
         config.last_run_at = stored.last_run_at;
         config.last_path = stored.last_path;

@@ -39,7 +39,6 @@ export const de: Dictionary = {
     folder: "Sicherungsordner",
     frequency: "Häufigkeit",
     keep: "Letzte behalten",
-    keep_range: "Gib eine ganze Zahl von 1 bis 365 ein",
     last: "Letzte Sicherung: {{when}}",
     manual: "Sichern & Wiederherstellen",
     now: "Jetzt sichern",
@@ -113,6 +112,7 @@ export const de: Dictionary = {
     view_all: "Alle anzeigen",
     website: "Website",
     whole_days: "Gib die Tage als ganze Zahl ein",
+    whole_range: "Gib eine ganze Zahl von {{min}} bis {{max}} ein",
   },
   credit_notes: {
     applications: "Verrechnete Gutschriften",

@@ -39,7 +39,6 @@ export const en: Dictionary = {
     folder: "Backup folder",
     frequency: "Frequency",
     keep: "Keep last",
-    keep_range: "Enter a whole number from 1 to 365",
     last: "Last backup: {{when}}",
     manual: "Backup & restore",
     now: "Back up now",
@@ -111,6 +110,7 @@ export const en: Dictionary = {
     view_all: "View all",
     website: "Website",
     whole_days: "Enter a whole number of days",
+    whole_range: "Enter a whole number from {{min}} to {{max}}",
   },
   credit_notes: {
     applications: "Credits applied",

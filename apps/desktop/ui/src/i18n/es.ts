@@ -39,7 +39,6 @@ export const es: Dictionary = {
     folder: "Carpeta de copias",
     frequency: "Frecuencia",
     keep: "Conservar las últimas",
-    keep_range: "Introduce un número entero del 1 al 365",
     last: "Última copia: {{when}}",
     manual: "Copia y restauración",
     now: "Hacer copia ahora",
@@ -111,6 +110,7 @@ export const es: Dictionary = {
     view_all: "Ver todo",
     website: "Sitio web",
     whole_days: "Introduce un número entero de días",
+    whole_range: "Introduce un número entero del {{min}} al {{max}}",
   },
   credit_notes: {
     applications: "Créditos aplicados",

@@ -39,7 +39,6 @@ export const fr: Dictionary = {
     folder: "Dossier de sauvegarde",
     frequency: "Fréquence",
     keep: "Conserver les dernières",
-    keep_range: "Saisissez un nombre entier entre 1 et 365",
     last: "Dernière sauvegarde : {{when}}",
     manual: "Sauvegarde et restauration",
     now: "Sauvegarder maintenant",
@@ -113,6 +112,7 @@ export const fr: Dictionary = {
     view_all: "Tout voir",
     website: "Site web",
     whole_days: "Saisissez un nombre entier de jours",
+    whole_range: "Saisissez un nombre entier entre {{min}} et {{max}}",
   },
   credit_notes: {
     applications: "Avoirs imputés",

@@ -16,7 +16,7 @@ describe("the dictionaries", () => {
   // `common.loading`, `common.more`, `common.choose_date`), a label before its value
   // (`common.label_value`), which French writes with a narrow no-break space before the
   // colon, and the forms' own refusals of what the back end cannot read (`common.whole_days`,
-  // `documents.need_issue_date`, `smtp.port_range`, `backup.keep_range`). Ten count texts
+  // `common.whole_range`, `documents.need_issue_date`, `smtp.port_range`). Ten count texts
   // hold a singular and a plural form each. The back end's fixed texts are looked up by
   // their preset id or text: the providers' help (`smtp.help_*`), `smtp.other_server` and
   // `reports.uncategorised`.

@@ -39,7 +39,6 @@ export const pt: Dictionary = {
     folder: "Pasta de backup",
     frequency: "Frequência",
     keep: "Manter os últimos",
-    keep_range: "Introduza um número inteiro de 1 a 365",
     last: "Último backup: {{when}}",
     manual: "Backup e restauração",
     now: "Fazer backup agora",
@@ -111,6 +110,7 @@ export const pt: Dictionary = {
     view_all: "Ver tudo",
     website: "Site",
     whole_days: "Introduza um número inteiro de dias",
+    whole_range: "Introduza um número inteiro de {{min}} a {{max}}",
   },
   credit_notes: {
     applications: "Créditos aplicados",

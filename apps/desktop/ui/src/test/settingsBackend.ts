@@ -250,10 +250,10 @@ export function settingsBackend(
         throw `invalid value: ${String(sent.keep)}, expected u64`;
       if (sent.enabled && !(String(sent.folder) in state.archives))
         throw "Choose a folder that exists for scheduled backups";
+      if (sent.keep < 1 || sent.keep > 365) throw "Enter a whole number from 1 to 365";
       const { last_run_at, last_path, last_error } = state.backupConfig ?? {};
       state.backupConfig = {
         ...sent,
-        keep: Math.min(Math.max(sent.keep, 1), 365),
         last_run_at: last_run_at ?? null,
         last_path: last_path ?? null,
         last_error: last_error ?? null,

@@ -66,7 +66,7 @@ describe("the input Save sends", () => {
     [{ payment_terms_days: null }, false, { payment_terms_days: null }],
     [{ payment_terms_days: "" }, false, { payment_terms_days: null }],
     [{ payment_terms_days: "21" }, false, { payment_terms_days: 21 }],
-    [{ payment_terms_days: "7.5" }, false, { payment_terms_days: 7.5 }],
+    [{ payment_terms_days: "\u221220" }, false, { payment_terms_days: -20 }],
     [
       { shipping_line1: "1 Dock Rd", shipping_city: "Hull", shipping_country: "GB" },
       true,
@@ -126,7 +126,7 @@ describe("CustomerForm", () => {
     fireEvent.change(nameField(), { target: { value: "  Zed Ltd " } });
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Billing preferences" }));
     expect(screen.getByText("Leave empty to use your default (30 days)")).toBeTruthy();
-    fireEvent.change(screen.getByRole("spinbutton", { name: "Payment terms (days)" }), {
+    fireEvent.change(screen.getByRole("textbox", { name: "Payment terms (days)" }), {
       target: { value: "14" },
     });
     fireEvent.click(screen.getByRole("checkbox", { name: /Tax exempt/ }));
@@ -161,15 +161,14 @@ describe("CustomerForm", () => {
     const bridge = renderScreen(<FormHarness customer={row()} />, { save_customer: () => 1 });
     await screen.findByRole("dialog", { name: "Edit customer" });
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Billing preferences" }));
-    const terms = screen.getByRole("spinbutton", { name: "Payment terms (days)" });
-    expect(terms.getAttribute("min")).toBe("0");
-    fireEvent.change(terms, { target: { value: "1.5" } });
+    const terms = screen.getByRole<HTMLInputElement>("textbox", { name: "Payment terms (days)" });
+    const save = screen.getByRole<HTMLButtonElement>("button", { name: "Save" });
+    fireEvent.change(terms, { target: { value: "7,5" } });
+    expect(terms.value).toBe("7,5");
     expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
     expect(terms.getAttribute("aria-invalid")).toBe("true");
-    fireEvent.click(screen.getByRole("button", { name: "Save" }));
-    await waitFor(() =>
-      expect(screen.getAllByText("Enter a whole number of days")).toHaveLength(2),
-    );
+    expect(save.disabled).toBe(true);
+    fireEvent.click(save);
     expect(bridge.callsOf("save_customer")).toHaveLength(0);
     fireEvent.change(terms, { target: { value: "10" } });
     fireEvent.click(screen.getByRole("button", { name: "Save" }));

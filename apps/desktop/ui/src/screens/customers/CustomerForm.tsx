@@ -12,10 +12,11 @@ import { Input } from "../../components/Input";
 import { Modal } from "../../components/Modal";
 import { Tabs } from "../../components/Tabs";
 import { Textarea } from "../../components/Textarea";
+import { WholeNumberField } from "../../components/WholeNumberField";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries } from "../../core/queries";
-import { readsAsWholeNumber } from "../../lib/wholeNumber";
+import { DAYS_OR_BLANK, wholeNumberReads } from "../../lib/wholeNumber";
 import {
   addressMember,
   BLANK_CUSTOMER,
@@ -72,20 +73,14 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
     setValues((current) => ({ ...current, [member]: value }));
 
   const terms = values.payment_terms_days;
-  const termsError =
-    terms !== null && terms !== "" && !readsAsWholeNumber(terms)
-      ? t("common.whole_days", "Enter a whole number of days")
-      : undefined;
+  const termsRead = wholeNumberReads(terms, DAYS_OR_BLANK);
 
   const save = async () => {
     if (values.name.trim() === "") {
       toast.error(t("customers.name_required", "Customer name is required"));
       return;
     }
-    if (termsError) {
-      toast.error(termsError);
-      return;
-    }
+    if (!termsRead) return;
     setBusy(true);
     try {
       const id = await invokeCommand("save_customer", {
@@ -128,7 +123,13 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
       footer={
         <>
           <Button onClick={() => onOpenChange(false)}>{t("common.cancel", "Cancel")}</Button>
-          <Button type="submit" variant="primary" loading={busy} onClick={() => void save()}>
+          <Button
+            type="submit"
+            variant="primary"
+            loading={busy}
+            disabled={!termsRead}
+            onClick={() => void save()}
+          >
             {t("common.save", "Save")}
           </Button>
         </>
@@ -228,24 +229,17 @@ export function CustomerForm({ open, onOpenChange, customer = null, onSaved }: C
             </Field>
           </FieldRow>
           <FieldRow>
-            <Field
+            <WholeNumberField
               label={t("customers.terms", "Payment terms (days)")}
               hint={t(
                 "customers.terms_hint",
                 "Leave empty to use your default ({{n}} days)",
                 counted(business?.payment_terms_days ?? 30),
               )}
-              error={termsError}
-            >
-              <Input
-                type="number"
-                min={0}
-                value={terms === null ? "" : String(terms)}
-                onChange={(event) =>
-                  set("payment_terms_days", event.target.value === "" ? null : event.target.value)
-                }
-              />
-            </Field>
+              range={DAYS_OR_BLANK}
+              value={terms === null ? "" : String(terms)}
+              onChange={(text) => set("payment_terms_days", text === "" ? null : text)}
+            />
           </FieldRow>
           <Checkbox
             checked={values.tax_exempt}

@@ -7,6 +7,7 @@ import type {
   PaymentListRow,
 } from "../../core/commands";
 import type { Business } from "../../core/types";
+import { readWholeNumber } from "../../lib/wholeNumber";
 
 // A customer row as list_customers and get_customer give it, declared by the back end;
 // its tax exemption as stored or as a flag.
@@ -96,7 +97,7 @@ export function customerInput(values: CustomerValues, sameAsBilling: boolean): C
   const input: CustomerValues = { ...values };
   if (sameAsBilling) for (const part of ADDRESS_PARTS) input[`shipping_${part}`] = "";
   const terms = values.payment_terms_days;
-  return { ...input, payment_terms_days: terms === null || terms === "" ? null : Number(terms) };
+  return { ...input, payment_terms_days: terms === null ? null : readWholeNumber(terms) };
 }
 
 // Up to four lines: the street lines, the city line, the country as stored.

@@ -21,7 +21,7 @@ import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
-import { readsAsWholeNumber } from "../../lib/wholeNumber";
+import { WholeNumberField } from "../../components/WholeNumberField";
 import type { Customer } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
 import { DocumentNotesFields, DocumentTermsFields } from "../documents/editor/DocumentTermsFields";
@@ -35,6 +35,10 @@ import {
   chooseProfileCustomer,
   FREQUENCIES,
   newProfileState,
+  PAYMENT_DUE,
+  REPEAT_EVERY,
+  scheduleReads,
+  STOP_AFTER,
   storedProfileState,
   type ProfileState,
   type Schedule,
@@ -108,12 +112,14 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
     setState((current) => current && { ...current, form: { ...current.form, ...patch } });
   const pickCustomer = (_id: number, customer: Customer) =>
     setState((current) => current && chooseProfileCustomer(current, customer));
-  const scheduleText = (
-    member: "name" | "interval" | "start_date" | "end_date" | "max_count" | "due_days",
-  ) => ({
+  const scheduleText = (member: "name") => ({
     value: schedule[member],
     onChange: (event: { target: { value: string } }) =>
       setSchedule({ [member]: event.target.value }),
+  });
+  const scheduleCount = (member: "interval" | "max_count" | "due_days") => ({
+    value: schedule[member],
+    onChange: (text: string) => setSchedule({ [member]: text }),
   });
 
   const run = async (which: "save" | "active" | "delete", action: () => Promise<void>) => {
@@ -126,19 +132,13 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
       setBusy(null);
     }
   };
-  const dueError =
-    schedule.due_days.trim() !== "" && !readsAsWholeNumber(schedule.due_days)
-      ? t("common.whole_days", "Enter a whole number of days")
-      : undefined;
+  const countsRead = scheduleReads(schedule);
   const save = () => {
     if (shownCustomer === null) {
       toast.error(t("documents.need_customer", "Choose a customer first"));
       return;
     }
-    if (dueError) {
-      toast.error(dueError);
-      return;
-    }
+    if (!countsRead) return;
     void run("save", async () => {
       const saved = await invokeCommand("save_recurring", {
         business_id: businessId,
@@ -209,7 +209,13 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
                 />
               </>
             )}
-            <Button type="submit" variant="primary" loading={busy === "save"} onClick={save}>
+            <Button
+              type="submit"
+              variant="primary"
+              loading={busy === "save"}
+              disabled={!countsRead}
+              onClick={save}
+            >
               {t("common.save", "Save")}
             </Button>
           </>
@@ -248,12 +254,13 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
                 ))}
               </Select>
             </Field>
-            <Field
+            <WholeNumberField
               label={t("recurring.every", "Repeat every")}
               className="col-span-6 xl:col-span-2"
-            >
-              <Input type="number" min={1} {...scheduleText("interval")} />
-            </Field>
+              range={REPEAT_EVERY}
+              placeholder="1"
+              {...scheduleCount("interval")}
+            />
             <Field
               label={t("recurring.start", "First invoice date")}
               className="col-span-6 xl:col-span-3"
@@ -272,19 +279,20 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
                 onChange={(date) => setSchedule({ end_date: date })}
               />
             </Field>
-            <Field
+            <WholeNumberField
               label={t("recurring.max", "Stop after (invoices)")}
               className="col-span-6 xl:col-span-3"
-            >
-              <Input type="number" min={1} placeholder="∞" {...scheduleText("max_count")} />
-            </Field>
-            <Field
+              range={STOP_AFTER}
+              placeholder="∞"
+              {...scheduleCount("max_count")}
+            />
+            <WholeNumberField
               label={t("recurring.due_days", "Payment due (days after issue)")}
-              error={dueError}
               className="col-span-6 xl:col-span-3"
-            >
-              <Input type="number" min={0} {...scheduleText("due_days")} />
-            </Field>
+              range={PAYMENT_DUE}
+              placeholder="0"
+              {...scheduleCount("due_days")}
+            />
           </div>
           <div className="mt-4 flex flex-col gap-2">
             <Checkbox

@@ -146,10 +146,9 @@ describe("the recurring editor", () => {
     // A fraction of a day is refused here, not cut to a whole day.
     const due = screen.getByLabelText<HTMLInputElement>("Payment due (days after issue)");
     fireEvent.change(due, { target: { value: "7.5" } });
+    expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+    expect(button("Save").disabled).toBe(true);
     fireEvent.click(button("Save"));
-    await waitFor(() =>
-      expect(screen.getAllByText("Enter a whole number of days")).toHaveLength(2),
-    );
     expect(bridge.callsOf("save_recurring")).toEqual([]);
     fireEvent.change(due, { target: { value: "7" } });
     fireEvent.click(button("Save"));

@@ -174,11 +174,11 @@ describe("the ProfileInput", () => {
   it.each([
     ["", "", "", "", { interval: 1, due_days: 0, max_count: null, end_date: null }],
     [
-      "0",
+      "2",
       "5",
       "12",
       "2026-12-31",
-      { interval: 1, due_days: 5, max_count: 12, end_date: "2026-12-31" },
+      { interval: 2, due_days: 5, max_count: 12, end_date: "2026-12-31" },
     ],
     ["3", "0", "1", "", { interval: 3, due_days: 0, max_count: 1, end_date: null }],
   ])(

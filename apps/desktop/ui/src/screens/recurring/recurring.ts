@@ -3,6 +3,7 @@ import type { ProfileInput, ProfileListRow, RunRow as StoredRun } from "../../co
 import type { Business, OrNull } from "../../core/types";
 import { todayIso } from "../../lib/dates";
 import { formatNumber } from "../../lib/format";
+import { readWholeNumber, wholeNumberReads, type WholeNumberRange } from "../../lib/wholeNumber";
 import type { Customer } from "../customers/customer";
 import {
   buildDocumentInput,
@@ -210,15 +211,28 @@ export function chooseProfileCustomer(state: ProfileState, customer: Customer): 
   };
 }
 
-const whole = (text: string) => Math.trunc(Number(text.trim()));
+// The schedule's counts as the editor takes them; an empty interval shows and saves 1.
+export const REPEAT_EVERY: WholeNumberRange = { min: 1, max: 365, blank: true };
+export const STOP_AFTER: WholeNumberRange = { min: 1, max: 9999, blank: true };
+export const PAYMENT_DUE: WholeNumberRange = { min: 0, blank: true };
 
-// What save_recurring reads: an empty or zero interval is every period, an empty term
-// is due at once, an empty end or limit is none, and no customer is 0.
+// Whether every count of the schedule reads: Save waits until it does.
+export function scheduleReads(schedule: Schedule): boolean {
+  return (
+    wholeNumberReads(schedule.interval, REPEAT_EVERY) &&
+    wholeNumberReads(schedule.max_count, STOP_AFTER) &&
+    wholeNumberReads(schedule.due_days, PAYMENT_DUE)
+  );
+}
+
+// What save_recurring reads: an empty interval is every period, an empty term is due at
+// once, an empty end or limit is none, and no customer is 0. Counts that do not read are
+// kept from the save by `scheduleReads`.
 export function buildProfileInput(
   state: ProfileState,
 ): Required<ProfileInput> & { template: EditedDocument } {
   const { schedule } = state;
-  const interval = schedule.interval.trim() === "" ? 0 : whole(schedule.interval);
+  const whole = (text: string, blank: number) => readWholeNumber(text) ?? blank;
   const template = buildDocumentInput(
     {
       ...state.form,
@@ -231,10 +245,10 @@ export function buildProfileInput(
   return {
     ...schedule,
     customer_id: schedule.customer_id ?? 0,
-    interval: Number.isFinite(interval) && interval !== 0 ? interval : 1,
-    due_days: schedule.due_days.trim() === "" ? 0 : whole(schedule.due_days),
+    interval: whole(schedule.interval, 1),
+    due_days: whole(schedule.due_days, 0),
     end_date: schedule.end_date === "" ? null : schedule.end_date,
-    max_count: schedule.max_count.trim() === "" ? null : whole(schedule.max_count),
+    max_count: readWholeNumber(schedule.max_count),
     template,
   };
 }

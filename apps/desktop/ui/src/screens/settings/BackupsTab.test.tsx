@@ -18,7 +18,7 @@ function open(start: Partial<SettingsState> = {}, overrides = {}) {
   return openSettings("#/settings?tab=backups", start, overrides);
 }
 
-const keepField = () => screen.getByRole<HTMLInputElement>("spinbutton", { name: "Keep last" });
+const keepField = () => screen.getByRole<HTMLInputElement>("textbox", { name: "Keep last" });
 const enableSwitch = () => screen.getByRole("switch", { name: "Back up automatically" });
 const archives = (count: number) =>
   Array.from({ length: count }, (_, at) => ({
@@ -29,12 +29,11 @@ const archives = (count: number) =>
 
 describe("the backup figures", () => {
   it.each([
-    ["", 14],
-    ["0", 14],
-    ["abc", 14],
     [14, 14],
+    ["30", 30],
+    [" 7 ", 7],
     ["400", 400],
-    ["-3", -3],
+    ["\u22123", -3],
   ])("sends a keep of %j as %j", (typed, sent) => {
     expect(keepInput(typed)).toBe(sent);
   });
@@ -63,28 +62,31 @@ describe("the backups tab", () => {
     expect(screen.getByText("Your data is stored at: /data")).toBeTruthy();
   });
 
-  it("saves the keep limited by the back end and shows what was stored", async () => {
+  it("saves the keep and shows what was stored", async () => {
     const backend = open({ archives: { "/backups": [] } });
     await screen.findByText("Scheduled backups");
-    fireEvent.change(keepField(), { target: { value: "400" } });
+    fireEvent.change(keepField(), { target: { value: "30" } });
     fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
     expect(await screen.findByText("Settings saved")).toBeTruthy();
-    await waitFor(() => expect(keepField().value).toBe("365"));
-    expect(backend.callsOf("save_backup_config")[0].config).toMatchObject({ keep: 400 });
+    await waitFor(() => expect(backend.callsOf("get_backup_config").length).toBeGreaterThan(1));
+    expect(keepField().value).toBe("30");
+    expect(backend.callsOf("save_backup_config")[0].config).toMatchObject({ keep: 30 });
   });
 
-  it.each(["-3", "2.5"])("refuses a keep of %s without sending it", async (typed) => {
-    const backend = open();
-    await screen.findByText("Scheduled backups");
-    fireEvent.change(keepField(), { target: { value: typed } });
-    expect(screen.getByText("Enter a whole number from 1 to 365")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
-    await waitFor(() =>
-      expect(screen.getAllByText("Enter a whole number from 1 to 365")).toHaveLength(2),
-    );
-    expect(backend.callsOf("save_backup_config")).toEqual([]);
-    expect(keepField().value).toBe(typed);
-  });
+  it.each(["-3", "2.5", "400", "0", ""])(
+    "refuses a keep of %j with Save disabled, sending nothing",
+    async (typed) => {
+      const backend = open();
+      await screen.findByText("Scheduled backups");
+      fireEvent.change(keepField(), { target: { value: typed } });
+      expect(screen.getByText("Enter a whole number from 1 to 365")).toBeTruthy();
+      const button = screen.getByRole<HTMLButtonElement>("button", { name: "Save changes" });
+      expect(button.disabled).toBe(true);
+      fireEvent.click(button);
+      expect(backend.callsOf("save_backup_config")).toEqual([]);
+      expect(keepField().value).toBe(typed);
+    },
+  );
 
   it("keeps the switch on when the back end refuses a folder that does not exist", async () => {
     const backend = open();

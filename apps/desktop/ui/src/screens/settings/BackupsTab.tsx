@@ -11,6 +11,7 @@ import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Select } from "../../components/Select";
 import { Switch } from "../../components/Switch";
+import { WholeNumberField } from "../../components/WholeNumberField";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import type { BackupSettings, BackupConfig as StoredBackupConfig } from "../../core/commands";
@@ -19,7 +20,7 @@ import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { navigate } from "../../core/router";
 import { formatTimestamp } from "../../lib/format";
-import { wholeNumberIn } from "../../lib/wholeNumber";
+import { readWholeNumber, wholeNumberReads, type WholeNumberRange } from "../../lib/wholeNumber";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
 // The settings as the tab edits them.
@@ -36,21 +37,13 @@ const BACKUP_FILTER = { name: "Tallyvane backup", extensions: ["zip"] };
 const RECENT_SHOWN = 8;
 const DEFAULT_KEEP = 14;
 
-// `keep` as `save_backup_config` takes it: what does not read as a number, or reads as 0,
-// is the default; the back end limits the rest.
-export function keepInput(keep: number | string): number {
-  const number = typeof keep === "number" ? keep : Number(keep);
-  return Number.isFinite(number) && number !== 0 ? number : DEFAULT_KEEP;
-}
+// How many archives a scheduled backup keeps; the back end refuses any other count.
+export const KEEP_LAST: WholeNumberRange = { min: 1, max: 365 };
 
-// Whether the back end can read `keep`: empty, a whole number that is not negative
-// (0 is the default, and the back end limits the rest to 1 to 365), or a stored number.
-export function keepReads(keep: number | string): boolean {
-  return (
-    typeof keep === "number" ||
-    keep.trim() === "" ||
-    wholeNumberIn(keep, 0, Number.MAX_SAFE_INTEGER) !== null
-  );
+// `keep` as `save_backup_config` takes it: a stored number as it is, a typed one as its
+// whole number. The form saves only while it reads in KEEP_LAST.
+export function keepInput(keep: number | string): number {
+  return typeof keep === "number" ? keep : (readWholeNumber(keep) ?? DEFAULT_KEEP);
 }
 
 export function kilobytes(bytes: number): string {
@@ -113,14 +106,9 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
     }
   };
 
-  const keepError = keepReads(config.keep)
-    ? undefined
-    : t("backup.keep_range", "Enter a whole number from 1 to 365");
+  const keepRead = wholeNumberReads(config.keep, KEEP_LAST);
   const save = () => {
-    if (keepError) {
-      toast.error(keepError);
-      return;
-    }
+    if (!keepRead) return;
     return run("save", async () => {
       await invokeCommand("save_backup_config", {
         config: { ...config, keep: keepInput(config.keep) },
@@ -223,14 +211,12 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
                 <option value="weekly">{t("backup.weekly", "Weekly")}</option>
               </Select>
             </Field>
-            <Field label={t("backup.keep", "Keep last")} error={keepError}>
-              <Input
-                type="number"
-                min={1}
-                value={String(config.keep)}
-                onChange={(event) => set({ keep: event.target.value })}
-              />
-            </Field>
+            <WholeNumberField
+              label={t("backup.keep", "Keep last")}
+              range={KEEP_LAST}
+              value={String(config.keep)}
+              onChange={(keep) => set({ keep })}
+            />
           </div>
           {config.last_run_at && (
             <p className="text-xs text-muted">
@@ -242,7 +228,11 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
               )}
             </p>
           )}
-          <SettingsSaveBar onSave={() => void save()} busy={running === "save"} />
+          <SettingsSaveBar
+            onSave={() => void save()}
+            busy={running === "save"}
+            disabled={!keepRead}
+          />
         </div>
       </Card>
 

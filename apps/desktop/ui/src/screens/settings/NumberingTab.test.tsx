@@ -19,7 +19,7 @@ function open(start: Partial<SettingsState> = {}, overrides = {}) {
 }
 
 const field = (name: string) => screen.getByRole<HTMLInputElement>("textbox", { name });
-const days = (name: string) => screen.getByRole<HTMLInputElement>("spinbutton", { name });
+const days = (name: string) => screen.getByRole<HTMLInputElement>("textbox", { name });
 const type = (element: HTMLElement, value: string) =>
   fireEvent.change(element, { target: { value } });
 const save = () => fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
@@ -72,7 +72,7 @@ describe("the numbering tab", () => {
       settings: { 1: { email_templates: { invoice: { subject: "Kept" } } } },
     });
     type(await screen.findByRole("textbox", { name: "Quote" }), "Q-{YY}-{###}");
-    type(days("Payment terms (days)"), "");
+    type(days("Payment terms (days)"), "45");
     type(screen.getByRole("textbox", { name: "Footer" }), "Reg. 123");
     type(screen.getByRole("textbox", { name: "Payment reminder: Message" }), "Pay {amount_due}");
     const before = backend.callsOf("get_settings").length;
@@ -90,7 +90,7 @@ describe("the numbering tab", () => {
     ]);
     expect(backend.callsOf("update_business")[0].input).toMatchObject({
       name: "Acme",
-      payment_terms_days: 0,
+      payment_terms_days: 45,
       // Never edited, so the stored value stays.
       quote_validity_days: null,
       default_footer: "Reg. 123",
@@ -108,14 +108,15 @@ describe("the numbering tab", () => {
     "refuses %s that are no whole number of days, storing nothing",
     async (name) => {
       const backend = open();
-      const count = await screen.findByRole<HTMLInputElement>("spinbutton", { name });
-      expect(count.min).toBe("0");
+      const count = await screen.findByRole<HTMLInputElement>("textbox", { name });
+      const button = screen.getByRole<HTMLButtonElement>("button", { name: "Save changes" });
+      for (const typed of ["2.5", "", "\u221220"]) {
+        type(count, typed);
+        expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+        expect(button.disabled).toBe(true);
+        save();
+      }
       type(count, "2.5");
-      expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
-      save();
-      await waitFor(() =>
-        expect(screen.getAllByText("Enter a whole number of days")).toHaveLength(2),
-      );
       expect(backend.callsOf("set_setting")).toEqual([]);
       expect(backend.callsOf("update_business")).toEqual([]);
       expect(count.value).toBe("2.5");

@@ -7,11 +7,12 @@ import { Form } from "../../components/Form";
 import { Input } from "../../components/Input";
 import { LoadingBlock } from "../../components/LoadingBlock";
 import { Textarea } from "../../components/Textarea";
+import { WholeNumberField } from "../../components/WholeNumberField";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import type { Business } from "../../core/types";
-import { readsAsWholeNumber } from "../../lib/wholeNumber";
+import { DAYS, wholeNumberReads } from "../../lib/wholeNumber";
 import { businessInput } from "./businessInput";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
@@ -136,24 +137,18 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
   const setTemplate = (kind: string, member: keyof Template, value: string) =>
     setTemplates((old) => ({ ...old, [kind]: { ...old[kind], [member]: value } }));
 
-  // A day count is a whole number; an empty one keeps what is stored.
-  const dayError = (member: "payment_terms_days" | "quote_validity_days") => {
-    const value = defaults[member];
-    return value !== null && value !== "" && !readsAsWholeNumber(value)
-      ? t("common.whole_days", "Enter a whole number of days")
-      : undefined;
-  };
-  const termsError = dayError("payment_terms_days");
-  const validityError = dayError("quote_validity_days");
+  // A day count is a whole number, and the business always has one: an empty field
+  // does not read either. A stored null is shown empty and sent back as it is.
+  const dayText = (member: "payment_terms_days" | "quote_validity_days") =>
+    String(defaults[member] ?? "");
+  const dayReads = (member: "payment_terms_days" | "quote_validity_days") =>
+    defaults[member] === null || wholeNumberReads(defaults[member], DAYS);
+  const daysRead = dayReads("payment_terms_days") && dayReads("quote_validity_days");
 
   // Each step waits for the one before; the first refusal ends the save, and what was
   // stored before it stays stored.
   const save = async () => {
-    const refused = termsError ?? validityError;
-    if (refused) {
-      toast.error(refused);
-      return;
-    }
+    if (!daysRead) return;
     try {
       for (const kind of PATTERN_KINDS)
         await invokeCommand("set_setting", {
@@ -218,22 +213,18 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
       <Card title={t("numbering.defaults", "Defaults for new documents")}>
         <div className="flex flex-col gap-4">
           <FieldRow>
-            <Field label={t("numbering.terms", "Payment terms (days)")} error={termsError}>
-              <Input
-                type="number"
-                min={0}
-                value={String(defaults.payment_terms_days ?? "")}
-                onChange={(event) => setDefault("payment_terms_days", event.target.value)}
-              />
-            </Field>
-            <Field label={t("numbering.validity", "Quotes valid for (days)")} error={validityError}>
-              <Input
-                type="number"
-                min={0}
-                value={String(defaults.quote_validity_days ?? "")}
-                onChange={(event) => setDefault("quote_validity_days", event.target.value)}
-              />
-            </Field>
+            <WholeNumberField
+              label={t("numbering.terms", "Payment terms (days)")}
+              range={DAYS}
+              value={dayText("payment_terms_days")}
+              onChange={(text) => setDefault("payment_terms_days", text)}
+            />
+            <WholeNumberField
+              label={t("numbering.validity", "Quotes valid for (days)")}
+              range={DAYS}
+              value={dayText("quote_validity_days")}
+              onChange={(text) => setDefault("quote_validity_days", text)}
+            />
           </FieldRow>
           <FieldRow>
             <Field label={t("documents.notes", "Notes to customer")}>
@@ -303,7 +294,7 @@ function NumberingForm({ settings, fetchedAt, business }: NumberingFormProps) {
         </div>
       </Card>
 
-      <SettingsSaveBar onSave={() => void save()} />
+      <SettingsSaveBar onSave={() => void save()} disabled={!daysRead} />
     </Form>
   );
 }

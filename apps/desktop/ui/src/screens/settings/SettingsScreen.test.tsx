@@ -83,11 +83,14 @@ describe("the business form", () => {
   it.each([
     [null, null],
     [30, 30],
-    ["", 0],
-    ["  ", 0],
-    ["abc", 0],
+    // Text that does not read is kept from the save by the form; sent, it keeps what is stored.
+    ["", null],
+    ["  ", null],
+    ["abc", null],
+    ["7,5", null],
     ["45", 45],
     ["0", 0],
+    ["\u221220", -20],
   ])("sends a day count of %j as %j", (value, sent) => {
     expect(businessInput({ payment_terms_days: value }).payment_terms_days).toBe(sent);
   });

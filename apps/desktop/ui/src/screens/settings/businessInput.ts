@@ -1,5 +1,6 @@
 import type { BusinessInput } from "../../core/commands";
 import type { Business } from "../../core/types";
+import { readWholeNumber } from "../../lib/wholeNumber";
 
 export interface ExtraId {
   label: string;
@@ -22,11 +23,11 @@ export function formFromBusiness(business: Business): BusinessForm {
 }
 
 // A day count as `update_business` takes it: a stored number or null as it is, and a field
-// the user typed in as its number, 0 when it reads as none.
+// the user typed in as its whole number. The form saves only a text that reads
+// (`wholeNumberReads`); any other keeps what is stored.
 export function dayCountInput(value: unknown): number | null {
   if (typeof value === "number" || value === null || value === undefined) return value ?? null;
-  const number = Number(value);
-  return Number.isFinite(number) ? number : 0;
+  return readWholeNumber(String(value));
 }
 
 // The input of `update_business`: the row with `changes` laid over it.
