@@ -69,6 +69,7 @@ export const de: Dictionary = {
     tax_id_hint: "Optional — USt-IdNr., Steuernummer, UID…",
   },
   common: {
+    amount_positive: "Der Betrag muss größer als null sein",
     active: "Aktiv",
     add: "Hinzufügen",
     all: "Alle",

@@ -67,6 +67,7 @@ export const en: Dictionary = {
     tax_id_hint: "Optional — VAT, GST, ABN, EIN…",
   },
   common: {
+    amount_positive: "Amount must be greater than zero",
     active: "Active",
     add: "Add",
     all: "All",

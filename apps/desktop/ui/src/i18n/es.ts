@@ -67,6 +67,7 @@ export const es: Dictionary = {
     tax_id_hint: "Opcional — NIF, CIF, RFC, CUIT…",
   },
   common: {
+    amount_positive: "El importe debe ser mayor que cero",
     active: "Activo",
     add: "Añadir",
     all: "Todos",

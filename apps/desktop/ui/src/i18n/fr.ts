@@ -69,6 +69,7 @@ export const fr: Dictionary = {
     tax_id_hint: "Facultatif — TVA, SIRET, GST, ABN…",
   },
   common: {
+    amount_positive: "Le montant doit être supérieur à zéro",
     active: "Actif",
     add: "Ajouter",
     all: "Tous",

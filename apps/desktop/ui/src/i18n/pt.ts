@@ -67,6 +67,7 @@ export const pt: Dictionary = {
     tax_id_hint: "Opcional — CNPJ, CPF, NIF…",
   },
   common: {
+    amount_positive: "O valor deve ser superior a zero",
     active: "Ativo",
     add: "Adicionar",
     all: "Todos",

@@ -54,7 +54,7 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
         business_id: businessId,
         credit_note_id: creditNote.id,
         invoice_id: invoiceId,
-        amount: toMinorUnits(amount, creditNote.currency),
+        amount: minor,
       });
       void invalidateAllQueries();
       toast.success(t("credit_notes.applied", "Credit applied"));
@@ -67,6 +67,12 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
   };
 
   const chosen = targets.some((invoice) => invoice.id === invoiceId) ? invoiceId : null;
+  const minor = toMinorUnits(amount, creditNote.currency);
+  // The back end refuses nothing to apply; the field says so before Apply is pressed.
+  const amountError =
+    amount !== "" && minor <= 0
+      ? t("common.amount_positive", "Amount must be greater than zero")
+      : undefined;
   return (
     <Modal
       open={open}
@@ -82,7 +88,7 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
           <Button
             variant="primary"
             loading={busy}
-            disabled={chosen === null || amount === ""}
+            disabled={chosen === null || amount === "" || minor <= 0}
             onClick={() => void apply()}
           >
             {t("credit_notes.apply_short", "Apply credit")}
@@ -110,7 +116,10 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
               ))}
             </Select>
           </Field>
-          <Field label={t("payments.amount", "Amount ({{c}})", { c: creditNote.currency })}>
+          <Field
+            label={t("payments.amount", "Amount ({{c}})", { c: creditNote.currency })}
+            error={amountError}
+          >
             <AmountInput
               value={amount}
               currency={creditNote.currency}

@@ -64,6 +64,11 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
     setChanged((current) => new Set(current).add(field));
   };
   const amount = toMinorUnits(values.amount, currency);
+  // Typed and read, but nothing to record: say why Save waits.
+  const amountError =
+    values.amount !== "" && amount <= 0
+      ? t("common.amount_positive", "Amount must be greater than zero")
+      : undefined;
   const dueNow = invoice.balance + (payment?.amount ?? 0);
 
   const save = () => {
@@ -116,7 +121,7 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
       }
     >
       <FieldRow>
-        <Field label={t("payments.amount", "Amount ({{c}})", { c: currency })}>
+        <Field label={t("payments.amount", "Amount ({{c}})", { c: currency })} error={amountError}>
           <AmountInput
             value={values.amount}
             currency={currency}

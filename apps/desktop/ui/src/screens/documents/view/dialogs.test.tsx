@@ -141,6 +141,35 @@ describe("PaymentDialog", () => {
     expect(bridge.callsOf("add_payment")).toEqual([]);
   });
 
+  it.each(["-5", "\u22125", "0"])(
+    "says why a payment of %j cannot be saved, and saves none",
+    async (typed) => {
+      const bridge = renderScreen(<PaymentHarness start={invoice()} />, { add_payment: () => 1 });
+      await screen.findByRole("dialog");
+      fireEvent.change(amountField(), { target: { value: typed } });
+      expect(screen.getByText("Amount must be greater than zero")).toBeTruthy();
+      expect(amountField().getAttribute("aria-invalid")).toBe("true");
+      expect(saveButton().disabled).toBe(true);
+      fireEvent.click(saveButton());
+      expect(bridge.callsOf("add_payment")).toEqual([]);
+    },
+  );
+
+  it("shows the yen it will record before Save, never another figure", async () => {
+    const bridge = renderScreen(
+      <PaymentHarness start={invoice({ currency: "JPY", balance: 500 })} />,
+      { add_payment: () => 1 },
+    );
+    await screen.findByRole("dialog");
+    const field = screen.getByRole<HTMLInputElement>("textbox", { name: "Amount (JPY)" });
+    fireEvent.change(field, { target: { value: "100.5" } });
+    fireEvent.blur(field);
+    expect(field.value).toBe("101");
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(bridge.callsOf("add_payment")).toHaveLength(1));
+    expect(bridge.callsOf("add_payment")[0].input).toMatchObject({ amount: 101 });
+  });
+
   it("starts disabled on a balance of nothing", async () => {
     renderScreen(<PaymentHarness start={invoice({ balance: -300 })} />);
     await screen.findByRole("dialog");
@@ -292,6 +321,19 @@ describe("ApplyCreditDialog", () => {
       expect(amount.value).toBe(typed);
       expect(apply.disabled).toBe(true);
     }
+  });
+
+  it.each(["-5", "0"])("keeps Apply disabled for %j and says why", async (typed) => {
+    const bridge = renderScreen(<CreditHarness />, {
+      list_documents: () => [row(12, "EUR", 2000)],
+    });
+    const amount = await screen.findByRole<HTMLInputElement>("textbox", { name: "Amount (EUR)" });
+    fireEvent.change(amount, { target: { value: typed } });
+    expect(screen.getByText("Amount must be greater than zero")).toBeTruthy();
+    const apply = screen.getByRole<HTMLButtonElement>("button", { name: "Apply credit" });
+    expect(apply.disabled).toBe(true);
+    fireEvent.click(apply);
+    expect(bridge.callsOf("apply_credit")).toEqual([]);
   });
 
   it("says so when the customer owes nothing in the currency", async () => {
