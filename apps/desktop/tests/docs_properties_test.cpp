@@ -134,6 +134,13 @@ TEST_F(DocsProperties, SavedDocumentsReadBackWithTheirTotals) {
             const std::int64_t before = count("SELECT COUNT(*) FROM documents");
             auto saved = call("save_document",
                               {{"business_id", business_}, {"id", nullptr}, {"input", input}});
+            if (!totals.ok && totals.text == "Discount cannot be negative") {
+                // Shown but added to no total, a negative discount is refused by both.
+                EXPECT_FALSE(saved.ok);
+                EXPECT_EQ(saved.text, totals.text);
+                EXPECT_EQ(count("SELECT COUNT(*) FROM documents"), before);
+                continue;
+            }
             if (input.dump().find("\"999999\"") != std::string::npos) {
                 // A rate the business lacks adds no tax to the figures but is never stored.
                 EXPECT_FALSE(saved.ok);

@@ -224,6 +224,13 @@ std::expected<tv_core::Decimal, tv_core::CoreError> parse_decimal_field(std::str
 
 namespace {
 
+// A negative discount would be shown and stored but add to no total.
+std::expected<void, DbError> refuse_negative(const std::optional<tv_core::Discount>& discount) {
+    if (discount && discount->value.is_negative() && !discount->value.is_zero())
+        return std::unexpected(DbError::message("Discount cannot be negative"));
+    return {};
+}
+
 std::expected<tv_core::calc::CalcLine, DbError> calc_line(const tv_core::LineDoc& line) {
     const auto quantity = parse_decimal_field(line.quantity);
     if (!quantity)
@@ -231,6 +238,7 @@ std::expected<tv_core::calc::CalcLine, DbError> calc_line(const tv_core::LineDoc
     const auto price = parse_decimal_field(line.unit_price);
     if (!price)
         return std::unexpected(DbError::message("Price must be a number"));
+    TV_TRY(refuse_negative(line.discount));
     return tv_core::calc::CalcLine{line.tax_ids, *quantity, *price, line.discount};
 }
 
@@ -262,6 +270,7 @@ std::expected<tv_core::calc::CalcInput, DbError> tax_context(Connection& conn,
         rate.compound = TV_TRY(stmt->read_int64(3)) != 0;
         calc.tax_rates.push_back(std::move(rate));
     }
+    TV_TRY(refuse_negative(input.discount));
     calc.discount = input.discount;
     calc.price_mode = input.price_mode.value_or(
         modes.first == "inclusive" ? tv_core::PriceMode::inclusive : tv_core::PriceMode::exclusive);
@@ -521,6 +530,7 @@ std::expected<tv_core::Date, DbError> check_input(const DocumentInput& input) {
         return std::unexpected(DbError::message("Invalid currency"));
     for (const tv_core::LineDoc& line : input.lines)
         TV_TRY(calc_line(line));
+    TV_TRY(refuse_negative(input.discount));
     return *issued;
 }
 

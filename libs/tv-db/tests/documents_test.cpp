@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "documents_fixture.hpp"
+#include "tv_core/money.hpp"
 #include "tv_db/documents.hpp"
 
 namespace tv_db::documents {
@@ -244,6 +245,23 @@ TEST_F(SaveTest, LineTextsAndDecimalsAreStoredCleaned) {
               R"(Work|NULL|1.5|NULL|12.50|NULL|[]|NULL)");
     EXPECT_EQ(text("SELECT taxes_json FROM documents"),
               R"([{"id":"1","name":"VAT","rate":"20","compound":false}])");
+}
+
+TEST_F(SaveTest, ANegativeDiscountIsRefusedNotStored) {
+    const auto minus_five =
+        tv_core::Discount{tv_core::DiscountKind::amount, *tv_core::money::parse_decimal("-5")};
+    auto on_line = input();
+    on_line.lines[0].discount = minus_five;
+    auto on_document = input();
+    on_document.discount = minus_five;
+    on_document.discount->kind = tv_core::DiscountKind::percent;
+    for (const auto& in : {on_line, on_document}) {
+        expect_refused(in, std::nullopt, "Discount cannot be negative");
+        EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
+    }
+    auto zero = input();
+    zero.discount = tv_core::Discount{tv_core::DiscountKind::amount, tv_core::Decimal()};
+    save_ok(zero);
 }
 
 TEST_F(SaveTest, ALineWhoseQuantityOrPriceIsNoNumberIsRefusedNotSavedAsZero) {

@@ -236,6 +236,7 @@ export const de: Dictionary = {
     wide: "Breit",
   },
   documents: {
+    discount_negative: "Der Rabatt darf nicht negativ sein",
     activity: "Verlauf",
     choose_customer: "Kunde wählen…",
     converted_to: "In Rechnung {{n}} umgewandelt",

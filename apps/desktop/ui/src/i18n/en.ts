@@ -233,6 +233,7 @@ export const en: Dictionary = {
     wide: "Wide",
   },
   documents: {
+    discount_negative: "Discount cannot be negative",
     activity: "Activity",
     choose_customer: "Choose a customer…",
     converted_to: "Converted to invoice {{n}}",

@@ -236,6 +236,7 @@ export const es: Dictionary = {
     wide: "Anchos",
   },
   documents: {
+    discount_negative: "El descuento no puede ser negativo",
     activity: "Actividad",
     choose_customer: "Elige un cliente…",
     converted_to: "Convertido en la factura {{n}}",

@@ -239,6 +239,7 @@ export const fr: Dictionary = {
     wide: "Larges",
   },
   documents: {
+    discount_negative: "La remise ne peut pas être négative",
     activity: "Activité",
     choose_customer: "Choisissez un client…",
     converted_to: "Converti en facture {{n}}",

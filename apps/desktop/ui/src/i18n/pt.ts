@@ -236,6 +236,7 @@ export const pt: Dictionary = {
     wide: "Largas",
   },
   documents: {
+    discount_negative: "O desconto não pode ser negativo",
     activity: "Atividade",
     choose_customer: "Escolha um cliente…",
     converted_to: "Convertido na fatura {{n}}",

@@ -1,3 +1,4 @@
+import { useTranslation } from "react-i18next";
 import { AmountInput } from "../../../components/AmountInput";
 import type { Discount } from "./lines";
 
@@ -12,13 +13,20 @@ export interface LineDiscountInputProps {
 // percentage and an amount in the currency. Clearing the value removes the discount;
 // switching keeps the value.
 export function LineDiscountInput({ value, onChange, currency, ...rest }: LineDiscountInputProps) {
+  const { t } = useTranslation();
   const kind = value?.kind ?? "percent";
+  // The back end refuses it: marked here before Save, with the reason on hover.
+  const negative = value !== null && value.value.startsWith("-") && Number(value.value) !== 0;
   return (
     <div className="flex">
       <AmountInput
         value={value?.value ?? ""}
         placeholder="0"
         className="rounded-r-none"
+        {...(negative && {
+          "aria-invalid": true,
+          title: t("documents.discount_negative", "Discount cannot be negative"),
+        })}
         // Text that does not read keeps the row, as a discount of no value.
         onChange={(text, typed) => onChange(typed.trim() === "" ? null : { kind, value: text })}
         {...rest}

@@ -5,8 +5,9 @@ import { storedItem } from "../../../test/items";
 import { renderScreen, resetScreen } from "../../../test/screen";
 import type { Item, TaxRate } from "../../items/item";
 import { itemSuggestions } from "./ItemPicker";
+import { LineDiscountInput } from "./LineDiscountInput";
 import { LineRows, withItem } from "./LineRows";
-import { newLine, type EditorLine } from "./lines";
+import { newLine, type Discount, type EditorLine } from "./lines";
 import { taxLabel } from "./TaxPicker";
 
 afterEach(resetScreen);
@@ -135,5 +136,32 @@ describe("LineRows", () => {
     expect(names()).toBe("Design");
     expect(screen.getByTestId("taxes").textContent).toBe("2");
     expect(document.activeElement).toBe(name);
+  });
+});
+
+describe("a discount field", () => {
+  function Harness() {
+    const [discount, setDiscount] = useState<Discount | null>(null);
+    return (
+      <LineDiscountInput
+        value={discount}
+        onChange={setDiscount}
+        currency="EUR"
+        aria-label="Discount"
+      />
+    );
+  }
+
+  it.each([
+    ["-5", true],
+    ["\u22125", true],
+    ["5", false],
+    ["0", false],
+  ])("marks %j as refused: %s", async (typed, refused) => {
+    renderScreen(<Harness />);
+    const field = await screen.findByRole("textbox", { name: "Discount" });
+    fireEvent.change(field, { target: { value: typed } });
+    expect(field.getAttribute("aria-invalid")).toBe(refused ? "true" : null);
+    expect(field.getAttribute("title")).toBe(refused ? "Discount cannot be negative" : null);
   });
 });
