@@ -528,13 +528,18 @@ std::expected<tv_core::Date, DbError> check_input(const DocumentInput& input) {
     TV_TRY(check_optional_date(input.valid_until));
     if (trim(input.currency).size() != 3)
         return std::unexpected(DbError::message("Invalid currency"));
-    for (const tv_core::LineDoc& line : input.lines)
-        TV_TRY(calc_line(line));
-    TV_TRY(refuse_negative(input.discount));
+    TV_TRY(check_figures(input));
     return *issued;
 }
 
 }  // namespace
+
+std::expected<void, DbError> check_figures(const DocumentInput& input) {
+    for (const tv_core::LineDoc& line : input.lines)
+        TV_TRY(calc_line(line));
+    TV_TRY(refuse_negative(input.discount));
+    return {};
+}
 
 std::expected<void, DbError> check(const DocumentInput& input) {
     TV_TRY(check_input(input));

@@ -228,6 +228,8 @@ std::expected<std::int64_t, DbError> save_profile(Connection& conn, std::int64_t
                                                   std::optional<std::int64_t> id,
                                                   const ProfileInput& input) {
     TV_TRY(check_profile(input));
+    // Refused now rather than at every run the template would fail.
+    TV_TRY(documents::check_figures(input.template_));
     TV_TRY(references::require_customer(conn, business_id, input.customer_id));
     for (const tv_core::LineDoc& line : input.template_.lines)
         TV_TRY(references::require_tax_rates(conn, business_id, line.tax_ids));

@@ -114,6 +114,15 @@ TEST_F(RecurringStoreTest, RefusesAProfileWithTheFirstFailingCheck) {
          "Enter a whole number from 1 to 365"},
         {"stop after 0", [](ProfileInput& p) { p.max_count = 0; },
          "Enter a whole number from 1 to 9999"},
+        {"a template line whose quantity is no number",
+         [](ProfileInput& p) { p.template_.lines[0].quantity = "abc"; },
+         "Quantity must be a number"},
+        {"a template with a negative discount",
+         [](ProfileInput& p) {
+             p.template_.discount =
+                 tv_core::Discount{tv_core::DiscountKind::amount, tv_core::Decimal::from_i64(-5)};
+         },
+         "Discount cannot be negative"},
         {"stop after 2^32 + 1, which 32 bits would read as 1",
          [](ProfileInput& p) { p.max_count = 4294967297LL; },
          "Enter a whole number from 1 to 9999"},

@@ -78,6 +78,10 @@ struct NextNumber {
 // order the user is told about them: kind, customer, dates, currency.
 [[nodiscard]] std::expected<void, DbError> check(const tv_core::DocumentInput& input);
 
+// The figures of `check`: every line's quantity and price read as numbers, and no discount
+// is negative. A recurring template is held to them when its profile is saved.
+[[nodiscard]] std::expected<void, DbError> check_figures(const tv_core::DocumentInput& input);
+
 // Creates the document (no id) or changes that document of the business, with
 // its lines, totals and number; returns its id. A change may not take the
 // total below what is settled on it (an invoice's payments and credit, a
