@@ -430,6 +430,13 @@ TEST_F(SendDocument, AReminderIsLoggedUnderTheDocumentsKind) {
     EXPECT_EQ(log_row()["subject"], "Reminder: invoice INV-0001 is overdue");
 }
 
+TEST_F(SendDocument, TheLogKeepsTheSubjectAsItWasSentOnOneLine) {
+    const std::int64_t id = save_with_status(document(), "sent");
+    ASSERT_TRUE(
+        send_document(id, email("ann@customer.test", nullptr, "Invoice\r\nINV-0001\tdue")).ok);
+    EXPECT_EQ(log_row()["subject"], "Invoice INV-0001 due");
+}
+
 TEST_F(SendDocument, ThePasswordIsNeverWrittenAnywhere) {
     const std::int64_t id = save(document());
     ASSERT_TRUE(send_document(id, email("ann@customer.test")).ok);

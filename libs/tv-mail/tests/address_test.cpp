@@ -122,7 +122,9 @@ TEST(ParseMailbox, DisplayNameIsTrimmedAndBlankMeansNone) {
         {"   ", std::nullopt},
         {"  Acme Ltd ", "Acme Ltd"},
         // A name stays on its header line: line breaks and other controls go.
-        {"Ünïcode\r\nName", "ÜnïcodeName"},
+        {"Ünïcode\r\nName", "Ünïcode Name"},
+        {"Ada\u2028Lovelace", "Ada Lovelace"},
+        {"Ada \r\n Lovelace", "Ada  Lovelace"},
         {" \tAcme\x7F Ltd\xC2\x85\n", "Acme Ltd"},
     };
     for (const Case& c : cases) {

@@ -133,9 +133,9 @@ TEST(PrepareMessage, NoLineBreakFromInputReachesTheHeaders) {
     const auto entity = reader::parse_entity(message->text);
     // The subject and the sender's name lose their line breaks.
     EXPECT_EQ(reader::decode_words(entity.value("Subject")),
-              "HelloBcc: victim@evil.testX-Injected: 1");
+              "Hello Bcc: victim@evil.test X-Injected: 1");
     EXPECT_EQ(reader::decode_words(entity.value("From")),
-              "\"AcmeBcc: victim@evil.test\" <billing@acme.test>");
+              "\"Acme Bcc: victim@evil.test\" <billing@acme.test>");
     const auto parts = reader::parts(entity);
     EXPECT_EQ(parts[1].parameter("Content-Disposition", "filename"), "a\r\nX-Injected: 2.pdf");
     EXPECT_EQ(parts[1].value("Content-Type"), "application/octet-stream");

@@ -293,8 +293,8 @@ TEST(SendEmail, SingleLineFieldsLoseTheirControlCharacters) {
     auto messages = server.messages();
     ASSERT_EQ(messages.size(), 1u);
     const auto message = tv_test::mime::parse_entity(messages[0].data);
-    EXPECT_EQ(message.value("From"), "\"AcmeBcc: all@rivals.test Ltd\" <billing@acme.test>");
-    EXPECT_EQ(message.value("Subject"), "InvoiceINV-0001for Ann & Co");
+    EXPECT_EQ(message.value("From"), "\"Acme Bcc: all@rivals.test Ltd\" <billing@acme.test>");
+    EXPECT_EQ(message.value("Subject"), "Invoice INV-0001 for Ann & Co");
     EXPECT_EQ(message.find("Bcc"), nullptr);
     EXPECT_THAT(server.events("rcpt"), testing::SizeIs(1));
 }

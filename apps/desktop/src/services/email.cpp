@@ -186,7 +186,7 @@ std::expected<void, AppError> deliver_document_email(state::AppState& state,
     auto conn = state.db.lock();
     TV_TRY(tv_db::email_log::insert(
         *conn,
-        {business_id, document_id, customer_id, kind, to_addr, args.subject,
+        {business_id, document_id, customer_id, kind, to_addr, tv_mail::single_line(args.subject),
          failure ? "failed" : "sent", failure ? std::optional(failure->display()) : std::nullopt}));
     if (failure)
         return std::unexpected(std::move(*failure));
@@ -214,7 +214,8 @@ std::expected<void, AppError> deliver_statement_email(state::AppState& state,
     auto conn = state.db.lock();
     TV_TRY(tv_db::email_log::insert(
         *conn, {business_id, std::nullopt, integer_member(rendered.customer, "id"), "statement",
-                tv_mail::join_recipients(email.to), email_args.subject, "sent", std::nullopt}));
+                tv_mail::join_recipients(email.to), tv_mail::single_line(email_args.subject),
+                "sent", std::nullopt}));
     return {};
 }
 
