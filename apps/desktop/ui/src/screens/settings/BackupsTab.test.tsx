@@ -130,6 +130,16 @@ describe("the backups tab", () => {
     expect(backend.callsOf("backup_now")).toEqual([]);
   });
 
+  it("backs up into the folder it asked for and shows that folder in the form", async () => {
+    const backend = open({ archives: { "/asked": [] } }, { "plugin:dialog|open": () => "/asked" });
+    fireEvent.click(await screen.findByRole("button", { name: "Back up now" }));
+    expect(await screen.findByText("Backup saved")).toBeTruthy();
+    expect(backend.callsOf("backup_now")).toEqual([{ folder: "/asked" }]);
+    expect(screen.getByRole<HTMLInputElement>("textbox", { name: "Backup folder" }).value).toBe(
+      "/asked",
+    );
+  });
+
   it("backs up into a folder chosen but not saved, and offers to show the archive", async () => {
     const backend = open(
       { archives: { "/elsewhere": [] } },

@@ -129,6 +129,8 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
         return;
       }
       if (folder === "") return;
+      // The form shows the folder the archive went to, ready to be saved for the schedule.
+      set({ folder });
     }
     await run("backup", async () => {
       const archive = await invokeCommand("backup_now", { folder });
