@@ -130,7 +130,8 @@ Shown shown_status(const StatusFacts& f, tv_core::Date today) {
     Shown shown;
     if (f.kind == "invoice") {
         const std::int64_t paid = add_sat(f.paid_total, f.credited_total);
-        shown.balance = sub_sat(f.total, paid);
+        // A void invoice owes nothing, as the reports and the customer's balance count it.
+        shown.balance = status == "void" ? 0 : sub_sat(f.total, paid);
         if (status == "void" || status == "draft") {
             shown.status = status;
         } else if (f.total <= 0 || paid >= f.total) {

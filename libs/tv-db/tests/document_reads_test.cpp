@@ -34,8 +34,9 @@ TEST(DisplayStatus, FollowsTheRulesOfEachKind) {
         {R"({"kind":"invoice","status":"sent","total":10000,"paid_total":12000})", "paid", -2000,
          0},
         {R"({"kind":"invoice","status":"sent","total":0})", "paid", 0, 0},
+        // A void invoice owes nothing, whatever was paid on it before.
         {R"({"kind":"invoice","status":"void","total":10000,"paid_total":3000,"due_date":"2024-01-01"})",
-         "void", 7000, 0},
+         "void", 0, 0},
         {R"({"kind":"invoice","status":"draft","total":10000,"due_date":"2024-01-01"})", "draft",
          10000, 0},
         {R"({"kind":"invoice","status":"sent","total":10000,"due_date":"2024-13-01"})", "sent",

@@ -74,6 +74,12 @@ describe("DocumentView", () => {
     );
   });
 
+  it("shows a void invoice owing nothing: no balance due", async () => {
+    await open(viewed({ status: "void", display_status: "void", balance: 0 }));
+    expect(screen.getByText("Total")).toBeTruthy();
+    expect(screen.queryByText("Balance due")).toBeNull();
+  });
+
   it("says why the pages could not be drawn instead of waiting for them", async () => {
     await open(viewed(), {
       preview_document: () => {

@@ -70,7 +70,7 @@ export function FactsCard({ document }: { document: ViewedDocument }) {
       {kind === "invoice" && document.credited_total > 0 && (
         <Fact label={t("credit_notes.credited", "Credited")}>{money(document.credited_total)}</Fact>
       )}
-      {kind === "invoice" && (
+      {kind === "invoice" && document.status !== "void" && (
         <Fact label={t("payments.balance_due", "Balance due")}>
           <span
             className={mergeClasses(
