@@ -394,7 +394,13 @@ def the_backups_tab_backs_up_and_restores_in_the_same_program():
             check_equal(field_value(app, "Frequency"), "daily", "the frequency")
             check_equal(field_value(app, "Keep last"), "14", "the keep")
 
+            # A count the back end would refuse is marked, and nothing is saved until it reads.
             type_into(app, "Keep last", "400")
+            wait_for_text(app, "Enter a whole number from 1 to 365")
+            check(app.driver.execute_script(
+                "return [...document.querySelectorAll('button')].find((button) =>"
+                " button.innerText.trim() === 'Save changes').disabled"), "Save changes is disabled")
+            type_into(app, "Keep last", "365")
             click_button(app, "Save changes")
             wait_for_text(app, "Settings saved")
             eventually_equal(lambda: field_value(app, "Keep last"), "365", "the keep stored")
