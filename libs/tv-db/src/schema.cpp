@@ -396,16 +396,25 @@ std::expected<void, DbError> check_backup_file(const std::filesystem::path& path
         file, "SELECT count(*) FROM sqlite_master WHERE name='businesses'", {}, first_int64));
     if (tables == 0)
         return std::unexpected(not_a_backup());
+    // The live database is UTF-8, and pages of another encoding cannot be
+    // copied into it.
+    if (TV_TRY(query_row(file, "PRAGMA encoding", {}, first_text)) != "UTF-8")
+        return std::unexpected(not_a_backup());
     return {};
 }
 
+// SQLite's own objects (sqlite_sequence, sqlite_stat1, automatic indexes) follow
+// from the others or only guide queries.
+constexpr const char* NOT_INTERNAL = "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+
 // Each table by name with its columns in order: name, declared type, NOT NULL,
-// default and key position, one line per column.
+// default and key position, one line per column; then its foreign keys.
 using TableShapes = std::map<std::string, std::string>;
 
 std::expected<TableShapes, DbError> table_shapes(Connection& conn) {
     TableShapes shapes;
-    auto tables = TV_TRY(conn.prepare("SELECT name FROM sqlite_master WHERE type='table'"));
+    auto tables = TV_TRY(conn.prepare(
+        fmt::format("SELECT name FROM sqlite_master WHERE type='table' AND {}", NOT_INTERNAL)));
     while (TV_TRY(tables.step()))
         shapes.emplace(TV_TRY(tables.read_text(0)), std::string());
     for (auto& [table, shape] : shapes) {
@@ -417,8 +426,69 @@ std::expected<TableShapes, DbError> table_shapes(Connection& conn) {
             shape += fmt::format("{}|{}|{}|{}|{}\n", TV_TRY(columns.read_text(0)),
                                  TV_TRY(columns.read_text(1)), TV_TRY(columns.read_int64(2)),
                                  TV_TRY(columns.read_text(3)), TV_TRY(columns.read_int64(4)));
+        // A key that cascades would delete or change rows the schema keeps.
+        auto keys = TV_TRY(
+            conn.prepare("SELECT \"table\", \"from\", ifnull(\"to\", ''), on_update, on_delete "
+                         "FROM pragma_foreign_key_list(?1) ORDER BY id, seq"));
+        TV_TRY(keys.bind({table}));
+        while (TV_TRY(keys.step()))
+            shape += fmt::format("key {}|{}|{}|{}|{}\n", TV_TRY(keys.read_text(0)),
+                                 TV_TRY(keys.read_text(1)), TV_TRY(keys.read_text(2)),
+                                 TV_TRY(keys.read_text(3)), TV_TRY(keys.read_text(4)));
     }
     return shapes;
+}
+
+// An index, trigger or view: its kind, its table and, for an index, whether
+// it is unique; for a trigger or a view its text.
+struct ObjectShape {
+    std::string type;
+    std::string table;
+    std::string detail;
+    friend bool operator==(const ObjectShape&, const ObjectShape&) = default;
+};
+using ObjectShapes = std::map<std::string, ObjectShape>;
+
+std::expected<ObjectShapes, DbError> object_shapes(Connection& conn) {
+    ObjectShapes shapes;
+    auto objects = TV_TRY(
+        conn.prepare(fmt::format("SELECT m.name, m.type, m.tbl_name, CASE WHEN m.type = 'index' "
+                                 "THEN (SELECT CAST(ifnull(max(l.\"unique\"), 0) AS TEXT) FROM "
+                                 "pragma_index_list(m.tbl_name) l "
+                                 "WHERE l.name = m.name) ELSE ifnull(m.sql, '') END "
+                                 "FROM sqlite_master m WHERE m.type <> 'table' AND m.{}",
+                                 NOT_INTERNAL)));
+    while (TV_TRY(objects.step()))
+        shapes.emplace(TV_TRY(objects.read_text(0)),
+                       ObjectShape{TV_TRY(objects.read_text(1)), TV_TRY(objects.read_text(2)),
+                                   TV_TRY(objects.read_text(3))});
+    return shapes;
+}
+
+// The indexes, triggers and views of the current schema with its indexes.
+std::expected<ObjectShapes, DbError> schema_objects() {
+    Connection scratch = TV_TRY(Connection::open(":memory:"));
+    TV_TRY(migrate(scratch));
+    TV_TRY(ensure_indexes(scratch));
+    return object_shapes(scratch);
+}
+
+// A trigger or a view runs with every later write or read of the books, and a
+// unique index refuses rows: the file may hold none but the schema's. Any
+// other index only answers queries; one an earlier release made is dropped.
+std::expected<void, DbError> require_only_schema_objects(Connection& file) {
+    static const auto required = schema_objects();
+    if (!required)
+        return std::unexpected(required.error());
+    for (const auto& [name, shape] : TV_TRY(object_shapes(file))) {
+        const auto found = required->find(name);
+        if (found != required->end() && found->second == shape)
+            continue;
+        if (found != required->end() || shape.type != "index" || shape.detail != "0")
+            return std::unexpected(not_a_backup());
+        TV_TRY(execute(file, fmt::format("DROP INDEX \"{}\"", name), {}));
+    }
+    return {};
 }
 
 // The tables a database of the current schema holds, taken from the schema itself.
@@ -446,9 +516,12 @@ std::expected<void, DbError> require_full_schema(const std::filesystem::path& pa
         if (found == present.end() || found->second != shape)
             return std::unexpected(not_a_backup());
     }
+    for (const auto& [table, shape] : present)
+        if (!required->contains(table))
+            return std::unexpected(not_a_backup());
     if (!ensure_indexes(file))
         return std::unexpected(not_a_backup());
-    return {};
+    return require_only_schema_objects(file);
 }
 
 std::expected<void, DbError> copy_database(Connection& source, Connection& live) {
@@ -489,6 +562,12 @@ std::expected<void, DbError> copy_over_live(const SharedConnection& db,
                                             const BeforeCopy& before_copy) {
     auto live = db.lock();
     Connection source = TV_TRY(Connection::open(path.string()));
+    // The online backup cannot change the page size of a database in WAL mode,
+    // so the private copy takes the live one's before a page is copied.
+    const std::int64_t page_size = TV_TRY(query_row(*live, "PRAGMA page_size", {}, first_int64));
+    if (TV_TRY(query_row(source, "PRAGMA page_size", {}, first_int64)) != page_size)
+        TV_TRY(source.execute_batch(fmt::format(
+            "PRAGMA journal_mode = DELETE; PRAGMA page_size = {}; VACUUM;", page_size)));
     if (before_copy)
         TV_TRY(before_copy(*live, source));
     // Every commit of the copy reaches the disk before the call returns: the
