@@ -159,10 +159,18 @@ TEST_F(Expenses, ListByDateCategoryAndSearch) {
 
 TEST(ReceiptExtension, IsTheSourcesInLowerCaseOrBin) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/u/Scan.JPG", "jpg"}, {"scan.PDF", "pdf"}, {"archive.tar.gz", "gz"},
-        {"/home/u/.profile", "bin"}, {"README", "bin"},   {"report.", ""},
-        {"/home/u/..", "bin"},       {"/home/u/", "bin"}, {"Ä.ÉPS", "éps"},
+        {"/home/u/Scan.JPG", "jpg"},
+        {"scan.PDF", "pdf"},
+        {"archive.tar.gz", "gz"},
+        {"/home/u/.profile", "bin"},
+        {"README", "bin"},
+        {"report.", ""},
+        {"/home/u/..", "bin"},
+        {"/home/u/", "bin"},
+        {"Ä.ÉPS", "éps"},
         {"bad.\xff\xfe", "bin"},
+        // A backup would read the backslash as a folder separator.
+        {"bill.p\\df", "p_df"},
     };
     for (const auto& [source, extension] : cases)
         EXPECT_EQ(commands::docs::receipt_extension(source), extension) << source;

@@ -1,5 +1,6 @@
 #include "tv_app/commands/docs/expenses.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -56,7 +57,11 @@ void remove_receipt(const fs::path& data_dir, std::string_view rel) {
 }  // namespace
 
 std::string receipt_extension(const fs::path& source) {
-    return services::file_extension(source).value_or("bin");
+    // A backup writes a backslash as a folder separator, so the receipt of
+    // "bill.p\df" would come back as the folder "….p" holding "df".
+    std::string extension = services::file_extension(source).value_or("bin");
+    std::replace(extension.begin(), extension.end(), '\\', '_');
+    return extension;
 }
 
 bool is_receipt_path(std::string_view rel_path) {

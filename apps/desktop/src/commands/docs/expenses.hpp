@@ -33,7 +33,8 @@ namespace commands::docs {
 [[nodiscard]] std::expected<void, AppError> open_receipt(state::AppState& state, AppHandle& app,
                                                          std::string rel_path);
 
-// The extension a copied receipt keeps: the source's, in lower case, or "bin".
+// The extension a copied receipt keeps: the source's, in lower case with a backslash
+// as '_', or "bin".
 [[nodiscard]] std::string receipt_extension(const std::filesystem::path& source);
 
 // True for a path that files_relative_path takes and that lies inside receipts/.
