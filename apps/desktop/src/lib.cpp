@@ -96,7 +96,9 @@ std::expected<std::filesystem::path, std::string> resolve_data_dir(const EnvLook
 std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     const std::filesystem::path& data_dir) {
     std::error_code ec;
-    std::filesystem::create_directories(data_dir / state::FILES_DIR, ec);
+    // An empty folder is the working folder, which exists.
+    if (!data_dir.empty())
+        std::filesystem::create_directories(data_dir, ec);
     if (ec)
         return std::unexpected(ec.message());
     // The books are the user's alone, also in a folder an earlier start made
@@ -109,11 +111,20 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
 
     tv_db::SharedConnection db(std::move(*opened));
     // A restore that a kill or a power cut interrupted is finished or undone
-    // before anything reads the data.
+    // before anything reads the data, and before files/ is made: an interrupted
+    // swap of files/ may have none in place. One that cannot be settled is
+    // kept for the next start, and the window says so.
+    std::optional<std::string> notice;
     if (auto settled = services::settle_unfinished_restore(data_dir, db); !settled)
-        return std::unexpected("Could not finish the interrupted restore: " +
-                               settled.error().display());
-    return std::make_shared<state::AppState>(data_dir, std::move(db));
+        notice = "Could not finish the interrupted restore: " + settled.error().display() +
+                 ". Tallyvane tries again when it next starts; until then some files may be "
+                 "missing.";
+    std::filesystem::create_directories(data_dir / state::FILES_DIR, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    auto state = std::make_shared<state::AppState>(data_dir, std::move(db));
+    state->startup_notice = std::move(notice);
+    return state;
 }
 
 std::expected<void, std::string> setup_app(const SetupHost& host) {

@@ -46,7 +46,9 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // Creates files/ (and the data folder), opens tallyvane.db, applies the
 // connection settings and migrates the schema. The error is the setup text,
-// e.g. "Could not open database: database error: file is not a database".
+// e.g. "Could not open database: database error: file is not a database". An
+// interrupted restore that cannot be settled is no error: it stays for the
+// next start, and the state's startup_notice says so.
 [[nodiscard]] std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     const std::filesystem::path& data_dir);
 

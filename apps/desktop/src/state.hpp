@@ -48,6 +48,9 @@ struct AppState {
     // The one connection of the process; every use holds its lock.
     tv_db::SharedConnection db;
     TransientPasswords transient_smtp_passwords{};
+    // What start-up could not do and the window tells the user; set before
+    // the state is registered, read only after.
+    std::optional<std::string> startup_notice{};
 };
 
 }  // namespace state

@@ -254,6 +254,7 @@ TEST_F(BusinessCommands, BootstrapReportsBusinessesSettingsAndTheDataFolder) {
                            {"businesses", json::array()},
                            {"data_dir", data_dir().string()},
                            {"platform", "linux"},
+                           {"startup_notice", nullptr},
                            {"version", "1.0.1"}}));
     const auto id = create_business({{"name", "Acme"}});
     ok("set_app_setting", {{"key", "ui_language"}, {"value", "de"}});

@@ -371,6 +371,25 @@ TEST_F(BackupArchiveTest, ListsOnlyArchiveNamesNewestFirstAndPrunesOnlyRealArchi
     EXPECT_TRUE(fs::exists(backups_dir() / "Tallyvane-backup-2026-01-02_080000.zip"));
 }
 
+TEST_F(BackupArchiveTest, AnArchiveNamedAfterOneOfTheSameSecondIsListedAsTheNewer) {
+    fs::create_directories(backups_dir());
+    for (const char* name :
+         {"Tallyvane-backup-2026-03-07_091502.zip", "Tallyvane-backup-2026-03-07_091502-2.zip",
+          "Tallyvane-backup-2026-03-07_091502-10.zip", "Tallyvane-backup-2026-03-07_091503.zip"})
+        write_file(backups_dir() / name, name);
+    std::vector<std::string> listed;
+    for (const auto& e : services::list_backup_files(backups_dir()))
+        listed.push_back(e.name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Tallyvane-backup-2026-03-07_091503.zip",
+                                                "Tallyvane-backup-2026-03-07_091502-10.zip",
+                                                "Tallyvane-backup-2026-03-07_091502-2.zip",
+                                                "Tallyvane-backup-2026-03-07_091502.zip"}));
+    services::prune_backups(backups_dir(), 2);
+    EXPECT_EQ(names_in(backups_dir()),
+              (std::vector<std::string>{"Tallyvane-backup-2026-03-07_091502-10.zip",
+                                        "Tallyvane-backup-2026-03-07_091503.zip"}));
+}
+
 TEST_F(BackupArchiveTest, ManualBackupPrunesOnlyTheEnabledScheduledFolder) {
     fs::create_directories(backups_dir());
     for (const char* name :

@@ -1,7 +1,10 @@
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "system_fixture.hpp"
 #include "tv_app/services/restore.hpp"
@@ -110,6 +113,41 @@ elif case.startswith("renamed column"):
                     "PRAGMA user_version = " + case[-1] + ";")
     c.close()
     plain([("tallyvane.db", open(path, "rb").read())])
+elif case.startswith("extra "):
+    path = out + ".db"
+    open(path, "wb").write(good)
+    c = sqlite3.connect(path)
+    c.executescript({
+        "extra trigger": "CREATE TRIGGER wipe AFTER INSERT ON documents BEGIN DELETE FROM payments; END;",
+        "extra view": "CREATE VIEW totals AS SELECT count(*) FROM payments;",
+        "extra table": "CREATE TABLE notes(body TEXT);",
+        "extra unique index": "CREATE UNIQUE INDEX one_payment ON payments(document_id);",
+        "extra index": "CREATE INDEX old_lookup ON payments(amount);",
+    }[case])
+    c.close()
+    plain([("tallyvane.db", open(path, "rb").read())])
+elif case in ("utf-16", "8192-byte pages"):
+    path = out + ".db"
+    if os.path.exists(path):
+        os.remove(path)
+    if case == "utf-16":
+        src = sqlite3.connect(db)
+        c = sqlite3.connect(path)
+        c.execute("PRAGMA encoding = 'UTF-16le'")
+        for (sql,) in src.execute("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' ORDER BY type DESC"):
+            c.execute(sql)
+        for (name,) in src.execute("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'").fetchall():
+            for row in src.execute(f'SELECT * FROM "{name}"').fetchall():
+                c.execute(f'INSERT INTO "{name}" VALUES ({",".join("?" * len(row))})', row)
+        c.execute("PRAGMA user_version = 1")
+        c.commit()
+        c.close()
+    else:
+        open(path, "wb").write(good)
+        c = sqlite3.connect(path)
+        c.executescript("PRAGMA journal_mode = DELETE; PRAGMA page_size = 8192; VACUUM;")
+        c.close()
+    plain([("tallyvane.db", open(path, "rb").read())])
 elif case == "files is a file":
     plain([("tallyvane.db", good), ("files", "x")])
 elif case == "logos is a file":
@@ -182,6 +220,33 @@ class RestoreTest : public SystemTest {
         return hidden;
     }
 
+    // What a restore killed once its database was copied leaves: the journal
+    // naming the staging folder, the mark in the database and the staged
+    // files/ tree; with the first rename of the swap made, files/ set aside.
+    fs::path plant_interrupted_restore(const std::string& name, bool first_rename_made) {
+        const fs::path staging = data_dir() / name;
+        fs::create_directories(staging / "archive" / "files" / "logos");
+        write_file(staging / "archive" / "files" / "logos" / "a.png", "restored logo");
+        write_file(staging / "archive" / "files" / "restored.txt", "restored");
+        if (first_rename_made)
+            fs::rename(files_dir(), staging / "old-files");
+        write_file(data_dir() / ".tallyvane-restore.journal", name + "\n");
+        exec("INSERT INTO app_meta (key, value) VALUES ('restore_mark', ?1)", {name});
+        return staging;
+    }
+
+    // The next start, through the dispatcher as the page sees it.
+    json boot_after_restart() {
+        auto reopened = lib::open_state(data_dir());
+        EXPECT_TRUE(reopened) << reopened.error();
+        if (!reopened)
+            return json();
+        const auto boot = tv_test::dispatch_and_wait(
+            "bootstrap", json::object(), std::make_shared<tv_test::TestHandle>(*reopened));
+        EXPECT_TRUE(boot.reply.ok) << boot.reply.text;
+        return json::parse(boot.reply.text);
+    }
+
     std::string file_tree() {
         std::string listing;
         for (const auto& e : fs::recursive_directory_iterator(files_dir()))
@@ -248,11 +313,10 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
     struct Case {
         const char* name;
         const char* text;
-        // An archive that cannot be opened is refused before a safety archive is written.
-        std::size_t safety_archives = 1;
     };
+    const char* const NOT_OURS = "This file is not a Tallyvane backup";
     const Case cases[] = {
-        {"repeated name", "Backup archive error: invalid Zip archive: Duplicate file name", 0},
+        {"repeated name", "Backup archive error: invalid Zip archive: Duplicate file name"},
         {"repeated path", "database error: file is not a database"},
         {"inflates past its size", "Backup archive error: invalid Zip archive: Entry too large"},
         {"inflates short of its size",
@@ -263,9 +327,9 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
          "Backup archive error: unsupported Zip archive: Compression method not supported"},
         {"bad crc", "File error: Invalid checksum"},
         {"broken local header",
-         "Backup archive error: invalid Zip archive: Invalid local file header", 0},
-        {"not a zip", "Backup archive error: invalid Zip archive: Could not find EOCD", 0},
-        {"empty file", "Backup archive error: invalid Zip archive: Could not find EOCD", 0},
+         "Backup archive error: invalid Zip archive: Invalid local file header"},
+        {"not a zip", "Backup archive error: invalid Zip archive: Could not find EOCD"},
+        {"empty file", "Backup archive error: invalid Zip archive: Could not find EOCD"},
         {"empty archive", "This file is not a Tallyvane backup"},
         {"database in a folder", "This file is not a Tallyvane backup"},
         {"other program", "This file is not a Tallyvane backup"},
@@ -274,10 +338,17 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
         {"renamed column, version 1", "This file is not a Tallyvane backup"},
         {"renamed column, version 2", NEWER},
         {"corrupt", "Backup file failed integrity check"},
+        // Only this program's schema comes in: no object that would act on the books.
+        {"extra trigger", NOT_OURS},
+        {"extra view", NOT_OURS},
+        {"extra table", NOT_OURS},
+        {"extra unique index", NOT_OURS},
+        // Pages of another text encoding cannot be copied into the live database.
+        {"utf-16", NOT_OURS},
         // The whole tree is checked before anything is replaced.
-        {"files is a file", "File error: Not a directory"},
-        {"logos is a file", "File error: Is a directory"},
-        {"a.png is a folder", "File error: Not a directory"},
+        {"files is a file", "The backup holds a file where a folder belongs"},
+        {"logos is a file", "The backup holds a file where a folder belongs"},
+        {"a.png is a folder", "The backup holds a folder where a file belongs"},
     };
     const std::string tree = file_tree();
     for (const auto& c : cases) {
@@ -286,7 +357,8 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
         EXPECT_EQ(restore(build(c.name)), c.text);
         EXPECT_EQ(business_names(), "Live");
         EXPECT_EQ(file_tree(), tree);
-        EXPECT_EQ(names_in(safety_dir()).size(), c.safety_archives);
+        // A refused restore writes no safety archive.
+        EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
         EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
         EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(root_ / "x"));
@@ -308,12 +380,13 @@ TEST_F(RestoreTest, KeepsFiveSafetyArchivesAndNeverTheChosenOne) {
             "old");
 
     const fs::path safety = ok("restore_backup", {{"path", chosen.string()}}).get<std::string>();
+    // Five in all, the chosen one among them.
     EXPECT_EQ(
         names_in(safety_dir()),
         (std::vector<std::string>{
-            "Tallyvane-backup-2000-01-01_000000.zip", "Tallyvane-backup-2003-01-01_000000.zip",
-            "Tallyvane-backup-2004-01-01_000000.zip", "Tallyvane-backup-2005-01-01_000000.zip",
-            "Tallyvane-backup-2006-01-01_000000.zip", safety.filename().string()}));
+            "Tallyvane-backup-2000-01-01_000000.zip", "Tallyvane-backup-2004-01-01_000000.zip",
+            "Tallyvane-backup-2005-01-01_000000.zip", "Tallyvane-backup-2006-01-01_000000.zip",
+            safety.filename().string()}));
 }
 
 TEST_F(RestoreTest, ALinkPlantedInTheFilesFolderIsReplacedNotWrittenThrough) {
@@ -339,11 +412,15 @@ TEST_F(RestoreTest, ACopyThatCannotBeMadeLeavesTheDataAndNothingOfTheRestore) {
     ASSERT_TRUE(other->execute_batch("BEGIN IMMEDIATE; UPDATE businesses SET name = 'Other';"));
     sqlite3_busy_timeout(state_->db.lock()->raw(), 10);
 
-    EXPECT_EQ(restore(archive), "database error: database is locked");
+    EXPECT_EQ(restore(archive),
+              "The restore failed and your data was left as it was: database error: database is "
+              "locked");
     ASSERT_TRUE(other->execute_batch("ROLLBACK;"));
     EXPECT_EQ(business_names(), "Live");
     EXPECT_EQ(file_tree(), tree);
     EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+    // The safety archive was a copy of data that stayed as it is.
+    EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
     // And the next start finds nothing to settle.
     auto reopened = lib::open_state(data_dir());
     ASSERT_TRUE(reopened) << reopened.error();
@@ -451,6 +528,135 @@ TEST_F(RestoreTest, TheBackupSettingsInForceStayAcrossARestore) {
     EXPECT_EQ(restore(after), "ok");
     EXPECT_EQ(stored_backup_setting(), "");
     EXPECT_EQ(ok("get_backup_config", json::object())["config"]["enabled"], false);
+}
+
+TEST_F(RestoreTest, AStartAfterAKillAtAnyStepOfTheSwapFinishesTheRestore) {
+    struct Case {
+        const char* name;
+        bool first_rename_made;
+        // A start that could not settle made files/ and a receipt was saved in it.
+        bool saved_since;
+    };
+    const Case cases[] = {
+        {"before the swap", false, false},
+        {"between the two renames", true, false},
+        {"between the renames, a receipt saved since", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(files_dir());
+        fs::create_directories(files_dir() / "logos");
+        write_file(files_dir() / "logos" / "a.png", "live logo");
+        write_file(files_dir() / "only-live.txt", "live");
+        plant_interrupted_restore(".tallyvane-restore-1-1000", c.first_rename_made);
+        if (c.saved_since) {
+            fs::create_directories(files_dir() / "receipts");
+            write_file(files_dir() / "receipts" / "1-2000.pdf", "saved since");
+        }
+
+        const json boot = boot_after_restart();
+        EXPECT_EQ(boot["startup_notice"], nullptr);
+        EXPECT_EQ(read_file(files_dir() / "logos" / "a.png"), "restored logo");
+        EXPECT_EQ(read_file(files_dir() / "restored.txt"), "restored");
+        if (c.saved_since) {
+            EXPECT_EQ(read_file(files_dir() / "receipts" / "1-2000.pdf"), "saved since");
+        }
+        EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+        EXPECT_EQ(count("SELECT count(*) FROM app_meta WHERE key = 'restore_mark'"), 0);
+    }
+}
+
+TEST_F(RestoreTest, ARestoreTheStartCannotSettleIsKeptAndTheWindowSaysSo) {
+    // The staged files/ is a file: it cannot take the live files in.
+    const fs::path staging = plant_interrupted_restore(".tallyvane-restore-1-1000", false);
+    fs::remove_all(staging / "archive" / "files");
+    write_file(staging / "archive" / "files", "x");
+    const std::string tree = file_tree();
+
+    const json boot = boot_after_restart();
+    ASSERT_TRUE(boot["startup_notice"].is_string()) << boot.dump();
+    EXPECT_TRUE(boot["startup_notice"].get<std::string>().starts_with(
+        "Could not finish the interrupted restore: "))
+        << boot["startup_notice"];
+    EXPECT_EQ(file_tree(), tree);
+    EXPECT_EQ(hidden_in_data_dir(), (std::vector<std::string>{".tallyvane-restore-1-1000",
+                                                              ".tallyvane-restore.journal"}));
+}
+
+TEST_F(RestoreTest, AJournalNamingAnotherLiveProcessIsSettledWhenNoRestoreHoldsTheLock) {
+    // After a reboot the journal's process id can be any running process.
+    plant_interrupted_restore(".tallyvane-restore-" + std::to_string(::getppid()) + "-1000", false);
+    boot_after_restart();
+    EXPECT_EQ(read_file(files_dir() / "restored.txt"), "restored");
+    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+}
+
+// Unmounts on every exit path.
+class TmpfsMount {
+  public:
+    explicit TmpfsMount(const fs::path& at) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+        error_ = errno;
+    }
+    ~TmpfsMount() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool mounted() const { return mounted_; }
+    int error() const { return error_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST_F(RestoreTest, AFilesFolderThatIsALinkOrAMountPointIsRefusedBeforeAnythingChanges) {
+    const fs::path archive = ok("backup_now", {{"folder", outside().string()}}).get<std::string>();
+    exec("UPDATE businesses SET name = 'Changed'");
+    const char* const REFUSED =
+        "The restore failed and your data was left as it was: the files folder is a link or "
+        "another disk, which a restore cannot replace";
+
+    // Receipts kept in another folder through a link.
+    const fs::path elsewhere = outside() / "elsewhere";
+    fs::rename(files_dir(), elsewhere);
+    fs::create_directory_symlink(elsewhere, files_dir());
+    EXPECT_EQ(restore(archive), REFUSED);
+    EXPECT_TRUE(fs::is_symlink(files_dir()));
+    EXPECT_EQ(read_file(elsewhere / "logos" / "a.png"), "live logo");
+    EXPECT_EQ(business_names(), "Changed");
+    EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
+    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+    EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
+    fs::remove(files_dir());
+    fs::rename(elsewhere, files_dir());
+
+    // Receipts on another disk.
+    const TmpfsMount disk(files_dir());
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(disk.error())
+                     << "): the mount point case needs root";
+    write_file(files_dir() / "on-the-disk.pdf", "kept");
+    EXPECT_EQ(restore(archive), REFUSED);
+    EXPECT_EQ(read_file(files_dir() / "on-the-disk.pdf"), "kept");
+    EXPECT_EQ(business_names(), "Changed");
+    EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
+    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+    EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
+}
+
+TEST_F(RestoreTest, ADatabaseOfOtherPagesOrWithAnEarlierIndexIsRestored) {
+    for (const char* name : {"8192-byte pages", "extra index"}) {
+        SCOPED_TRACE(name);
+        exec("UPDATE businesses SET name = 'Live'");
+        EXPECT_EQ(restore(build(name)), "ok");
+        EXPECT_EQ(business_names(), "Backup Co");
+        EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'old_lookup'"), 0);
+        EXPECT_EQ(rows("PRAGMA integrity_check")[0]["integrity_check"], "ok");
+    }
 }
 
 TEST(SafeRelativePath, ResolvesInsideAndRefusesEscapes) {

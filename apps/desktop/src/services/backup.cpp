@@ -298,8 +298,21 @@ bool is_exact_archive_name(std::string_view name) {
     rest.remove_suffix(ARCHIVE_SUFFIX.size());
     if (rest.empty())
         return true;
-    return rest.size() >= 3 && rest[0] == '-' && rest[1] >= '1' && rest[1] <= '9' &&
+    return rest.size() >= 2 && rest[0] == '-' && rest[1] >= '1' && rest[1] <= '9' &&
            rest.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+// Orders archives by when they were written: by the time in the name, then a
+// safety archive's "-N" after the one it follows ("-2" after none). Other
+// names keep their place by name among them.
+std::string written_order(std::string_view name) {
+    if (!is_exact_archive_name(name))
+        return std::string(name);
+    std::string_view rest = name.substr(0, name.size() - ARCHIVE_SUFFIX.size());
+    constexpr std::size_t stamped =
+        ARCHIVE_PREFIX.size() + std::string_view("0000-00-00_000000").size();
+    const std::string_view counter = rest.size() > stamped ? rest.substr(stamped + 1) : "1";
+    return fmt::format("{}.{:0>10}", rest.substr(0, stamped), counter);
 }
 
 std::string path_text(const fs::path& path) {
@@ -450,9 +463,10 @@ std::vector<BackupFileEntry> list_backup_files(const fs::path& folder) {
             ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         found.push_back({name, path, size});
     }
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const BackupFileEntry& a, const BackupFileEntry& b) { return a.name > b.name; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const BackupFileEntry& a, const BackupFileEntry& b) {
+                         return written_order(a.name) > written_order(b.name);
+                     });
     return found;
 }
 
@@ -481,15 +495,17 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const PruneGuard&
     // Names after the archive just written come from a clock that was ahead
     // then: they are kept without filling `keep`, or each new backup would
     // delete the one before it.
+    // The spared archive is one of those kept.
     std::optional<std::string> written_name;
-    for (const auto& c : candidates)
-        if (guard.written == c.id) {
+    for (const auto& c : candidates) {
+        if (guard.written == c.id)
+            written_name = written_order(c.name);
+        if (guard.written == c.id || guard.spared == c.id)
             ++kept;
-            written_name = c.name;
-        }
+    }
     for (const auto& c : candidates) {
         if (guard.written == c.id || guard.spared == c.id ||
-            (written_name && c.name > *written_name))
+            (written_name && written_order(c.name) > *written_name))
             continue;
         if (kept < to_keep) {
             ++kept;

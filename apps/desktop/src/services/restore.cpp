@@ -2,9 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
+#include "tv_db/rows.hpp"
 #include "tv_db/schema.hpp"
 #include "tv_db/settings.hpp"
 
@@ -47,6 +49,11 @@ constexpr std::string_view JOURNAL_DRAFT = ".tallyvane-restore.journal.draft";
 // swapped out.
 constexpr std::string_view UNPACKED_DIR = "archive";
 constexpr std::string_view OLD_FILES_DIR = "old-files";
+constexpr std::string_view LATE_FILES_DIR = "late-files";
+
+// A tree the archive cannot be merged with.
+constexpr const char* FILE_FOR_FOLDER = "The backup holds a file where a folder belongs";
+constexpr const char* FOLDER_FOR_FILE = "The backup holds a folder where a file belongs";
 
 // Free space asked beyond the unpacked size, for the file system's own needs.
 constexpr std::uint64_t FREE_SPACE_MARGIN = 64ull * 1024 * 1024;
@@ -91,29 +98,30 @@ void remove_tree(const fs::path& path) {
     fs::remove_all(path, ec);
 }
 
-// ".tallyvane-restore-{pid}-{ms}": the process that made it, so a folder left
-// by a process that is gone can be told from one in use.
-std::optional<pid_t> staging_owner(std::string_view name) {
-    if (!name.starts_with(STAGING_PREFIX))
-        return std::nullopt;
+// ".tallyvane-restore-{pid}-{ms}": a name that only a restore makes.
+bool is_staging_name(std::string_view name) {
+    if (!name.starts_with(STAGING_PREFIX) || name.find('/') != std::string_view::npos)
+        return false;
     name.remove_prefix(STAGING_PREFIX.size());
     const auto dash = name.find('-');
-    if (dash == 0 || dash > 9 || dash == std::string_view::npos ||
-        name.find('/') != std::string_view::npos)
-        return std::nullopt;
-    pid_t pid = 0;
-    for (char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        pid = pid * 10 + (c - '0');
-    }
-    if (pid <= 0)
-        return std::nullopt;
-    return pid;
+    if (dash == 0 || dash > 9 || dash == std::string_view::npos)
+        return false;
+    return name.substr(0, dash).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-bool is_running_elsewhere(pid_t pid) {
-    return pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+// The data folder's lock, taken without waiting: none while another process
+// (or another thread of this one) backs up or restores. A process id in a
+// name could belong to anyone after a reboot; a lock ends with its holder.
+std::optional<Fd> try_lock_data_folder(const fs::path& data_dir) {
+    Fd fd(::open((data_dir / DATA_FOLDER_LOCK_FILE).c_str(),
+                 O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Without a lock file nobody else holds the lock either.
+    if (fd.get() < 0)
+        return fd;
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return std::nullopt;
+    return fd;
 }
 
 std::expected<fs::path, AppError> make_staging_dir(const fs::path& data_dir) {
@@ -145,6 +153,49 @@ class RemoveTreeOnExit {
     fs::path path_;
 };
 
+// Unpacking meets the archive's own clashes as a path through a file or a file
+// over a folder.
+AppError clash_text(AppError error) {
+    const std::string text = error.display();
+    if (text == AppError::from_errno(ENOTDIR).display() ||
+        text == AppError::from_errno(EISDIR).display())
+        return AppError::message(FILE_FOR_FOLDER);
+    return error;
+}
+
+// files/ is swapped by rename, which a mount point refuses and which would put
+// a plain folder in place of a link: such a files/ is refused before anything
+// changes.
+std::expected<void, AppError> require_replaceable_files(const fs::path& data_dir) {
+    const fs::path live = data_dir / state::FILES_DIR;
+    struct statx files {};
+    if (::statx(AT_FDCWD, live.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &files) != 0)
+        return errno == ENOENT ? std::expected<void, AppError>() : std::unexpected(last_errno());
+    struct stat top {};
+    if (::stat(data_dir.c_str(), &top) != 0)
+        return std::unexpected(last_errno());
+    const bool mount_root = (files.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                            (files.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (S_ISLNK(files.stx_mode) || mount_root ||
+        ::makedev(files.stx_dev_major, files.stx_dev_minor) != top.st_dev)
+        return std::unexpected(AppError::message(
+            "The restore failed and your data was left as it was: the files folder is a link "
+            "or another disk, which a restore cannot replace"));
+    return {};
+}
+
+// Bytes of the regular files below `folder`, links not followed.
+std::uint64_t tree_size(const fs::path& folder) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
+    }
+    return total;
+}
+
 // Where an entry lands below the unpacking folder, or none for an entry left
 // out. Below files/ the rest must also be a path the program takes there, so
 // nothing is brought back that no logo or receipt path could name.
@@ -160,8 +211,9 @@ std::optional<std::vector<std::string>> landing_parts(std::string_view name) {
     return parts;
 }
 
-// The archive unpacked whole must fit beside the live data, and the copy into
-// the live database passes through its write-ahead log once more.
+// The archive unpacked whole must fit beside the live data, the copy into
+// the live database passes through its write-ahead log once more, and the
+// safety archive holds the live data at most as large as it is.
 std::expected<void, AppError> require_free_space(const ZipReader& reader,
                                                  const fs::path& data_dir) {
     std::uint64_t declared = 0;
@@ -173,7 +225,13 @@ std::expected<void, AppError> require_free_space(const ZipReader& reader,
         if (parts && parts->size() == 1 && parts->front() == state::DATABASE_FILE)
             database = std::max(database, entry.size);
     }
-    const std::uint64_t needed = declared + database + declared / 20 + FREE_SPACE_MARGIN;
+    std::uint64_t live = tree_size(data_dir / state::FILES_DIR);
+    for (const char* suffix : {"", "-wal"}) {
+        struct stat st {};
+        if (::stat((data_dir / (std::string(state::DATABASE_FILE) + suffix)).c_str(), &st) == 0)
+            live += static_cast<std::uint64_t>(st.st_size);
+    }
+    const std::uint64_t needed = declared + database + declared / 20 + live + FREE_SPACE_MARGIN;
     struct statvfs fs_info {};
     if (::statvfs(data_dir.c_str(), &fs_info) != 0)
         return std::unexpected(last_errno());
@@ -291,7 +349,7 @@ std::expected<void, AppError> merge_live(int live, int unpacked) {
 
         if (S_ISDIR(theirs.st_mode)) {
             if (have && !S_ISDIR(ours.st_mode))
-                return std::unexpected(AppError::from_errno(EISDIR));
+                return std::unexpected(AppError::message(FILE_FOR_FOLDER));
             if (!have && ::mkdirat(unpacked, name, theirs.st_mode & 07777) != 0)
                 return std::unexpected(last_errno());
             const Fd from = TV_TRY(open_dir_at(live, name));
@@ -300,7 +358,7 @@ std::expected<void, AppError> merge_live(int live, int unpacked) {
         } else if (have) {
             // The archive's copy wins; a live file cannot take a folder's place.
             if (S_ISDIR(ours.st_mode) && S_ISREG(theirs.st_mode))
-                return std::unexpected(AppError::from_errno(ENOTDIR));
+                return std::unexpected(AppError::message(FOLDER_FOR_FILE));
         } else if (S_ISREG(theirs.st_mode)) {
             if (::linkat(live, name, unpacked, name, 0) != 0)
                 TV_TRY(copy_file_at(live, name, unpacked, theirs.st_mode));
@@ -324,7 +382,7 @@ std::expected<void, AppError> stage_files(const fs::path& data_dir, const fs::pa
     struct stat st {};
     if (::lstat(staged.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
-            return std::unexpected(AppError::from_errno(ENOTDIR));
+            return std::unexpected(AppError::message(FILE_FOR_FOLDER));
     } else if (errno != ENOENT || ::mkdir(staged.c_str(), 0700) != 0) {
         return std::unexpected(last_errno());
     }
@@ -382,7 +440,7 @@ std::expected<std::optional<std::string>, AppError> read_journal(const fs::path&
     std::string text(buffer, static_cast<std::size_t>(n));
     if (text.ends_with('\n'))
         text.pop_back();
-    if (!staging_owner(text))
+    if (!is_staging_name(text))
         return std::nullopt;
     return text;
 }
@@ -392,34 +450,98 @@ void remove_journal(const fs::path& data_dir) {
     sync_dir(data_dir);
 }
 
+// Links into `to` every file of `from` it does not have (merge_live).
+std::expected<void, AppError> merge_folder(const fs::path& from, const fs::path& to) {
+    const Fd from_fd = TV_TRY(open_dir(from));
+    const Fd to_fd = TV_TRY(open_dir(to));
+    return merge_live(from_fd.get(), to_fd.get());
+}
+
 // Puts the staged files/ tree in place of the live one. Each rename is a step
 // that a later call recognises, so it can be repeated after a kill at any point.
+// A files/ found in place after the first rename (made by a start that could
+// not settle) and the live tree alike give the staged tree whatever was saved
+// in them since it was staged, so no receipt saved in between is lost.
 std::expected<void, AppError> swap_files(const fs::path& data_dir, const fs::path& staging) {
     const fs::path staged = staging / UNPACKED_DIR / state::FILES_DIR;
     if (!exists_no_follow(staged))
         return {};
     const fs::path live = data_dir / state::FILES_DIR;
-    if (exists_no_follow(live) && ::rename(live.c_str(), (staging / OLD_FILES_DIR).c_str()) != 0)
-        return std::unexpected(last_errno());
+    if (exists_no_follow(live)) {
+        TV_TRY(merge_folder(live, staged));
+        fs::path aside = staging / OLD_FILES_DIR;
+        if (exists_no_follow(aside)) {
+            aside = staging / LATE_FILES_DIR;
+            remove_tree(aside);
+        }
+        if (::rename(live.c_str(), aside.c_str()) != 0)
+            return std::unexpected(last_errno());
+    }
     if (::rename(staged.c_str(), live.c_str()) != 0)
         return std::unexpected(last_errno());
     sync_dir(data_dir);
     return {};
 }
 
-// Staging folders, journal drafts and safety archives of restores that cannot
-// finish any more.
+// Staging folders and journal drafts of restores that cannot finish any more;
+// the caller holds the data folder's lock, so no restore is under way.
 void remove_dead_leftovers(const fs::path& data_dir) {
     remove_abandoned_archives(data_dir / SAFETY_DIR);
     std::error_code ec;
-    for (fs::directory_iterator it(data_dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const auto owner = staging_owner(name);
-        if (owner && !is_running_elsewhere(*owner))
+    for (fs::directory_iterator it(data_dir.empty() ? fs::path(".") : data_dir, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (is_staging_name(it->path().filename().string()))
             remove_tree(it->path());
-    }
     ::unlink((data_dir / JOURNAL_DRAFT).c_str());
+}
+
+// A commit whose sync failed can leave its frames in the write-ahead log, out
+// of the connection's sight but found again by the next open. One synced write
+// of the database as the connection sees it overwrites them, so what it sees is
+// what the disk holds from then on.
+std::expected<void, tv_db::DbError> make_seen_side_durable(tv_db::Connection& conn) {
+    const std::int64_t version =
+        TV_TRY(tv_db::query_row(conn, "PRAGMA user_version", {}, tv_db::first_int64));
+    TV_TRY(conn.execute_batch("PRAGMA synchronous = FULL;"));
+    auto written = conn.execute_batch(fmt::format("PRAGMA user_version = {};", version));
+    tv_core::ignore_result(conn.execute_batch("PRAGMA synchronous = NORMAL;"));
+    return written;
+}
+
+enum class Settled { nothing, undone, finished };
+
+// A copy refused for another connection's lock wrote nothing.
+bool never_wrote(const tv_db::DbError& error) {
+    return error.kind() == tv_db::DbError::Kind::Database &&
+           (error.detail() == "database is locked" || error.detail() == "database table is locked");
+}
+
+// settle_unfinished_restore for a caller that holds the data folder's lock.
+// `copy_may_be_logged` is false only after a copy that never got to write.
+std::expected<Settled, AppError> settle_held(const fs::path& data_dir,
+                                             const tv_db::SharedConnection& db,
+                                             bool copy_may_be_logged = true) {
+    const std::optional<std::string> staging = TV_TRY(read_journal(data_dir));
+    const std::optional<std::string> mark = TV_TRY(db.run(tv_db::restore_mark));
+    Settled outcome = Settled::nothing;
+    if (staging) {
+        // The mark came in with the copy: the new database is in place, so the
+        // new files must follow it. Without it the old database stays, made
+        // durable before the journal that could still say otherwise goes.
+        if (mark == staging) {
+            TV_TRY(swap_files(data_dir, data_dir / *staging));
+            outcome = Settled::finished;
+        } else {
+            if (copy_may_be_logged)
+                TV_TRY(db.run(make_seen_side_durable));
+            outcome = Settled::undone;
+        }
+        remove_journal(data_dir);
+    }
+    if (mark)
+        TV_TRY(db.run(tv_db::clear_restore_mark));
+    remove_dead_leftovers(data_dir);
+    return outcome;
 }
 
 // The live backup settings go into the file before it is copied: they describe
@@ -460,21 +582,11 @@ std::optional<std::vector<std::string>> safe_relative_path(std::string_view name
 
 std::expected<void, AppError> settle_unfinished_restore(const fs::path& data_dir,
                                                         const tv_db::SharedConnection& db) {
-    const std::optional<std::string> staging = TV_TRY(read_journal(data_dir));
-    // Another process is still at it: its journal and folder are its own.
-    if (staging && is_running_elsewhere(*staging_owner(*staging)))
+    // Another process is at a backup or a restore: what it left is its own.
+    const std::optional<Fd> held = try_lock_data_folder(data_dir);
+    if (!held)
         return {};
-    const std::optional<std::string> mark = TV_TRY(db.run(tv_db::restore_mark));
-    if (staging) {
-        // The mark came in with the copy: the new database is in place, so the
-        // new files must follow it.
-        if (mark == staging)
-            TV_TRY(swap_files(data_dir, data_dir / *staging));
-        remove_journal(data_dir);
-    }
-    if (mark)
-        TV_TRY(db.run(tv_db::clear_restore_mark));
-    remove_dead_leftovers(data_dir);
+    TV_TRY(settle_held(data_dir, db));
     return {};
 }
 
@@ -482,28 +594,35 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
                                                        const fs::path& archive) {
     auto serialised = lock_backups();
     const fs::path& data_dir = state.data_dir;
-    TV_TRY(settle_unfinished_restore(data_dir, state.db));
+    TV_TRY(settle_held(data_dir, state.db));
     if (exists_no_follow(data_dir / JOURNAL))
         return std::unexpected(AppError::from_errno(EBUSY));
+    TV_TRY(require_replaceable_files(data_dir));
 
-    // Opened first: the chosen file is read from this handle whatever the
-    // safety archive is named.
+    // Everything that can refuse the archive runs before the safety archive is
+    // written: a refused restore leaves nothing behind.
     const ZipReader reader = TV_TRY(ZipReader::open(archive));
-    const fs::path safety_folder = data_dir / SAFETY_DIR;
-    const fs::path safety =
-        TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing));
-
     TV_TRY(require_free_space(reader, data_dir));
     const fs::path staging = TV_TRY(make_staging_dir(data_dir));
     RemoveTreeOnExit cleanup(staging);
     const fs::path unpacked = staging / UNPACKED_DIR;
     if (::mkdir(unpacked.c_str(), 0700) != 0)
         return std::unexpected(last_errno());
-    if (!TV_TRY(unpack(reader, unpacked)))
+    const auto found = unpack(reader, unpacked);
+    if (!found)
+        return std::unexpected(clash_text(found.error()));
+    if (!*found)
         return std::unexpected(AppError::message("This file is not a Tallyvane backup"));
     const fs::path database = unpacked / state::DATABASE_FILE;
     TV_TRY(tv_db::prepare_backup_file(database));
-    TV_TRY(stage_files(data_dir, unpacked));
+    if (auto staged = stage_files(data_dir, unpacked); !staged)
+        return std::unexpected(clash_text(staged.error()));
+
+    const fs::path safety_folder = data_dir / SAFETY_DIR;
+    const fs::path safety =
+        TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing));
+    // A copy of the data as it is: of no use once the restore leaves it so.
+    RemoveTreeOnExit drop_safety(safety);
     TV_TRY(sync_staging(staging));
 
     // From here on the journal decides: the copy either happened, carrying the
@@ -518,10 +637,26 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
             TV_TRY(keep_backup_settings(live, file));
             return tv_db::set_restore_mark(file, name);
         });
-    const auto settled = settle_unfinished_restore(data_dir, state.db);
-    if (!copied)
-        return std::unexpected(copied.error());
-    TV_TRY(settled);
+    const auto settled = settle_held(data_dir, state.db, copied || !never_wrote(copied.error()));
+    if (!settled) {
+        // What is left (the journal and the staging folder, or the mark) the next
+        // start settles.
+        drop_safety.release();
+        if (copied)
+            return std::unexpected(AppError::message(
+                fmt::format("The backup was restored, but the restore could not be finished: {}. "
+                            "Tallyvane finishes it when it next starts",
+                            settled.error().display())));
+        return std::unexpected(AppError::message(
+            fmt::format("The restore could not be finished: {}. Tallyvane finishes or undoes it "
+                        "when it next starts",
+                        copied.error().text())));
+    }
+    if (*settled != Settled::finished)
+        return std::unexpected(AppError::message(
+            "The restore failed and your data was left as it was: " +
+            (copied ? std::string("the copied database was not found") : copied.error().text())));
+    drop_safety.release();
 
     // Only once everything is in place, and never the archive just restored.
     prune_backups(safety_folder, SAFETY_ARCHIVES_KEPT,

@@ -19,22 +19,29 @@ namespace services {
 // files/ then takes files_relative_path as well.
 [[nodiscard]] std::optional<std::vector<std::string>> safe_relative_path(std::string_view name);
 
-// Writes a safety archive of the current data, then replaces the database and
-// the files/ tree (the archive's files merged over the live ones) with those
-// of the archive at `archive`, all or nothing. Returns the safety archive.
+// Replaces the database and the files/ tree (the archive's files merged over
+// the live ones) with those of the archive at `archive`, all or nothing, after
+// writing a safety archive of the current data. Returns the safety archive.
 //
 // The archive is unpacked and checked whole in a staging folder inside the
-// data folder; then a journal naming that folder is written, the database is
-// copied in (one transaction, carrying a mark with the staging folder's name)
-// and files/ is swapped by rename. Whenever the process dies, the next start
-// finds either the old data or the new, whole (settle_unfinished_restore).
+// data folder, and only then is the safety archive written: a refused archive
+// leaves nothing behind. A files/ that is a link or a mount point cannot be
+// swapped and is refused first. Then a journal naming the staging folder is
+// written, the database is copied in (one transaction, carrying a mark with the
+// staging folder's name) and files/ is swapped by rename. Whenever the process
+// dies, the next start finds either the old data or the new, whole
+// (settle_unfinished_restore). An error means the data was left as it was,
+// and its safety archive is removed; unless its text says the backup was
+// restored, or that the next start decides.
 [[nodiscard]] std::expected<std::filesystem::path, AppError> restore_from_archive(
     state::AppState& state, const std::filesystem::path& archive);
 
 // Finishes or undoes a restore that did not end: when the live database holds
 // the journal's mark its copy was made and files/ is swapped in, otherwise
 // nothing was replaced and the staging folder goes. Also removes what dead
-// restores left. Start-up calls it before any command is served.
+// restores left. Start-up calls it before any command is served and before it
+// makes files/; while another process holds the data folder's lock it does
+// nothing.
 [[nodiscard]] std::expected<void, AppError> settle_unfinished_restore(
     const std::filesystem::path& data_dir, const tv_db::SharedConnection& db);
 

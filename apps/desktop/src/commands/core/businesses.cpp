@@ -75,6 +75,8 @@ std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state) {
         {"businesses", std::move(businesses)},
         {"data_dir", tv_core::utf8_lossy(state.data_dir.string())},
         {"platform", "linux"},
+        {"startup_notice",
+         state.startup_notice ? nlohmann::json(*state.startup_notice) : nlohmann::json()},
         {"version", identity::VERSION},
     };
 }

@@ -31,6 +31,7 @@ inline constexpr tv_db::AddedMember BOOT_MEMBERS[] = {
     {"businesses", "BusinessRow[]"},
     {"data_dir", "string"},
     {"platform", "string"},
+    {"startup_notice", "string | null"},
     {"version", "string"},
 };
 inline constexpr tv_db::PageRow BOOT{"Boot", "", {}, BOOT_MEMBERS};

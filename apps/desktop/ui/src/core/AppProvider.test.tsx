@@ -68,6 +68,18 @@ describe("start-up", () => {
     expect(screen.queryByText(/ready/)).toBeNull();
   });
 
+  it("shows what start-up could not finish beside the screens", async () => {
+    const notice = "Could not finish the interrupted restore: File error: Not a directory.";
+    installBridge({
+      bootstrap: () => ({ ...boot([]), startup_notice: notice }),
+      reference_data: () => REF,
+      list_taxes: () => "0",
+    });
+    renderInApp(<Probe />);
+    expect(await screen.findByText("ready none taxes 0")).toBeTruthy();
+    expect(await screen.findByText(notice)).toBeTruthy();
+  });
+
   it("takes the replies asked for before it mounted, once", async () => {
     let releaseBoot: (value: unknown) => void = () => {};
     const bridge = installBridge({

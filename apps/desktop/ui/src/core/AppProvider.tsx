@@ -78,6 +78,9 @@ export function AppProvider({ children }: { children: ReactNode }) {
       applyAppearance(bootReply.app_settings?.appearance);
       setRef(refReply);
       setBoot(bootReply);
+      // What start-up could not finish stays on screen until it is closed.
+      if (bootReply.startup_notice)
+        toast.warning(bootReply.startup_notice, { id: "startup-notice", duration: Infinity });
     } catch (error) {
       setFailure(errorText(error));
     }

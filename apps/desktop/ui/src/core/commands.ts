@@ -24,7 +24,7 @@ export interface ActivityLogRow { id: number; business_id: number; entity: strin
 export interface AppMetaRow { key: string | null; value: string; }
 export interface BackupFile { name: string; path: string; size: number; }
 export interface BackupSettings { backups: BackupFile[]; config: BackupConfig; }
-export interface Boot { app_settings: Record<string, unknown>; businesses: BusinessRow[]; data_dir: string; platform: string; version: string; }
+export interface Boot { app_settings: Record<string, unknown>; businesses: BusinessRow[]; data_dir: string; platform: string; startup_notice: string | null; version: string; }
 export interface BusinessRow { id: number; name: string; legal_name: string | null; email: string | null; phone: string | null; website: string | null; address_line1: string | null; address_line2: string | null; city: string | null; region: string | null; postal_code: string | null; country: string | null; tax_id_label: string | null; tax_id: string | null; extra_ids: unknown[]; currency: string; locale: string; date_format: string; payment_terms_days: number; quote_validity_days: number; price_mode: string; tax_rounding: string; logo_path: string | null; payment_details: string | null; default_notes: string | null; default_terms: string | null; default_footer: string | null; created_at: string; archived_at: string | null; }
 export interface CreditApplicationRow { id: number; credit_note_id: number; invoice_id: number; amount: number; date: string; created_at: string; }
 export interface CreditRow extends CreditApplicationRow { credit_note_number: string; invoice_number: string; }

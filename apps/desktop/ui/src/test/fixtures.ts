@@ -164,7 +164,14 @@ export function business(id: number, name: string, extra: Partial<Business> = {}
 }
 
 export function boot(businesses: Business[], app_settings: Record<string, unknown> = {}): Boot {
-  return { version: "1.0.1", businesses, app_settings, data_dir: "/data", platform: "linux" };
+  return {
+    version: "1.0.1",
+    businesses,
+    app_settings,
+    data_dir: "/data",
+    platform: "linux",
+    startup_notice: null,
+  };
 }
 
 // A customer row as list_customers gives it.

@@ -182,6 +182,10 @@ describe("the backups tab", () => {
     expect(
       await screen.findByText("Backup restored. A safety copy of your previous data was kept."),
     ).toBeTruthy();
+    // The toast names the safety copy and shows it in the file manager.
+    expect(screen.getByText("/data/safety-backups/safety.zip")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Show" }));
+    expect(backend.callsOf("reveal_path")).toEqual([{ path: "/data/safety-backups/safety.zip" }]);
     expect(window.location.hash).toBe("#/");
     expect(backend.callsOf("restore_backup")).toEqual([
       { path: "/backups/tallyvane-backup-1.zip" },

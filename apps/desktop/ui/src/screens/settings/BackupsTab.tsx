@@ -157,12 +157,20 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
     const path = waiting;
     if (!path) return;
     return run("restore", async () => {
-      await invokeCommand("restore_backup", { path });
+      const safety = await invokeCommand<string>("restore_backup", { path });
       setWaiting(null);
       await reload();
       await invalidateAllQueries();
+      // Where the safety copy is, with a way to it.
       toast.success(
         t("backup.restored", "Backup restored. A safety copy of your previous data was kept."),
+        {
+          description: safety,
+          action: {
+            label: t("backup.show", "Show"),
+            onClick: () => void invokeCommand("reveal_path", { path: safety }).catch(() => {}),
+          },
+        },
       );
       navigate("/");
     });
