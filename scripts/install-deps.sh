@@ -20,7 +20,7 @@ PACKAGES=(
   nodejs npm
   xvfb xauth webkit2gtk-driver python3-selenium dbus-x11 at-spi2-core
   desktop-file-utils appstream
-  clang-format
+  clang-format strace
 )
 if [[ "${1:-}" == fuzz ]]; then
   PACKAGES+=(clang-19 libclang-rt-19-dev)

@@ -18,14 +18,24 @@ answers a command, after which:
 At the end one backup runs to completion, after which neither the backup
 folder, the safety folder nor the temporary folder holds a hidden leftover.
 
+With --faults the kills fall at exact system calls instead, through strace:
+tv-cmd is killed at the Nth rename, sync or unlink of a restore, or that call
+fails with EIO or ENOSPC, and the same at the start that settles a restore
+killed in its swap of files/. Beyond the checks above, the next start must
+settle without a notice, and a restore that replied with an error must have
+left the books as they were, unless its text says the backup was restored (or
+that the next start decides). "--faults short" is a few points for CTest;
+"--faults all" every call of every kind.
+
     restore_crash.py --tv-cmd PATH [--kills N] [--seed N] [--keep]
-                     [--backup-leftovers refuse|report]
+                     [--backup-leftovers refuse|report] [--faults short|all]
 """
 import argparse
 import hashlib
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import sqlite3
@@ -177,6 +187,218 @@ def kill_after(options, env, request, delay):
     return json.loads(line) if line else None
 
 
+# The calls a restore makes the disk change or hold by, and the faults tried at each.
+FAULT_CALLS = ["rename", "renameat", "renameat2", "fsync", "fdatasync", "syncfs",
+               "unlink", "unlinkat", "rmdir"]
+FAULT_ACTIONS = ["kill", "EIO", "ENOSPC"]
+TRACE_LINE = re.compile(r"^(\d+)\s+(\w+)\((.*)$")
+
+
+def strace_command(options, calls, inject=None, log="/dev/null"):
+    command = ["strace", "-f", "-qq", "-y", "-o", log,
+               "-e", "trace=" + ",".join(calls)]
+    if inject:
+        command += ["-e", "inject=" + inject]
+    return command + [options.tv_cmd, "--data-dir", options.data_dir]
+
+
+def traced_calls(options, env, request):
+    """Runs one request under strace; each thread's calls, in order, as
+    (call, arguments), and the reply."""
+    log = os.path.join(options.root, "trace.log")
+    proc = subprocess.run(strace_command(options, FAULT_CALLS, log=log),
+                          input=json.dumps(request) + "\n", capture_output=True, text=True,
+                          env=env, timeout=600)
+    by_thread = {}
+    with open(log) as f:
+        for line in f:
+            found = TRACE_LINE.match(line)
+            if found:
+                by_thread.setdefault(found.group(1), []).append((found.group(2), found.group(3)))
+    os.remove(log)
+    lines = proc.stdout.splitlines()
+    return list(by_thread.values()), json.loads(lines[0]) if lines else None
+
+
+def points_of(threads):
+    """Every (call, n) that some thread reaches: strace counts per call and thread."""
+    most = {}
+    for calls in threads:
+        seen = {}
+        for call, _ in calls:
+            seen[call] = seen.get(call, 0) + 1
+            most[call] = max(most.get(call, 0), seen[call])
+    return [(call, n) for call in FAULT_CALLS for n in range(1, most.get(call, 0) + 1)]
+
+
+def swap_points(threads):
+    """The (call, n) of the two renames that swap files/: the first moves the
+    live files/ aside, the second puts the staged one in place."""
+    found = []
+    for calls in threads:
+        seen = {}
+        for call, args in calls:
+            seen[call] = seen.get(call, 0) + 1
+            paths = re.findall(r'"([^"]*)"', args)[:2]
+            if not call.startswith("rename") or len(paths) < 2:
+                continue
+            source, target = paths
+            if (source.endswith("/data/files") and "/.tallyvane-restore-" in target) or \
+                    (source.endswith("/archive/files") and target.endswith("/data/files")):
+                found.append((call, seen[call]))
+    return found
+
+
+def copy_syncs(threads):
+    """The (call, n) of the syncs of the database's log once the journal is
+    written: the copy's commit first."""
+    found = []
+    for calls in threads:
+        seen, journaled = {}, False
+        for call, args in calls:
+            seen[call] = seen.get(call, 0) + 1
+            if call.startswith("rename") and ".tallyvane-restore.journal\"" in args.split(", ")[-1]:
+                journaled = True
+            elif journaled and call in ("fsync", "fdatasync") and "tallyvane.db-wal" in args:
+                found.append((call, seen[call]))
+    return found
+
+
+def inject_spec(call, n, action):
+    if action == "kill":
+        return f"{call}:error=EINTR:signal=SIGKILL:when={n}"
+    return f"{call}:error={action}:when={n}"
+
+
+def run_injected(options, env, request, call, n, action):
+    """The reply of one request with the fault at the nth `call`; None when killed."""
+    proc = subprocess.run(strace_command(options, [call], inject_spec(call, n, action)),
+                          input=json.dumps(request) + "\n", capture_output=True, text=True,
+                          env=env, timeout=600)
+    lines = proc.stdout.splitlines()
+    return json.loads(lines[0]) if lines else None
+
+
+def safety_archives(options):
+    folder = os.path.join(options.data_dir, "safety-backups")
+    return sorted(n for n in os.listdir(folder) if not n.startswith(".")) \
+        if os.path.isdir(folder) else []
+
+
+def start_cleanly(options, env, what):
+    """The next start: it settles whatever was left, says nothing about it,
+    and answers."""
+    boot = call_all(options, env, [{"cmd": "bootstrap", "args": {}}])[0]
+    check(boot.get("startup_notice") is None,
+          f"{what}: the next start says {boot.get('startup_notice')}")
+
+
+def run_faults(options, env, sides, backup_setting, side, tree, counts):
+    """Faults at exact calls of restores and of settling starts; returns the
+    side the folder ends on."""
+    restore = {"cmd": "restore_backup", "args": {"path": sides["new"]["archive"]}}
+    threads, reply = traced_calls(options, env, restore)
+    check(reply is not None and "ok" in reply, f"a traced restore failed: {reply}")
+    side, tree = check_folder(options, sides, backup_setting, "after a traced restore")
+    all_points = points_of(threads)
+    swaps = swap_points(threads)
+    check(len(swaps) == 2, f"the swap of files/ was not found in the trace: {swaps}")
+    print(f"restore crash: a restore makes {len(all_points)} calls of "
+          + ", ".join(sorted({c for c, _ in all_points})), flush=True)
+
+    if options.faults == "short":
+        # The swap's two renames killed and failing, and the first sync of the
+        # copy's commit failing.
+        restore_points = [(c, n, a) for c, n in swaps for a in ("kill", "EIO")]
+        restore_points += [(c, n, "EIO") for c, n in copy_syncs(threads)[:1]]
+        restore_points += [(swaps[0][0], swaps[0][1], "ENOSPC")]
+    else:
+        restore_points = [(c, n, a) for c, n in all_points for a in FAULT_ACTIONS]
+
+    def one_restore(call, n, action, what):
+        nonlocal side, tree
+        target = "old" if side == "new" else "new"
+        before_safety = safety_archives(options)
+        reply = run_injected(options, env, {
+            "cmd": "restore_backup", "args": {"path": sides[target]["archive"]}}, call, n, action)
+        left = interrupted(options)
+        start_cleanly(options, env, what)
+        found = check_folder(options, sides, backup_setting, what)
+        after = (target, {**tree, **sides[target]["tree"]})
+        check(found in ((side, tree), after),
+              f"{what}: the {found[0]} database with files/ of neither side")
+        text = None if reply is None else reply.get("err")
+        if reply is None:
+            outcome = "killed"
+        elif "ok" in reply:
+            outcome = "ok"
+            check(found == after, f"{what}: an answered restore left the {found[0]} side")
+        elif str(text).startswith("The backup was restored"):
+            outcome = "restored, finished at the next start"
+            check(found == after, f"{what}: '{text}' but the {found[0]} side is there")
+        elif "could not be finished" in str(text):
+            outcome = "undecided, settled at the next start"
+        else:
+            outcome = "refused"
+            check(found == (side, tree), f"{what}: the error '{text}' left the {found[0]} side")
+            check(safety_archives(options) == before_safety,
+                  f"{what}: a refused restore left a safety archive")
+        key = f"{outcome}, {found[0]}"
+        counts[key] = counts.get(key, 0) + 1
+        print(f"  {what}: {outcome}" + (f" ({text})" if text else "")
+              + f", left {left}, the {found[0]} side", flush=True)
+        counts[left] = counts.get(left, 0) + 1
+        side, tree = found
+        return reply, left
+
+    for call, n, action in restore_points:
+        one_restore(call, n, action, f"restore, {action} at {call} #{n}")
+
+    # The settling start: a restore killed at a rename of the swap leaves its
+    # journal for the next start, which is itself cut at its own calls.
+    for swap in swaps:
+        points = None
+        index = 0
+        while True:
+            what = f"settle after a kill at {swap[0]} #{swap[1]}"
+            target = "old" if side == "new" else "new"
+            run_injected(options, env, {
+                "cmd": "restore_backup", "args": {"path": sides[target]["archive"]}},
+                swap[0], swap[1], "kill")
+            check(interrupted(options) == "rolled forward", f"{what}: no journal to settle")
+            if points is None:
+                # The settling start's own calls, seen once on a copy of the folder.
+                copy = options.data_dir + ".copy"
+                shutil.copytree(options.data_dir, copy, symlinks=True)
+                saved, options.data_dir = options.data_dir, copy
+                start_threads, _ = traced_calls(options, env, {"cmd": "bootstrap", "args": {}})
+                options.data_dir = saved
+                shutil.rmtree(copy)
+                points = [(a, c, n) for c, n in points_of(start_threads) for a in FAULT_ACTIONS]
+                if options.faults == "short":
+                    # The start's own swap: its first rename killed, and failing.
+                    renames = [(c, n) for c, n in points_of(start_threads)
+                               if c.startswith("rename")][:1]
+                    points = [(a, c, n) for c, n in renames for a in ("kill", "EIO")]
+            if index >= len(points):
+                # Leave the folder settled for the next round.
+                start_cleanly(options, env, what)
+                side, tree = check_folder(options, sides, backup_setting, what)
+                break
+            action, call, n = points[index]
+            index += 1
+            what += f", {action} at the start's {call} #{n}"
+            run_injected(options, env, {"cmd": "bootstrap", "args": {}}, call, n, action)
+            start_cleanly(options, env, what)
+            found = check_folder(options, sides, backup_setting, what)
+            after = (target, {**tree, **sides[target]["tree"]})
+            check(found == after, f"{what}: the {found[0]} side after a restore that had copied")
+            print(f"  {what}: the next start finished it, the {found[0]} side", flush=True)
+            counts["settling start cut"] = counts.get("settling start cut", 0) + 1
+            side, tree = found
+    return side, tree
+
+
 def interrupted(options):
     """What the kill left for the next start to settle."""
     journal = os.path.join(options.data_dir, ".tallyvane-restore.journal")
@@ -219,12 +441,15 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the folders")
     parser.add_argument("--backup-leftovers", choices=["refuse", "report"], default="refuse",
                         help="what pieces of killed backups left after the last backup mean")
+    parser.add_argument("--faults", choices=["short", "all"], default=None,
+                        help="faults at exact system calls through strace")
     options = parser.parse_args()
     seed = options.seed if options.seed is not None else random.SystemRandom().randrange(2**32)
     print(f"restore crash: seed {seed}, {options.kills} kills", flush=True)
     rng = random.Random(seed)
 
     root = tempfile.mkdtemp(prefix="tv-restore-crash-")
+    options.root = root
     options.data_dir = os.path.join(root, "data")
     options.archive_dir = os.path.join(root, "archives")
     options.backup_dir = os.path.join(root, "backups")
@@ -249,6 +474,12 @@ def main():
         side, tree = check_folder(options, sides, backup_setting, "after a whole restore")
         check((side, tree) == ("new", sides["new"]["tree"]), "a whole restore did not apply")
         print(f"restore crash: a whole restore takes {span:.2f} s", flush=True)
+
+        if options.faults:
+            if shutil.which("strace") is None:
+                print("restore crash: strace is missing, so no faults were injected", flush=True)
+                return 77
+            side, tree = run_faults(options, env, sides, backup_setting, side, tree, counts)
 
         for kill in range(options.kills):
             what = f"kill {kill + 1}"
