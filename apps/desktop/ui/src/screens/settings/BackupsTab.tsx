@@ -157,7 +157,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
     const path = waiting;
     if (!path) return;
     return run("restore", async () => {
-      const safety = await invokeCommand<string>("restore_backup", { path });
+      const safety = await invokeCommand("restore_backup", { path });
       setWaiting(null);
       await reload();
       await invalidateAllQueries();
