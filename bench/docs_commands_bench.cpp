@@ -1,5 +1,5 @@
-// Totals and saving of documents as the page asks for them: through the
-// dispatcher and its worker, on the large business. The work runs on the
+// Totals, saving and the list of documents as the page asks for them: through
+// the dispatcher and its worker, on the large business. The work runs on the
 // worker thread, so wall time is the measure.
 #include <benchmark/benchmark.h>
 
@@ -84,6 +84,43 @@ BENCHMARK(BM_SaveDocumentNew)
     ->Arg(200)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+struct ListCase {
+    const char* label;
+    json filter;
+};
+
+const ListCase LIST_CASES[] = {
+    {"invoices (5000)", {{"kind", "invoice"}}},
+    {"invoices, overdue (5000)", {{"kind", "invoice"}, {"status", "overdue"}}},
+    {"invoices, unpaid (5000)", {{"kind", "invoice"}, {"status", "unpaid"}}},
+    {"invoices, paid (5000)", {{"kind", "invoice"}, {"status", "paid"}}},
+    {"every document, no limit", {{"limit", -1}}},
+    {"every overdue invoice, no limit",
+     {{"kind", "invoice"}, {"status", "overdue"}, {"limit", -1}}},
+};
+
+// The document list's reply as the page and scripts ask for it.
+void BM_ListDocuments(benchmark::State& state) {
+    const ListCase& c = LIST_CASES[state.range(0)];
+    state.SetLabel(c.label);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        commands::Reply reply =
+            call("list_documents", {{"business_id", LARGE_BUSINESS_ID}, {"filter", c.filter}});
+        if (!reply.ok) {
+            state.SkipWithError(reply.text.c_str());
+            break;
+        }
+        bytes = reply.text.size();
+        benchmark::DoNotOptimize(reply.text.data());
+    }
+    state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
+}
+BENCHMARK(BM_ListDocuments)
+    ->DenseRange(0, static_cast<int>(std::size(LIST_CASES)) - 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -99,9 +99,9 @@ requestAnimationFrame(tick);
 COMMAND = """
 const [filter, done] = arguments;
 const start = performance.now();
-window.__TALLYVANE__.invoke('list_documents', {business_id: 1, filter}).then((rows) => {
+window.__TALLYVANE__.invoke('list_documents', {business_id: 1, filter}).then((list) => {
   const reply = performance.now() - start;
-  done({reply, rows: rows.length, bytes: JSON.stringify(rows).length});
+  done({reply, rows: list.rows.length, bytes: JSON.stringify(list).length});
 });
 """
 

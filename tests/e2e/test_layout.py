@@ -413,7 +413,7 @@ def read_screens_in(language, dark, small=False):
         invoice(app, business_id, who, currency, "240", day(-1), day(29), status="draft")
         invoice(app, business_id, other, "USD", "75", day(-1), day(29), kind="quote")
         numbers = sorted({row["number"] for row in ok(app, "list_documents", {
-            "business_id": business_id, "filter": {"kind": "invoice"}}) if row["number"]})
+            "business_id": business_id, "filter": {"kind": "invoice"}})["rows"] if row["number"]})
         late_number = ok(app, "get_document", {"business_id": business_id, "id": late})["number"]
         ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
             "customer_id": who, "name": "Wartungsvertrag Hallen 1–3", "frequency": "monthly",

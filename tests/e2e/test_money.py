@@ -334,7 +334,7 @@ def recurring_profiles_are_made_paused_run_and_deleted():
         history = eventually(lambda: table_rows(app, "[data-testid=recurring-history]"),
                              lambda seen: len(seen) == 1, "the run in the history")
         [invoice] = ok(app, "list_documents", {"business_id": business_id,
-                                               "filter": {"kind": "invoice"}})
+                                               "filter": {"kind": "invoice"}})["rows"]
         check_equal(history[0][1], invoice["number"], "the run's invoice")
         harness.screenshot(app, "recurring-editor-light.png")
         click_row(app, invoice["number"], "[data-testid=recurring-history]")
@@ -350,7 +350,7 @@ def recurring_profiles_are_made_paused_run_and_deleted():
         eventually(lambda: location_hash(app), lambda hash: hash == "#/recurring", "the list")
         wait_for_text(app, "No recurring invoices")
         check_equal(len(ok(app, "list_documents", {"business_id": business_id,
-                                                   "filter": {"kind": "invoice"}})), 1,
+                                                   "filter": {"kind": "invoice"}})["rows"]), 1,
                     "the generated invoice kept")
 
         reload_settings(app, ui_language="de")

@@ -39,7 +39,7 @@ def issuing_an_invoice_tells_the_page():
                 await new Promise((resolve) => setTimeout(resolve, 50));
               const invoices = await bridge.invoke("list_documents",
                 {business_id: business, filter: {kind: "invoice"}});
-              done({seen, issued, invoices: invoices.length});
+              done({seen, issued, invoices: invoices.rows.length});
             })().catch((error) => done({error: String(error)}));
             """,
             business, customer, today,

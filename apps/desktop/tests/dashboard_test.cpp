@@ -139,8 +139,8 @@ TEST_F(Dashboard, OverdueListIsTheFirstEightRowsOfTheOverdueInvoiceList) {
     }
     invoice_due("2025-04-01", "10.00");
     const json listed =
-        ok("list_documents",
-           {{"business_id", business_}, {"filter", {{"kind", "invoice"}, {"status", "overdue"}}}});
+        ok("list_documents", {{"business_id", business_},
+                              {"filter", {{"kind", "invoice"}, {"status", "overdue"}}}})["rows"];
     ASSERT_EQ(listed.size(), 11u);
     const json figures = dashboard();
     EXPECT_EQ(figures["overdue_list"], json(std::vector<json>(listed.begin(), listed.begin() + 8)));

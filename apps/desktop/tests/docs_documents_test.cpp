@@ -342,8 +342,8 @@ TEST_F(DocumentReads, ListFiltersOfTheCommand) {
 
     auto ids = [&](json filter) {
         std::vector<std::int64_t> out;
-        for (const json& row :
-             ok("list_documents", {{"business_id", business_}, {"filter", filter}}))
+        const json reply = ok("list_documents", {{"business_id", business_}, {"filter", filter}});
+        for (const json& row : reply["rows"])
             out.push_back(row["id"].get<std::int64_t>());
         return out;
     };
@@ -360,11 +360,11 @@ TEST_F(DocumentReads, ListFiltersOfTheCommand) {
     EXPECT_EQ(ids({{"limit", -1}, {"ignored", true}}), (Ids{quo, inv2, inv1}));
 
     const json row =
-        ok("list_documents", {{"business_id", business_}, {"filter", {{"limit", 1}}}})[0];
+        ok("list_documents", {{"business_id", business_}, {"filter", {{"limit", 1}}}})["rows"][0];
     EXPECT_EQ(row["display_status"], "draft");
     EXPECT_EQ(row["customer_name"], "Bob");
-    const json late =
-        ok("list_documents", {{"business_id", business_}, {"filter", {{"status", "overdue"}}}})[0];
+    const json late = ok("list_documents", {{"business_id", business_},
+                                            {"filter", {{"status", "overdue"}}}})["rows"][0];
     EXPECT_EQ(late["overdue_days"], 9);
     EXPECT_EQ(late["balance"], 12000);
 
@@ -374,6 +374,63 @@ TEST_F(DocumentReads, ListFiltersOfTheCommand) {
     EXPECT_EQ(refused("list_documents", {{"business_id", business_}}),
               "invalid args `filter` for command `list_documents`: command list_documents missing "
               "required key filter");
+}
+
+// A business chasing its debts sees every overdue invoice up to the limit,
+// however many newer invoices are paid, and is told when the limit cut the list.
+TEST_F(DocumentReads, StatusFiltersBeforeTheLimitAndSaysWhenItCut) {
+    // 12,000 invoices, newest first by issue date: two of every three are
+    // overdue, every third is paid; the newest 4,000 are all paid.
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+        "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+        "due_date, currency, total, paid_total) SELECT ?1, 'invoice', 'N-' || i, 'sent', ?2, "
+        "date('2015-01-01', '+' || (i / 4) || ' days'), "
+        "date('2015-01-01', '+' || (i / 4 + 30) || ' days'), 'EUR', 1000, "
+        "CASE WHEN i > 8000 OR i % 3 = 0 THEN 1000 ELSE 0 END FROM n",
+        {business_, customer_});
+    std::vector<std::int64_t> overdue;
+    for (std::int64_t i = 8000; i >= 1; --i)
+        if (i % 3 != 0)
+            overdue.push_back(i);
+    ASSERT_GT(overdue.size(), 5000U);
+
+    const auto list = [&](json filter) {
+        filter["kind"] = "invoice";
+        return ok("list_documents", {{"business_id", business_}, {"filter", filter}});
+    };
+    const auto numbers = [](const json& reply) {
+        std::vector<std::int64_t> out;
+        for (const json& row : reply["rows"])
+            out.push_back(std::stoll(row["number"].get<std::string>().substr(2)));
+        return out;
+    };
+    struct Case {
+        const char* status;
+        json limit;
+        std::size_t rows;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"overdue", nullptr, 5000, true},
+        {"unpaid", nullptr, 5000, true},
+        {"overdue", 6000, overdue.size(), false},
+        {"overdue", static_cast<std::int64_t>(overdue.size()), overdue.size(), false},
+        {"overdue", static_cast<std::int64_t>(overdue.size()) - 1, overdue.size() - 1, true},
+        {"overdue", -1, overdue.size(), false},
+        {"overdue", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.limit.dump());
+        const json reply = list({{"status", c.status}, {"limit", c.limit}});
+        EXPECT_EQ(numbers(reply),
+                  std::vector<std::int64_t>(overdue.begin(), overdue.begin() + c.rows));
+        EXPECT_EQ(reply["truncated"], c.truncated);
+    }
+    const json paid = list({{"status", "paid"}, {"limit", 4000}});
+    EXPECT_EQ(numbers(paid).back(), 8001);
+    EXPECT_EQ(paid["truncated"], true);
+    EXPECT_EQ(list({{"status", "draft"}}), json::parse(R"({"rows":[],"truncated":false})"));
 }
 
 TEST_F(DocumentReads, OneDocumentIsReadOnlyInItsBusiness) {

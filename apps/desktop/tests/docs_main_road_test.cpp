@@ -119,7 +119,7 @@ TEST_F(DocsTest, QuoteToInvoiceToPaymentToCredit) {
     EXPECT_EQ(doc(cn)["display_status"], "partial");
     const json unpaid =
         ok("list_documents",
-           {{"business_id", b}, {"filter", {{"kind", "invoice"}, {"status", "unpaid"}}}});
+           {{"business_id", b}, {"filter", {{"kind", "invoice"}, {"status", "unpaid"}}}})["rows"];
     ASSERT_EQ(unpaid.size(), 1u);
     EXPECT_EQ(unpaid[0]["id"], next);
 

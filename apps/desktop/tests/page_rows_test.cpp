@@ -52,6 +52,8 @@ void expect_of_type(const json& value, std::string type, const std::string& wher
         EXPECT_TRUE(value.is_number()) << where << ": " << value;
     else if (type == "string")
         EXPECT_TRUE(value.is_string()) << where << ": " << value;
+    else if (type == "boolean")
+        EXPECT_TRUE(value.is_boolean()) << where << ": " << value;
     else if (type == "Record<string, unknown>")
         EXPECT_TRUE(value.is_object()) << where << ": " << value;
     else if (type.ends_with("[]")) {

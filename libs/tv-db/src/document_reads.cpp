@@ -1,10 +1,13 @@
 #include "tv_db/document_reads.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "tv_core/date.hpp"
@@ -58,11 +61,96 @@ std::int64_t add_sat(std::int64_t a, std::int64_t b) {
     return r;
 }
 
-// The list's SQL for the filters that are present. Only fixed fragments are
-// joined, never input. Leaving out an absent filter (instead of "?2 IS NULL
-// OR ...") lets SQLite walk idx_documents_business_kind backwards for a kind,
-// so a first page reads only its own rows.
-std::string list_branch(const ListFilter& f, bool searching, const char* kind_condition) {
+std::string amount_sql(std::string_view column) {
+    return fmt::format("(CASE WHEN typeof(d.{0}) = 'integer' THEN d.{0} ELSE 0 END)", column);
+}
+
+// Before today (?7), and a date tv_core::Date::parse reads: SQLite's date()
+// keeps a day such as 02-30 as it is, but moves it when given a modifier.
+std::string before_today_sql(std::string_view column) {
+    return fmt::format(
+        "(typeof(d.{0}) = 'text' AND d.{0} < ?7 AND date(d.{0}, '+0 days') IS d.{0})", column);
+}
+
+constexpr std::string_view STATUS_SQL =
+    "(CASE WHEN typeof(d.status) = 'text' THEN d.status ELSE 'draft' END)";
+
+// The displayed status of each kind as SQL over the stored columns, so that
+// the list filters by it before its limit: shown_status's rules, each column
+// read as StatusColumns reads it (a value not of its type takes the same
+// default). A test holds the two to the same answers.
+struct KindStatus {
+    std::string_view kind;
+    std::string sql;
+    std::vector<std::string_view> shown;  // every status it can give
+};
+
+const KindStatus KIND_STATUSES[] = {
+    {"invoice",
+     fmt::format("CASE WHEN {0} IN ('void','draft') THEN {0} WHEN {1} <= 0 OR {2} + {3} >= {1} "
+                 "THEN 'paid' WHEN {4} THEN 'overdue' WHEN {2} + {3} > 0 THEN 'partial' "
+                 "ELSE 'sent' END",
+                 STATUS_SQL, amount_sql("total"), amount_sql("paid_total"),
+                 amount_sql("credited_total"), before_today_sql("due_date")),
+     {"void", "draft", "paid", "overdue", "partial", "sent"}},
+    {"quote",
+     fmt::format("CASE WHEN {0} IN ('void','draft','accepted','declined','converted') THEN {0} "
+                 "WHEN {1} THEN 'expired' ELSE 'sent' END",
+                 STATUS_SQL, before_today_sql("valid_until")),
+     {"void", "draft", "accepted", "declined", "converted", "expired", "sent"}},
+    // shown_status takes any other kind for a credit note.
+    {"credit_note",
+     fmt::format("CASE WHEN {0} IN ('void','draft') THEN {0} WHEN {1} > 0 AND {2} >= {1} "
+                 "THEN 'applied' WHEN {2} > 0 THEN 'partial' ELSE 'open' END",
+                 STATUS_SQL, amount_sql("total"), amount_sql("credited_total")),
+     {"void", "draft", "applied", "partial", "open"}},
+};
+
+constexpr std::string_view UNPAID[] = {"sent", "partial", "overdue"};
+
+const KindStatus* kind_status(std::string_view kind) {
+    for (const KindStatus& k : KIND_STATUSES)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+// Whether a document of the kind can show the wanted status at all.
+bool can_show(const KindStatus& k, std::string_view wanted) {
+    const auto shows = [&](std::string_view status) {
+        return std::ranges::find(k.shown, status) != k.shown.end();
+    };
+    if (wanted == "unpaid")
+        return std::ranges::any_of(UNPAID, shows);
+    return shows(wanted);
+}
+
+// The condition that keeps the wanted status (?8), for rows of one kind, or of
+// any kind when `kind` is none of the three.
+std::string status_condition(std::string_view kind, std::string_view wanted) {
+    std::string shown;
+    if (const KindStatus* k = kind_status(kind)) {
+        // A constant false condition ends the branch before it reads a row.
+        if (!can_show(*k, wanted))
+            return " AND 0";
+        shown = k->sql;
+    } else {
+        shown =
+            fmt::format("CASE d.kind WHEN 'invoice' THEN ({}) WHEN 'quote' THEN ({}) ELSE ({}) END",
+                        KIND_STATUSES[0].sql, KIND_STATUSES[1].sql, KIND_STATUSES[2].sql);
+    }
+    if (wanted == "unpaid")
+        return " AND (" + shown + ") IN ('sent','partial','overdue')";
+    return " AND (" + shown + ") = ?8";
+}
+
+// The list's SQL for the filters that are present, for documents of `kind`
+// when it is one of the three (written into the SQL), else of the kind ?2 when
+// the filter gives one. Only fixed fragments are joined, never input. Leaving
+// out an absent filter (instead of "?2 IS NULL OR ...") lets SQLite walk
+// idx_documents_business_kind backwards for a kind, so a first page reads only
+// its own rows.
+std::string list_branch(const ListFilter& f, bool searching, std::string_view kind) {
     std::string sql =
         "SELECT d.id, d.kind, d.number, d.status, d.customer_id, d.issue_date, d.due_date, "
         "d.valid_until, d.reference, d.currency, d.subtotal, d.tax_total, d.total, d.paid_total, "
@@ -70,7 +158,10 @@ std::string list_branch(const ListFilter& f, bool searching, const char* kind_co
         "d.sent_at, d.created_at, c.name AS customer_name, c.company AS customer_company, "
         "c.email AS customer_email "
         "FROM documents d JOIN customers c ON c.id = d.customer_id WHERE d.business_id = ?1";
-    sql += kind_condition;
+    if (kind_status(kind))
+        sql += fmt::format(" AND d.kind = '{}'", kind);
+    else if (f.kind)
+        sql += " AND d.kind = ?2";
     if (f.customer_id)
         sql += " AND d.customer_id = ?3";
     // An empty search matches every document (the number is never NULL). The
@@ -84,27 +175,26 @@ std::string list_branch(const ListFilter& f, bool searching, const char* kind_co
         sql += " AND d.issue_date >= ?5";
     if (f.to)
         sql += " AND d.issue_date <= ?6";
+    if (f.status)
+        sql += status_condition(kind_status(kind) ? kind : f.kind.value_or(""), *f.status);
     return sql;
 }
 
-constexpr const char* ORDER = " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?7";
+constexpr const char* ORDER = " ORDER BY d.issue_date DESC, d.id DESC LIMIT ?9";
 
 std::string list_sql(const ListFilter& f, bool searching) {
-    if (f.kind || f.customer_id) {
-        return list_branch(f, searching, f.kind ? " AND d.kind = ?2" : "") + ORDER;
-    }
+    if (f.kind || f.customer_id)
+        return list_branch(f, searching, "") + ORDER;
     // Without a kind there is no index in date order; the schema allows only
     // three kinds, so merging each kind's newest rows gives the same list
     // without sorting every document of the business.
     std::string sql = "SELECT * FROM (";
-    const char* kinds[] = {" AND d.kind = 'invoice'", " AND d.kind = 'quote'",
-                           " AND d.kind = 'credit_note'"};
-    for (const char* kind : kinds) {
-        if (kind != kinds[0])
+    for (const KindStatus& k : KIND_STATUSES) {
+        if (&k != &KIND_STATUSES[0])
             sql += " UNION ALL ";
-        sql += "SELECT * FROM (" + list_branch(f, searching, kind) + ORDER + ")";
+        sql += "SELECT * FROM (" + list_branch(f, searching, k.kind) + ORDER + ")";
     }
-    return sql + ") ORDER BY issue_date DESC, id DESC LIMIT ?7";
+    return sql + ") ORDER BY issue_date DESC, id DESC LIMIT ?9";
 }
 
 // What the displayed status is worked out from: the stored members, with the
@@ -224,30 +314,29 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
     return clean_optional(text);
 }
 
-bool keeps(const std::string& wanted, std::string_view shown) {
-    if (wanted == "unpaid")
-        return shown == "sent" || shown == "partial" || shown == "overdue";
-    return shown == wanted;
-}
-
-// The list's statement and its parameters for a filter, and the display status
-// that the rows are then narrowed to.
+// The list's statement and its parameters for a filter; `one_more` reads a
+// row past the limit, which tells whether the limit left any out.
 struct ListQuery {
     std::string sql;
     Params params;
-    std::optional<std::string> status;
+    std::int64_t limit = DEFAULT_LIST_LIMIT;
 };
 
-ListQuery list_query(std::int64_t business_id, const ListFilter& filter) {
+ListQuery list_query(std::int64_t business_id, const ListFilter& filter, bool one_more) {
     ListFilter f = filter;
     f.from = trimmed(filter.from);
     f.to = trimmed(filter.to);
+    f.status = trimmed(filter.status);
     const std::string search(trim(filter.search.value_or("")));
-    // ?7 is always there, so all seven slots exist; unused ones are ignored.
+    const std::int64_t limit = f.limit.value_or(DEFAULT_LIST_LIMIT);
+    // A negative LIMIT is none, so only a limit that leaves rows out grows.
+    const bool grows = one_more && limit >= 0 && limit < std::numeric_limits<std::int64_t>::max();
+    // The limit is the last slot and always there, so all nine slots exist;
+    // the ones the statement does not name are ignored.
     return {list_sql(f, !search.empty()),
             {business_id, f.kind, f.customer_id, like_pattern(search), f.from, f.to,
-             f.limit.value_or(DEFAULT_LIST_LIMIT)},
-            trimmed(filter.status)};
+             tv_core::today().to_string(), f.status, grows ? limit + 1 : limit},
+            limit};
 }
 
 // A linked document's id, kind and number; null when it is gone or unreadable.
@@ -284,31 +373,35 @@ nlohmann::json display_status(nlohmann::json row) {
 
 std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                       const ListFilter& filter) {
-    const ListQuery query = list_query(business_id, filter);
+    const ListQuery query = list_query(business_id, filter, false);
     JsonRows rows = TV_TRY(query_json(conn, query.sql, query.params));
-    JsonRows out;
-    out.reserve(rows.size());
-    for (auto& row : rows) {
-        nlohmann::json shown = display_status(std::move(row));
-        if (!query.status ||
-            keeps(*query.status, shown["display_status"].get_ref<const std::string&>()))
-            out.push_back(std::move(shown));
-    }
-    return out;
+    for (auto& row : rows)
+        row = display_status(std::move(row));
+    return rows;
 }
 
-std::expected<json::Written, DbError> list_text(Connection& conn, std::int64_t business_id,
-                                                const ListFilter& filter) {
-    const ListQuery query = list_query(business_id, filter);
+namespace {
+
+// The list's rows as list_text writes them, and whether the limit left any
+// matching document out.
+std::expected<json::Written, DbError> rows_text(Connection& conn, std::int64_t business_id,
+                                                const ListFilter& filter, bool& truncated) {
+    const ListQuery query = list_query(business_id, filter, true);
     const tv_core::Date today = tv_core::today();
     std::optional<StatusColumns> columns;
+    std::int64_t written = 0;
+    truncated = false;
     const DerivedMembers shown{{"display_status", "balance", "overdue_days"},
                                [&](const Statement& stmt, std::span<std::string> values) {
+                                   // The row past the limit is only read.
+                                   if (written == query.limit) {
+                                       truncated = true;
+                                       return false;
+                                   }
+                                   ++written;
                                    if (!columns)
                                        columns.emplace(stmt);
                                    const Shown row = shown_status(columns->facts(stmt), today);
-                                   if (query.status && !keeps(*query.status, row.status))
-                                       return false;
                                    json::append_string(values[0], row.status);
                                    json::append_integer(values[1], row.balance);
                                    json::append_integer(values[2], row.overdue_days);
@@ -317,30 +410,25 @@ std::expected<json::Written, DbError> list_text(Connection& conn, std::int64_t b
     return query_json_text(conn, query.sql, query.params, shown);
 }
 
+}  // namespace
+
+std::expected<json::Written, DbError> list_text(Connection& conn, std::int64_t business_id,
+                                                const ListFilter& filter) {
+    bool truncated = false;
+    json::Written reply = TV_TRY(rows_text(conn, business_id, filter, truncated));
+    // The members in ascending order, as a row object writes them.
+    reply.text.insert(0, "{\"rows\":");
+    reply.text += truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
+    return reply;
+}
+
 std::expected<JsonRows, DbError> list_overdue(Connection& conn, std::int64_t business_id,
                                               std::int64_t count) {
-    JsonRows rows;
-    const tv_core::Date today = tv_core::today();
     if (count <= 0)
-        return rows;
-    // The list's own rows, in its order and under its cap, narrowed in SQL to
-    // the candidates: every overdue invoice passes the condition (a due date
-    // that reads as a date has four digits of year, so text order is date
-    // order), and display_status still decides each one, as the list does.
-    static const std::string sql =
-        "SELECT * FROM (" + list_branch({.kind = "invoice"}, false, " AND d.kind = ?2") + ORDER +
-        ") WHERE status NOT IN ('draft','void') AND due_date < ?8 AND NOT (typeof(total) = "
-        "'integer' AND typeof(paid_total) = 'integer' AND typeof(credited_total) = 'integer' AND "
-        "(total <= 0 OR paid_total + credited_total >= total))";
-    const Params params = {business_id,  "invoice",    std::nullopt,       std::nullopt,
-                           std::nullopt, std::nullopt, DEFAULT_LIST_LIMIT, today.to_string()};
-    TV_TRY(for_each_json_row(conn, sql, params, [&](nlohmann::json row) {
-        nlohmann::json shown = display_status(std::move(row));
-        if (shown["display_status"] == "overdue")
-            rows.push_back(std::move(shown));
-        return static_cast<std::int64_t>(rows.size()) < count;
-    }));
-    return rows;
+        return JsonRows{};
+    return list(
+        conn, business_id,
+        {.kind = "invoice", .status = "overdue", .limit = std::min(count, DEFAULT_LIST_LIMIT)});
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+
 #include "documents_fixture.hpp"
 #include "tv_db/document_reads.hpp"
 
@@ -10,6 +14,13 @@ using nlohmann::json;
 using testing::DocumentsTest;
 using testing::expect_ok;
 using Ids = std::vector<std::int64_t>;
+
+Ids ids_of(const JsonRows& rows) {
+    Ids out;
+    for (const json& row : rows)
+        out.push_back(row["id"]);
+    return out;
+}
 
 // Today is 2024-03-10 (the fixture's fixed date).
 TEST(DisplayStatus, FollowsTheRulesOfEachKind) {
@@ -147,7 +158,12 @@ TEST_F(ListTest, Filters) {
         {"status expired", {.status = "expired"}, {6}},
         {"status paid", {.status = "paid"}, {3}},
         {"blank status is no filter", {.kind = "credit_note", .status = " "}, {8}},
-        {"limit applies before the status", {.status = "unpaid", .limit = 3}, {7, 2}},
+        {"status applies before the limit", {.status = "unpaid", .limit = 3}, {7, 2, 1}},
+        {"status applies before the limit, one kind",
+         {.kind = "invoice", .status = "paid", .limit = 1},
+         {3}},
+        {"status no kind can show", {.status = "nothing"}, {}},
+        {"status of another kind", {.kind = "quote", .status = "overdue"}, {}},
         {"negative limit means none", {.limit = -1}, {7, 2, 6, 4, 3, 8, 1, 5}},
         {"zero limit", {.limit = 0}, {}},
     };
@@ -193,22 +209,79 @@ TEST_F(ListTest, RowsCarryTheCustomerAndTheDisplayStatus) {
     EXPECT_EQ(rows[0]["display_status"], "paid");
 }
 
-// The overdue rows the dashboard shows are the list's own, cap included, for
-// any mix of odd stored values.
-TEST_F(DocumentsTest, ListOverdueIsTheHeadOfTheOverdueList) {
-    tv_core::FixedToday today(*tv_core::Date::from_ymd(2023, 6, 1));
-    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5200) "
-        "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
-        "due_date, currency, total, paid_total, credited_total) SELECT 1, "
-        "CASE i % 19 WHEN 0 THEN 'quote' ELSE 'invoice' END, 'N-' || i, "
-        "CASE i % 7 WHEN 0 THEN 'draft' WHEN 1 THEN 'void' WHEN 2 THEN 'whatever' ELSE 'sent' END, "
-        "10, date('2020-01-01', '+' || (i / 3) || ' days'), "
-        "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '2021-13-01' WHEN 2 THEN 7 "
-        "ELSE date('2020-01-01', '+' || (i / 3 + 30) || ' days') END, 'EUR', "
-        "CASE i % 11 WHEN 0 THEN 100.5 WHEN 1 THEN 0 WHEN 2 THEN -5 ELSE 1000 END, "
-        "CASE i % 13 WHEN 0 THEN 1000 WHEN 1 THEN 999 WHEN 2 THEN 50.5 WHEN 3 THEN "
-        "9223372036854775807 WHEN 4 THEN '12' ELSE 0 END, "
-        "CASE i % 17 WHEN 0 THEN 1 WHEN 1 THEN -9223372036854775807 ELSE 0 END FROM n");
+// Documents of every kind with every odd stored value the displayed status
+// reads, today being 2023-06-01.
+class OddDocumentsTest : public DocumentsTest {
+  protected:
+    void SetUp() override {
+        DocumentsTest::SetUp();
+        sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5200) "
+            "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+            "due_date, valid_until, currency, total, paid_total, credited_total) SELECT 1, "
+            "CASE i % 19 WHEN 0 THEN 'quote' WHEN 1 THEN 'quote' WHEN 2 THEN 'credit_note' "
+            "WHEN 3 THEN 'credit_note' ELSE 'invoice' END, 'N-' || i, "
+            "CASE i % 7 WHEN 0 THEN 'draft' WHEN 1 THEN 'void' WHEN 2 THEN 'whatever' "
+            "WHEN 3 THEN CASE i % 3 WHEN 0 THEN 'accepted' WHEN 1 THEN 'converted' "
+            "ELSE 'declined' END WHEN 4 THEN CAST(x'76ff' AS TEXT) ELSE 'sent' END, "
+            "10, date('2020-01-01', '+' || (i / 3) || ' days'), "
+            "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN '2021-13-01' WHEN 2 THEN 7 "
+            "WHEN 3 THEN '2021-02-30' "
+            "ELSE date('2020-01-01', '+' || (i / 3 + 30) || ' days') END, "
+            "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '2021-04-31' WHEN 2 THEN '2023-06-01' "
+            "ELSE date('2020-01-01', '+' || (i / 2) || ' days') END, 'EUR', "
+            "CASE i % 11 WHEN 0 THEN 100.5 WHEN 1 THEN 0 WHEN 2 THEN -5 WHEN 3 THEN 'x' "
+            "ELSE 1000 END, "
+            "CASE i % 13 WHEN 0 THEN 1000 WHEN 1 THEN 999 WHEN 2 THEN 50.5 WHEN 3 THEN "
+            "9223372036854775807 WHEN 4 THEN '12' ELSE 0 END, "
+            "CASE i % 17 WHEN 0 THEN 1 WHEN 1 THEN -9223372036854775807 WHEN 2 THEN 1000 "
+            "WHEN 3 THEN 400 ELSE 0 END FROM n");
+    }
+    tv_core::FixedToday today_{*tv_core::Date::from_ymd(2023, 6, 1)};
+};
+
+// The list filters by the displayed status in SQL: it keeps exactly the rows
+// whose display_status says so, whatever the stored values, the kind and the
+// road the query takes.
+TEST_F(OddDocumentsTest, StatusFilterKeepsTheRowsDisplayStatusShows) {
+    const JsonRows all = expect_ok(db.run(list, std::int64_t{1}, ListFilter{.limit = -1}));
+    ASSERT_EQ(all.size(), 5200U);
+    const char* statuses[] = {"draft",   "void",    "sent",     "paid",     "overdue",
+                              "partial", "expired", "accepted", "declined", "converted",
+                              "applied", "open",    "unpaid"};
+    const std::optional<std::string> kinds[] = {std::nullopt, "invoice", "quote", "credit_note"};
+    std::set<std::string> seen;
+    for (const auto& kind : kinds)
+        for (const char* status : statuses) {
+            SCOPED_TRACE(kind.value_or("any kind") + " " + status);
+            const std::string wanted = status;
+            Ids expected;
+            for (const json& row : all) {
+                const std::string shown = row["display_status"];
+                seen.insert(shown);
+                const bool kept = wanted == "unpaid"
+                                      ? shown == "sent" || shown == "partial" || shown == "overdue"
+                                      : shown == wanted;
+                if (kept && (!kind || row["kind"] == *kind))
+                    expected.push_back(row["id"]);
+            }
+            EXPECT_EQ(
+                ids_of(expect_ok(db.run(list, std::int64_t{1},
+                                        ListFilter{.kind = kind, .status = status, .limit = -1}))),
+                expected);
+            // Without a kind, the customer's filter takes the query of one branch.
+            if (!kind) {
+                EXPECT_EQ(ids_of(expect_ok(db.run(
+                              list, std::int64_t{1},
+                              ListFilter{.status = status, .customer_id = 10, .limit = -1}))),
+                          expected);
+            }
+        }
+    EXPECT_EQ(seen.size(), 12U);  // every displayed status occurs
+}
+
+// The overdue rows the dashboard shows are the list's own, for any mix of odd
+// stored values.
+TEST_F(OddDocumentsTest, ListOverdueIsTheHeadOfTheOverdueList) {
     const JsonRows overdue = expect_ok(
         db.run(list, std::int64_t{1}, ListFilter{.kind = "invoice", .status = "overdue"}));
     ASSERT_GT(overdue.size(), 100U);
@@ -253,7 +326,13 @@ TEST_F(ListTest, TextIsTheTextOfTheRowObjects) {
         const auto whole =
             tv_core::json::to_text(json(expect_ok(db.run(list, std::int64_t{1}, filter))));
         ASSERT_TRUE(whole.has_value()) << whole.error().message;
-        EXPECT_EQ(expect_ok(db.run(list_text, std::int64_t{1}, filter)).text, *whole)
+        ListFilter unlimited = filter;
+        unlimited.limit = -1;
+        const bool truncated =
+            filter.limit && expect_ok(db.run(list, std::int64_t{1}, unlimited)).size() >
+                                static_cast<std::size_t>(*filter.limit);
+        EXPECT_EQ(expect_ok(db.run(list_text, std::int64_t{1}, filter)).text,
+                  "{\"rows\":" + *whole + ",\"truncated\":" + (truncated ? "true" : "false") + "}")
             << filter.kind.value_or("") << filter.status.value_or("") << filter.search.value_or("");
     }
 }

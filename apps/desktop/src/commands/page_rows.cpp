@@ -27,6 +27,7 @@ namespace {
 // Every declared read whose rows are not one table's columns.
 constexpr const tv_db::PageRow* READS[] = {
     &tv_db::documents::LIST_ROW,
+    &tv_db::documents::LIST_REPLY,
     &tv_db::documents::VIEW,
     &tv_db::documents::CREDIT_ROW,
     &tv_db::documents::LINKED_DOCUMENT,

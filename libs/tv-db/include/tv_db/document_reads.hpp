@@ -35,11 +35,14 @@ struct ListFilter {
 inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 
 // The business's documents with their customer, newest issue date first, then
-// highest id; the limit applies before the status filter.
+// highest id; the first `limit` of those that pass every filter, the status
+// included.
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id,
                                                     const ListFilter& filter);
 // The same list written as JSON text straight from the statement, byte for byte
-// the text of list's rows: for the reply that only passes it on.
+// the text of list's rows, as the object {"rows": [...], "truncated": bool}:
+// truncated when the limit left matching documents out. For the reply that
+// only passes it on.
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list_text(Connection& conn,
                                                                        std::int64_t business_id,
                                                                        const ListFilter& filter);
@@ -77,9 +80,14 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"overdue_days", "number"},
 };
 inline constexpr PageRow LIST_ROW{"DocumentListRow", "DocumentRow", LIST_COLUMNS, LIST_ADDS};
+inline constexpr AddedMember LIST_REPLY_ADDS[] = {
+    {"rows", "DocumentListRow[]"},
+    {"truncated", "boolean"},
+};
+inline constexpr PageRow LIST_REPLY{"DocumentList", "", {}, LIST_REPLY_ADDS};
 
-// The first `count` rows of the invoice list filtered to "overdue", the
-// list's cap of 5000 rows included, without reading the rows after them.
+// The first `count` rows of the invoice list filtered to "overdue", at most the
+// list's 5000.
 [[nodiscard]] std::expected<JsonRows, DbError> list_overdue(Connection& conn,
                                                             std::int64_t business_id,
                                                             std::int64_t count);

@@ -36,7 +36,7 @@ constexpr CommandRow COMMANDS[] = {
     {"list_documents", Runs::calling,
      store<tv_db::documents::list_text, arg::i64<"business_id">,
            arg::record<"filter", &ListFilter::from_value>>,
-     "DocumentListRow[]"},
+     "DocumentList"},
     {"get_document", Runs::calling,
      store<tv_db::documents::load, arg::i64<"business_id">, arg::i64<"id">>, "DocumentView"},
     {"document_defaults", Runs::calling,

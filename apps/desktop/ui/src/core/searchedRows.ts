@@ -38,16 +38,32 @@ export function rowsHolding<Row>(rows: readonly Row[], typed: string, fields: Fi
   return rows.filter((_, index) => lowered[index].includes(text));
 }
 
-// The commands that answer with a list of rows, and the row of each.
+// The commands that answer with a list of rows (bare, or with whether a limit cut it), and
+// the row of each.
+type RowsIn<Reply> = Reply extends readonly (infer Row)[]
+  ? Row
+  : Reply extends { rows: readonly (infer Row)[]; truncated: boolean }
+    ? Row
+    : never;
 type ListCommand = {
-  [K in CommandName]: CallReply<K> extends readonly unknown[] ? K : never;
+  [K in CommandName]: [RowsIn<CallReply<K>>] extends [never] ? never : K;
 }[CommandName];
-type RowOf<K extends ListCommand> = CallReply<K> extends readonly (infer Row)[] ? Row : never;
+type RowOf<K extends ListCommand> = RowsIn<CallReply<K>>;
 
 export interface SearchedRows<Row> {
   rows: Row[];
   isLoading: boolean;
+  // The back end's limit left matching rows out.
+  truncated: boolean;
 }
+
+// A list's reply: its rows, or its rows and whether its limit cut them.
+type ListReply<Row> = Row[] | { rows: Row[]; truncated: boolean };
+
+const rowsOf = <Row>(reply: ListReply<Row> | undefined) =>
+  reply === undefined || Array.isArray(reply) ? reply : reply.rows;
+const truncatedOf = <Row>(reply: ListReply<Row> | undefined) =>
+  reply !== undefined && !Array.isArray(reply) && reply.truncated;
 
 // A list's fields are lowered this long after it loads, ready for the first keystroke.
 const LOWER_AFTER_MS = 400;
@@ -68,7 +84,9 @@ export function useSearchedRows<K extends ListCommand, A extends CommandArgs[K]>
     [argsFor(search), options] as unknown as CallRest<K, [options?: CommandQueryOptions]>;
   const all = useCommandQuery(name, ...call("", { keepPrevious: true }));
   const answer = useCommandQuery(name, ...call(search, { enabled: searching }));
-  const loaded = all.data as RowOf<K>[] | undefined;
+  const allReply = all.data as ListReply<RowOf<K>> | undefined;
+  const answerReply = answer.data as ListReply<RowOf<K>> | undefined;
+  const loaded = rowsOf(allReply);
   useEffect(() => {
     if (!loaded) return;
     const timer = setTimeout(() => loweredFields(loaded, fields), LOWER_AFTER_MS);
@@ -79,7 +97,17 @@ export function useSearchedRows<K extends ListCommand, A extends CommandArgs[K]>
     () => (searching && loaded ? rowsHolding(loaded, search, fields) : undefined),
     [loaded, search, searching],
   );
-  if (!searching) return { rows: loaded ?? [], isLoading: all.isLoading };
-  const rows = (answer.data as RowOf<K>[] | undefined) ?? local;
-  return { rows: rows ?? [], isLoading: rows === undefined && (all.isLoading || answer.isLoading) };
+  if (!searching)
+    return {
+      rows: loaded ?? [],
+      isLoading: all.isLoading,
+      truncated: truncatedOf(allReply),
+    };
+  // The loaded rows that hold the text say nothing of what a cut list left out.
+  const rows = rowsOf(answerReply) ?? local;
+  return {
+    rows: rows ?? [],
+    isLoading: rows === undefined && (all.isLoading || answer.isLoading),
+    truncated: truncatedOf(answerReply),
+  };
 }

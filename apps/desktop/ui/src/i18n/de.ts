@@ -287,6 +287,7 @@ export const de: Dictionary = {
     terms: "Zahlungsziel",
     terms_conditions: "Geschäftsbedingungen",
     to_draft: "Zurück zum Entwurf",
+    truncated: "Die neuesten {{n}} werden angezeigt — Suche oder Zeitraum eingrenzen",
     valid_until: "Gültig bis",
     void: "Stornieren",
     void_desc:

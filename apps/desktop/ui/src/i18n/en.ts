@@ -284,6 +284,7 @@ export const en: Dictionary = {
     terms: "Terms",
     terms_conditions: "Terms & conditions",
     to_draft: "Revert to draft",
+    truncated: "Showing the newest {{n}} — narrow the search or the period",
     valid_until: "Valid until",
     void: "Void",
     void_desc:

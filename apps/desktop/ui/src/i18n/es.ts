@@ -287,6 +287,7 @@ export const es: Dictionary = {
     terms: "Plazo de pago",
     terms_conditions: "Términos y condiciones",
     to_draft: "Volver a borrador",
+    truncated: "Se muestran los {{n}} más recientes — acota la búsqueda o el periodo",
     valid_until: "Válido hasta",
     void: "Anular",
     void_desc:

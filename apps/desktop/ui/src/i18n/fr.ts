@@ -290,6 +290,7 @@ export const fr: Dictionary = {
     terms: "Échéance",
     terms_conditions: "Conditions générales",
     to_draft: "Repasser en brouillon",
+    truncated: "Affichage des {{n}} plus récents — affinez la recherche ou la période",
     valid_until: "Valable jusqu'au",
     void: "Invalider",
     void_desc:

@@ -20,8 +20,8 @@ describe("the dictionaries", () => {
   // `documents.need_issue_date`, `smtp.port_range`). Ten count texts hold a singular and a
   // plural form each. The back end's fixed texts are looked up by their preset id or text:
   // the providers' help (`smtp.help_*`), `smtp.other_server` and `reports.uncategorised`.
-  it("hold the catalogue: 650 keys in 37 groups", () => {
-    expect(english.size).toBe(655);
+  it("hold the catalogue: 656 keys in 37 groups", () => {
+    expect(english.size).toBe(656);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

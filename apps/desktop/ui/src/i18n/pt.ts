@@ -287,6 +287,7 @@ export const pt: Dictionary = {
     terms: "Prazo",
     terms_conditions: "Termos e condições",
     to_draft: "Voltar para rascunho",
+    truncated: "Mostrando os {{n}} mais recentes — refine a pesquisa ou o período",
     valid_until: "Válido até",
     void: "Anular",
     void_desc:

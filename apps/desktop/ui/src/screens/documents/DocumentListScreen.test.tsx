@@ -80,11 +80,18 @@ describe("the export's rows", () => {
   });
 });
 
-function startList(hash: string, rows: (filter: Record<string, unknown>) => DocumentRow[]) {
+function startList(
+  hash: string,
+  rows: (filter: Record<string, unknown>) => DocumentRow[],
+  truncated: (filter: Record<string, unknown>) => boolean = () => false,
+) {
   return renderScreen(
     <AppRoot />,
     {
-      list_documents: (args) => rows(args.filter as Record<string, unknown>),
+      list_documents: (args) => {
+        const filter = args.filter as Record<string, unknown>;
+        return { rows: rows(filter), truncated: truncated(filter) };
+      },
       "plugin:dialog|save": () => "/tmp/out.csv",
       write_text_file: () => null,
     },
@@ -227,6 +234,24 @@ describe("DocumentListScreen", () => {
       "number,issue_date,due_date,customer_name,reference,currency,tax,total,paid,balance,status\r\n" +
         'Q-1,2026-03-05,2026-04-04,"Bo ""B"", Ltd",,USD,16.67,100.00,0.00,100.00,sent\r\n',
     );
+  });
+
+  it("says when the back end's limit cut the list, and of the answer to a search", async () => {
+    const many = [doc({ customer_name: "C0" }), doc({ customer_name: "C1" })];
+    const note = "Showing the newest 2 — narrow the search or the period";
+    startList(
+      "#/invoices",
+      (filter) => (filter.search === "" ? many : many.slice(1)),
+      (filter) => filter.search === "" && filter.status === "overdue",
+    );
+    await screen.findByText("C0");
+    expect(screen.queryByText(note)).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Overdue" }));
+    expect((await screen.findByRole("status")).textContent).toBe(note);
+    fireEvent.change(screen.getByPlaceholderText("Search number, customer…"), {
+      target: { value: "C1" },
+    });
+    await waitFor(() => expect(screen.queryByText(note)).toBeNull());
   });
 
   it("shows each list under its own title", async () => {

@@ -17,7 +17,7 @@ import { namedColumns } from "../../core/exportCsv";
 import { useSearchedRows } from "../../core/searchedRows";
 import { navigate } from "../../core/router";
 import { LAST_DOC_KIND_KEY } from "../../frame/nav";
-import { formatDate, formatMoney } from "../../lib/format";
+import { formatDate, formatMoney, formatNumber } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import {
   DOCUMENT_EXPORT_COLUMNS,
@@ -245,6 +245,20 @@ export function DocumentListScreen({ kind }: { kind: DocumentKind }) {
           </>
         }
       >
+        {list.truncated && (
+          <p
+            role="status"
+            className="border-b border-app px-4 py-2 text-xs text-amber-700 dark:text-amber-400"
+          >
+            {t(
+              "documents.truncated",
+              "Showing the newest {{n}} — narrow the search or the period",
+              {
+                n: formatNumber(rows.length),
+              },
+            )}
+          </p>
+        )}
         <DataTable columns={columns} rows={rows} rowKey={documentKey} onRowClick={openDocument} />
         <div
           data-testid="list-totals"

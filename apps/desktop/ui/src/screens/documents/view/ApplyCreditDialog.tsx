@@ -29,13 +29,14 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
     },
     { enabled: open },
   );
-  const targets = creditTargets(creditNote, unpaid.data ?? []);
+  const unpaidRows = unpaid.data?.rows;
+  const targets = creditTargets(creditNote, unpaidRows ?? []);
   const [invoiceId, setInvoiceId] = useState<number | null>(null);
   const [amount, setAmount] = useState("");
   const [busy, setBusy] = useState(false);
 
   // Chosen on opening and again when the list's length changes, as when it arrives.
-  const chooseFor = open ? (unpaid.data?.length ?? -1) : null;
+  const chooseFor = open ? (unpaidRows?.length ?? -1) : null;
   const [chosenFor, setChosenFor] = useState<number | null>(null);
   if (chooseFor !== chosenFor) {
     setChosenFor(chooseFor);

@@ -281,7 +281,10 @@ describe("ApplyCreditDialog", () => {
 
   it("applies the suggested amount to the preselected invoice", async () => {
     const bridge = renderScreen(<CreditHarness />, {
-      list_documents: () => [row(11, "EUR", 9000), row(14, "USD", 100), row(12, "EUR", 2000)],
+      list_documents: () => ({
+        rows: [row(11, "EUR", 9000), row(14, "USD", 100), row(12, "EUR", 2000)],
+        truncated: false,
+      }),
       apply_credit: () => null,
     });
     const dialog = await screen.findByRole("dialog", { name: "Apply credit to an invoice" });
@@ -309,7 +312,9 @@ describe("ApplyCreditDialog", () => {
   });
 
   it("offers nothing to apply while the amount is empty or does not read", async () => {
-    renderScreen(<CreditHarness />, { list_documents: () => [row(12, "EUR", 2000)] });
+    renderScreen(<CreditHarness />, {
+      list_documents: () => ({ rows: [row(12, "EUR", 2000)], truncated: false }),
+    });
     const amount = (await screen.findByRole("textbox", {
       name: "Amount (EUR)",
     })) as HTMLInputElement;
@@ -337,7 +342,9 @@ describe("ApplyCreditDialog", () => {
   });
 
   it("says so when the customer owes nothing in the currency", async () => {
-    renderScreen(<CreditHarness />, { list_documents: () => [row(11, "USD", 9000)] });
+    renderScreen(<CreditHarness />, {
+      list_documents: () => ({ rows: [row(11, "USD", 9000)], truncated: false }),
+    });
     expect(await screen.findByText("This customer has no unpaid invoices in EUR.")).toBeTruthy();
     expect(
       (screen.getByRole("button", { name: "Apply credit" }) as HTMLButtonElement).disabled,
