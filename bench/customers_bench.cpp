@@ -1,10 +1,13 @@
 // The customer list as the page asks for it: every customer of the large
-// business with its balance and invoice count.
+// business with its balance and invoice count; and one customer's detail.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "tv_db/rows.hpp"
 
 #include "app_bench.hpp"
 
@@ -18,11 +21,11 @@ const std::shared_ptr<AppHandle>& host() {
     return handle;
 }
 
-void list(benchmark::State& state, const json& args) {
+void list_command(benchmark::State& state, const char* command, const json& args) {
     host();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        commands::Reply reply = tv_bench::call(host(), "list_customers", args);
+        commands::Reply reply = tv_bench::call(host(), command, args);
         if (!reply.ok) {
             state.SkipWithError(reply.text.c_str());
             break;
@@ -31,6 +34,10 @@ void list(benchmark::State& state, const json& args) {
         benchmark::DoNotOptimize(reply.text.data());
     }
     state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
+}
+
+void list(benchmark::State& state, const json& args) {
+    list_command(state, "list_customers", args);
 }
 
 void BM_ListCustomers(benchmark::State& state) {
@@ -49,6 +56,22 @@ BENCHMARK(BM_ListCustomersSearch)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// One customer's detail: the customer with the most documents, whose figures,
+// documents and payments are read through its own rows.
+void BM_GetCustomer(benchmark::State& state) {
+    const std::int64_t id = [] {
+        auto conn = host()->app_state()->db.lock();
+        return tv_db::query_row(*conn,
+                                "SELECT customer_id FROM documents WHERE business_id=?1 GROUP BY "
+                                "customer_id ORDER BY COUNT(*) DESC, customer_id LIMIT 1",
+                                {tv_bench::LARGE_BUSINESS_ID}, tv_db::first_int64)
+            .value_or(1);
+    }();
+    state.SetLabel(fmt::format("customer {}", id));
+    list_command(state, "get_customer", {{"business_id", tv_bench::LARGE_BUSINESS_ID}, {"id", id}});
+}
+BENCHMARK(BM_GetCustomer)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,7 @@
 #include "core_fixture.hpp"
+#include "tv_core/json_text.hpp"
+#include "tv_db/document_reads.hpp"
+#include "tv_db/payments.hpp"
 
 namespace core_test {
 namespace {
@@ -145,6 +148,35 @@ TEST_F(CustomerCommands, BalanceCountsOnlyOpenInvoices) {
     EXPECT_EQ(bob["balance"], 0);
     EXPECT_EQ(bob["total_invoiced"], 0);
     EXPECT_EQ(bob["total_paid"], 0);
+}
+
+// The detail's text is written from three reads; it must be the text of the
+// one object they make, whatever the customer's and the documents' texts hold.
+TEST_F(CustomerCommands, DetailIsTheTextOfItsParts) {
+    const auto ann = save({{"name", "Ann"}, {"notes", "\"documents\":0 and \"payments\":0"}});
+    const auto sent = add_document(ann, "invoice", "sent", 10000, 2500);
+    add_document(ann, "quote", "sent", 3000);
+    exec("UPDATE documents SET reference = CAST(x'41ff' AS TEXT) WHERE id = ?1", {sent});
+    exec("UPDATE customers SET company = '\"payments\":0' WHERE id = ?1", {ann});
+    exec(
+        "INSERT INTO payments (business_id, document_id, date, amount, reference) VALUES "
+        "(?1, ?2, '2026-01-06', 2500, '\"documents\":0')",
+        {business, sent});
+
+    json expected = ok("get_customer", {{"business_id", business}, {"id", ann}});
+    expected.erase("documents");
+    expected.erase("payments");
+    tv_db::documents::ListFilter filter;
+    filter.customer_id = ann;
+    const auto documents = state_->db.run(tv_db::documents::list, business, filter);
+    const auto payments =
+        state_->db.run(tv_db::payments::list, business, std::nullopt, std::nullopt, ann);
+    ASSERT_TRUE(documents.has_value() && payments.has_value());
+    expected["documents"] = *documents;
+    expected["payments"] = *payments;
+    const auto reply = call("get_customer", {{"business_id", business}, {"id", ann}});
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(reply.text, tv_core::json::to_text_replacing(expected));
 }
 
 // Invoices adding up past 2^63 once failed the whole list with "database

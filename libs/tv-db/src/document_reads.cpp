@@ -157,7 +157,10 @@ std::string list_branch(const ListFilter& f, bool searching, std::string_view ki
         "d.credited_total, d.converted_to_id, d.converted_from_id, d.recurring_profile_id, "
         "d.sent_at, d.created_at, c.name AS customer_name, c.company AS customer_company, "
         "c.email AS customer_email "
-        "FROM documents d JOIN customers c ON c.id = d.customer_id WHERE d.business_id = ?1";
+        "FROM documents d JOIN customers c ON c.id = d.customer_id WHERE ";
+    // One customer's documents are found through its own index and then
+    // sorted: SQLite would otherwise walk every document of the business.
+    sql += f.customer_id ? "+d.business_id = ?1" : "d.business_id = ?1";
     if (kind_status(kind))
         sql += fmt::format(" AND d.kind = '{}'", kind);
     else if (f.kind)
@@ -420,6 +423,12 @@ std::expected<json::Written, DbError> list_text(Connection& conn, std::int64_t b
     reply.text.insert(0, "{\"rows\":");
     reply.text += truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
     return reply;
+}
+
+std::expected<json::Written, DbError> list_rows_text(Connection& conn, std::int64_t business_id,
+                                                     const ListFilter& filter) {
+    bool truncated = false;
+    return rows_text(conn, business_id, filter, truncated);
 }
 
 std::expected<JsonRows, DbError> list_overdue(Connection& conn, std::int64_t business_id,

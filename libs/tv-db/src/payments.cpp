@@ -56,14 +56,44 @@ std::expected<PaymentCheck, DbError> check(Transaction& tx, std::int64_t busines
 
 namespace {
 
-const char* const PAYMENTS_SQL =
-    "SELECT p.*, d.number AS invoice_number, d.currency, c.name AS customer_name, c.id AS "
-    "customer_id\n"
-    "FROM payments p JOIN documents d ON d.id=p.document_id JOIN customers c ON "
-    "c.id=d.customer_id\n"
-    "WHERE p.business_id=?1 AND (?2 IS NULL OR p.date >= ?2) AND (?3 IS NULL OR p.date <= ?3) "
-    "AND (?4 IS NULL OR c.id=?4)\n"
-    "ORDER BY p.date DESC, p.id DESC";
+// The list's statement for the filters that are present, with their values;
+// only fixed fragments are joined. Leaving out an absent filter (instead of
+// "?4 IS NULL OR ...") lets one customer's payments be found through its
+// documents and idx_payments_document; the business is then only checked (the
+// unary +), or SQLite walks every payment of the business by date.
+struct ListQuery {
+    std::string sql;
+    Params params;
+};
+
+ListQuery list_query(std::int64_t business_id, const std::optional<std::string>& from,
+                     const std::optional<std::string>& to,
+                     std::optional<std::int64_t> customer_id) {
+    ListQuery q{
+        "SELECT p.*, d.number AS invoice_number, d.currency, c.name AS customer_name, "
+        "c.id AS customer_id\n",
+        {business_id}};
+    if (customer_id) {
+        q.sql +=
+            "FROM documents d JOIN payments p ON p.document_id=d.id JOIN customers c ON "
+            "c.id=d.customer_id\nWHERE d.customer_id=?2 AND +p.business_id=?1";
+        q.params.emplace_back(*customer_id);
+    } else {
+        q.sql +=
+            "FROM payments p JOIN documents d ON d.id=p.document_id JOIN customers c ON "
+            "c.id=d.customer_id\nWHERE p.business_id=?1";
+    }
+    if (from) {
+        q.params.emplace_back(*from);
+        q.sql += fmt::format(" AND p.date >= ?{}", q.params.size());
+    }
+    if (to) {
+        q.params.emplace_back(*to);
+        q.sql += fmt::format(" AND p.date <= ?{}", q.params.size());
+    }
+    q.sql += "\nORDER BY p.date DESC, p.id DESC";
+    return q;
+}
 
 }  // namespace
 
@@ -71,14 +101,16 @@ std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id
                                       const std::optional<std::string>& from,
                                       const std::optional<std::string>& to,
                                       std::optional<std::int64_t> customer_id) {
-    return query_json(conn, PAYMENTS_SQL, {business_id, from, to, customer_id});
+    const ListQuery q = list_query(business_id, from, to, customer_id);
+    return query_json(conn, q.sql, q.params);
 }
 
 std::expected<tv_core::json::Written, DbError> list_text(Connection& conn, std::int64_t business_id,
                                                          const std::optional<std::string>& from,
                                                          const std::optional<std::string>& to,
                                                          std::optional<std::int64_t> customer_id) {
-    return query_json_text(conn, PAYMENTS_SQL, {business_id, from, to, customer_id});
+    const ListQuery q = list_query(business_id, from, to, customer_id);
+    return query_json_text(conn, q.sql, q.params);
 }
 
 namespace {

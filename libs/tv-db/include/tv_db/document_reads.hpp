@@ -46,6 +46,9 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list_text(Connection& conn,
                                                                        std::int64_t business_id,
                                                                        const ListFilter& filter);
+// The rows of list_text alone, as the JSON array text of list's rows.
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> list_rows_text(
+    Connection& conn, std::int64_t business_id, const ListFilter& filter);
 
 // The list's rows (list_overdue's too): the columns it selects, its customer's
 // name, company and e-mail, and what display_status adds.

@@ -11,14 +11,15 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/commands/core/records.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/json_text.hpp"
 #include "tv_db/page_rows.hpp"
 
 namespace commands::core {
 
 // The customer with its balance figures, documents and payments.
-[[nodiscard]] std::expected<nlohmann::json, AppError> get_customer(state::AppState& state,
-                                                                   std::int64_t business_id,
-                                                                   std::int64_t id);
+[[nodiscard]] std::expected<tv_core::json::Written, AppError> get_customer(state::AppState& state,
+                                                                           std::int64_t business_id,
+                                                                           std::int64_t id);
 inline constexpr tv_db::AddedMember CUSTOMER_DETAIL_ADDS[] = {
     {"documents", "DocumentListRow[]"},
     {"payments", "PaymentListRow[]"},
