@@ -1,11 +1,13 @@
 import { Archive, ArchiveRestore, MoreHorizontal, Pencil, Trash2 } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { BackLink } from "../../components/app/BackLink";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
+import { DataTable, type DataColumn } from "../../components/DataTable";
 import { DocumentNumber } from "../../components/DocumentNumber";
 import { DropdownMenu, MenuItem, MenuSeparator } from "../../components/DropdownMenu";
 import { IconButton } from "../../components/IconButton";
@@ -14,13 +16,12 @@ import { LoadingBlock } from "../../components/LoadingBlock";
 import { PageHeader } from "../../components/PageHeader";
 import { StatCard } from "../../components/StatCard";
 import { StatusBadge } from "../../components/StatusBadge";
-import { Table, TableCell, TableHeadCell, TableRow } from "../../components/Table";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
-import { billingAddressLines } from "./customer";
+import { billingAddressLines, type CustomerDocument, type CustomerPayment } from "./customer";
 import { CustomerForm } from "./CustomerForm";
 
 function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
@@ -32,6 +33,89 @@ function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
   );
 }
 
+const rowId = (row: { id: number }) => row.id;
+const openDocument = (row: CustomerDocument) => navigate(`/documents/${row.id}`);
+const openPayment = (row: CustomerPayment) => navigate(`/documents/${row.document_id}`);
+
+function customerDocumentColumns(t: TFunction): DataColumn<CustomerDocument>[] {
+  return [
+    {
+      key: "number",
+      header: t("common.number", "Number"),
+      cell: (row) => (
+        <>
+          <DocumentNumber className="block truncate font-medium" title={row.number}>
+            {row.number}
+          </DocumentNumber>
+          <div className="text-xs text-muted">{kindLabel(t, row.kind)}</div>
+        </>
+      ),
+    },
+    {
+      key: "date",
+      header: t("common.date", "Date"),
+      cell: (row) => formatDate(row.issue_date),
+      width: "7.5rem",
+      truncate: true,
+    },
+    {
+      key: "total",
+      header: t("common.total", "Total"),
+      cell: (row) => formatMoney(row.total, row.currency),
+      align: "right",
+      width: "8.5rem",
+      truncate: true,
+    },
+    {
+      key: "balance",
+      header: t("common.balance", "Balance"),
+      cell: (row) => (row.kind === "quote" ? "—" : formatMoney(row.balance, row.currency)),
+      align: "right",
+      width: "8.5rem",
+      truncate: true,
+    },
+    {
+      key: "status",
+      header: t("common.status", "Status"),
+      cell: (row) => <StatusBadge status={row.display_status} />,
+      align: "right",
+      width: "8rem",
+    },
+  ];
+}
+
+function customerPaymentColumns(t: TFunction): DataColumn<CustomerPayment>[] {
+  return [
+    { key: "date", header: "", cell: (row) => formatDate(row.date), width: "9rem", truncate: true },
+    {
+      key: "invoice",
+      header: "",
+      cell: (row) => <DocumentNumber>{row.invoice_number}</DocumentNumber>,
+      width: "10rem",
+      className: "text-muted",
+    },
+    {
+      key: "method",
+      header: "",
+      cell: (row) =>
+        [row.method ? t(`method.${row.method}`, row.method) : "", row.reference ?? ""]
+          .filter((part) => part !== "")
+          .join(" "),
+      className: "text-muted",
+      truncate: true,
+    },
+    {
+      key: "amount",
+      header: "",
+      cell: (row) => formatMoney(row.amount, row.currency),
+      align: "right",
+      width: "10rem",
+      className: "font-medium",
+      truncate: true,
+    },
+  ];
+}
+
 export function CustomerDetail({ id }: { id: number }) {
   const { t } = useTranslation();
   const { businessId, onError } = useApp();
@@ -41,6 +125,8 @@ export function CustomerDetail({ id }: { id: number }) {
     business_id: businessId,
     id,
   });
+  const documentColumns = useMemo(() => customerDocumentColumns(t), [t]);
+  const paymentColumns = useMemo(() => customerPaymentColumns(t), [t]);
   const customer = query.data;
   if (!customer) return <LoadingBlock />;
 
@@ -180,77 +266,28 @@ export function CustomerDetail({ id }: { id: number }) {
           </dl>
         </Card>
         <Card className="col-span-2" padded={false} title={t("customers.documents", "Documents")}>
-          {customer.documents.length === 0 ? (
-            <p className="p-4 text-[13px] text-muted">
-              {t("customers.no_documents", "No invoices or quotes yet.")}
-            </p>
-          ) : (
-            <Table>
-              <thead>
-                <tr>
-                  <TableHeadCell>{t("common.number", "Number")}</TableHeadCell>
-                  <TableHeadCell>{t("common.date", "Date")}</TableHeadCell>
-                  <TableHeadCell align="right">{t("common.total", "Total")}</TableHeadCell>
-                  <TableHeadCell align="right">{t("common.balance", "Balance")}</TableHeadCell>
-                  <TableHeadCell align="right">{t("common.status", "Status")}</TableHeadCell>
-                </tr>
-              </thead>
-              <tbody>
-                {customer.documents.map((document) => (
-                  <TableRow key={document.id} onClick={() => navigate(`/documents/${document.id}`)}>
-                    <TableCell>
-                      <DocumentNumber className="block font-medium">
-                        {document.number}
-                      </DocumentNumber>
-                      <div className="text-xs text-muted">{kindLabel(t, document.kind)}</div>
-                    </TableCell>
-                    <TableCell>{formatDate(document.issue_date)}</TableCell>
-                    <TableCell align="right">
-                      {formatMoney(document.total, document.currency)}
-                    </TableCell>
-                    <TableCell align="right">
-                      {document.kind === "quote"
-                        ? "—"
-                        : formatMoney(document.balance, document.currency)}
-                    </TableCell>
-                    <TableCell align="right">
-                      <StatusBadge status={document.display_status} />
-                    </TableCell>
-                  </TableRow>
-                ))}
-              </tbody>
-            </Table>
-          )}
+          <DataTable
+            columns={documentColumns}
+            rows={customer.documents}
+            rowKey={rowId}
+            onRowClick={openDocument}
+            empty={
+              <p className="p-4 text-[13px] text-muted">
+                {t("customers.no_documents", "No invoices or quotes yet.")}
+              </p>
+            }
+          />
         </Card>
       </div>
       {customer.payments.length > 0 && (
         <Card padded={false} title={t("nav.payments", "Payments")}>
-          <Table>
-            <tbody>
-              {customer.payments.map((payment) => (
-                <TableRow
-                  key={payment.id}
-                  onClick={() => navigate(`/documents/${payment.document_id}`)}
-                >
-                  <TableCell>{formatDate(payment.date)}</TableCell>
-                  <TableCell className="text-muted">
-                    <DocumentNumber>{payment.invoice_number}</DocumentNumber>
-                  </TableCell>
-                  <TableCell className="text-muted">
-                    {[
-                      payment.method ? t(`method.${payment.method}`, payment.method) : "",
-                      payment.reference ?? "",
-                    ]
-                      .filter((part) => part !== "")
-                      .join(" ")}
-                  </TableCell>
-                  <TableCell align="right" className="font-medium">
-                    {formatMoney(payment.amount, payment.currency)}
-                  </TableCell>
-                </TableRow>
-              ))}
-            </tbody>
-          </Table>
+          <DataTable
+            columns={paymentColumns}
+            rows={customer.payments}
+            rowKey={rowId}
+            onRowClick={openPayment}
+            header={false}
+          />
         </Card>
       )}
       <CustomerForm

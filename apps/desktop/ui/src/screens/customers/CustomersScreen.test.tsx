@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { customerRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
@@ -212,6 +212,54 @@ describe("the customer detail", () => {
     expect(screen.getByText("—")).toBeTruthy();
     expect(screen.getByText("Accepted")).toBeTruthy();
     expect(screen.queryByText("Payments")).toBeNull();
+  });
+
+  it("lists the documents and payments, each row opening its document", async () => {
+    window.location.hash = "#/customers/5";
+    renderScreen(
+      <CustomerDetail id={5} />,
+      {
+        get_customer: () =>
+          detail({
+            payments: [
+              {
+                id: 3,
+                document_id: 12,
+                date: "2026-03-09",
+                invoice_number: "INV-12",
+                method: "bank_transfer",
+                reference: "SEPA-1",
+                amount: 1200,
+                currency: "GBP",
+              },
+            ],
+          }),
+      },
+      { hash: "#/customers/5" },
+    );
+    const documents = (await screen.findByText("Q-1")).closest("table")!;
+    expect(
+      within(documents)
+        .getAllByRole("columnheader")
+        .map((cell) => cell.textContent),
+    ).toEqual(["Number", "Date", "Total", "Balance", "Status"]);
+    const payment = screen.getByText("INV-12").closest("tr")!;
+    expect([...payment.cells].map((cell) => cell.textContent)).toEqual([
+      "Mar 9, 2026",
+      "INV-12",
+      "Bank transfer SEPA-1",
+      "£12.00",
+    ]);
+    expect(within(payment.closest("table")!).queryAllByRole("columnheader")).toEqual([]);
+    fireEvent.click(payment);
+    expect(window.location.hash).toBe("#/documents/12");
+    fireEvent.click(screen.getByText("Q-1"));
+    expect(window.location.hash).toBe("#/documents/9");
+  });
+
+  it("says so when the customer has no documents", async () => {
+    renderScreen(<CustomerDetail id={5} />, { get_customer: () => detail({ documents: [] }) });
+    expect(await screen.findByText("No invoices or quotes yet.")).toBeTruthy();
   });
 
   it("keeps the detail and shows why when a delete is refused", async () => {
