@@ -163,6 +163,20 @@ describe("the statements screen", () => {
     await waitFor(() => expect(within(sheet).getByRole("alert").textContent).toBe("not found"));
   });
 
+  it("says why a customer cannot be read and offers no PDF or e-mail for it", async () => {
+    const bridge = openScreen("#/statements?customer=999", {
+      get_customer: () => {
+        throw "not found";
+      },
+    });
+    const sheet = await screen.findByTestId("page-placeholder");
+    await waitFor(() => expect(within(sheet).getByRole("alert").textContent).toBe("not found"));
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "PDF" }).disabled).toBe(true);
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "Email" }).disabled).toBe(true);
+    expect(bridge.callsOf("statement_data")).toEqual([]);
+    expect(bridge.callsOf("preview_statement")).toEqual([]);
+  });
+
   it("drops the figures and pages while a date is empty", async () => {
     const bridge = openScreen("#/statements?customer=5");
     await waitFor(() => expect(tiles()).toHaveLength(4));

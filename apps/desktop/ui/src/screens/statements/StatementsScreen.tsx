@@ -63,6 +63,9 @@ export function StatementsScreen() {
     { enabled: choice.customerId !== null },
   );
   const customer = customerQuery.data;
+  // A customer of another business, or a deleted one: nothing to show, save or send.
+  const customerError =
+    customerQuery.error && !customerQuery.isFetching ? errorText(customerQuery.error) : null;
   const args = statementArgs(choice, customer);
   // Asked for once the customer is read: its currency and language are part of the arguments.
   const ready = canShowStatement(args) && customer !== undefined;
@@ -113,12 +116,17 @@ export function StatementsScreen() {
         actions={
           choice.customerId !== null && (
             <>
-              <Button loading={savingPdf} onClick={() => void savePdf()}>
+              <Button
+                loading={savingPdf}
+                disabled={customerError !== null}
+                onClick={() => void savePdf()}
+              >
                 <Download aria-hidden className="size-4" />
                 PDF
               </Button>
               <Button
                 variant="primary"
+                disabled={customerError !== null}
                 onClick={() => args && setEmailSource({ kind: "statement", args })}
               >
                 <Mail aria-hidden className="size-4" />
@@ -213,8 +221,11 @@ export function StatementsScreen() {
           <div className="mx-auto max-w-3xl">
             <PagePreview
               pages={ready ? pages.data : null}
-              loading={!ready || pages.isLoading}
-              error={ready && pages.error && !pages.isFetching ? errorText(pages.error) : null}
+              loading={customerError === null && (!ready || pages.isLoading)}
+              error={
+                customerError ??
+                (ready && pages.error && !pages.isFetching ? errorText(pages.error) : null)
+              }
             />
           </div>
         </>
