@@ -65,7 +65,7 @@ TEST_F(BusinessCommands, LeftOutMembersTakeTheDefaults) {
     const auto id = create_business({{"name", "  Acme  "}});
     const json b = ok("get_business", {{"business_id", id}});
     EXPECT_EQ(b["name"], "Acme");
-    EXPECT_EQ(b["currency"], "");
+    EXPECT_EQ(b["currency"], "USD");
     EXPECT_EQ(b["locale"], "");
     EXPECT_EQ(b["date_format"], "MMM D, YYYY");
     EXPECT_EQ(b["payment_terms_days"], 30);
@@ -96,7 +96,7 @@ TEST_F(BusinessCommands, InputIsCleanedAsStored) {
          "date_format",
          "DD.MM.YYYY"},
         {"currency upper-cased", {{"currency", "eur"}}, "currency", "EUR"},
-        {"currency not trimmed", {{"currency", " chf"}}, "currency", " CHF"},
+        {"currency trimmed", {{"currency", " chf "}}, "currency", "CHF"},
         {"locale kept", {{"locale", " en-gb "}}, "locale", " en-gb "},
         {"blank optional is NULL", {{"legal_name", " \t "}}, "legal_name", nullptr},
         {"optional trimmed", {{"email", " a@b.c "}}, "email", "a@b.c"},
@@ -128,6 +128,25 @@ TEST_F(BusinessCommands, NameIsRequired) {
     const auto id = create_business({{"name", "Acme"}});
     EXPECT_EQ(refused("update_business", {{"business_id", id}, {"input", {{"name", ""}}}}),
               "Business name is required");
+}
+
+TEST_F(BusinessCommands, TheCurrencyIsACodeOfThreeLetters) {
+    const auto id = create_business({{"name", "Acme"}, {"currency", " eur "}});
+    EXPECT_EQ(ok("get_business", {{"business_id", id}})["currency"], "EUR");
+    const std::string before = json(rows("SELECT * FROM businesses")).dump();
+    for (const char* currency : {"EURO", "", "   ", "E1R", "\u20ac"}) {
+        SCOPED_TRACE(currency);
+        const json input = {{"name", "Acme"}, {"currency", currency}};
+        EXPECT_EQ(refused("create_business", {{"input", input}, {"apply_preset", false}}),
+                  "Invalid currency");
+        EXPECT_EQ(refused("update_business", {{"business_id", id}, {"input", input}}),
+                  "Invalid currency");
+    }
+    EXPECT_EQ(refused("create_business", {{"input", {{"name", "Acme"}}}, {"apply_preset", false}}),
+              "Invalid currency");
+    EXPECT_EQ(refused("update_business", {{"business_id", id}, {"input", {{"name", "Acme"}}}}),
+              "Invalid currency");
+    EXPECT_EQ(json(rows("SELECT * FROM businesses")).dump(), before);
 }
 
 TEST_F(BusinessCommands, RecordsAreCheckedByTheReader) {
@@ -170,7 +189,8 @@ TEST_F(BusinessCommands, AFailedCreateLeavesNothingBehind) {
         "CREATE TRIGGER refuse_settings BEFORE INSERT ON settings BEGIN "
         "SELECT RAISE(ABORT, 'settings are read-only'); END");
     EXPECT_EQ(refused("create_business",
-                      {{"input", {{"name", "Acme"}, {"country", "GB"}}}, {"apply_preset", true}}),
+                      {{"input", {{"name", "Acme"}, {"country", "GB"}, {"currency", "GBP"}}},
+                       {"apply_preset", true}}),
               "database error: settings are read-only");
     for (const char* table : {"businesses", "tax_rates", "expense_categories", "activity_log"})
         EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
@@ -218,10 +238,12 @@ TEST_F(BusinessCommands, UpdateKeepsWhatTheInputLeavesOutOrBlank) {
     EXPECT_EQ(b["logo_path"], nullptr);
 
     ok("update_business",
-       {{"business_id", id}, {"input", {{"name", "Acme"}, {"payment_terms_days", 0}}}});
+       {{"business_id", id},
+        {"input", {{"name", "Acme"}, {"currency", "USD"}, {"payment_terms_days", 0}}}});
     EXPECT_EQ(ok("get_business", {{"business_id", id}})["payment_terms_days"], 0);
     // An unknown id changes nothing and is no error.
-    ok("update_business", {{"business_id", 999}, {"input", {{"name", "Ghost"}}}});
+    ok("update_business",
+       {{"business_id", 999}, {"input", {{"name", "Ghost"}, {"currency", "USD"}}}});
     EXPECT_EQ(count("SELECT COUNT(*) FROM businesses WHERE name = 'Ghost'"), 0);
 }
 
@@ -241,7 +263,8 @@ TEST_F(BusinessCommands, TheOnlyActiveBusinessCannotBeArchived) {
     // Archived businesses stay readable and changeable, but leave bootstrap.
     const json archived = ok("get_business", {{"business_id", first}});
     EXPECT_TRUE(archived["archived_at"].is_string());
-    ok("update_business", {{"business_id", first}, {"input", {{"name", "Renamed"}}}});
+    ok("update_business",
+       {{"business_id", first}, {"input", {{"name", "Renamed"}, {"currency", "USD"}}}});
     EXPECT_EQ(ok("get_business", {{"business_id", first}})["name"], "Renamed");
     const json boot = ok("bootstrap");
     ASSERT_EQ(boot["businesses"].size(), 1u);

@@ -224,9 +224,10 @@ TEST_F(ItemCommands, FieldsAreCleanedAndTaxIdsKeptAsTexts) {
                                     {"input", {{"name", "X"}, {"unit_price", 5}}}}),
               "invalid args `input` for command `save_item`: invalid type: integer `5`, expected a "
               "string");
-    // An id of another business changes nothing and is still returned.
-    EXPECT_EQ(ok("save_item", {{"business_id", 2}, {"id", id}, {"input", {{"name", "Stolen"}}}}),
-              id);
+    // An id of another business changes nothing.
+    EXPECT_EQ(
+        refused("save_item", {{"business_id", 2}, {"id", id}, {"input", {{"name", "Stolen"}}}}),
+        "not found");
     EXPECT_EQ(rows("SELECT name FROM items WHERE id = ?1", {id})[0]["name"], "Consulting");
 }
 

@@ -11,7 +11,7 @@ class CustomerCommands : public CoreTest {
     void SetUp() override {
         CoreTest::SetUp();
         business = create_business({{"name", "Acme"}, {"currency", "EUR"}});
-        other = create_business({{"name", "Other"}});
+        other = create_business({{"name", "Other"}, {"currency", "USD"}});
     }
     std::int64_t save(json input, json id = nullptr, std::int64_t in_business = 0) {
         return ok("save_customer", {{"business_id", in_business ? in_business : business},
@@ -88,6 +88,9 @@ TEST_F(CustomerCommands, RefusalsNameTheProblem) {
         {{{"name", "A"}, {"email", " ann at example.com "}},
          "Invalid email address: ann at example.com"},
         {{{"name", "A"}, {"email", "ann.example.com"}}, "Invalid email address: ann.example.com"},
+        {{{"name", "A"}, {"currency", "EURO"}}, "Invalid currency"},
+        {{{"name", "A"}, {"currency", "\u20ac"}}, "Invalid currency"},
+        {{{"name", "A"}, {"currency", "E1R"}}, "Invalid currency"},
         {{{"name", nullptr}},
          "invalid args `input` for command `save_customer`: invalid type: null, expected a "
          "string"},
@@ -103,7 +106,7 @@ TEST_F(CustomerCommands, RefusalsNameTheProblem) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 0);
     EXPECT_EQ(refused("save_customer",
                       {{"business_id", 99}, {"id", nullptr}, {"input", {{"name", "A"}}}}),
-              "database error: Query returned no rows");
+              "not found");
 }
 
 TEST_F(CustomerCommands, ChangesStayWithinTheBusiness) {
@@ -111,7 +114,9 @@ TEST_F(CustomerCommands, ChangesStayWithinTheBusiness) {
     EXPECT_EQ(save({{"name", "Ann B"}}, id), id);
     EXPECT_EQ(customer(id)["name"], "Ann B");
     EXPECT_EQ(customer(id)["email"], nullptr);
-    EXPECT_EQ(save({{"name", "Stolen"}}, id, other), id);
+    EXPECT_EQ(refused("save_customer",
+                      {{"business_id", other}, {"id", id}, {"input", {{"name", "Stolen"}}}}),
+              "not found");
     EXPECT_EQ(customer(id)["name"], "Ann B");
     EXPECT_EQ(refused("get_customer", {{"business_id", other}, {"id", id}}), "not found");
     EXPECT_EQ(refused("get_customer", {{"business_id", business}, {"id", 999}}), "not found");
@@ -250,12 +255,12 @@ TEST_F(CustomerCommands, DeleteIsRefusedWhileAnyDocumentNamesTheCustomer) {
         "'2026-01-01', 100, 'EUR', ?2)",
         {business, bob});
     // Another business cannot delete it.
-    ok("delete_customer", {{"business_id", other}, {"id", bob}});
+    EXPECT_EQ(refused("delete_customer", {{"business_id", other}, {"id", bob}}), "not found");
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE id = ?1", {bob}), 1);
     EXPECT_TRUE(ok("delete_customer", {{"business_id", business}, {"id", bob}}).is_null());
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE id = ?1", {bob}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE customer_id IS NULL"), 1);
-    ok("delete_customer", {{"business_id", business}, {"id", 999}});
+    EXPECT_EQ(refused("delete_customer", {{"business_id", business}, {"id", 999}}), "not found");
 }
 
 class CustomerImport : public CustomerCommands {
@@ -285,6 +290,7 @@ TEST_F(CustomerImport, PreviewClassifiesEachRowAndCommitImportsOnlyTheNewOnes) {
         {{"name", "Loner"}, {"email", "loner@example.com"}},
         {{"name", "loner"}},
         {{"name", "Back 2"}, {"email", "old@example.com"}},
+        {{"name", "Euro Shop"}, {"currency", "EURO"}},
     };
     const auto result = preview(rows_in);
     const std::string dash = "Already in Tallyvane \u2014 will be left as is";
@@ -300,6 +306,7 @@ TEST_F(CustomerImport, PreviewClassifiesEachRowAndCommitImportsOnlyTheNewOnes) {
         {8, "new", nullptr, nullptr},
         {9, "duplicate_in_file", "Appears earlier in this file", nullptr},
         {10, "duplicate", dash, archived},
+        {11, "invalid", "Invalid currency", nullptr},
     };
     ASSERT_EQ(result.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -312,16 +319,16 @@ TEST_F(CustomerImport, PreviewClassifiesEachRowAndCommitImportsOnlyTheNewOnes) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 3);
     (void)with_email;
 
-    EXPECT_EQ(commit(rows_in), json({{"imported", 4}, {"skipped", 7}}));
+    EXPECT_EQ(commit(rows_in), json({{"imported", 4}, {"skipped", 8}}));
     json names = json::array();
     for (const auto& r : rows("SELECT name FROM customers WHERE id > ?1 ORDER BY id", {with_email}))
         names.push_back(r["name"]);
     EXPECT_EQ(names, json({"New One", "has mail", "Loner", "Loner"}));
     EXPECT_EQ(
         rows("SELECT entity_id, action, detail FROM activity_log WHERE action = 'imported'"),
-        json({{{"entity_id", 0}, {"action", "imported"}, {"detail", "4 imported, 7 skipped"}}}));
+        json({{{"entity_id", 0}, {"action", "imported"}, {"detail", "4 imported, 8 skipped"}}}));
     // Everything is known now.
-    EXPECT_EQ(commit(rows_in), json({{"imported", 0}, {"skipped", 11}}));
+    EXPECT_EQ(commit(rows_in), json({{"imported", 0}, {"skipped", 12}}));
 }
 
 TEST_F(CustomerImport, PreviewRowsKeepTheirMemberOrder) {
@@ -349,7 +356,7 @@ TEST_F(CustomerImport, RowsThatDoNotReadRefuseTheWholeList) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 0);
     EXPECT_EQ(
         refused("import_customers_commit", {{"business_id", 99}, {"rows", {{{"name", "A"}}}}}),
-        "database error: Query returned no rows");
+        "not found");
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 0);
 }
 

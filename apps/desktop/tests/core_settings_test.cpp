@@ -8,6 +8,7 @@ namespace {
 using SettingsCommands = CoreTest;
 
 TEST_F(SettingsCommands, ValuesRoundTripAsJsonAndALaterWriteReplaces) {
+    ASSERT_EQ(create_business({{"name", "Acme"}}), 1);
     struct Case {
         const char* key;
         json value;

@@ -81,7 +81,7 @@ TEST_F(CreditApplications, CreditIsUsedUpAndGivenBack) {
     const std::int64_t other = add_business();
     const std::string before = snapshot();
     EXPECT_EQ(refused("remove_credit_application", {{"business_id", other}, {"id", application}}),
-              "database error: Query returned no rows");
+              "not found");
     EXPECT_EQ(snapshot(), before);
 
     ok("remove_credit_application", {{"business_id", business_}, {"id", application}});
@@ -90,7 +90,7 @@ TEST_F(CreditApplications, CreditIsUsedUpAndGivenBack) {
     EXPECT_EQ(get(first)["display_status"], "sent");
     EXPECT_EQ(
         refused("remove_credit_application", {{"business_id", business_}, {"id", application}}),
-        "database error: Query returned no rows");
+        "not found");
 }
 
 }  // namespace

@@ -120,8 +120,7 @@ TEST_F(Totals, NothingIsCheckedButTheBusinessAndTheFigures) {
     EXPECT_EQ(empty["lines"], json::array());
     EXPECT_EQ(empty["total"], 0);
 
-    EXPECT_EQ(refused("calc_document", {{"business_id", 999}, {"input", document()}}),
-              "database error: Query returned no rows");
+    EXPECT_EQ(refused("calc_document", {{"business_id", 999}, {"input", document()}}), "not found");
 
     json huge = document();
     huge["lines"] = {line("100000000000000000", "1000.00")};
@@ -158,7 +157,7 @@ TEST_F(SaveDocument, RefusalsInTheirOrderLeaveNothingBehind) {
         {"four letters", {{"currency", "EURO"}}, "Invalid currency"},
         {"no currency", {{"currency", ""}}, "Invalid currency"},
         {"a customer no row has", {{"customer_id", 9999}}, "Choose a customer"},
-        {"a business no row has", json::object(), "database error: Query returned no rows", 999},
+        {"a business no row has", json::object(), "not found", 999},
         {"a document the business lacks", json::object(), "not found", 0, 9999},
         {"figures that do not fit",
          {{"lines", {line("100000000000000000", "1000.00")}}},

@@ -57,8 +57,12 @@ TEST_F(Expenses, ChecksInTheirOrderWriteNothing) {
          "Tax must be between zero and the total amount"},
         {"no date", {{"amount", 1000}}, "Invalid date"},
         {"impossible date", expense(1000, "2025-02-30"), "Invalid date"},
+        {"a four-letter currency",
+         {{"date", "2025-03-01"}, {"amount", 1}, {"currency", "EURO"}},
+         "Invalid currency"},
+        {"no currency", {{"date", "2025-03-01"}, {"amount", 1}}, "Invalid currency"},
         {"a category no row has",
-         {{"date", "2025-03-01"}, {"amount", 1}, {"category_id", 999}},
+         {{"date", "2025-03-01"}, {"amount", 1}, {"currency", "EUR"}, {"category_id", 999}},
          "Choose a category"},
     };
     for (const Case& c : cases) {
@@ -100,7 +104,7 @@ TEST_F(Expenses, ValuesAreStoredCleanedAndOnlyInTheirBusiness) {
                   "not found");
     }
     EXPECT_EQ(rows("SELECT amount FROM expenses WHERE id=?1", {id})[0]["amount"], 1500);
-    ok("delete_expense", {{"business_id", other}, {"id", id}});
+    EXPECT_EQ(refused("delete_expense", {{"business_id", other}, {"id", id}}), "not found");
     EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE id=?1", {id}), 1);
 
     EXPECT_EQ(ok("save_expense", {{"business_id", business_}, {"id", id}, {"input", changed}}), id);
@@ -325,11 +329,11 @@ TEST_F(ReceiptsTest, DeletingRemovesAFileNoOtherExpenseUses) {
     EXPECT_FALSE(fs::exists(files_dir() / rel));
     EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
 
-    // A receipt already gone, and a row that never was, are no error.
+    // A receipt already gone is no error; a row that never was is not found.
     const std::int64_t gone = save_with_receipt(outside() / "r.pdf");
     fs::remove(files_dir() / receipt_of(gone));
     ok("delete_expense", {{"business_id", business_}, {"id", gone}});
-    ok("delete_expense", {{"business_id", business_}, {"id", 9999}});
+    EXPECT_EQ(refused("delete_expense", {{"business_id", business_}, {"id", 9999}}), "not found");
 }
 
 TEST_F(ReceiptsTest, ClearingOrReplacingKeepsTheOldFile) {
@@ -376,9 +380,11 @@ TEST_F(ExpenseCategories, NamesAreTrimmedListedWithoutCaseAndKeptToTheirBusiness
 
     const std::int64_t other = add_business();
     exec("DELETE FROM expense_categories WHERE business_id=?1", {other});
-    EXPECT_EQ(ok("save_expense_category", {{"business_id", other}, {"id", beta}, {"name", "X"}}),
-              beta);
-    ok("delete_expense_category", {{"business_id", other}, {"id", beta}});
+    EXPECT_EQ(
+        refused("save_expense_category", {{"business_id", other}, {"id", beta}, {"name", "X"}}),
+        "not found");
+    EXPECT_EQ(refused("delete_expense_category", {{"business_id", other}, {"id", beta}}),
+              "not found");
     EXPECT_EQ(ok("list_expense_categories", {{"business_id", other}}), json::array());
     EXPECT_EQ(rows("SELECT name FROM expense_categories WHERE id=?1", {beta})[0]["name"], "beta");
 

@@ -40,7 +40,7 @@ TEST_F(Payments, RefusalsInTheirOrderLeaveNothingBehind) {
         {"30 February", invoice, payment(100, "2025-02-30"), "Invalid payment date"},
         {"no date", invoice, {{"amount", 100}}, "Invalid payment date"},
         {"blanks around the date", invoice, payment(100, " 2025-03-10"), "Invalid payment date"},
-        {"no such document", 9999, payment(100), "database error: Query returned no rows"},
+        {"no such document", 9999, payment(100), "not found"},
         {"a quote", quote, payment(100), "Payments can only be recorded against invoices"},
         {"void", void_invoice, payment(100), "This invoice is void"},
         {"over the balance", invoice, payment(5001), "Payment is more than the balance due"},
@@ -57,7 +57,7 @@ TEST_F(Payments, RefusalsInTheirOrderLeaveNothingBehind) {
     }
     EXPECT_EQ(refused("add_payment",
                       {{"business_id", other}, {"document_id", invoice}, {"input", payment(100)}}),
-              "database error: Query returned no rows");
+              "not found");
     EXPECT_EQ(snapshot(), before);
 
     EXPECT_EQ(refused("add_payment", {{"business_id", business_},
@@ -122,8 +122,8 @@ TEST_F(Payments, AnEditLeavesItsOwnOldAmountOut) {
     EXPECT_EQ(update(edited, payment(0, "x"), business_).text,
               "Payment amount must be greater than zero");
     EXPECT_EQ(update(edited, payment(10, "x"), business_).text, "Invalid payment date");
-    EXPECT_EQ(update(9999, payment(10), business_).text, "database error: Query returned no rows");
-    EXPECT_EQ(update(edited, payment(10), other).text, "database error: Query returned no rows");
+    EXPECT_EQ(update(9999, payment(10), business_).text, "not found");
+    EXPECT_EQ(update(edited, payment(10), other).text, "not found");
     EXPECT_EQ(snapshot(), before);
     // No activity entry for an edit.
     EXPECT_EQ(count("SELECT COUNT(*) FROM activity_log WHERE entity_id=?1 AND action LIKE "
@@ -137,7 +137,7 @@ TEST_F(Payments, DeletingTheOnlyPaymentLeavesTheInvoiceSent) {
     const std::int64_t id = pay(invoice, 12000);
     EXPECT_EQ(get(invoice)["display_status"], "paid");
     EXPECT_EQ(refused("delete_payment", {{"business_id", add_business()}, {"id", id}}),
-              "database error: Query returned no rows");
+              "not found");
     ok("delete_payment", {{"business_id", business_}, {"id", id}});
     EXPECT_EQ(column(invoice, "paid_total"), 0);
     EXPECT_EQ(column(invoice, "status"), "sent");
@@ -145,8 +145,7 @@ TEST_F(Payments, DeletingTheOnlyPaymentLeavesTheInvoiceSent) {
                     "action='payment_deleted' AND detail=''",
                     {invoice}),
               1);
-    EXPECT_EQ(refused("delete_payment", {{"business_id", business_}, {"id", id}}),
-              "database error: Query returned no rows");
+    EXPECT_EQ(refused("delete_payment", {{"business_id", business_}, {"id", id}}), "not found");
 }
 
 TEST_F(Payments, ListNewestFirstWithinDatesAndCustomer) {

@@ -36,7 +36,12 @@ TEST_F(SaveRoads, AProfileWhoseTemplateFailsTheChecksFailsItsOccurrence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::int64_t id = due_profile(c.change);
+        const std::int64_t id = due_profile(json::object());
+        // Stored before the profile's save checked the currency.
+        exec(
+            "UPDATE recurring_profiles SET template=json_set(template, '$.currency', ?2) WHERE "
+            "id=?1",
+            {id, c.change["currency"].get<std::string>()});
         EXPECT_EQ(ok("run_recurring_now"), 0);
         EXPECT_TRUE(invoices(id).empty());
         EXPECT_EQ(run_error(id), c.text);
@@ -69,6 +74,48 @@ TEST_F(SaveRoads, CopiesOfADocumentAreCheckedAsASaveIs) {
     }
 }
 
+TEST_F(SaveRoads, ATaxIdIsReadByItsValueOnEveryRoad) {
+    const std::string vat = std::to_string(vat_);
+    const json stored = json::array({vat});
+    json padded = document();
+    padded["lines"] = {line("1", "100.00", {"0" + vat})};
+    const auto line_taxes = [&](std::int64_t document) {
+        return rows("SELECT tax_ids FROM document_lines WHERE document_id=?1",
+                    {document})[0]["tax_ids"];
+    };
+
+    EXPECT_EQ(ok("calc_document", {{"business_id", business_}, {"input", padded}})["tax_total"],
+              2000);
+    const std::int64_t invoice = save(padded);
+    EXPECT_EQ(line_taxes(invoice), stored);
+    EXPECT_EQ(column(invoice, "tax_total"), 2000);
+
+    // Stored that way before ids were read by value.
+    const std::int64_t quote = save(document("quote"));
+    exec("UPDATE document_lines SET tax_ids=?1", {"[\"0" + vat + "\"]"});
+    for (const auto& [command, source] :
+         {std::pair{"duplicate_document", invoice}, std::pair{"convert_quote", quote}}) {
+        SCOPED_TRACE(command);
+        const std::int64_t copy =
+            ok(command, {{"business_id", business_}, {"id", source}}).get<std::int64_t>();
+        EXPECT_EQ(line_taxes(copy), stored);
+        EXPECT_EQ(column(copy, "tax_total"), 2000);
+    }
+
+    const std::int64_t item =
+        ok("save_item",
+           {{"business_id", business_},
+            {"id", nullptr},
+            {"input", {{"name", "Hosting"}, {"unit_price", "10"}, {"tax_ids", {"00" + vat}}}}})
+            .get<std::int64_t>();
+    EXPECT_EQ(rows("SELECT tax_ids FROM items WHERE id=?1", {item})[0]["tax_ids"], stored);
+
+    json template_input = profile("Hosting", "2025-04-01");
+    template_input["template"] = padded;
+    const std::int64_t profile_id = save_profile(template_input);
+    EXPECT_EQ(stored_profile(profile_id)["template"]["lines"][0]["tax_ids"], stored);
+}
+
 class OneBusinessRecords : public SaveRoads {
   protected:
     void SetUp() override {
@@ -87,6 +134,10 @@ class OneBusinessRecords : public SaveRoads {
                                                 {"currency", "USD"},
                                                 {"lines", {line("1", "10.00")}}}}})
                              .get<std::int64_t>();
+        their_item_ = ok("save_item", {{"business_id", other_},
+                                       {"id", nullptr},
+                                       {"input", {{"name", "Their hosting"}, {"unit_price", "5"}}}})
+                          .get<std::int64_t>();
         their_category_ = ok("save_expense_category",
                              {{"business_id", other_}, {"id", nullptr}, {"name", "Rent"}})
                               .get<std::int64_t>();
@@ -103,6 +154,7 @@ class OneBusinessRecords : public SaveRoads {
     std::int64_t zed_ = 0;
     std::int64_t their_tax_ = 0;
     std::int64_t their_invoice_ = 0;
+    std::int64_t their_item_ = 0;
     std::int64_t their_category_ = 0;
     std::int64_t their_profile_ = 0;
 };
@@ -119,6 +171,16 @@ TEST_F(OneBusinessRecords, AnIdOfAnotherBusinessIsRefusedWhereverItIsTaken) {
     no_rate_at_all["lines"] = {line("1", "100.00", {"VAT"})};
     json crediting_theirs = document("credit_note");
     crediting_theirs["credit_for_id"] = their_invoice_;
+    json crediting_nothing = document("credit_note");
+    crediting_nothing["credit_for_id"] = 99999;
+    json crediting_a_quote = document("credit_note");
+    crediting_a_quote["credit_for_id"] = save(document("quote"));
+    json their_item_on_a_line = document();
+    their_item_on_a_line["lines"][0]["item_id"] = their_item_;
+    json no_item_on_a_line = document();
+    no_item_on_a_line["lines"][0]["item_id"] = 99999;
+    json profile_with_their_item = profile("Mine", "2025-04-01");
+    profile_with_their_item["template"]["lines"][0]["item_id"] = their_item_;
     json from_their_profile = document();
     from_their_profile["recurring_profile_id"] = their_profile_;
     json profile_for_zed = profile("Mine", "2025-04-01");
@@ -150,6 +212,13 @@ TEST_F(OneBusinessRecords, AnIdOfAnotherBusinessIsRefusedWhereverItIsTaken) {
          "Choose a tax rate"},
         {"a rate that is no id", "save_document", {{"input", no_rate_at_all}}, "Choose a tax rate"},
         {"crediting their invoice", "save_document", {{"input", crediting_theirs}}, "not found"},
+        {"crediting no document", "save_document", {{"input", crediting_nothing}}, "not found"},
+        {"crediting a quote", "save_document", {{"input", crediting_a_quote}}, "not found"},
+        {"their item on a line",
+         "save_document",
+         {{"input", their_item_on_a_line}},
+         "Choose an item"},
+        {"an item no row has", "save_document", {{"input", no_item_on_a_line}}, "Choose an item"},
         {"linked to their profile", "save_document", {{"input", from_their_profile}}, "not found"},
         {"defaults from their customer",
          "document_defaults",
@@ -163,6 +232,10 @@ TEST_F(OneBusinessRecords, AnIdOfAnotherBusinessIsRefusedWhereverItIsTaken) {
          "save_recurring",
          {{"input", profile_with_their_rate}},
          "Choose a tax rate"},
+        {"a profile with their item",
+         "save_recurring",
+         {{"input", profile_with_their_item}},
+         "Choose an item"},
         {"an expense for their customer",
          "save_expense",
          {{"input", expense_for_zed}},
@@ -214,6 +287,17 @@ TEST_F(OneBusinessRecords, TheBusinesssOwnRecordsAndDeletedLinksStillSave) {
     ok("delete_document", {{"business_id", business_}, {"id", invoice}});
     // The page sends the link back as it read it.
     EXPECT_EQ(save(credit, credit_note), credit_note);
+    const std::int64_t item =
+        ok("save_item", {{"business_id", business_},
+                         {"id", nullptr},
+                         {"input", {{"name", "Hosting"}, {"unit_price", "10"}}}})
+            .get<std::int64_t>();
+    ok("archive_item", {{"business_id", business_}, {"id", item}, {"archived", true}});
+    json with_item = document();
+    with_item["lines"][0]["item_id"] = item;
+    EXPECT_EQ(rows("SELECT item_id FROM document_lines WHERE document_id=?1",
+                   {save(with_item)})[0]["item_id"],
+              item);
     json mine = expense();
     mine["customer_id"] = customer_;
     ok("save_expense", {{"business_id", business_}, {"id", nullptr}, {"input", mine}});

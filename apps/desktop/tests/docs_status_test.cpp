@@ -24,7 +24,7 @@ TEST_F(DocumentStatus, OnlyFiveWordsExactlyAsWritten) {
     const std::int64_t other = add_business();
     EXPECT_EQ(
         refused("set_document_status", {{"business_id", other}, {"id", id}, {"status", "sent"}}),
-        "database error: Query returned no rows");
+        "not found");
 }
 
 TEST_F(DocumentStatus, SentAtIsStampedOnceAndEveryChangeLogged) {
@@ -112,11 +112,10 @@ TEST_F(DeleteDocument, OnlyDraftInvoicesQuotesAndCreditNotesGo) {
             EXPECT_EQ(column(id, "status"), c.status);
         }
     }
-    EXPECT_EQ(refused("delete_document", {{"business_id", business_}, {"id", 9999}}),
-              "database error: Query returned no rows");
+    EXPECT_EQ(refused("delete_document", {{"business_id", business_}, {"id", 9999}}), "not found");
     const std::int64_t kept = save(document());
     EXPECT_EQ(refused("delete_document", {{"business_id", add_business()}, {"id", kept}}),
-              "database error: Query returned no rows");
+              "not found");
     EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE id=?1", {kept}), 1);
 }
 

@@ -14,7 +14,8 @@ class ThemeLoading : public tv_test::CommandTest {
         CommandTest::SetUp();
         if (HasFatalFailure())
             return;
-        business_ = ok("create_business", {{"input", {{"name", "Shop"}}}, {"apply_preset", false}})
+        business_ = ok("create_business", {{"input", {{"name", "Shop"}, {"currency", "EUR"}}},
+                                           {"apply_preset", false}})
                         .get<std::int64_t>();
     }
     void store_theme(const std::string& value_json) {

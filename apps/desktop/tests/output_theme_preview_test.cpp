@@ -14,9 +14,11 @@ class ThemePreview : public tv_test::CommandTest {
         CommandTest::SetUp();
         if (HasFatalFailure())
             return;
-        business_ = ok("create_business", {{"input", {{"name", "Northwind"}, {"locale", "de-DE"}}},
-                                           {"apply_preset", false}})
-                        .get<std::int64_t>();
+        business_ =
+            ok("create_business",
+               {{"input", {{"name", "Northwind"}, {"currency", "EUR"}, {"locale", "de-DE"}}},
+                {"apply_preset", false}})
+                .get<std::int64_t>();
     }
     commands::Reply preview(json config, json extra = json::object()) {
         json args = {{"business_id", business_}, {"config", std::move(config)}};

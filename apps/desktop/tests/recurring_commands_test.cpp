@@ -67,10 +67,17 @@ TEST_F(RecurringCommandsTest, TheInputsMissingMembersTakeTheirDefaults) {
         std::string refusal;
     };
     const std::string arg = "invalid args `input` for command `save_recurring`: ";
+    json four_letters = profile("X", "2025-01-01");
+    four_letters["template"]["currency"] = "EURO";
+    json no_currency = profile("X", "2025-01-01");
+    no_currency["template"].erase("currency");
     const Case cases[] = {
         {"nothing at all", json::object(), "Give this recurring invoice a name"},
         {"no frequency", {{"name", "X"}}, "Choose a frequency"},
-        {"no start date", {{"name", "X"}, {"frequency", "weekly"}}, "Invalid date: "},
+        {"no start date", {{"name", "X"}, {"frequency", "weekly"}}, "Enter the start date"},
+        {"a blank start date",
+         {{"name", "X"}, {"frequency", "weekly"}, {"start_date", "  "}},
+         "Enter the start date"},
         {"no template",
          {{"name", "X"}, {"frequency", "weekly"}, {"start_date", "2025-01-01"}},
          "Add at least one line item"},
@@ -80,6 +87,8 @@ TEST_F(RecurringCommandsTest, TheInputsMissingMembersTakeTheirDefaults) {
           {"start_date", "2025-01-01"},
           {"template", document()}},
          "Choose a customer"},
+        {"a template in no currency", four_letters, "Invalid currency"},
+        {"a template without a currency", no_currency, "Invalid currency"},
         {"interval with a fraction",
          {{"interval", 1.5}},
          arg + "invalid type: floating point `1.5`, expected i64"},
@@ -174,9 +183,9 @@ TEST_F(RecurringCommandsTest, PausesAndResumesOnlyTheBusinesssProfile) {
         EXPECT_EQ(stored_profile(id)["next_index"], 1);
     }
     for (std::int64_t other : {theirs_, std::int64_t{9999}})
-        EXPECT_EQ(ok("set_recurring_active",
-                     {{"business_id", business_}, {"id", other}, {"active", false}}),
-                  nullptr);
+        EXPECT_EQ(refused("set_recurring_active",
+                          {{"business_id", business_}, {"id", other}, {"active", false}}),
+                  "not found");
     EXPECT_EQ(stored_profile(theirs_)["active"], 1);
     EXPECT_EQ(
         refused("set_recurring_active", {{"business_id", business_}, {"id", id}, {"active", 1}}),
@@ -192,7 +201,8 @@ TEST_F(RecurringCommandsTest, DeletingKeepsTheInvoicesUnlinked) {
     ASSERT_EQ(before.size(), 2u);
 
     // Another business's profile id: its profile and its invoices' link stay.
-    EXPECT_EQ(ok("delete_recurring", {{"business_id", business_}, {"id", theirs_}}), nullptr);
+    EXPECT_EQ(refused("delete_recurring", {{"business_id", business_}, {"id", theirs_}}),
+              "not found");
     EXPECT_EQ(invoices(theirs_).size(), 1u);
     EXPECT_EQ(run_rows(theirs_).size(), 1u);
     EXPECT_FALSE(stored_profile(theirs_).is_null());
@@ -208,7 +218,7 @@ TEST_F(RecurringCommandsTest, DeletingKeepsTheInvoicesUnlinked) {
         EXPECT_EQ(now["number"], invoice["number"]);
         EXPECT_EQ(now["status"], invoice["status"]);
     }
-    EXPECT_EQ(ok("delete_recurring", {{"business_id", business_}, {"id", 9999}}), nullptr);
+    EXPECT_EQ(refused("delete_recurring", {{"business_id", business_}, {"id", 9999}}), "not found");
 }
 
 TEST_F(RecurringCommandsTest, ACustomerOnlyAProfileUsesIsKept) {

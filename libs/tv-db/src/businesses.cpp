@@ -47,10 +47,11 @@ std::expected<Cleaned, DbError> cleaned(const tv_core::BusinessInput& input) {
         return std::unexpected(DbError::message("Payment terms cannot be negative"));
     if (input.quote_validity_days && *input.quote_validity_days < 0)
         return std::unexpected(DbError::message("Quote validity cannot be negative"));
+    TV_TRY(check_currency(input.currency));
     return Cleaned{
         std::move(name),
         TV_TRY(tv_core::json::to_text(nlohmann::json(input.extra_ids))),
-        upper_case(input.currency),
+        upper_case(trim(input.currency)),
     };
 }
 

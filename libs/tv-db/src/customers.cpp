@@ -108,6 +108,9 @@ std::expected<void, DbError> validate(const CustomerInput& input) {
     if (trim(input.name).empty()) {
         return std::unexpected(DbError::message("Customer name is required"));
     }
+    // No currency is the business's own.
+    if (const auto currency = clean_optional(input.currency))
+        TV_TRY(check_currency(*currency));
     // Negative terms would make its invoices due before they are issued.
     if (input.payment_terms_days && *input.payment_terms_days < 0)
         return std::unexpected(DbError::message("Payment terms cannot be negative"));
@@ -209,16 +212,17 @@ std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
                                     std::int64_t customer_id, const CustomerInput& input) {
     TV_TRY(validate(input));
     const std::string currency = TV_TRY(business_currency(conn, business_id));
-    TV_TRY(execute(conn,
-                   "UPDATE customers SET name=?3, company=?4, email=?5, cc_emails=?6, phone=?7, "
-                   "website=?8, tax_id=?9, billing_line1=?10, billing_line2=?11, "
-                   "billing_city=?12, billing_region=?13, billing_postal_code=?14, "
-                   "billing_country=?15, shipping_line1=?16, shipping_line2=?17, "
-                   "shipping_city=?18, shipping_region=?19, shipping_postal_code=?20, "
-                   "shipping_country=?21, currency=?22, language=?23, payment_terms_days=?24, "
-                   "tax_exempt=?25, notes=?26, updated_at=datetime('now') "
-                   "WHERE id=?1 AND business_id=?2",
-                   stored_values({customer_id, business_id}, input, currency)));
+    TV_TRY(
+        execute_found(conn,
+                      "UPDATE customers SET name=?3, company=?4, email=?5, cc_emails=?6, phone=?7, "
+                      "website=?8, tax_id=?9, billing_line1=?10, billing_line2=?11, "
+                      "billing_city=?12, billing_region=?13, billing_postal_code=?14, "
+                      "billing_country=?15, shipping_line1=?16, shipping_line2=?17, "
+                      "shipping_city=?18, shipping_region=?19, shipping_postal_code=?20, "
+                      "shipping_country=?21, currency=?22, language=?23, payment_terms_days=?24, "
+                      "tax_exempt=?25, notes=?26, updated_at=datetime('now') "
+                      "WHERE id=?1 AND business_id=?2",
+                      stored_values({customer_id, business_id}, input, currency)));
     return {};
 }
 
@@ -333,15 +337,18 @@ std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64
 
 std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,
                                           std::int64_t customer_id, bool archived) {
-    TV_TRY(execute(conn,
-                   "UPDATE customers SET archived_at = CASE WHEN ?3 THEN datetime('now') "
-                   "END, updated_at = datetime('now') WHERE id = ?1 AND business_id = ?2",
-                   {customer_id, business_id, archived}));
+    TV_TRY(execute_found(conn,
+                         "UPDATE customers SET archived_at = CASE WHEN ?3 THEN datetime('now') "
+                         "END, updated_at = datetime('now') WHERE id = ?1 AND business_id = ?2",
+                         {customer_id, business_id, archived}));
     return {};
 }
 
 std::expected<void, DbError> remove(Connection& conn, std::int64_t business_id,
                                     std::int64_t customer_id) {
+    // Another business's customer is not found, whatever it has.
+    TV_TRY(query_row(conn, "SELECT id FROM customers WHERE id = ?1 AND business_id = ?2",
+                     {customer_id, business_id}, first_int64));
     // Every document counts, void ones and those of any business included.
     const std::int64_t documents = TV_TRY(query_row(
         conn, "SELECT COUNT(*) FROM documents WHERE customer_id = ?1", {customer_id}, first_int64));

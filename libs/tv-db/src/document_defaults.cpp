@@ -193,6 +193,8 @@ std::expected<std::int64_t, DbError> to_input(Transaction& tx, std::int64_t busi
     Connection& conn = tx.connection();
     const tv_core::Date today = tv_core::today();
     tv_core::DocumentInput input = derived_input(document, kind, today);
+    // Before the terms are read: a customer of another business has none here.
+    TV_TRY(references::require_customer(conn, business_id, input.customer_id));
     if (kind == "invoice") {
         // The customer's own terms win over the business's.
         const std::int64_t days = TV_TRY(query_row(

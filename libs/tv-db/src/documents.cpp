@@ -47,15 +47,44 @@ std::expected<void, DbError> check_optional_date(const std::optional<std::string
     return {};
 }
 
+// A credit note corrects an invoice of the business. The link a document
+// already holds stays: its invoice may since have been deleted as a draft.
+std::expected<void, DbError> check_credited_invoice(Connection& conn, std::int64_t business_id,
+                                                    std::optional<std::int64_t> document_id,
+                                                    std::optional<std::int64_t> credit_for_id) {
+    if (!credit_for_id)
+        return {};
+    if (document_id) {
+        const auto stored = TV_TRY(query_optional_row(
+            conn, "SELECT credit_for_id FROM documents WHERE id=?1 AND business_id=?2",
+            {*document_id, business_id},
+            [](const Statement& s) { return s.read_optional_int64(0); }));
+        if (stored && *stored == credit_for_id)
+            return {};
+    }
+    return references::require_invoice(conn, business_id, credit_for_id);
+}
+
 // Every id the document names belongs to the business.
 std::expected<void, DbError> check_references(Connection& conn, std::int64_t business_id,
+                                              std::optional<std::int64_t> document_id,
                                               const DocumentInput& input) {
     TV_TRY(references::require_customer(conn, business_id, input.customer_id));
-    for (const tv_core::LineDoc& line : input.lines)
+    for (const tv_core::LineDoc& line : input.lines) {
+        TV_TRY(references::require_item(conn, business_id, line.item_id));
         TV_TRY(references::require_tax_rates(conn, business_id, line.tax_ids));
-    TV_TRY(references::refuse_foreign_document(conn, business_id, input.credit_for_id));
+    }
+    TV_TRY(check_credited_invoice(conn, business_id, document_id, input.credit_for_id));
     TV_TRY(references::refuse_foreign_profile(conn, business_id, input.recurring_profile_id));
     return {};
+}
+
+// The input with every line's tax ids in the decimal form the rates' ids
+// take: "01" would pass the check, match no rate in the totals and be stored.
+DocumentInput with_decimal_tax_ids(DocumentInput input) {
+    for (tv_core::LineDoc& line : input.lines)
+        line.tax_ids = references::decimal_tax_ids(line.tax_ids);
+    return input;
 }
 
 std::string_view default_pattern(std::string_view kind) {
@@ -239,7 +268,8 @@ std::expected<tv_core::calc::CalcLine, DbError> calc_line(const tv_core::LineDoc
     if (!price)
         return std::unexpected(DbError::message("Price must be a number"));
     TV_TRY(refuse_negative(line.discount));
-    return tv_core::calc::CalcLine{line.tax_ids, *quantity, *price, line.discount};
+    return tv_core::calc::CalcLine{references::decimal_tax_ids(line.tax_ids), *quantity, *price,
+                                   line.discount};
 }
 
 }  // namespace
@@ -369,9 +399,10 @@ struct Prepared {
 
 // `date` is the issue date as check_input parsed it.
 std::expected<Prepared, DbError> prepare(Connection& conn, std::int64_t business_id,
+                                         std::optional<std::int64_t> document_id,
                                          const DocumentInput& input, const tv_core::Date& date) {
     tv_core::calc::CalcInput calc = TV_TRY(tax_context(conn, business_id, input));
-    TV_TRY(check_references(conn, business_id, input));
+    TV_TRY(check_references(conn, business_id, document_id, input));
     tv_core::calc::DocumentTotals totals = TV_TRY(tv_core::calc::compute_totals(calc));
     std::string issue_date(trim(input.issue_date));
     std::vector<TaxRate> taxes = document_taxes(calc);
@@ -526,8 +557,7 @@ std::expected<tv_core::Date, DbError> check_input(const DocumentInput& input) {
         return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.issue_date)));
     TV_TRY(check_optional_date(input.due_date));
     TV_TRY(check_optional_date(input.valid_until));
-    if (trim(input.currency).size() != 3)
-        return std::unexpected(DbError::message("Invalid currency"));
+    TV_TRY(check_currency(input.currency));
     TV_TRY(check_figures(input));
     return *issued;
 }
@@ -548,10 +578,11 @@ std::expected<void, DbError> check(const DocumentInput& input) {
 
 std::expected<std::int64_t, DbError> save(Transaction& tx, std::int64_t business_id,
                                           std::optional<std::int64_t> document_id,
-                                          const DocumentInput& input) {
+                                          const DocumentInput& typed) {
     Connection& conn = tx.connection();
-    const tv_core::Date issued = TV_TRY(check_input(input));
-    const Prepared doc = TV_TRY(prepare(conn, business_id, input, issued));
+    const tv_core::Date issued = TV_TRY(check_input(typed));
+    const DocumentInput input = with_decimal_tax_ids(typed);
+    const Prepared doc = TV_TRY(prepare(conn, business_id, document_id, input, issued));
     std::int64_t id = 0;
     if (document_id) {
         TV_TRY(update_existing(conn, business_id, *document_id, input, doc));

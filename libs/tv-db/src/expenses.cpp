@@ -39,6 +39,7 @@ std::expected<void, DbError> check(const ExpenseInput& input) {
     // Stored as typed and compared as text by the list's bounds.
     if (!tv_core::Date::parse(input.date))
         return std::unexpected(DbError::message("Invalid date"));
+    TV_TRY(check_currency(input.currency));
     return {};
 }
 
@@ -47,6 +48,8 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
                                           const ExpenseInput& input,
                                           const std::optional<std::string>& receipt) {
     TV_TRY(check(input));
+    if (!expense_id)
+        TV_TRY(references::require_business(conn, business_id));
     TV_TRY(references::require_category(conn, business_id, input.category_id));
     if (input.customer_id)
         TV_TRY(references::require_customer(conn, business_id, *input.customer_id));
@@ -57,7 +60,7 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
                      clean_optional(input.description),
                      input.amount,
                      input.tax_amount,
-                     upper_case(input.currency),
+                     upper_case(trim(input.currency)),
                      clean_optional(input.payment_method),
                      clean_optional(input.reference),
                      input.customer_id,
@@ -90,6 +93,8 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
 std::expected<std::optional<std::string>, DbError> remove(Connection& conn,
                                                           std::int64_t business_id,
                                                           std::int64_t expense_id) {
+    TV_TRY(query_row(conn, "SELECT id FROM expenses WHERE id=?1 AND business_id=?2",
+                     {expense_id, business_id}, first_int64));
     // A receipt path that cannot be read leaves the file alone; the expense goes all the same.
     std::optional<std::string> receipt =
         query_optional_row(conn, "SELECT receipt_path FROM expenses WHERE id=?1 AND business_id=?2",

@@ -29,12 +29,17 @@ std::expected<std::int64_t, DbError> upsert(Connection& conn, std::int64_t busin
     const std::string name(trim(input.name));
     if (name.empty())
         return std::unexpected(DbError::message("Item name is required"));
+    if (item_id)
+        TV_TRY(query_row(conn, "SELECT id FROM items WHERE id=?1 AND business_id=?2",
+                         {*item_id, business_id}, first_int64));
+    else
+        TV_TRY(references::require_business(conn, business_id));
     TV_TRY(references::require_tax_rates(conn, business_id, input.tax_ids));
     const auto read_price = tv_core::money::parse_decimal_lenient(input.unit_price);
     if (!read_price)
         return std::unexpected(DbError::message("Price must be a number"));
     const std::string price = read_price->to_string();
-    const std::string tax_ids = tax_ids_json(input.tax_ids);
+    const std::string tax_ids = tax_ids_json(references::decimal_tax_ids(input.tax_ids));
     const auto description = clean_optional(input.description);
     const auto sku = clean_optional(input.sku);
     const auto unit = clean_optional(input.unit);
@@ -66,10 +71,10 @@ std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id
 
 std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,
                                           std::int64_t item_id, bool archived) {
-    TV_TRY(execute(conn,
-                   "UPDATE items SET archived_at = CASE WHEN ?3 THEN datetime('now') END "
-                   "WHERE id = ?1 AND business_id = ?2",
-                   {item_id, business_id, archived}));
+    TV_TRY(execute_found(conn,
+                         "UPDATE items SET archived_at = CASE WHEN ?3 THEN datetime('now') END "
+                         "WHERE id = ?1 AND business_id = ?2",
+                         {item_id, business_id, archived}));
     return {};
 }
 

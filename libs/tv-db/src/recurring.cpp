@@ -195,6 +195,8 @@ std::expected<void, DbError> check_profile(const ProfileInput& input) {
         return std::unexpected(DbError::message("Give this recurring invoice a name"));
     if (!is_frequency(input.frequency))
         return std::unexpected(DbError::message("Choose a frequency"));
+    if (trim(input.start_date).empty())
+        return std::unexpected(DbError::message("Enter the start date"));
     const auto start = Date::parse(trim(input.start_date));
     if (!start)
         return std::unexpected(DbError::message(fmt::format("Invalid date: {}", input.start_date)));
@@ -219,6 +221,8 @@ std::expected<void, DbError> check_profile(const ProfileInput& input) {
         return std::unexpected(DbError::message("Add at least one line item"));
     if (input.customer_id < 1)
         return std::unexpected(DbError::message("Choose a customer"));
+    // Checked here, not first when an invoice is due and no one is looking.
+    TV_TRY(check_currency(input.template_.currency));
     return {};
 }
 
@@ -231,9 +235,13 @@ std::expected<std::int64_t, DbError> save_profile(Connection& conn, std::int64_t
     // Refused now rather than at every run the template would fail.
     TV_TRY(documents::check_figures(input.template_));
     TV_TRY(references::require_customer(conn, business_id, input.customer_id));
-    for (const tv_core::LineDoc& line : input.template_.lines)
+    for (const tv_core::LineDoc& line : input.template_.lines) {
+        TV_TRY(references::require_item(conn, business_id, line.item_id));
         TV_TRY(references::require_tax_rates(conn, business_id, line.tax_ids));
+    }
     DocumentInput stored = input.template_;
+    for (tv_core::LineDoc& line : stored.lines)
+        line.tax_ids = references::decimal_tax_ids(line.tax_ids);
     stored.kind = "invoice";
     stored.customer_id = input.customer_id;
     const std::string template_text = write_template_json(stored);
@@ -290,8 +298,9 @@ std::expected<nlohmann::json, DbError> get_profile(Connection& conn, std::int64_
 
 std::expected<void, DbError> set_active(Connection& conn, std::int64_t business_id, std::int64_t id,
                                         bool active) {
-    TV_TRY(execute(conn, "UPDATE recurring_profiles SET active=?3 WHERE id=?1 AND business_id=?2",
-                   {id, business_id, active}));
+    TV_TRY(execute_found(conn,
+                         "UPDATE recurring_profiles SET active=?3 WHERE id=?1 AND business_id=?2",
+                         {id, business_id, active}));
     return {};
 }
 
@@ -304,8 +313,8 @@ std::expected<void, DbError> delete_profile(Connection& conn, std::int64_t busin
                    "UPDATE documents SET recurring_profile_id=NULL WHERE recurring_profile_id=?1 "
                    "AND business_id=?2",
                    {id, business_id}));
-    TV_TRY(execute(conn, "DELETE FROM recurring_profiles WHERE id=?1 AND business_id=?2",
-                   {id, business_id}));
+    TV_TRY(execute_found(conn, "DELETE FROM recurring_profiles WHERE id=?1 AND business_id=?2",
+                         {id, business_id}));
     return tx.commit();
 }
 

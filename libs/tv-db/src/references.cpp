@@ -39,6 +39,23 @@ std::expected<void, DbError> require_customer(Connection& conn, std::int64_t bus
     return {};
 }
 
+std::expected<void, DbError> require_business(Connection& conn, std::int64_t business_id) {
+    if (!TV_TRY(query_row(conn, "SELECT COUNT(*) FROM businesses WHERE id=?1", {business_id},
+                          first_int64)))
+        return std::unexpected(DbError::not_found());
+    return {};
+}
+
+std::vector<std::string> decimal_tax_ids(const std::vector<std::string>& ids) {
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (const std::string& text : ids) {
+        const auto id = as_id(text);
+        out.push_back(id ? std::to_string(*id) : text);
+    }
+    return out;
+}
+
 std::expected<void, DbError> require_tax_rates(Connection& conn, std::int64_t business_id,
                                                const std::vector<std::string>& ids) {
     for (const std::string& text : ids) {
@@ -61,13 +78,21 @@ std::expected<void, DbError> require_category(Connection& conn, std::int64_t bus
     return {};
 }
 
-std::expected<void, DbError> refuse_foreign_document(Connection& conn, std::int64_t business_id,
-                                                     std::optional<std::int64_t> document_id) {
-    if (!document_id)
-        return {};
-    const auto business =
-        TV_TRY(owner(conn, "SELECT business_id FROM documents WHERE id=?1", *document_id));
-    if (business && *business != business_id)
+std::expected<void, DbError> require_item(Connection& conn, std::int64_t business_id,
+                                          std::optional<std::int64_t> item_id) {
+    if (item_id && !TV_TRY(exists(conn, "SELECT COUNT(*) FROM items WHERE id=?1 AND business_id=?2",
+                                  *item_id, business_id)))
+        return std::unexpected(DbError::message("Choose an item"));
+    return {};
+}
+
+std::expected<void, DbError> require_invoice(Connection& conn, std::int64_t business_id,
+                                             std::optional<std::int64_t> invoice_id) {
+    if (invoice_id &&
+        !TV_TRY(exists(conn,
+                       "SELECT COUNT(*) FROM documents WHERE id=?1 AND business_id=?2 AND "
+                       "kind='invoice'",
+                       *invoice_id, business_id)))
         return std::unexpected(DbError::not_found());
     return {};
 }

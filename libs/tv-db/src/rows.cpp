@@ -262,6 +262,16 @@ std::expected<std::int64_t, DbError> execute(Connection& conn, std::string_view 
     return conn.changes();
 }
 
+std::expected<void, DbError> execute_found(Connection& conn, std::string_view sql,
+                                           const Params& params) {
+    auto changed = execute(conn, sql, params);
+    if (!changed)
+        return std::unexpected(std::move(changed).error());
+    if (*changed == 0)
+        return std::unexpected(DbError::not_found());
+    return {};
+}
+
 std::expected<void, DbError> log_activity(Connection& conn, std::int64_t business_id,
                                           std::string_view entity, std::int64_t entity_id,
                                           std::string_view action, std::string_view detail) {

@@ -3,6 +3,7 @@
 #include "tv_core/decimal.hpp"
 #include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/text.hpp"
 #include "tv_db/transaction.hpp"
 
@@ -85,6 +86,7 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
     auto tx = TV_TRY(Transaction::begin(conn));
     std::int64_t saved = 0;
     if (!rate_id) {
+        TV_TRY(references::require_business(conn, business_id));
         saved = TV_TRY(insert(conn, business_id, input, std::nullopt));
     } else {
         const auto found = TV_TRY(
@@ -101,10 +103,10 @@ std::expected<std::int64_t, DbError> save(Connection& conn, std::int64_t busines
 
 std::expected<void, DbError> archive(Connection& conn, std::int64_t business_id,
                                      std::int64_t rate_id) {
-    TV_TRY(execute(conn,
-                   "UPDATE tax_rates SET archived_at = datetime('now'), is_default = 0 "
-                   "WHERE id = ?1 AND business_id = ?2",
-                   {rate_id, business_id}));
+    TV_TRY(execute_found(conn,
+                         "UPDATE tax_rates SET archived_at = datetime('now'), is_default = 0 "
+                         "WHERE id = ?1 AND business_id = ?2",
+                         {rate_id, business_id}));
     return {};
 }
 

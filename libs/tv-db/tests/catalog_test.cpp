@@ -198,7 +198,13 @@ TEST_F(CatalogTest, ItemUpdateKeepsItsBusinessAndReturnsTheGivenId) {
               id);
     EXPECT_EQ(item(id)["name"], "B");
     EXPECT_EQ(item(id)["unit"], "h");
-    EXPECT_EQ(expect_ok(db.run(items::upsert, 2, id, ItemInput{"C", {}, {}, {}, "3", {}})), id);
+    // Another business's item, or no item, is not found.
+    for (const auto& [business, item_id] :
+         {std::pair<std::int64_t, std::int64_t>{2, id}, {1, 999}}) {
+        auto saved = db.run(items::upsert, business, item_id, ItemInput{"C", {}, {}, {}, "3", {}});
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_EQ(saved.error().text(), "not found");
+    }
     EXPECT_EQ(item(id)["name"], "B");
 }
 

@@ -113,7 +113,7 @@ TEST_F(CreditsTest, RemovingAnApplicationRecomputesBothSides) {
 
     auto missing = db.run(documents::delete_credit_application, 1, 1);
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(missing.error().text(), "not found");
     EXPECT_EQ(credited(1), 500);
 }
 
@@ -138,8 +138,8 @@ TEST_F(PaymentsTest, CheckRefusesOtherDocuments) {
         {2, "Payments can only be recorded against invoices"},
         {4, "Payments can only be recorded against invoices"},
         {3, "This invoice is void"},
-        {5, "database error: Query returned no rows"},
-        {99, "database error: Query returned no rows"},
+        {5, "not found"},
+        {99, "not found"},
     };
     auto conn = db.lock();
     auto tx = expect_ok(Transaction::begin(*conn));

@@ -112,10 +112,10 @@ TEST_F(CustomersTest, ValidationMessages) {
 TEST_F(CustomersTest, UnknownBusinessFailsAndWritesNothing) {
     auto created = db.run(create, 9, named("A"));
     ASSERT_FALSE(created.has_value());
-    EXPECT_EQ(created.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(created.error().text(), "not found");
     auto updated = db.run(update, 9, 1, named("A"));
     ASSERT_FALSE(updated.has_value());
-    EXPECT_EQ(updated.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(updated.error().text(), "not found");
     EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);
 }
@@ -137,7 +137,9 @@ TEST_F(CustomersTest, UpdateRewritesEveryColumnButLeavesOtherBusinessesAlone) {
     EXPECT_EQ(r["archived_at"], "2024-05-01 10:00:00");
     EXPECT_NE(r["updated_at"], "2000-01-01 00:00:00");
 
-    ASSERT_TRUE(db.run(update, 2, id, named("Intruder")).has_value());
+    auto intruder = db.run(update, 2, id, named("Intruder"));
+    ASSERT_FALSE(intruder.has_value());
+    EXPECT_EQ(intruder.error().text(), "not found");
     EXPECT_EQ(row(id)["name"], "Ann B");
     EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 1);
 }
@@ -395,7 +397,7 @@ TEST_F(CustomersTest, ImportOfNothingNewStillLogs) {
 TEST_F(CustomersTest, FailedImportRollsEverythingBack) {
     auto failed = db.run(import, 9, std::vector<CustomerInput>{named("Ann"), named("Bob")});
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(failed.error().text(), "not found");
     EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);
     EXPECT_FALSE(db.lock()->in_transaction());

@@ -123,6 +123,7 @@ TEST_F(DerivedTest, QuoteBecomesAnInvoiceDraftDatedToday) {
     in.language = "fr";
     in.discount = tv_core::Discount{tv_core::DiscountKind::amount,
                                     *tv_core::Decimal::from_parts(250, 2, false)};
+    sql("INSERT INTO items (id, business_id, name, unit_price) VALUES (5, 1, 'Work', '10')");
     tv_core::LineDoc l = line("2.50", "10.00", {"2", "1"});
     l.item_id = 5;
     l.unit = "h";
@@ -173,9 +174,12 @@ TEST_F(DerivedTest, InvoiceForACustomerOfAnotherBusinessIsRefused) {
     sql("PRAGMA foreign_keys = OFF; INSERT INTO documents (id, business_id, kind, number, "
         "customer_id, issue_date, currency) VALUES (50, 1, 'quote', 'Q', 20, '2024-01-01', "
         "'EUR');");
-    auto derived = derive(50, "invoice");
-    ASSERT_FALSE(derived.has_value());
-    EXPECT_EQ(derived.error().text(), "database error: Query returned no rows");
+    for (const char* kind : {"invoice", "quote", "credit_note"}) {
+        SCOPED_TRACE(kind);
+        auto derived = derive(50, kind);
+        ASSERT_FALSE(derived.has_value());
+        EXPECT_EQ(derived.error().text(), "Choose a customer");
+    }
     EXPECT_EQ(count("SELECT count(*) FROM documents"), 1);
 }
 

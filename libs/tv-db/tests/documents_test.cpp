@@ -225,6 +225,7 @@ TEST_F(SaveTest, BusinessPriceModeFillsInAMissingOne) {
 }
 
 TEST_F(SaveTest, LineTextsAndDecimalsAreStoredCleaned) {
+    sql("INSERT INTO items (id, business_id, name, unit_price) VALUES (77, 1, 'Design', '1')");
     auto in = input();
     tv_core::LineDoc a = line(" 2 ", "$1,234.50");
     a.name = "  Design ";
@@ -283,6 +284,7 @@ TEST_F(SaveTest, ALineWhoseQuantityOrPriceIsNoNumberIsRefusedNotSavedAsZero) {
 }
 
 TEST_F(SaveTest, DocumentTextsAndDiscountAreStoredCleaned) {
+    const std::int64_t credited = save_ok(input());
     auto in = input();
     in.issue_date = "  2024-02-01 ";
     in.currency = "eur";
@@ -291,7 +293,7 @@ TEST_F(SaveTest, DocumentTextsAndDiscountAreStoredCleaned) {
     in.footer = " ";
     in.theme = " modern ";
     in.due_date = " 2024-03-01 ";
-    in.credit_for_id = 5;
+    in.credit_for_id = credited;
     in.recurring_profile_id = 8;
     in.discount = tv_core::Discount{tv_core::DiscountKind::percent,
                                     *tv_core::Decimal::from_parts(0, 2, false)};
@@ -305,7 +307,7 @@ TEST_F(SaveTest, DocumentTextsAndDiscountAreStoredCleaned) {
     EXPECT_EQ(r["due_date"], "2024-03-01");
     EXPECT_TRUE(r["discount_kind"].is_null());
     EXPECT_TRUE(r["discount_value"].is_null());
-    EXPECT_EQ(r["credit_for_id"], 5);
+    EXPECT_EQ(r["credit_for_id"], credited);
     EXPECT_EQ(r["recurring_profile_id"], 8);
     EXPECT_EQ(r["status"], "draft");
 }
@@ -392,7 +394,7 @@ TEST_F(SaveTest, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);
     auto no_business = save(input(), std::nullopt, 3);
     ASSERT_FALSE(no_business.has_value());
-    EXPECT_EQ(no_business.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(no_business.error().text(), "not found");
 }
 
 TEST_F(SaveTest, AmountsBeyondSixtyFourBitsAreRefused) {

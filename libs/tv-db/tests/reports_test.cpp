@@ -41,12 +41,13 @@ TEST(MonthRows, OneObjectPerMonthInKeyOrder) {
 TEST(QueryScalar, TakesOnlyAnInteger) {
     Connection conn = open_migrated();
     EXPECT_EQ(query_scalar(conn, "SELECT ?1 + 1", {41}), 42);
-    for (const char* sql : {"SELECT 1.5", "SELECT NULL", "SELECT '3'", "SELECT 1 WHERE 0"}) {
+    for (const char* sql : {"SELECT 1.5", "SELECT NULL", "SELECT '3'"}) {
         SCOPED_TRACE(sql);
         const auto value = query_scalar(conn, sql, {});
         ASSERT_FALSE(value.has_value());
         EXPECT_EQ(value.error().kind(), DbError::Kind::Database);
     }
+    EXPECT_EQ(query_scalar(conn, "SELECT 1 WHERE 0", {}).error(), DbError::not_found());
 }
 
 TEST(ProfitLossRows, ProfitIsIncomeLessExpensesChecked) {

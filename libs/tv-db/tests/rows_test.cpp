@@ -151,11 +151,11 @@ TEST(QueryJsonText, IsTheTextOfTheRowObjects) {
     }
 }
 
-TEST(QueryRow, NoRowIsTheStatementLayersError) {
+TEST(QueryRow, NoRowIsNotFound) {
     Connection conn = open_memory();
     auto row = query_row(conn, "SELECT 1 WHERE 0", {}, first_int64);
     ASSERT_FALSE(row.has_value());
-    EXPECT_EQ(row.error().text(), "database error: Query returned no rows");
+    EXPECT_EQ(row.error().text(), "not found");
     EXPECT_EQ(expect_ok(query_optional_row(conn, "SELECT 1 WHERE 0", {}, first_int64)),
               std::nullopt);
 }

@@ -98,7 +98,7 @@ inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_
 
 // The checks shared by create, update and import.
 [[nodiscard]] std::expected<void, DbError> validate(const CustomerInput& input);
-// The business's currency; "Query returned no rows" when there is no business.
+// The business's currency; "not found" when there is no business.
 [[nodiscard]] std::expected<std::string, DbError> business_currency(Connection& conn,
                                                                     std::int64_t business_id);
 // Inserts one row in its stored form and returns its id.

@@ -43,7 +43,4 @@ class DbError {
     std::string detail_;
 };
 
-// The statement layer's message for a single-row read that found no row.
-inline constexpr const char* NO_ROWS_MESSAGE = "Query returned no rows";
-
 }  // namespace tv_db

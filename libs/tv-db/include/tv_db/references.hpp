@@ -18,22 +18,38 @@ namespace tv_db::references {
                                                             std::int64_t business_id,
                                                             std::int64_t customer_id);
 
-// "Choose a tax rate" unless every id is a rate of the business (archived ones too).
+// "not found" unless a business has the id: a write for no business would
+// leave rows that no business shows, or fail on a database text.
+[[nodiscard]] std::expected<void, DbError> require_business(Connection& conn,
+                                                            std::int64_t business_id);
+
+// Each tax id that reads as an integer written in decimal ("01" is "1"), the
+// form the rates' ids take everywhere; any other text is kept as it is.
+[[nodiscard]] std::vector<std::string> decimal_tax_ids(const std::vector<std::string>& ids);
+
+// "Choose a tax rate" unless every id is a rate of the business (archived ones
+// too), read by its integer value.
 [[nodiscard]] std::expected<void, DbError> require_tax_rates(Connection& conn,
                                                              std::int64_t business_id,
                                                              const std::vector<std::string>& ids);
+
+// "Choose an item" unless the id, when given, is an item of the business
+// (archived ones too).
+[[nodiscard]] std::expected<void, DbError> require_item(Connection& conn, std::int64_t business_id,
+                                                        std::optional<std::int64_t> item_id);
 
 // "Choose a category" unless the id, when given, is a category of the business.
 [[nodiscard]] std::expected<void, DbError> require_category(
     Connection& conn, std::int64_t business_id, std::optional<std::int64_t> category_id);
 
-// "not found" when the id names a document of another business. An id no
-// document has any more is a deleted one of this business (ids never come
-// back), which the links keep.
-[[nodiscard]] std::expected<void, DbError> refuse_foreign_document(
-    Connection& conn, std::int64_t business_id, std::optional<std::int64_t> document_id);
+// "not found" unless the id, when given, is an invoice of the business.
+[[nodiscard]] std::expected<void, DbError> require_invoice(Connection& conn,
+                                                           std::int64_t business_id,
+                                                           std::optional<std::int64_t> invoice_id);
 
-// The same for a recurring profile.
+// "not found" when the id names a recurring profile of another business. An
+// id no profile has any more is a deleted one of this business (ids never
+// come back), which the links keep.
 [[nodiscard]] std::expected<void, DbError> refuse_foreign_profile(
     Connection& conn, std::int64_t business_id, std::optional<std::int64_t> profile_id);
 

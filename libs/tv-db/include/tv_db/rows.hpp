@@ -76,6 +76,12 @@ struct DerivedMembers {
 [[nodiscard]] std::expected<std::int64_t, DbError> execute(Connection& conn, std::string_view sql,
                                                            const Params& params = {});
 
+// As execute, for a write keyed by a record's id: a statement that changed no
+// row is "not found", so an id that is missing or another business's is never
+// answered with success.
+[[nodiscard]] std::expected<void, DbError> execute_found(Connection& conn, std::string_view sql,
+                                                         const Params& params);
+
 // Reads the first row with `read(const Statement&)`, which returns
 // std::expected<T, DbError>. No row: none.
 template <class Read>
@@ -100,7 +106,9 @@ template <class Read>
     return std::optional<T>(std::move(*value));
 }
 
-// As query_optional_row, but no row is the database error "Query returned no rows".
+// As query_optional_row, but no row is "not found": a read by id that finds
+// nothing names a record that is missing or another business's, never a
+// fault of the database.
 template <class Read>
 [[nodiscard]] auto query_row(Connection& conn, std::string_view sql, const Params& params,
                              Read&& read)
@@ -109,7 +117,7 @@ template <class Read>
     if (!row)
         return std::unexpected(std::move(row).error());
     if (!*row)
-        return std::unexpected(DbError::database(NO_ROWS_MESSAGE));
+        return std::unexpected(DbError::not_found());
     return std::move(**row);
 }
 

@@ -5,6 +5,7 @@
 #include "tv_core/date.hpp"
 #include "tv_core/numbering.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/settings.hpp"
 
 namespace commands::core {
@@ -46,6 +47,8 @@ std::expected<void, AppError> set_setting(state::AppState& state, std::int64_t b
         !tv_core::numbering::has_counter(value.get_ref<const std::string&>()))
         return std::unexpected(
             AppError::message("The number format must include a counter such as {####}"));
+    // No foreign key holds a setting to its business.
+    TV_TRY(state.db.run(tv_db::references::require_business, business_id));
     TV_TRY(state.db.run(tv_db::settings::upsert, business_id, key, value));
     return {};
 }

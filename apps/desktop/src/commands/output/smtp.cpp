@@ -6,6 +6,7 @@
 #include "tv_app/services/smtp_settings.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/settings.hpp"
 #include "tv_mail/smtp.hpp"
 
@@ -38,6 +39,8 @@ std::expected<json, AppError> save_smtp(state::AppState& state, std::int64_t bus
     if (config.from_email.find('@') == std::string::npos)
         return std::unexpected(AppError::message("Enter the email address you send from"));
     const std::string text = TV_TRY(tv_core::json::to_text(config.to_json()));
+    // No foreign key holds a setting to its business.
+    TV_TRY(state.db.run(tv_db::references::require_business, business_id));
     TV_TRY(
         state.db.run(tv_db::settings::upsert_text, business_id, services::SMTP_SETTING_KEY, text));
     if (!password)
