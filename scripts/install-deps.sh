@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev librsvg2-dev webp-pixbuf-loader
+  libwebp-dev
   libpng-dev zlib1g-dev
   libfontconfig-dev libfreetype-dev libicu-dev fonts-lato
   libcurl4-openssl-dev ca-certificates libsecret-1-dev libzip-dev libsodium-dev libidn2-dev

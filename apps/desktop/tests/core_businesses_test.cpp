@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <regex>
+#include <set>
 
 #include "core_fixture.hpp"
+#include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 
 namespace core_test {
@@ -389,6 +391,10 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
         {"tall.png", tv_test::png_file(8000, 5001, 1), too_large.c_str()},
         // Any allowed kind under any allowed extension.
         {"picture.svg", tv_test::small_png(), nullptr},
+        // An animation is taken as its first frame.
+        {"moving.webp", tv_test::animated_webp(8, 4, 3), nullptr},
+        {"moving.gif", tv_test::gif_file(4, 4, {{1, 1, 2, 2, 1}, {0, 0, 4, 4, 2}}), nullptr},
+        {"first-too-large.gif", tv_test::gif_claiming(9000, 9000), too_large.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,10 +404,11 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
         else
             EXPECT_TRUE(set_logo(1, src.string()).is_string());
     }
-    // Only the accepted one was copied.
-    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir() / "files" / "logos"),
-                            fs::directory_iterator()),
-              1);
+    // Only the accepted ones were copied: none under the refused ones' png.
+    std::set<std::string> stored;
+    for (const auto& entry : fs::directory_iterator(data_dir() / "files" / "logos"))
+        stored.insert(entry.path().extension().string());
+    EXPECT_EQ(stored, (std::set<std::string>{".gif", ".svg", ".webp"}));
 
     // A pipe would never end the read.
     const fs::path pipe = outside() / "pipe.png";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docs_fixture.hpp"
+#include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 #include "system_fixture.hpp"
 
@@ -281,11 +282,17 @@ TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
         EXPECT_EQ(ok("preview_document", args(id)), preview_without);
     }
 
-    // A usable one is drawn.
-    write_file(files_dir() / "logos" / "good.png", tv_test::small_png());
-    exec("UPDATE businesses SET logo_path = 'logos/good.png' WHERE id = ?1", {business_});
-    ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
-    EXPECT_NE(read_file(pdf), without);
+    // A usable one is drawn, an animation (which once ended every render) as its first frame.
+    for (const auto& [name, bytes] : {std::pair{"good.png", tv_test::small_png()},
+                                      std::pair{"moving.webp", tv_test::animated_webp(8, 4, 3)}}) {
+        SCOPED_TRACE(name);
+        write_file(files_dir() / "logos" / name, bytes);
+        exec("UPDATE businesses SET logo_path = ?1 WHERE id = ?2",
+             {std::string("logos/") + name, business_});
+        ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
+        EXPECT_NE(read_file(pdf), without);
+        EXPECT_NE(ok("preview_document", args(id)), preview_without);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "picture_fixtures.hpp"
+
 namespace tv_pdf::engine {
 namespace {
 
@@ -175,6 +177,93 @@ TEST(Picture, DecodesEveryLogoFormat) {
             decode_picture({reinterpret_cast<const unsigned char*>(bad.data()), bad.size()})
                 .has_value())
             << bad;
+    }
+}
+
+PictureResult decode_text(const std::string& bytes) {
+    return decode_picture({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+}
+
+// The colour the picture gives at (x, y) when drawn at its own size, as 0xRRGGBB
+// over black (alpha left out).
+std::uint32_t colour_at(const Picture& picture, int x, int y) {
+    const int w = static_cast<int>(picture.width()), h = static_cast<int>(picture.height());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    picture.draw(cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[x];
+    cairo_surface_destroy(s);
+    return pixel & 0xFFFFFF;
+}
+
+// An animation is drawn as its first frame; the frames after it are never
+// decoded, so they cost nothing and a broken one does not matter.
+TEST(Picture, AnAnimationIsDrawnAsItsFirstFrame) {
+    using tv_test::GifImage;
+    const std::string webp = tv_test::animated_webp(8, 4, 3);
+    ASSERT_FALSE(webp.empty()) << "libwebp could not encode an animation here";
+    // An image that begins a new one and is cut off in its data.
+    const std::string cut_image = std::string("\x2C\0\0\0\0\x04\0\x04\0\0\x02\x05", 12);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int width, height;
+        std::vector<std::pair<std::pair<int, int>, std::uint32_t>> colours;
+    };
+    const Case cases[] = {
+        {"animated webp", webp, 8, 4, {{{0, 0}, 0xFF0000}, {{7, 3}, 0xFF0000}}},
+        {"gif of three frames",
+         tv_test::gif_file(4, 2, {{0, 0, 4, 2, 1}, {0, 0, 4, 2, 0}, {0, 0, 4, 2, 2}}),
+         4,
+         2,
+         {{{0, 0}, 0x0000FF}, {{3, 1}, 0x0000FF}}},
+        {"gif whose first image is smaller than its canvas",
+         tv_test::gif_file(4, 4, {{1, 1, 2, 2, 2}, {0, 0, 4, 4, 1}}),
+         4,
+         4,
+         {{{1, 1}, 0x00FF00}, {{2, 2}, 0x00FF00}, {{0, 0}, 0}, {{3, 3}, 0}}},
+        {"gif whose second image is cut off",
+         tv_test::gif_file(2, 2, {{0, 0, 2, 2, 3}}, cut_image),
+         2,
+         2,
+         {{{1, 1}, 0xFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = decode_text(c.bytes);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ((*picture)->width(), c.width);
+        EXPECT_EQ((*picture)->height(), c.height);
+        for (const auto& [at, colour] : c.colours)
+            EXPECT_EQ(colour_at(**picture, at.first, at.second), colour)
+                << at.first << "," << at.second;
+    }
+}
+
+TEST(Picture, AnAnimationsFirstFrameIsBoundedBeforeItIsDecoded) {
+    using tv_test::GifImage;
+    const std::string webp = tv_test::animated_webp(8, 4, 2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LogoProblem problem;
+    };
+    const Case cases[] = {
+        {"gif image larger than the bounds", tv_test::gif_claiming(9000, 9000),
+         LogoProblem::too_large},
+        {"gif without an image", tv_test::gif_file(10, 10, {}), LogoProblem::not_an_image},
+        {"gif cut in its first image", tv_test::gif_file(4, 4, {{0, 0, 4, 4, 1}}).substr(0, 40),
+         LogoProblem::not_an_image},
+        {"webp cut short", webp.substr(0, webp.size() - 10), LogoProblem::not_an_image},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = decode_text(c.bytes);
+        ASSERT_FALSE(picture.has_value());
+        EXPECT_EQ(picture.error(), c.problem);
     }
 }
 

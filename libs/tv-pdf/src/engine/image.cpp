@@ -2,12 +2,18 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "tv_core/try.hpp"
@@ -156,6 +162,84 @@ bool within_bounds(std::uint64_t width, std::uint64_t height) {
     return width <= MAX_LOGO_SIDE && height <= MAX_LOGO_SIDE && width * height <= MAX_LOGO_PIXELS;
 }
 
+// Reads a GIF's blocks up to the end of its first image. An animation is
+// drawn as that image alone; the frames after it are never decoded.
+class GifReader {
+  public:
+    explicit GifReader(std::span<const unsigned char> b) : b_(b) {}
+
+    // A GIF holding the header, the colour table and the first image (with
+    // its own control block), or the problem with the file.
+    std::expected<std::string, LogoProblem> first_image() {
+        const auto bad = std::unexpected(LogoProblem::not_an_image);
+        if (b_.size() < 13)
+            return bad;
+        std::size_t at = 13;
+        if (b_[10] & 0x80)
+            at += colour_table(b_[10]);
+        if (at > b_.size())
+            return bad;
+        std::string out(reinterpret_cast<const char*>(b_.data()), at);
+        std::string control;
+        for (;;) {
+            if (at >= b_.size())
+                return bad;
+            const unsigned char block = b_[at];
+            if (block == 0x21) {  // an extension: only the control block of the image is kept
+                if (at + 2 > b_.size())
+                    return bad;
+                const std::size_t start = at;
+                const bool is_control = b_[at + 1] == 0xF9;
+                at = TV_TRY(after_sub_blocks(at + 2));
+                if (is_control)
+                    control.assign(reinterpret_cast<const char*>(b_.data() + start), at - start);
+            } else if (block == 0x2C) {
+                if (at + 10 > b_.size())
+                    return bad;
+                const std::uint32_t w = le16(&b_[at + 5]), h = le16(&b_[at + 7]);
+                if (w == 0 || h == 0)
+                    return bad;
+                if (!within_bounds(w, h))
+                    return std::unexpected(LogoProblem::too_large);
+                height_ = h;
+                const std::size_t start = at;
+                at += 10;
+                if (b_[start + 9] & 0x80)
+                    at += colour_table(b_[start + 9]);
+                if (at + 1 > b_.size())
+                    return bad;
+                at = TV_TRY(after_sub_blocks(at + 1));  // after the LZW code size
+                out += control;
+                out.append(reinterpret_cast<const char*>(b_.data() + start), at - start);
+                out += ';';
+                return out;
+            } else {
+                return bad;  // the trailer, or no block at all, before any image
+            }
+        }
+    }
+
+    // The rows of the first image.
+    int rows() const { return static_cast<int>(height_); }
+
+  private:
+    static std::size_t colour_table(unsigned char flags) { return 3u << ((flags & 7) + 1); }
+
+    std::expected<std::size_t, LogoProblem> after_sub_blocks(std::size_t at) const {
+        for (;;) {
+            if (at >= b_.size())
+                return std::unexpected(LogoProblem::not_an_image);
+            const std::size_t n = b_[at];
+            at += 1 + n;
+            if (n == 0)
+                return at;
+        }
+    }
+
+    std::span<const unsigned char> b_;
+    std::uint32_t height_ = 0;
+};
+
 [[nodiscard]] PictureResult decode_svg(std::span<const unsigned char> bytes) {
     RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), nullptr);
     if (handle == nullptr)
@@ -184,20 +268,29 @@ void note_rows(GdkPixbufLoader*, int, int y, int, int height, gpointer bottom) {
     *reached = std::max(*reached, y + height);
 }
 
-// The pixel buffer must be what its header said before a byte of it is read.
-bool usable(GdkPixbuf* pixbuf, int rows_written) {
+// The pixel buffer must be what its header said before a byte of it is read;
+// `rows_needed` is how far the updates must have reached.
+bool usable(GdkPixbuf* pixbuf, int rows_written, int rows_needed) {
     if (pixbuf == nullptr || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
         gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
         return false;
     const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    return w > 0 && h > 0 && within_bounds(w, h) && rows_written >= h &&
+    return w > 0 && h > 0 && within_bounds(w, h) && rows_written >= std::min(rows_needed, h) &&
            channels == (alpha ? 4 : 3) && gdk_pixbuf_get_rowstride(pixbuf) >= w * channels &&
            gdk_pixbuf_read_pixels(pixbuf) != nullptr;
 }
 
 [[nodiscard]] PictureResult decode_raster(std::span<const unsigned char> bytes, LogoKind kind) {
+    std::string first_image;
+    int rows_needed = std::numeric_limits<int>::max();
+    if (kind == LogoKind::gif) {
+        GifReader gif(bytes);
+        first_image = TV_TRY(gif.first_image());
+        bytes = {reinterpret_cast<const unsigned char*>(first_image.data()), first_image.size()};
+        rows_needed = gif.rows();  // an image smaller than the canvas updates only its rows
+    }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_type(kind), nullptr);
     if (loader == nullptr)
         return std::unexpected(LogoProblem::not_an_image);
@@ -207,7 +300,7 @@ bool usable(GdkPixbuf* pixbuf, int rows_written) {
     // Closing also ends a loader that failed; only a clean close gives a picture.
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (!usable(pixbuf, rows_written)) {
+    if (!usable(pixbuf, rows_written, rows_needed)) {
         g_object_unref(loader);
         return std::unexpected(LogoProblem::not_an_image);
     }
@@ -240,12 +333,74 @@ bool usable(GdkPixbuf* pixbuf, int rows_written) {
     return std::make_shared<Raster>(s);
 }
 
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
+};
+
+// The first frame of a WebP, still or animated, laid on its canvas. The
+// canvas and the frame are within the bounds before any pixel memory is taken.
+[[nodiscard]] PictureResult decode_webp(std::span<const unsigned char> bytes) {
+    const auto bad = std::unexpected(LogoProblem::not_an_image);
+    const WebPData data{bytes.data(), bytes.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
+    if (!demux)
+        return bad;
+    const std::uint32_t cw = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+    const std::uint32_t ch = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+    if (cw == 0 || ch == 0)
+        return bad;
+    if (!within_bounds(cw, ch))
+        return std::unexpected(LogoProblem::too_large);
+    WebPIterator frame{};
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+        return bad;
+    const std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame,
+                                                                         WebPDemuxReleaseIterator);
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) ||
+        WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &config.input) !=
+            VP8_STATUS_OK ||
+        frame.width <= 0 || frame.height <= 0 || config.input.width != frame.width ||
+        config.input.height != frame.height || frame.x_offset < 0 || frame.y_offset < 0 ||
+        static_cast<std::uint64_t>(frame.x_offset) + static_cast<std::uint64_t>(frame.width) > cw ||
+        static_cast<std::uint64_t>(frame.y_offset) + static_cast<std::uint64_t>(frame.height) > ch)
+        return bad;
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(cw), static_cast<int>(ch));
+    unsigned char* pixels =
+        cairo_surface_status(s) == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_data(s) : nullptr;
+    if (pixels == nullptr) {
+        cairo_surface_destroy(s);
+        return std::unexpected(LogoProblem::too_large);
+    }
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    // Premultiplied, in cairo's word order: B, G, R, A in memory on a little-endian machine.
+    config.output.colorspace = std::endian::native == std::endian::little ? MODE_bgrA : MODE_Argb;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels + static_cast<std::ptrdiff_t>(frame.y_offset) * stride +
+                                static_cast<std::ptrdiff_t>(frame.x_offset) * 4;
+    config.output.u.RGBA.stride = stride;
+    config.output.u.RGBA.size = static_cast<std::size_t>(stride) * (frame.height - 1) +
+                                static_cast<std::size_t>(frame.width) * 4;
+    const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        cairo_surface_destroy(s);
+        return bad;
+    }
+    cairo_surface_mark_dirty(s);
+    return std::make_shared<Raster>(s);
+}
+
 }  // namespace
 
 PictureResult decode_picture(std::span<const unsigned char> bytes) {
     const LogoHeader header = TV_TRY(read_logo_header(bytes));
     if (header.kind == LogoKind::svg)
         return decode_svg(bytes);
+    if (header.kind == LogoKind::webp)
+        return decode_webp(bytes);
     return decode_raster(bytes, header.kind);
 }
 
