@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "core_fixture.hpp"
 #include "picture_fixtures.hpp"
@@ -415,6 +417,41 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(refuse_logo(pipe.string()),
               "File error: " + pipe.string() + " is not a regular file");
+}
+
+// The file stored is the one checked, even when the source is replaced by
+// something else while the logo is set.
+TEST_F(BusinessLogo, TheBytesCheckedAreTheBytesStored) {
+    const fs::path src = outside() / "logo.png";
+    const fs::path next = outside() / "next.png";
+    const std::string good = tv_test::small_png();
+    write_file(src, good);
+    // Stops and joins the swapping however the test ends.
+    struct Swapping {
+        std::atomic<bool> done = false;
+        std::jthread thread;
+        ~Swapping() { done = true; }
+    } swapping;
+    swapping.thread = std::jthread([&] {
+        for (bool bad = true; !swapping.done; bad = !bad) {
+            write_file(next, bad ? std::string("not a picture") : good);
+            fs::rename(next, src);
+        }
+    });
+    int stored = 0;
+    for (int i = 0; i < 300; ++i) {
+        const commands::Reply reply =
+            call("set_business_logo", {{"business_id", 1}, {"source_path", src.string()}});
+        if (!reply.ok)
+            continue;
+        ++stored;
+        const std::string path = json::parse(reply.text).get<std::string>();
+        if (read_file(data_dir() / "files" / path) != good) {
+            ADD_FAILURE() << "stored a file that was not checked, after " << i << " settings";
+            break;
+        }
+    }
+    EXPECT_GT(stored, 0);
 }
 
 TEST_F(BusinessLogo, AnUnknownBusinessStillGetsTheFileCopied) {

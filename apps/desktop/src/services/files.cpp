@@ -144,6 +144,20 @@ std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_
     return true;
 }
 
+std::expected<void, AppError> write_into_files(const std::filesystem::path& data_dir,
+                                               const std::string& rel, std::string_view bytes) {
+    const std::filesystem::path target = data_dir / state::FILES_DIR / rel;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec)
+        return std::unexpected(AppError(ec));
+    if (auto written = write_whole_file(target, bytes); !written) {
+        std::filesystem::remove(target, ec);
+        return std::unexpected(AppError(written.error()));
+    }
+    return {};
+}
+
 std::optional<std::string> files_relative_path(std::string_view rel_path) {
     if (rel_path.empty() || rel_path.front() == '/' ||
         rel_path.find('\0') != std::string_view::npos ||

@@ -44,6 +44,13 @@ enum class WhenTaken { replace, refuse };
                                                             const std::string& rel,
                                                             WhenTaken when_taken);
 
+// Writes `bytes` to files/{rel} under the data folder, creating the folders on
+// the way and replacing a file already under the name: the bytes a caller has
+// checked are the ones stored, whatever the source became since.
+[[nodiscard]] std::expected<void, AppError> write_into_files(const std::filesystem::path& data_dir,
+                                                             const std::string& rel,
+                                                             std::string_view bytes);
+
 // Every reader of a file goes through these two. Only a regular file is read:
 // it is opened without blocking, so a named pipe or a device fails at once
 // with "File error: {path} is not a regular file".

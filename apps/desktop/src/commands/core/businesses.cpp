@@ -145,8 +145,7 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
     }
 
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
-    TV_TRY(
-        services::copy_into_files(state.data_dir, *source_path, rel, services::WhenTaken::replace));
+    TV_TRY(services::write_into_files(state.data_dir, rel, *bytes));
     TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, rel));
     return rel;
 }
