@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tv_core/base64.hpp"
+
 namespace tv_test {
 
 // An animated WebP of `frames` frames of `width` x `height`, the first red,
@@ -134,6 +136,13 @@ inline std::string gif_claiming(std::uint16_t width, std::uint16_t height) {
     image += '\0';
     image += detail::gif_pixels(1, 0);
     return gif_file(10, 10, {}, image + ";");
+}
+
+// An SVG drawing `png` as a data: URL image.
+inline std::string svg_holding(const std::string& png) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+           R"(<image width="40" height="20" href="data:image/png;base64,)" +
+           tv_core::base64(png) + R"("/></svg>)";
 }
 
 }  // namespace tv_test

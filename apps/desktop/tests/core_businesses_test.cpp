@@ -397,6 +397,10 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
         {"moving.webp", tv_test::animated_webp(8, 4, 3), nullptr},
         {"moving.gif", tv_test::gif_file(4, 4, {{1, 1, 2, 2, 1}, {0, 0, 4, 4, 2}}), nullptr},
         {"first-too-large.gif", tv_test::gif_claiming(9000, 9000), too_large.c_str()},
+        // What an SVG embeds is bounded as a logo is.
+        {"holds-huge.svg", tv_test::svg_holding(tv_test::png_file(20000, 20000, 1)),
+         too_large.c_str()},
+        {"holds-small.svg", tv_test::svg_holding(tv_test::small_png()), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -256,8 +256,9 @@ TEST_F(DocumentOutput, PreviewGivesAtMostTwentyPagesAtTheirSize) {
 }
 
 // A stored logo that cannot be drawn once crashed every preview and PDF (a
-// picture 40000 pixels wide), cost gigabytes per render (30000 x 30000), or
-// failed them all (a text file): each is now drawn as no logo.
+// picture 40000 pixels wide), cost gigabytes per render (30000 x 30000, or an
+// SVG holding 20000 x 20000), or failed them all (a text file): each is now
+// drawn as no logo.
 TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
     const std::int64_t id = save(document());
     const fs::path pdf = outside() / "out.pdf";
@@ -270,6 +271,7 @@ TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
         {"huge.png", tv_test::png_file(30000, 30000, 1)},
         {"fake.png", "not a picture"},
         {"big.png", tv_test::small_png_of_size(5 * 1024 * 1024 + 1)},
+        {"holds-huge.svg", tv_test::svg_holding(tv_test::png_file(20000, 20000, 1))},
     };
     fs::create_directories(files_dir() / "logos");
     for (const auto& [name, bytes] : stored) {

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 #include "sample_data.hpp"
+#include "tv_core/base64.hpp"
 
 namespace tv_pdf {
 namespace {
@@ -104,6 +106,68 @@ TEST(LogoCheck, DecodesTheWholePictureAsItsHeaderNamesIt) {
         EXPECT_EQ(checked.error(), LogoProblem::not_an_image);
     }
     EXPECT_EQ(check_logo(bytes_of(tv_test::png_file(40000, 1, 1))).error(), LogoProblem::too_large);
+}
+
+// librsvg decodes an SVG's embedded pictures as it draws, whatever their size:
+// a small file could hold a picture of 20000 x 20000 and cost gigabytes at
+// every render.
+TEST(LogoCheck, AnSvgsEmbeddedPicturesAreBoundedAsALogoIs) {
+    auto data_url = [](const std::string& type, const std::string& bytes) {
+        return "data:" + type + ";base64," + tv_core::base64(bytes);
+    };
+    auto svg_with = [](const std::string& body) {
+        return R"(<svg xmlns="http://www.w3.org/2000/svg" )"
+               R"(xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="20">)" +
+               body + "</svg>";
+    };
+    auto image = [&](const std::string& href, const char* attribute = "href") {
+        return std::string("<image ") + attribute + "='" + href + "' width='40' height='20'/>";
+    };
+    const std::string small = data_url("image/png", tv_test::small_png());
+    const std::string huge = data_url("image/png", tv_test::png_file(20000, 20000, 1));
+    const std::string half = data_url("image/png", tv_test::png_file(8000, 3000, 0));
+    const std::string animated =
+        data_url("image/gif", tv_test::gif_file(2, 2, {{0, 0, 2, 2, 1}, {0, 0, 2, 2, 2}}));
+    const std::string hidden =
+        "&#100;ata&#x3A;image/png;base64," + tv_core::base64(tv_test::png_file(20000, 20000, 1));
+    struct Case {
+        const char* what;
+        std::string svg;
+        std::optional<LogoProblem> problem;  // none: accepted
+    };
+    const Case cases[] = {
+        {"a small picture", svg_with(image(small)), {}},
+        {"a small picture, not base64",
+         svg_with(image("data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22/%3E")),
+         {}},
+        {"a reference within the file", svg_with("<g id='a'/><use href='#a'/>"), {}},
+        {"a file that cannot be loaded", svg_with(image("logo.png", "xlink:href")), {}},
+        {"a huge picture", svg_with(image(huge)), LogoProblem::too_large},
+        {"a huge picture through xlink", svg_with(image(huge, "xlink:href")),
+         LogoProblem::too_large},
+        {"a huge picture behind character references", svg_with(image(hidden)),
+         LogoProblem::too_large},
+        {"two pictures of more than a logo's pixels together", svg_with(image(half) + image(half)),
+         LogoProblem::too_large},
+        {"a huge picture in an embedded svg",
+         svg_with(image(data_url("image/svg+xml", svg_with(image(huge))))), LogoProblem::too_large},
+        {"an animation", svg_with(image(animated)), LogoProblem::not_an_image},
+        {"a reference through the document's own entity",
+         "<!DOCTYPE svg [<!ENTITY pic 'data:image/png;base64,AAAA'>]>" + svg_with(image("&pic;")),
+         LogoProblem::not_an_image},
+        {"something that is no picture", svg_with(image("data:text/plain,hello")),
+         LogoProblem::not_an_image},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto checked = check_logo(bytes_of(c.svg));
+        if (!c.problem) {
+            EXPECT_TRUE(checked.has_value());
+            continue;
+        }
+        ASSERT_FALSE(checked.has_value());
+        EXPECT_EQ(checked.error(), *c.problem);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -219,6 +220,30 @@ class GifReader {
         }
     }
 
+    // How many images the file holds, counted up to `limit`; 0 when its blocks are broken.
+    int images(int limit) const {
+        if (b_.size() < 13)
+            return 0;
+        std::size_t at = 13 + ((b_[10] & 0x80) ? colour_table(b_[10]) : 0);
+        int count = 0;
+        while (count < limit && at < b_.size() && b_[at] != 0x3B) {
+            std::expected<std::size_t, LogoProblem> next =
+                std::unexpected(LogoProblem::not_an_image);
+            if (b_[at] == 0x21 && at + 2 <= b_.size()) {
+                next = after_sub_blocks(at + 2);
+            } else if (b_[at] == 0x2C && at + 10 <= b_.size()) {
+                ++count;
+                const std::size_t data =
+                    at + 10 + ((b_[at + 9] & 0x80) ? colour_table(b_[at + 9]) : 0) + 1;
+                next = after_sub_blocks(data);
+            }
+            if (!next)
+                return 0;
+            at = *next;
+        }
+        return count;
+    }
+
     // The rows of the first image.
     int rows() const { return static_cast<int>(height_); }
 
@@ -240,7 +265,207 @@ class GifReader {
     std::uint32_t height_ = 0;
 };
 
+// The pictures an SVG embeds are decoded by librsvg as it draws, whatever
+// their size: each must be one still picture whose header is within the
+// bounds, and all of them together hold no more than one logo's pixels.
+// Only data: URLs can reach a picture (the handle has no base to load files
+// from); a reference that cannot be read here is refused.
+class SvgPictures {
+  public:
+    std::expected<void, LogoProblem> check(std::string_view svg, int depth = 0) {
+        if (depth > 3)
+            return std::unexpected(LogoProblem::not_an_image);
+        std::size_t at = 0;
+        while ((at = svg.find('<', at)) != std::string_view::npos) {
+            const std::string_view rest = svg.substr(at);
+            if (rest.starts_with("<!--")) {
+                at = skip_past(svg, at, "-->");
+            } else if (rest.starts_with("<![CDATA[")) {
+                at = skip_past(svg, at, "]]>");
+            } else if (rest.starts_with("<?")) {
+                at = skip_past(svg, at, "?>");
+            } else if (rest.starts_with("<!")) {
+                at = skip_declaration(svg, at);
+            } else {
+                at = TV_TRY(check_tag(svg, at + 1, depth));
+            }
+        }
+        return {};
+    }
+
+  private:
+    static std::size_t skip_past(std::string_view s, std::size_t at, std::string_view end) {
+        const std::size_t found = s.find(end, at);
+        return found == std::string_view::npos ? s.size() : found + end.size();
+    }
+
+    // A declaration, with the internal subset of a DOCTYPE in its brackets.
+    static std::size_t skip_declaration(std::string_view s, std::size_t at) {
+        int depth = 0;
+        char quote = 0;
+        for (; at < s.size(); ++at) {
+            const char c = s[at];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                return at + 1;
+            }
+        }
+        return at;
+    }
+
+    static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // The attributes of one tag, from after its '<' to after its '>'.
+    std::expected<std::size_t, LogoProblem> check_tag(std::string_view s, std::size_t at,
+                                                      int depth) {
+        while (at < s.size() && !is_space(s[at]) && s[at] != '>' && s[at] != '/')
+            ++at;  // the element's name
+        for (;;) {
+            while (at < s.size() && (is_space(s[at]) || s[at] == '/'))
+                ++at;
+            if (at >= s.size())
+                return at;
+            if (s[at] == '>')
+                return at + 1;
+            const std::size_t name_start = at;
+            while (at < s.size() && !is_space(s[at]) && s[at] != '=' && s[at] != '>')
+                ++at;
+            const std::string_view name = s.substr(name_start, at - name_start);
+            while (at < s.size() && is_space(s[at]))
+                ++at;
+            if (at >= s.size() || s[at] != '=')
+                continue;
+            ++at;
+            while (at < s.size() && is_space(s[at]))
+                ++at;
+            if (at >= s.size() || (s[at] != '"' && s[at] != '\''))
+                continue;
+            const char quote = s[at++];
+            const std::size_t end = std::min(s.find(quote, at), s.size());
+            if (name == "href" || name.ends_with(":href"))
+                TV_TRY(check_reference(s.substr(at, end - at), depth));
+            at = end + 1;
+        }
+    }
+
+    // An attribute value with its character and predefined entity references
+    // replaced; none when it uses an entity of the document's own.
+    static std::optional<std::string> attribute_text(std::string_view value) {
+        std::string out;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] != '&') {
+                out += value[i];
+                continue;
+            }
+            const std::size_t end = value.find(';', i);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            const std::string_view ref = value.substr(i + 1, end - i - 1);
+            static constexpr std::pair<std::string_view, char> NAMED[] = {
+                {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+            bool known = false;
+            for (const auto& [n, c] : NAMED)
+                if (ref == n) {
+                    out += c;
+                    known = true;
+                }
+            if (!known) {
+                if (!ref.starts_with('#') || ref.size() < 2)
+                    return std::nullopt;
+                const bool hex = ref[1] == 'x' || ref[1] == 'X';
+                const std::string digits(ref.substr(hex ? 2 : 1));
+                char* stop = nullptr;
+                const unsigned long code = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
+                if (digits.empty() || *stop != '\0' || code == 0 || code > 0x7F)
+                    out += '?';  // no character of a data: URL's scheme or header
+                else
+                    out += static_cast<char>(code);
+            }
+            i = end;
+        }
+        return out;
+    }
+
+    static int hex_digit(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    }
+
+    std::expected<void, LogoProblem> check_reference(std::string_view value, int depth) {
+        const std::optional<std::string> text = attribute_text(value);
+        if (!text)
+            return std::unexpected(LogoProblem::not_an_image);
+        std::string_view url = *text;
+        while (!url.empty() && is_space(url.front()))
+            url.remove_prefix(1);
+        std::string scheme(url.substr(0, 5));
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (scheme != "data:")
+            return {};
+        const std::size_t comma = url.find(',');
+        if (comma == std::string_view::npos)
+            return std::unexpected(LogoProblem::not_an_image);
+        std::string header(url.substr(5, comma - 5));
+        std::transform(header.begin(), header.end(), header.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        while (!header.empty() && is_space(header.back()))
+            header.pop_back();
+        std::string body;
+        const std::string_view encoded = url.substr(comma + 1);
+        for (std::size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded[i] == '%' && i + 2 < encoded.size() && hex_digit(encoded[i + 1]) >= 0 &&
+                hex_digit(encoded[i + 2]) >= 0) {
+                body +=
+                    static_cast<char>(hex_digit(encoded[i + 1]) * 16 + hex_digit(encoded[i + 2]));
+                i += 2;
+            } else {
+                body += encoded[i];
+            }
+        }
+        if (header.ends_with(";base64")) {
+            gsize size = 0;
+            guchar* decoded = g_base64_decode(body.c_str(), &size);
+            body.assign(reinterpret_cast<const char*>(decoded), size);
+            g_free(decoded);
+        }
+        const std::span<const unsigned char> bytes(
+            reinterpret_cast<const unsigned char*>(body.data()), body.size());
+        const LogoHeader picture = TV_TRY(read_logo_header(bytes));
+        if (picture.kind == LogoKind::svg)
+            return check(body, depth + 1);
+        pixels_ += std::uint64_t{picture.width} * picture.height;
+        if (pixels_ > MAX_LOGO_PIXELS)
+            return std::unexpected(LogoProblem::too_large);
+        if (is_animation(picture.kind, bytes))
+            return std::unexpected(LogoProblem::not_an_image);
+        return {};
+    }
+
+    // librsvg draws an embedded animation through gdk-pixbuf, which builds every frame.
+    static bool is_animation(LogoKind kind, std::span<const unsigned char> bytes) {
+        if (kind == LogoKind::webp)
+            return starts_with(bytes, "VP8X", 12) && bytes.size() > 20 && (bytes[20] & 0x02) != 0;
+        if (kind == LogoKind::gif)
+            return GifReader(bytes).images(2) != 1;
+        return false;
+    }
+
+    std::uint64_t pixels_ = 0;
+};
+
 [[nodiscard]] PictureResult decode_svg(std::span<const unsigned char> bytes) {
+    TV_TRY(SvgPictures().check({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
     RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), nullptr);
     if (handle == nullptr)
         return std::unexpected(LogoProblem::not_an_image);
