@@ -168,13 +168,26 @@ bool ed25519_ok(std::string_view signature, std::string_view message, std::strin
 
 std::once_flag curl_ready;
 
+struct Body {
+    std::string text;
+    std::uint64_t limit = 0;
+    bool over = false;
+};
+
+// A body that would pass its bound ends the transfer.
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<Body*>(user);
+    const std::size_t n = size * count;
+    if (n > body->limit - body->text.size()) {
+        body->over = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    body->text.append(data, n);
+    return n;
 }
 
 std::expected<Response, std::string> curl_get(const std::string& url, const char* accept,
-                                              bool loopback_http) {
+                                              std::uint64_t limit, bool loopback_http) {
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!is_allowed_url(url, loopback_http))
         return std::unexpected(
@@ -189,6 +202,7 @@ std::expected<Response, std::string> curl_get(const std::string& url, const char
         curl_slist_append(nullptr, accept_header.c_str()), curl_slist_free_all);
     const char* protocols = loopback_http ? "http,https" : "https";
     Response response;
+    Body body{{}, limit, false};
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -203,13 +217,18 @@ std::expected<Response, std::string> curl_get(const std::string& url, const char
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A declared length past the bound fails before the body comes.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     const CURLcode rc = curl_easy_perform(c);
+    if (body.over || rc == CURLE_FILESIZE_EXCEEDED)
+        return std::unexpected(std::string(TOO_MUCH_DATA));
     if (rc != CURLE_OK)
         return std::unexpected(std::string(*error ? error : curl_easy_strerror(rc)));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body = std::move(body.text);
     return response;
 }
 
@@ -467,8 +486,8 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
 
 Fetch http_fetch(const Settings& settings) {
     const bool loopback = settings.allow_loopback_http;
-    return [loopback](const std::string& url, const char* accept) {
-        return curl_get(url, accept, loopback);
+    return [loopback](const std::string& url, const char* accept, std::uint64_t limit) {
+        return curl_get(url, accept, limit, loopback);
     };
 }
 
@@ -478,7 +497,9 @@ std::expected<std::optional<Release>, std::string> check(const Settings& setting
     for (const auto& endpoint : settings.endpoints) {
         if (!is_allowed_url(endpoint, settings.allow_loopback_http))
             continue;
-        const auto response = fetch(endpoint, "application/json");
+        const auto response = fetch(endpoint, "application/json", MAX_MANIFEST_BYTES);
+        if (!response && response.error() == TOO_MUCH_DATA)
+            return std::unexpected(fmt::format("Update check failed: {}", TOO_MUCH_DATA));
         if (!response || response->status < 200 || response->status > 299)
             continue;
         if (response->status == 204)
@@ -638,7 +659,10 @@ Outcome download_and_install(const Release& release, const Settings& settings, c
         deb ? std::expected<std::filesystem::path, std::string>() : running_appimage(running);
     if (!image)
         return std::unexpected(image.error());
-    const auto response = fetch(release.url, "application/octet-stream");
+    const auto response =
+        fetch(release.url, "application/octet-stream", settings.max_package_bytes);
+    if (!response && response.error() == TOO_MUCH_DATA)
+        return std::unexpected(fmt::format("Update download failed: {}", TOO_MUCH_DATA));
     if (!response)
         return std::unexpected(response.error());
     if (response->status < 200 || response->status > 299)

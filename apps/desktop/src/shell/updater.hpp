@@ -33,6 +33,12 @@ enum class PackageKind { appimage, deb };
 inline constexpr std::string_view PACKAGE_KIND_FILE = "package-kind";
 [[nodiscard]] PackageKind package_kind(const std::filesystem::path& executable);
 
+// No answer is taken past its bound: the manifest's, the package's (unless
+// the settings give a smaller one).
+inline constexpr std::uint64_t MAX_MANIFEST_BYTES = 1024 * 1024;
+inline constexpr std::uint64_t MAX_PACKAGE_BYTES = 512 * 1024 * 1024;
+inline constexpr std::string_view TOO_MUCH_DATA = "the update server sent too much data";
+
 struct Settings {
     std::vector<std::string> endpoints;
     // Base64 of the minisign public key file.
@@ -42,6 +48,7 @@ struct Settings {
     // Test runs only: the mount table read instead of the process's own.
     std::optional<std::filesystem::path> mounts;
     PackageKind package = PackageKind::appimage;
+    std::uint64_t max_package_bytes = MAX_PACKAGE_BYTES;
 };
 
 // The built-in settings ({"endpoints": [...], "pubkey": "..."}).
@@ -88,8 +95,9 @@ struct Response {
     long status = 0;
     std::string body;
 };
-using Fetch =
-    std::function<std::expected<Response, std::string>(const std::string& url, const char* accept)>;
+// Fails with TOO_MUCH_DATA, the transfer ended, once the body would pass `limit` bytes.
+using Fetch = std::function<std::expected<Response, std::string>(
+    const std::string& url, const char* accept, std::uint64_t limit)>;
 
 // libcurl with the embedded root certificates; redirects stay on https (and,
 // in test runs, loopback http).
@@ -97,6 +105,8 @@ using Fetch =
 
 // Asks each endpoint in turn: 204 means no update, another success is the
 // manifest; none usable is "Could not fetch a valid release JSON from the remote".
+// A manifest past MAX_MANIFEST_BYTES ends the check with "Update check failed: "
+// and TOO_MUCH_DATA.
 [[nodiscard]] std::expected<std::optional<Release>, std::string> check(const Settings& settings,
                                                                        std::string_view current,
                                                                        const Fetch& fetch);
@@ -138,7 +148,9 @@ struct RunningImage {
 // authentication prompt.
 [[nodiscard]] Outcome install_deb(std::string_view bytes);
 
-// Fetch, verify, unpack and install, as the running program was packaged.
+// Fetch, verify, unpack and install, as the running program was packaged. A
+// package past the settings' bound fails with "Update download failed: " and
+// TOO_MUCH_DATA.
 [[nodiscard]] Outcome download_and_install(const Release& release, const Settings& settings,
                                            const Fetch& fetch, const RunningImage& running);
 

@@ -393,7 +393,8 @@ TEST_F(UpdaterTest, OnlyTheImageTheProgramRunsFromIsReplaced) {
 }
 
 // A real HTTP server on the loopback address, serving one folder; "/none"
-// answers 204 and "/away" redirects to plain http.
+// answers 204, "/away" redirects to plain http, "/endless" sends without end
+// and "/declared" declares a terabyte.
 class LocalServer {
   public:
     explicit LocalServer(const fs::path& root) {
@@ -435,6 +436,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(204); self.end_headers(); return
         if self.path == "/away":
             self.send_response(302); self.send_header("Location", "http://example.invalid/x"); self.end_headers(); return
+        if self.path in ("/endless", "/declared"):
+            self.send_response(200)
+            if self.path == "/declared":
+                self.send_header("Content-Length", str(10**12))
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"[" * 65536)
+            except OSError:
+                pass
+            return
         with open(os.path.join(root, "requests.log"), "a") as log:
             log.write(self.path + "\n")
         super().do_GET()
@@ -487,6 +499,10 @@ TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
     EXPECT_EQ(outcome(settings_for({"http://localhost:1/latest.json"})), no_release);
     EXPECT_EQ(outcome(Settings{{server.url("/latest.json")}, pubkey(), false, std::nullopt}),
               no_release);
+    // An answer without end is cut off at its bound.
+    const std::string too_much = "Update check failed: the update server sent too much data";
+    EXPECT_EQ(outcome(settings_for({server.url("/endless")})), too_much);
+    EXPECT_EQ(outcome(settings_for({server.url("/declared")})), too_much);
 
     const Settings settings = settings_for({server.url("/latest.json")});
     MountedImage mounted(dir_);
@@ -511,6 +527,18 @@ TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
     other.signature = other_sig;
     EXPECT_EQ(download_and_install(other, settings, http_fetch(settings), running).error(),
               "The signature was created with a different key than the one provided");
+    EXPECT_EQ(read_file(image),
+              "\x7f"
+              "ELF version 1.0.1");
+
+    Release endless = **release;
+    Settings bounded = settings;
+    bounded.max_package_bytes = 4 * 1024 * 1024;
+    for (const char* path : {"/endless", "/declared"}) {
+        endless.url = server.url(path);
+        EXPECT_EQ(download_and_install(endless, bounded, http_fetch(bounded), running).error(),
+                  "Update download failed: the update server sent too much data");
+    }
     EXPECT_EQ(read_file(image),
               "\x7f"
               "ELF version 1.0.1");
