@@ -1,6 +1,7 @@
 #include "tv_mail/smtp.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +114,7 @@ struct Conversation {
     bool needs_login = false;
     std::string_view upload;
     std::size_t uploaded = 0;
+    std::vector<curl_socket_t> sockets;  // open, as libcurl opened and closed them
 
     void take(std::string_view data) {
         pending.append(data);
@@ -217,6 +219,17 @@ std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+int on_socket_open(void* userp, curl_socket_t socket, curlsocktype) {
+    static_cast<Conversation*>(userp)->sockets.push_back(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int on_socket_close(void* userp, curl_socket_t socket) {
+    auto& sockets = static_cast<Conversation*>(userp)->sockets;
+    sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
+    return ::close(socket);
+}
+
 std::size_t on_write(char*, std::size_t size, std::size_t count, void*) {
     return size * count;  // NOOP's reply is only looked at for its code
 }
@@ -260,6 +273,10 @@ struct Attempt {
         curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, on_connected);
         curl_easy_setopt(h, CURLOPT_PREREQDATA, &conversation);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, on_socket_open);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &conversation);
+        curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, on_socket_close);
+        curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &conversation);
         // Only the embedded roots: never the machine's own bundle or folder.
         curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
@@ -294,6 +311,11 @@ struct Attempt {
         }
         const CURLcode code = curl_easy_perform(h);
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
+        // A connection given up as silent is still kept by libcurl, which would
+        // say QUIT on it at cleanup and wait for the answer as long again.
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            for (const curl_socket_t socket : conversation.sockets)
+                ::shutdown(socket, SHUT_RDWR);
         return code;
     }
 
