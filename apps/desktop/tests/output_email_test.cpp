@@ -281,7 +281,7 @@ TEST_F(SendDocument, AnAddressInToAndCcIsGivenOnceAndNamedOnce) {
 
 // A server that takes the message and never answers its final dot once held a
 // pool thread per send for good: four such sends stopped every preview and
-// recurring run.
+// recurring run, and a connection test waited behind them.
 TEST_F(SendDocument, ASilentServerEndsTheSendsWhichNeverHoldUpPreviews) {
     struct ShortLimit {
         ShortLimit() { tv_mail::set_progress_limit(std::chrono::seconds(20)); }
@@ -308,6 +308,9 @@ TEST_F(SendDocument, ASilentServerEndsTheSendsWhichNeverHoldUpPreviews) {
 
     EXPECT_EQ(ok("preview_document", {{"business_id", business_}, {"id", id}}).size(), 1u);
     EXPECT_EQ(ok("run_recurring_now"), 0);
+    // Nor does a connection test of another server wait behind them.
+    SmtpTestServer working;
+    ok("test_smtp", {{"business_id", business_}, {"config", smtp_config(working)}});
     for (auto& send : sends)  // they answered the other calls before their own ended
         EXPECT_EQ(send.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 

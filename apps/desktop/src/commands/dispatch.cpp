@@ -34,6 +34,7 @@ bool dispatch(Call call) {
     // Argument failures of a task command are replied from the task as well.
     services::WorkQueue& queue = row->runs == Runs::task      ? services::task_pool()
                                  : row->runs == Runs::sending ? services::sending_pool()
+                                 : row->runs == Runs::testing ? services::testing_pool()
                                                               : services::calling_worker();
     queue.post([row, call = std::move(call)]() mutable {
         Reply reply = run_guarded(*row, call);

@@ -60,6 +60,11 @@ WorkQueue& sending_pool() {
     return *pool;
 }
 
+WorkQueue& testing_pool() {
+    static auto* pool = new WorkQueue(2);
+    return *pool;
+}
+
 WorkQueue& blocking_pool() {
     static auto* pool =
         new WorkQueue(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4));

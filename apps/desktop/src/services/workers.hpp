@@ -49,6 +49,10 @@ WorkQueue& task_pool();
 // for previews and recurring runs.
 WorkQueue& sending_pool();
 
+// The pool of the mail connection test: however many sends a silent server
+// holds in the sending pool, a test of another server is answered at once.
+WorkQueue& testing_pool();
+
 // The pool for blocking work that a task hands off and waits for (drawing
 // preview pages). Separate from the task pool, so that tasks waiting here can
 // never hold every thread a queued job needs.

@@ -15,7 +15,7 @@ constexpr CommandRow COMMANDS[] = {
     {"save_smtp", Runs::calling,
      handler<save_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
              arg::opt_string<"password">>},
-    {"test_smtp", Runs::sending,
+    {"test_smtp", Runs::testing,
      handler<test_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
              arg::opt_string<"password">, arg::opt_string<"send_to">>},
     {"compose_document_email", Runs::calling,
