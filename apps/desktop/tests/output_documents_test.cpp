@@ -257,7 +257,7 @@ TEST_F(DocumentOutput, PreviewGivesAtMostTwentyPagesAtTheirSize) {
 
 // A stored logo that cannot be drawn once crashed every preview and PDF (a
 // picture 40000 pixels wide), cost gigabytes per render (30000 x 30000, or an
-// SVG holding 20000 x 20000), or failed them all (a text file): each is now
+// SVG holding 20000 x 20000 or much text), or failed them all (a text file): each is now
 // drawn as no logo.
 TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
     const std::int64_t id = save(document());
@@ -272,6 +272,8 @@ TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
         {"fake.png", "not a picture"},
         {"big.png", tv_test::small_png_of_size(5 * 1024 * 1024 + 1)},
         {"holds-huge.svg", tv_test::svg_holding(tv_test::png_file(20000, 20000, 1))},
+        {"much-text.svg", "<svg xmlns='http://www.w3.org/2000/svg'><text y='9'>" +
+                              std::string(20000, 'A') + "</text></svg>"},
     };
     fs::create_directories(files_dir() / "logos");
     for (const auto& [name, bytes] : stored) {

@@ -108,10 +108,17 @@ TEST(LogoCheck, DecodesTheWholePictureAsItsHeaderNamesIt) {
     EXPECT_EQ(check_logo(bytes_of(tv_test::png_file(40000, 1, 1))).error(), LogoProblem::too_large);
 }
 
-// librsvg decodes an SVG's embedded pictures as it draws, whatever their size:
-// a small file could hold a picture of 20000 x 20000 and cost gigabytes at
-// every render.
-TEST(LogoCheck, AnSvgsEmbeddedPicturesAreBoundedAsALogoIs) {
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// librsvg decodes an SVG's embedded pictures as it draws, whatever their size,
+// and lays out its text at once: a small file could hold a picture of
+// 20000 x 20000, or 2 MB of text, and cost gigabytes at every render.
+TEST(LogoCheck, AnSvgIsBoundedByWhatItDraws) {
     auto data_url = [](const std::string& type, const std::string& bytes) {
         return "data:" + type + ";base64," + tv_core::base64(bytes);
     };
@@ -156,6 +163,18 @@ TEST(LogoCheck, AnSvgsEmbeddedPicturesAreBoundedAsALogoIs) {
          "<!DOCTYPE svg [<!ENTITY pic 'data:image/png;base64,AAAA'>]>" + svg_with(image("&pic;")),
          LogoProblem::not_an_image},
         {"something that is no picture", svg_with(image("data:text/plain,hello")),
+         LogoProblem::not_an_image},
+        // librsvg lays out all of a text at once and keeps every element.
+        {"a name in text, with references", svg_with("<text>&#65;cme &amp; Sons</text>"), {}},
+        {"a style sheet, which is not text",
+         svg_with("<style>" + std::string(20000, 'a') + "</style><text>Acme</text>"),
+         {}},
+        {"more text than a logo holds", svg_with("<text>" + std::string(10001, 'A') + "</text>"),
+         LogoProblem::too_large},
+        {"more elements than a logo holds", svg_with(repeated("<rect/>", 20001)),
+         LogoProblem::too_large},
+        {"text through the document's own entity",
+         "<!DOCTYPE svg [<!ENTITY t 'AAAA'>]>" + svg_with("<text>&t;</text>"),
          LogoProblem::not_an_image},
     };
     for (const Case& c : cases) {

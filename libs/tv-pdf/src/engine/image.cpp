@@ -276,24 +276,62 @@ class SvgPictures {
         if (depth > 3)
             return std::unexpected(LogoProblem::not_an_image);
         std::size_t at = 0;
-        while ((at = svg.find('<', at)) != std::string_view::npos) {
+        for (;;) {
+            const std::size_t tag = std::min(svg.find('<', at), svg.size());
+            TV_TRY(count_text(svg.substr(at, tag - at)));
+            if (tag == svg.size())
+                return {};
+            at = tag;
             const std::string_view rest = svg.substr(at);
             if (rest.starts_with("<!--")) {
                 at = skip_past(svg, at, "-->");
             } else if (rest.starts_with("<![CDATA[")) {
-                at = skip_past(svg, at, "]]>");
+                const std::size_t end = std::min(svg.find("]]>", at), svg.size());
+                text_ += end - at;
+                at = std::min(end + 3, svg.size());
             } else if (rest.starts_with("<?")) {
                 at = skip_past(svg, at, "?>");
             } else if (rest.starts_with("<!")) {
                 at = skip_declaration(svg, at);
+            } else if (rest.starts_with("</")) {
+                at = skip_past(svg, at, ">");
             } else {
+                if (++elements_ > MAX_SVG_ELEMENTS)
+                    return std::unexpected(LogoProblem::too_large);
                 at = TV_TRY(check_tag(svg, at + 1, depth));
             }
+            if (text_ > MAX_SVG_TEXT)
+                return std::unexpected(LogoProblem::too_large);
         }
-        return {};
     }
 
   private:
+    // librsvg lays out all of a text at once and keeps every element it reads:
+    // 2 MB of text cost 40 s and 2.4 GB to draw, 170,000 rectangles 6 s.
+    static constexpr std::size_t MAX_SVG_TEXT = 10'000;
+    static constexpr std::size_t MAX_SVG_ELEMENTS = 20'000;
+
+    // Character data outside markup: what is not blank may be drawn as text. An
+    // entity of the document's own could stand for any amount of it.
+    std::expected<void, LogoProblem> count_text(std::string_view data) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (is_space(data[i]))
+                continue;
+            ++text_;
+            if (data[i] == '&') {
+                const std::size_t end = data.find(';', i);
+                const std::string_view ref =
+                    data.substr(i + 1, end == std::string_view::npos ? 0 : end - i - 1);
+                if (!ref.starts_with('#') && ref != "amp" && ref != "lt" && ref != "gt" &&
+                    ref != "quot" && ref != "apos")
+                    return std::unexpected(LogoProblem::not_an_image);
+            }
+        }
+        if (text_ > MAX_SVG_TEXT)
+            return std::unexpected(LogoProblem::too_large);
+        return {};
+    }
+
     static std::size_t skip_past(std::string_view s, std::size_t at, std::string_view end) {
         const std::size_t found = s.find(end, at);
         return found == std::string_view::npos ? s.size() : found + end.size();
@@ -326,15 +364,25 @@ class SvgPictures {
     // The attributes of one tag, from after its '<' to after its '>'.
     std::expected<std::size_t, LogoProblem> check_tag(std::string_view s, std::size_t at,
                                                       int depth) {
+        const std::size_t name_at = at;
         while (at < s.size() && !is_space(s[at]) && s[at] != '>' && s[at] != '/')
-            ++at;  // the element's name
+            ++at;
+        std::string_view element = s.substr(name_at, at - name_at);
+        element =
+            element.substr(element.find(':') == std::string_view::npos ? 0 : element.find(':') + 1);
+        const bool holds_no_text = element == "style" || element == "script";
         for (;;) {
             while (at < s.size() && (is_space(s[at]) || s[at] == '/'))
                 ++at;
             if (at >= s.size())
                 return at;
-            if (s[at] == '>')
+            if (s[at] == '>') {
+                // A style sheet or a script is not drawn: its end tag is the next markup that
+                // counts.
+                if (holds_no_text && s[at - 1] != '/')
+                    return std::min(s.find("</", at), s.size());
                 return at + 1;
+            }
             const std::size_t name_start = at;
             while (at < s.size() && !is_space(s[at]) && s[at] != '=' && s[at] != '>')
                 ++at;
@@ -462,6 +510,8 @@ class SvgPictures {
     }
 
     std::uint64_t pixels_ = 0;
+    std::size_t text_ = 0;
+    std::size_t elements_ = 0;
 };
 
 [[nodiscard]] PictureResult decode_svg(std::span<const unsigned char> bytes) {
