@@ -18,6 +18,8 @@ closes (when it is a pipe) or on SIGTERM.
   --refuse-mail        every MAIL FROM is refused (553 5.7.1)
   --refuse-rcpt ADDR   RCPT TO:<ADDR> is refused (550 5.1.1); may be given again
   --silent-after-data  takes the message, then never answers its final dot
+  --drip-after-data    takes the message, then answers its final dot with one
+                       continued line ("250-") a second, never the last one
 """
 import argparse
 import asyncio
@@ -105,6 +107,9 @@ class Handler:
         if self.options.silent_after_data:
             # A server gone quiet: the connection stays open and nothing more is said.
             await asyncio.get_running_loop().create_future()
+        while self.options.drip_after_data:
+            await server.push("250-still working")
+            await asyncio.sleep(1)
         return "250 Message accepted for delivery"
 
     async def handle_QUIT(self, server, session, envelope):
@@ -175,6 +180,7 @@ def main():
     parser.add_argument("--refuse-mail", action="store_true")
     parser.add_argument("--refuse-rcpt", action="append", default=[])
     parser.add_argument("--silent-after-data", action="store_true")
+    parser.add_argument("--drip-after-data", action="store_true")
     parser.add_argument("--port", type=int, default=0)
     options = parser.parse_args()
     if options.security != "plain" and not (options.cert and options.key):

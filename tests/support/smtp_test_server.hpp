@@ -44,6 +44,7 @@ struct SmtpServerOptions {
     bool refuse_mail = false;
     std::vector<std::string> refuse_rcpt = {};  // addresses whose RCPT is refused
     bool silent_after_data = false;             // never answers the message's final dot
+    bool drip_after_data = false;  // answers it with a continued line a second, never ending
 };
 
 struct ReceivedMessage {
@@ -81,6 +82,8 @@ class SmtpTestServer {
             argv.insert(argv.end(), {"--refuse-rcpt", address});
         if (options.silent_after_data)
             argv.push_back("--silent-after-data");
+        if (options.drip_after_data)
+            argv.push_back("--drip-after-data");
         process_.emplace(argv, EnvChanges{}, folder_.path() / "server.log");
         auto line = process_->read_line(std::chrono::seconds(30));
         if (!line || !line->starts_with("port="))

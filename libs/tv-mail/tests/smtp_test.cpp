@@ -330,22 +330,27 @@ TEST(SendEmail, ARefusedSenderOrRecipientGivesTheRefusingReply) {
 
 // A server that took the message and never answers its final dot once kept
 // the sending waiting for good, then for twice the limit: libcurl kept the
-// silent connection and said QUIT on it, waiting as long again.
+// silent connection and said QUIT on it, waiting as long again. One that
+// keeps sending lines of an answer that never ends is given as long.
 TEST(SendEmail, AServerThatStopsAnsweringEndsTheSendingAtTheLimit) {
     constexpr std::chrono::seconds LIMIT(2);
     struct ShortLimit {
         ShortLimit() { tv_mail::set_progress_limit(LIMIT); }
         ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
     } limit;
-    SmtpTestServer server({.silent_after_data = true});
-    const auto start = std::chrono::steady_clock::now();
-    auto sent = tv_mail::send_email(config_for(server), "", short_email());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, LIMIT);
-    EXPECT_LT(waited, LIMIT + std::chrono::milliseconds(1500));
-    ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error().display(), "Could not send email: the server stopped answering");
-    EXPECT_EQ(server.messages().size(), 1u);  // it had the message
+    for (const SmtpServerOptions& options : {SmtpServerOptions{.silent_after_data = true},
+                                             SmtpServerOptions{.drip_after_data = true}}) {
+        SCOPED_TRACE(options.silent_after_data ? "silent" : "dripping");
+        SmtpTestServer server(options);
+        const auto start = std::chrono::steady_clock::now();
+        auto sent = tv_mail::send_email(config_for(server), "", short_email());
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, LIMIT);
+        EXPECT_LT(waited, LIMIT + std::chrono::milliseconds(1500));
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error().display(), "Could not send email: the server stopped answering");
+        EXPECT_EQ(server.messages().size(), 1u);  // it had the message
+    }
 }
 
 TEST(SendEmail, InputFailuresOpenNoConnection) {
