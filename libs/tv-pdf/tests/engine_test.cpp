@@ -255,6 +255,9 @@ TEST(Picture, AnAnimationsFirstFrameIsBoundedBeforeItIsDecoded) {
         {"gif image larger than the bounds", tv_test::gif_claiming(9000, 9000),
          LogoProblem::too_large},
         {"gif without an image", tv_test::gif_file(10, 10, {}), LogoProblem::not_an_image},
+        // More data than gdk-pixbuf's loader reads in reasonable time.
+        {"gif image of more than a megabyte",
+         tv_test::gif_file(2000, 1000, {{0, 0, 2000, 1000, 1}}), LogoProblem::too_large},
         {"gif cut in its first image", tv_test::gif_file(4, 4, {{0, 0, 4, 4, 1}}).substr(0, 40),
          LogoProblem::not_an_image},
         {"webp cut short", webp.substr(0, webp.size() - 10), LogoProblem::not_an_image},

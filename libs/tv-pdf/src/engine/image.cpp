@@ -209,7 +209,10 @@ class GifReader {
                     at += colour_table(b_[start + 9]);
                 if (at + 1 > b_.size())
                     return bad;
-                at = TV_TRY(after_sub_blocks(at + 1));  // after the LZW code size
+                const std::size_t data = at + 1;  // after the LZW code size
+                at = TV_TRY(after_sub_blocks(data));
+                if (at - data > MAX_IMAGE_DATA)
+                    return std::unexpected(LogoProblem::too_large);
                 out += control;
                 out.append(reinterpret_cast<const char*>(b_.data() + start), at - start);
                 out += ';';
@@ -248,6 +251,10 @@ class GifReader {
     int rows() const { return static_cast<int>(height_); }
 
   private:
+    // gdk-pixbuf's GIF loader moves the rest of an image's data to the front of
+    // its buffer after every block: 4.5 MB of data took 3 s to decode, 1 MB 0.15 s.
+    static constexpr std::size_t MAX_IMAGE_DATA = 1024 * 1024;
+
     static std::size_t colour_table(unsigned char flags) { return 3u << ((flags & 7) + 1); }
 
     std::expected<std::size_t, LogoProblem> after_sub_blocks(std::size_t at) const {
