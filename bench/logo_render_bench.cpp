@@ -1,0 +1,144 @@
+// A one-page invoice drawn with each kind of logo a business may set, at the
+// largest the logo bounds allow: time per render and the process's peak
+// memory while the benchmark ran (its high-water mark is reset before each).
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "picture_fixtures.hpp"
+#include "png_fixture.hpp"
+#include "sample_data.hpp"
+#include "tv_core/base64.hpp"
+#include "tv_pdf/logo.hpp"
+#include "tv_pdf/render.hpp"
+
+namespace {
+
+constexpr int WIDTH = 8000, HEIGHT = 5000;  // MAX_LOGO_PIXELS, MAX_LOGO_SIDE wide
+static_assert(std::uint64_t{WIDTH} * HEIGHT == tv_pdf::MAX_LOGO_PIXELS);
+
+std::string jpeg_logo() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, WIDTH, HEIGHT);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    std::string out;
+    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "50",
+                                  nullptr))
+        out.assign(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+std::string webp_logo() {
+    std::string rgb(std::size_t{WIDTH} * HEIGHT * 3, '\x40');
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGB(
+        reinterpret_cast<const std::uint8_t*>(rgb.data()), WIDTH, HEIGHT, WIDTH * 3, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+std::string corpus_file(const char* name) {
+    std::ifstream in(std::string(TV_IMAGE_CORPUS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every pixel a logo may have, in a picture the SVG embeds and librsvg decodes as it draws.
+std::string svg_logo() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="500">)"
+           R"(<image width="800" height="500" href="data:image/png;base64,)" +
+           tv_core::base64(tv_test::png_file(WIDTH, HEIGHT, HEIGHT)) + R"("/></svg>)";
+}
+
+// One image with as much data as a GIF logo may hold (this writer codes every pixel).
+std::string gif_logo() {
+    return tv_test::gif_file(1800, 1000, {{0, 0, 1800, 1000, 1}});
+}
+
+std::string many_frame_gif() {
+    return corpus_file("many-frame-gif");
+}
+
+std::string animated_webp() {
+    return corpus_file("animated-webp");
+}
+
+// The high-water mark of the process's resident memory, in MiB; reset() starts it again.
+struct Peak {
+    static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+    static double mib() {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("VmHWM:"))
+                return std::stod(line.substr(6)) / 1024.0;
+        return 0;
+    }
+};
+
+const nlohmann::json& invoice() {
+    static const nlohmann::json d = tv_pdf::samples::invoice(5);
+    return d;
+}
+
+template <std::string (*Make)()>
+void BM_InvoiceWithLogo(benchmark::State& state) {
+    const std::string logo = Make();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(logo.data()),
+                                              logo.size());
+    if (logo.empty() || logo.size() > tv_pdf::MAX_LOGO_BYTES || !tv_pdf::check_logo(bytes)) {
+        state.SkipWithError("the logo is not one a business can set");
+        return;
+    }
+    const bool png = state.range(0) != 0;
+    Peak::reset();
+    for (auto _ : state) {
+        if (png) {
+            auto pages = tv_pdf::render_png_pages(invoice(), {}, bytes, 1, 1.4f);
+            if (!pages)
+                state.SkipWithError("render failed");
+            benchmark::DoNotOptimize(pages);
+        } else {
+            auto pdf = tv_pdf::render_pdf(invoice(), {}, bytes);
+            if (!pdf)
+                state.SkipWithError("render failed");
+            benchmark::DoNotOptimize(pdf);
+        }
+    }
+    state.counters["logo_kB"] = static_cast<double>(logo.size()) / 1e3;
+    state.counters["peak_rss_MiB"] = Peak::mib();
+}
+
+std::string png_logo() {
+    return tv_test::png_file(WIDTH, HEIGHT, HEIGHT);
+}
+
+void both(benchmark::internal::Benchmark* b) {
+    b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_InvoiceWithLogo<png_logo>)->Name("BM_InvoiceWithLogo/png_8000x5000")->Apply(both);
+BENCHMARK(BM_InvoiceWithLogo<jpeg_logo>)->Name("BM_InvoiceWithLogo/jpeg_8000x5000")->Apply(both);
+BENCHMARK(BM_InvoiceWithLogo<webp_logo>)->Name("BM_InvoiceWithLogo/webp_8000x5000")->Apply(both);
+BENCHMARK(BM_InvoiceWithLogo<gif_logo>)->Name("BM_InvoiceWithLogo/gif_1800x1000_1MB")->Apply(both);
+BENCHMARK(BM_InvoiceWithLogo<svg_logo>)
+    ->Name("BM_InvoiceWithLogo/svg_embedding_8000x5000")
+    ->Apply(both);
+BENCHMARK(BM_InvoiceWithLogo<animated_webp>)
+    ->Name("BM_InvoiceWithLogo/webp_100_frames_2000x2000")
+    ->Apply(both);
+BENCHMARK(BM_InvoiceWithLogo<many_frame_gif>)
+    ->Name("BM_InvoiceWithLogo/gif_10000_frames")
+    ->Apply(both);
+
+}  // namespace
+
+BENCHMARK_MAIN();
