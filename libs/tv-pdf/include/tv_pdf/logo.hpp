@@ -31,7 +31,8 @@ struct LogoHeader {
     std::span<const std::uint8_t> bytes);
 
 // Whether the templates can draw the logo: its bytes and header within the
-// bounds, then the whole picture decoded.
+// bounds, then the picture decoded (an animation as its first frame alone; an
+// SVG with its embedded pictures, text and elements within bounds of their own).
 [[nodiscard]] std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes);
 
 }  // namespace tv_pdf

@@ -11,8 +11,9 @@ namespace tv_pdf::engine {
 
 using PictureResult = std::expected<std::shared_ptr<const Picture>, LogoProblem>;
 
-// Decodes PNG, JPEG, GIF and WebP into a raster picture, SVG into a vector one,
-// each only within the logo bounds and as the kind its header names.
+// Decodes PNG, JPEG, GIF and WebP into a raster picture (an animation's first
+// frame), SVG into a vector one, each only within the logo bounds and as the
+// kind its header names.
 [[nodiscard]] PictureResult decode_picture(std::span<const unsigned char> bytes);
 
 }  // namespace tv_pdf::engine
