@@ -164,6 +164,8 @@ TEST(LogoCheck, AnSvgIsBoundedByWhatItDraws) {
          LogoProblem::not_an_image},
         {"something that is no picture", svg_with(image("data:text/plain,hello")),
          LogoProblem::not_an_image},
+        {"cut off in a reference", R"(<svg xmlns="http://www.w3.org/2000/svg"><image href="#a)",
+         LogoProblem::not_an_image},
         // librsvg lays out all of a text at once and keeps every element.
         {"a name in text, with references", svg_with("<text>&#65;cme &amp; Sons</text>"), {}},
         {"a style sheet, which is not text",

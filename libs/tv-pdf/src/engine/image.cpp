@@ -284,6 +284,7 @@ class SvgPictures {
             return std::unexpected(LogoProblem::not_an_image);
         std::size_t at = 0;
         for (;;) {
+            at = std::min(at, svg.size());  // a tag or a value cut off by the end
             const std::size_t tag = std::min(svg.find('<', at), svg.size());
             TV_TRY(count_text(svg.substr(at, tag - at)));
             if (tag == svg.size())
