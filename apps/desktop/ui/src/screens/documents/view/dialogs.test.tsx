@@ -330,7 +330,7 @@ describe("ApplyCreditDialog", () => {
 
   it.each(["-5", "0"])("keeps Apply disabled for %j and says why", async (typed) => {
     const bridge = renderScreen(<CreditHarness />, {
-      list_documents: () => [row(12, "EUR", 2000)],
+      list_documents: () => ({ rows: [row(12, "EUR", 2000)], truncated: false }),
     });
     const amount = await screen.findByRole<HTMLInputElement>("textbox", { name: "Amount (EUR)" });
     fireEvent.change(amount, { target: { value: typed } });
