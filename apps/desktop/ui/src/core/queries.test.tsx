@@ -72,7 +72,13 @@ describe("useCommandQuery", () => {
     });
     mount(<Reader name="list_items" />);
     expect(await screen.findByText("list_items: nothing")).toBeTruthy();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // Settled: a retry would keep the query fetching, however long it waited.
+    await waitFor(() =>
+      expect(queryClient.getQueryState(commandKey("list_items"))).toMatchObject({
+        status: "error",
+        fetchStatus: "idle",
+      }),
+    );
     expect(bridge.callsOf("list_items")).toHaveLength(1);
   });
 

@@ -125,18 +125,13 @@ describe("Check now", () => {
     fireEvent.click(screen.getByRole("button", { name: "Install & restart" }));
     expect(await screen.findByText("The signature verification failed")).toBeTruthy();
     expect(bridge.callsOf("plugin:process|restart")).toHaveLength(0);
-    // The clicked toast lingers while it animates out; wait until it is gone so the
-    // second offer's button is the only one.
+    // The clicked offer lingers while it animates out; a second offer found before it is
+    // gone could be the old one's button, whose click does nothing.
     await waitFor(() =>
       expect(screen.queryByRole("button", { name: "Install & restart" })).toBeNull(),
     );
 
     installFails = false;
-    // The clicked offer leaves with an animation; a second offer found before then
-    // could be the old one's button, whose click does nothing.
-    await waitFor(() =>
-      expect(screen.queryByRole("button", { name: "Install & restart" })).toBeNull(),
-    );
     await act(() => checkForUpdates(true));
     fireEvent.click(await screen.findByRole("button", { name: "Install & restart" }));
     await waitFor(() => expect(bridge.callsOf("plugin:process|restart")).toHaveLength(1));

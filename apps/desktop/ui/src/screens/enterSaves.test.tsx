@@ -90,8 +90,8 @@ const COMMANDS = {
   calc_document: () => null,
   get_settings: () => ({}),
   get_smtp: () => SMTP,
-  list_sent_emails: () => [],
-  list_recurring_runs: () => [],
+  // The e-mail tab lists the mail sent; a stored profile's runs come with the profile.
+  email_log: () => [],
 };
 
 // Enter in a text field presses the first submit button of the field's form: the browser

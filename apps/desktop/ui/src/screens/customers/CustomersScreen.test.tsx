@@ -1,11 +1,28 @@
-import { fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { customerRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { CustomerDetail } from "./CustomerDetail";
 import { CustomersScreen } from "./CustomersScreen";
 
 afterEach(resetScreen);
+
+// Each export's outcome, so a case can wait for the export to be over.
+const exports = vi.hoisted(() => [] as Promise<boolean>[]);
+vi.mock("../../core/exportCsv", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../../core/exportCsv")>();
+  return {
+    ...actual,
+    exportCsv: (csv: Parameters<typeof actual.exportCsv>[0]) => {
+      const written = actual.exportCsv(csv);
+      exports.push(written);
+      return written;
+    },
+  };
+});
+afterEach(() => {
+  exports.length = 0;
+});
 
 const HEADER =
   "name,company,email,phone,website,tax_id,billing_line1,billing_line2,billing_city," +
@@ -94,7 +111,8 @@ describe("the customers CSV", () => {
     await pressExport();
     if (error) expect(await screen.findByText(error)).toBeTruthy();
     else await waitFor(() => expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(exports).toHaveLength(1);
+    expect(await act(() => exports[0])).toBe(false);
     expect(screen.queryByText("Exported")).toBeNull();
   });
 });

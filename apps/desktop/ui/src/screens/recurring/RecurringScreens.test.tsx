@@ -1,6 +1,7 @@
-import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import type { FakeCommands } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { queryClient } from "../../core/queries";
 import { customerRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
 import type { ProfileRow } from "./recurring";
@@ -258,7 +259,15 @@ describe("the recurring editor", () => {
       }),
     );
     await screen.findByRole("status");
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // Settled: the read has failed, and the query's notice of it, sent on the next turn of
+    // the timers, has reached the screen.
+    await waitFor(() =>
+      expect(
+        queryClient.getQueryCache().find({ queryKey: ["get_recurring"], exact: false })?.state,
+      ).toMatchObject({ status: "error", fetchStatus: "idle" }),
+    );
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(screen.getByRole("status")).toBeTruthy();
     expect(screen.queryByRole("heading")).toBeNull();
   });
 });
