@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <set>
 #include <string>
 
@@ -84,20 +83,25 @@ TEST(WorkQueue, OneThreadRunsJobsInTheOrderPosted) {
 }
 
 TEST(WorkQueue, PoolRunsTasksAlongsideEachOther) {
-    // Two jobs that each wait for the other finish only when they run at once.
+    // Each job waits a while for the other to start: both see the other only when they run
+    // at once. One after the other, the first gives up and says so, and no thread is left
+    // waiting.
     services::WorkQueue pool(2);
-    std::latch both(2);
-    std::promise<void> a, b;
+    std::promise<void> a_started, b_started;
+    std::shared_future<void> a_seen = a_started.get_future(), b_seen = b_started.get_future();
+    std::promise<bool> a_saw_b, b_saw_a;
+    auto a_result = a_saw_b.get_future(), b_result = b_saw_a.get_future();
+    constexpr auto patience = std::chrono::seconds(10);
     pool.post([&] {
-        both.arrive_and_wait();
-        a.set_value();
+        a_started.set_value();
+        a_saw_b.set_value(b_seen.wait_for(patience) == std::future_status::ready);
     });
     pool.post([&] {
-        both.arrive_and_wait();
-        b.set_value();
+        b_started.set_value();
+        b_saw_a.set_value(a_seen.wait_for(patience) == std::future_status::ready);
     });
-    a.get_future().wait();
-    b.get_future().wait();
+    EXPECT_TRUE(a_result.get()) << "the first job ran alone";
+    EXPECT_TRUE(b_result.get()) << "the second job ran alone";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ struct WorkedCase {
     std::vector<TaxBreakdownEntry> breakdown;
     std::int64_t tax_total, taxable_total, total;
 };
+
+// Names the case in test names and failures: "exclusive per_line".
+void PrintTo(const WorkedCase& c, std::ostream* out) {
+    *out << tv_core::to_string(c.mode) << ' ' << tv_core::to_string(c.rounding);
+}
 
 class WorkedExample : public testing::TestWithParam<WorkedCase> {};
 

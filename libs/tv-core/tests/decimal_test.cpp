@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tv_core/money.hpp"
@@ -25,6 +26,11 @@ struct ArithmeticCase {
     const char* b;
     const char* expected;
 };
+
+// Names the case in test names and failures: "1.5 + 2.25 = 3.75".
+void PrintTo(const ArithmeticCase& c, std::ostream* out) {
+    *out << c.a << ' ' << c.op << ' ' << c.b << " = " << c.expected;
+}
 
 class DecimalArithmetic : public testing::TestWithParam<ArithmeticCase> {};
 
@@ -125,6 +131,13 @@ struct RoundCase {
     Rounding mode;
     const char* expected;
 };
+
+// "2.345 to 2 half_even = 2.34".
+void PrintTo(const RoundCase& c, std::ostream* out) {
+    *out << c.value << " to " << c.dp << ' '
+         << (c.mode == Rounding::half_even ? "half_even" : "half_away_from_zero") << " = "
+         << c.expected;
+}
 
 class DecimalRounding : public testing::TestWithParam<RoundCase> {};
 
