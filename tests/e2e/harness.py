@@ -453,15 +453,18 @@ def line_field(app, row, label):
 
 
 def screenshot(app, name):
-    # A screenshot taken soon after start or after a change can show an older frame:
-    # keep taking them until two in a row agree.
+    # A screenshot taken soon after start or after a change can show an older frame: let the
+    # page draw two more frames, then keep taking them until two in a row, half a second
+    # apart, agree.
+    app.driver.execute_async_script(
+        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))")
     previous = None
-    for _ in range(8):
-        time.sleep(1)
+    for _ in range(16):
         shot = app.driver.get_screenshot_as_png()
         if shot == previous:
             break
         previous = shot
+        time.sleep(0.5)
     path = artifacts_dir() / name
     path.write_bytes(previous)
     check(path.stat().st_size > 2000, f"the screenshot {name} is empty")
