@@ -12,6 +12,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
+	@bash scripts/check-node.sh $(BUILD_DIR) "$(CMAKE_FLAGS)"
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
