@@ -145,7 +145,29 @@ class Sandbox:
             self.bus.wait(5)
         except subprocess.TimeoutExpired:
             self.bus.kill()
+        # The program and its web processes can still be on their way out when the session
+        # has ended, and one that writes its cache then makes the folder again: wait until
+        # every process of this sandbox is gone, then remove it.
+        deadline = time.monotonic() + 15
+        while processes_in(self) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        for pid in processes_in(self):
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def processes_in(sandbox):
+    """The ids of the processes, whatever they run, started with this sandbox's data folder."""
+    marker = f"TALLYVANE_DATA_DIR={sandbox.data_dir}".encode()
+    pids = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        with contextlib.suppress(OSError):
+            if marker in (entry / "environ").read_bytes().split(b"\0"):
+                pids.append(int(entry.name))
+    return pids
 
 
 def programs_in(sandbox):
