@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "tv_core/utf8.hpp"
 #include "upper_case_table.hpp"
 
 namespace tv_core {
@@ -31,24 +32,6 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
     }
     len = 1;
     return b0;
-}
-
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 bool is_white_space(char32_t c) {
@@ -151,7 +134,7 @@ std::string fold_case(std::string_view text) {
         if (lower == c) {
             out.append(text.substr(i, len));
         } else {
-            encode(lower, out);
+            append_utf8(out, lower);
         }
         i += len;
     }
@@ -170,7 +153,7 @@ std::string upper_case(std::string_view text) {
             out.append(text.substr(i, len));
         } else {
             for (int k = 0; k < upper.n; ++k)
-                encode(upper.c[k], out);
+                append_utf8(out, upper.c[k]);
         }
         i += len;
     }

@@ -15,4 +15,7 @@ namespace tv_core {
 // values past U+10FFFF).
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
 }  // namespace tv_core

@@ -37,24 +37,6 @@ std::string_view mime_type(std::string_view ext) {
     return "application/octet-stream";
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // Windows-1252 at 0x80-0x9F, where ISO-8859-1 has invisible control characters. The
@@ -74,7 +56,7 @@ std::string windows_1252_to_utf8(std::string_view bytes) {
     out.reserve(bytes.size() * 2);
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        append_utf8(out, b >= 0x80 && b < 0xA0 ? WINDOWS_1252_C1[b - 0x80] : char32_t{b});
+        tv_core::append_utf8(out, b >= 0x80 && b < 0xA0 ? WINDOWS_1252_C1[b - 0x80] : char32_t{b});
     }
     return out;
 }
@@ -94,15 +76,15 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
         if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
             const char32_t low = unit(i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                tv_core::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        append_utf8(out, u >= 0xD800 && u < 0xE000 ? REPLACEMENT : u);
+        tv_core::append_utf8(out, u >= 0xD800 && u < 0xE000 ? REPLACEMENT : u);
     }
     if (i < bytes.size())
-        append_utf8(out, REPLACEMENT);
+        tv_core::append_utf8(out, REPLACEMENT);
     return out;
 }
 
