@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,22 @@ inline commands::Reply call(const std::shared_ptr<AppHandle>& app, const char* n
                                            }}))
         return {false, "not dispatched"};
     return reply.get();
+}
+
+// Times one command over and over; the reply's size is reported beside it.
+inline void measure_reply(benchmark::State& state, const std::shared_ptr<AppHandle>& app,
+                          const char* name, const nlohmann::json& args) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        commands::Reply reply = call(app, name, args);
+        if (!reply.ok) {
+            state.SkipWithError(reply.text.c_str());
+            break;
+        }
+        bytes = reply.text.size();
+        benchmark::DoNotOptimize(reply.text.data());
+    }
+    state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
 }
 
 // The document as the page sends it to save_document (5 % off the whole).

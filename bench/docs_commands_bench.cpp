@@ -104,18 +104,8 @@ const ListCase LIST_CASES[] = {
 void BM_ListDocuments(benchmark::State& state) {
     const ListCase& c = LIST_CASES[state.range(0)];
     state.SetLabel(c.label);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        commands::Reply reply =
-            call("list_documents", {{"business_id", LARGE_BUSINESS_ID}, {"filter", c.filter}});
-        if (!reply.ok) {
-            state.SkipWithError(reply.text.c_str());
-            break;
-        }
-        bytes = reply.text.size();
-        benchmark::DoNotOptimize(reply.text.data());
-    }
-    state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
+    tv_bench::measure_reply(state, host(), "list_documents",
+                            {{"business_id", LARGE_BUSINESS_ID}, {"filter", c.filter}});
 }
 BENCHMARK(BM_ListDocuments)
     ->DenseRange(0, static_cast<int>(std::size(LIST_CASES)) - 1)

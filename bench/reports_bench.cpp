@@ -42,17 +42,7 @@ const std::shared_ptr<AppHandle>& host() {
 
 void run(benchmark::State& state, const char* command, const json& args) {
     host();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        commands::Reply reply = tv_bench::call(host(), command, args);
-        if (!reply.ok) {
-            state.SkipWithError(reply.text.c_str());
-            break;
-        }
-        bytes = reply.text.size();
-        benchmark::DoNotOptimize(reply.text.data());
-    }
-    state.counters["reply_kB"] = static_cast<double>(bytes) / 1000.0;
+    tv_bench::measure_reply(state, host(), command, args);
 }
 
 // The start screen in the business's own currency.
