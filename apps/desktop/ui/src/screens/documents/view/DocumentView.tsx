@@ -49,7 +49,7 @@ import type { StoredDocument } from "../editor/documentForm";
 import { EmailDialog, type EmailSource } from "../EmailDialog";
 import { SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
-import { offeredButtons, offeredMenu, type ViewMenuItem } from "./offer";
+import { offeredButtons, offeredMenu, type ViewButton, type ViewMenuItem } from "./offer";
 import { PagePreview } from "./PagePreview";
 import { ActivityCard, CreditsCard, DocumentLink, FactsCard, PaymentsCard } from "./SideCards";
 import type { PaymentRow } from "./payment";
@@ -86,6 +86,18 @@ export interface ViewedDocument
 }
 
 type Confirm = "void" | "delete" | null;
+
+// The header's buttons; More, always last, opens the menu.
+type HeaderButton = Exclude<ViewButton, "more">;
+
+interface ButtonAction {
+  icon?: LucideIcon;
+  label: string;
+  title?: string;
+  variant?: "primary";
+  loading?: boolean;
+  click: () => void;
+}
 
 interface MenuAction {
   icon: LucideIcon;
@@ -124,7 +136,9 @@ export function DocumentView({ id }: { id: number }) {
 
   const kind = document.kind;
   const currency = document.currency;
-  const buttons = new Set(offeredButtons(document));
+  const buttons = offeredButtons(document).filter(
+    (button): button is HeaderButton => button !== "more",
+  );
   const menu = offeredMenu(document);
   const afterDuplicate = menu[menu.indexOf("duplicate") + 1];
   const number = document.number ?? "";
@@ -167,8 +181,52 @@ export function DocumentView({ id }: { id: number }) {
     if (saved) toast.success(t("documents.pdf_saved", "PDF saved"));
   };
 
-  // The More menu as one table: each item's icon, label and action; when it is shown is
-  // the offer's table.
+  // The header's buttons and the More menu as tables: each one's icon, label and action;
+  // when it is shown is the offer's table.
+  const buttonActions: Record<HeaderButton, ButtonAction> = {
+    edit: {
+      icon: Pencil,
+      label: t("common.edit", "Edit"),
+      click: () => navigate(`/documents/${id}/edit`),
+    },
+    pdf: { icon: Download, label: "PDF", click: () => void savePdf() },
+    print: {
+      icon: Printer,
+      label: t("documents.print", "Print"),
+      title: t("documents.print_hint", "Opens the PDF in your viewer for printing"),
+      click: () => void run(() => call("open_document_pdf", { id }), null),
+    },
+    email: {
+      icon: Mail,
+      label: t("email.button", "Email"),
+      click: () => setEmailSource({ kind: "document", id }),
+    },
+    record_payment: {
+      label: t("payments.record", "Record payment"),
+      variant: "primary",
+      click: () => {
+        setEditedPayment(null);
+        setPaymentOpen(true);
+      },
+    },
+    convert: {
+      label: t("quotes.convert", "Convert to invoice"),
+      variant: "primary",
+      loading: busy,
+      click: () =>
+        void run(
+          () => call("convert_quote", { id }),
+          t("quotes.converted", "Invoice created from quote"),
+          (invoice) => navigate(`/documents/${invoice}`),
+        ),
+    },
+    apply_credit: {
+      label: t("credit_notes.apply_short", "Apply credit"),
+      variant: "primary",
+      click: () => setCreditOpen(true),
+    },
+  };
+
   const menuActions: Record<ViewMenuItem, MenuAction> = {
     mark_sent: {
       icon: Send,
@@ -276,64 +334,21 @@ export function DocumentView({ id }: { id: number }) {
         }
         actions={
           <>
-            {buttons.has("edit") && (
-              <Button onClick={() => navigate(`/documents/${id}/edit`)}>
-                <Pencil aria-hidden className="size-3.5" />
-                {t("common.edit", "Edit")}
-              </Button>
-            )}
-            {buttons.has("pdf") && (
-              <Button onClick={() => void savePdf()}>
-                <Download aria-hidden className="size-3.5" />
-                PDF
-              </Button>
-            )}
-            {buttons.has("print") && (
-              <Button
-                title={t("documents.print_hint", "Opens the PDF in your viewer for printing")}
-                onClick={() => void run(() => call("open_document_pdf", { id }), null)}
-              >
-                <Printer aria-hidden className="size-3.5" />
-                {t("documents.print", "Print")}
-              </Button>
-            )}
-            {buttons.has("email") && (
-              <Button onClick={() => setEmailSource({ kind: "document", id })}>
-                <Mail aria-hidden className="size-3.5" />
-                {t("email.button", "Email")}
-              </Button>
-            )}
-            {buttons.has("record_payment") && (
-              <Button
-                variant="primary"
-                onClick={() => {
-                  setEditedPayment(null);
-                  setPaymentOpen(true);
-                }}
-              >
-                {t("payments.record", "Record payment")}
-              </Button>
-            )}
-            {buttons.has("convert") && (
-              <Button
-                variant="primary"
-                loading={busy}
-                onClick={() =>
-                  void run(
-                    () => call("convert_quote", { id }),
-                    t("quotes.converted", "Invoice created from quote"),
-                    (invoice) => navigate(`/documents/${invoice}`),
-                  )
-                }
-              >
-                {t("quotes.convert", "Convert to invoice")}
-              </Button>
-            )}
-            {buttons.has("apply_credit") && (
-              <Button variant="primary" onClick={() => setCreditOpen(true)}>
-                {t("credit_notes.apply_short", "Apply credit")}
-              </Button>
-            )}
+            {buttons.map((button) => {
+              const { icon: Icon, label, title, variant, loading, click } = buttonActions[button];
+              return (
+                <Button
+                  key={button}
+                  variant={variant}
+                  loading={loading}
+                  title={title}
+                  onClick={click}
+                >
+                  {Icon && <Icon aria-hidden className="size-3.5" />}
+                  {label}
+                </Button>
+              );
+            })}
             <DropdownMenu
               trigger={
                 <Button size="icon" aria-label={t("common.more", "More actions")}>
