@@ -1,47 +1,31 @@
-import { ChevronDown } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { BackLink } from "../../../components/app/BackLink";
 import { Button } from "../../../components/Button";
-import { Card } from "../../../components/Card";
-import { Checkbox } from "../../../components/Checkbox";
-import { Field, FieldRow } from "../../../components/Field";
 import { Form } from "../../../components/Form";
-import { Input } from "../../../components/Input";
-import { DateField } from "../../../components/app/DateField";
 import { kindLabel } from "../../../components/kindLabel";
 import { LoadingBlock } from "../../../components/LoadingBlock";
 import { PageHeader } from "../../../components/PageHeader";
-import { Select } from "../../../components/Select";
 import { useApp } from "../../../core/AppProvider";
 import { invokeCommand } from "../../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { goBack, navigate } from "../../../core/router";
 import { kindListPath } from "../../../frame/nav";
 import { formatMoney } from "../../../lib/format";
-import { mergeClasses } from "../../../lib/mergeClasses";
 import type { Customer } from "../../customers/customer";
-import { DocumentNotesFields, DocumentTermsFields } from "./DocumentTermsFields";
-import { CustomerPicker } from "./CustomerPicker";
 import {
-  applyTermShortcut,
-  changeIssueDate,
   chooseCustomer,
   documentKind,
   inSentence,
   newDocumentState,
-  PAYMENT_TERM_CHOICES,
-  paymentTermLabel,
   saveButtons,
   storedDocumentState,
-  typeDueDate,
   type OpeningState,
   type TermsState,
 } from "./documentForm";
-import { LineRows } from "./LineRows";
+import { LinesCard, NotesCard, TermsCard } from "./EditorCards";
 import { buildDocumentInput, toLineDocs, type DocumentForm, type EditorLine } from "./lines";
-import { TotalsPanel } from "./TotalsPanel";
 import { useLiveTotals } from "./useLiveTotals";
 import { useShownCustomer } from "./useShownCustomer";
 
@@ -58,7 +42,7 @@ function queryCustomer(query: URLSearchParams | undefined): number | null {
 
 export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
   const { t, i18n } = useTranslation();
-  const { business, businessId, ref, onError } = useApp();
+  const { business, businessId, onError } = useApp();
   const existing = id !== null && Number.isFinite(id);
   const kind = documentKind(query?.get("kind"));
   const customerFromQuery = queryCustomer(query);
@@ -77,7 +61,6 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
   const [terms, setTerms] = useState<TermsState | null>(null);
   const [lines, setLines] = useState<EditorLine[]>([]);
   const [defaultTaxIds, setDefaultTaxIds] = useState<string[]>([]);
-  const [optionsOpen, setOptionsOpen] = useState(false);
   const [saving, setSaving] = useState(false);
 
   const open = useCallback((state: OpeningState) => {
@@ -126,12 +109,10 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
 
   const shownKind = documentKind(form.kind);
   const label = kindLabel(t, shownKind);
+  const changeTerms = (change: (state: TermsState) => TermsState) =>
+    setTerms((state) => (state ? change(state) : state));
   const setForm = (patch: Partial<DocumentForm>) =>
-    setTerms((state) => (state ? { ...state, form: { ...state.form, ...patch } } : state));
-  const text = (member: keyof DocumentForm) => ({
-    value: form[member] as string,
-    onChange: (event: { target: { value: string } }) => setForm({ [member]: event.target.value }),
-  });
+    changeTerms((state) => ({ ...state, form: { ...state.form, ...patch } }));
   const ready = shownCustomer !== null && toLineDocs(lines).length > 0;
   const buttons = saveButtons(t, shownKind, existing ? (storedDocument?.status ?? null) : null);
 
@@ -167,8 +148,8 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
   };
 
   const pickCustomer = (_id: number, customer: Customer) =>
-    setTerms((state) =>
-      state ? chooseCustomer(state, customer, !existing, business?.payment_terms_days) : state,
+    changeTerms((state) =>
+      chooseCustomer(state, customer, !existing, business?.payment_terms_days),
     );
 
   const title = existing
@@ -206,172 +187,25 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
       />
 
       <div className="flex flex-col gap-4">
-        <Card>
-          {/* One row only where each date field has the room of DATE_FIELD_WIDTH (the due
-              date's track adds the Terms select); narrower, the dates share a second row. */}
-          <div className="grid grid-cols-12 gap-x-4 gap-y-3 xl:grid-cols-[minmax(0,3fr)_minmax(0,2fr)_11rem_20.5rem]">
-            <Field
-              label={t("common.customer", "Customer")}
-              required
-              className="col-span-8 xl:col-span-1"
-            >
-              <CustomerPicker value={form.customer_id} onChange={pickCustomer} />
-            </Field>
-            <Field
-              label={t("common.number", "Number")}
-              hint={existing ? undefined : t("documents.number_hint", "Auto-numbered")}
-              className="col-span-4 xl:col-span-1"
-            >
-              <Input {...text("number")} />
-            </Field>
-            <Field
-              label={t("documents.issue_date", "Issue date")}
-              className="col-span-5 xl:col-span-1"
-            >
-              <DateField
-                value={form.issue_date}
-                onChange={(date) =>
-                  setTerms((state) => (state ? changeIssueDate(state, date) : state))
-                }
-              />
-            </Field>
-            {shownKind === "invoice" && (
-              <div className="col-span-7 flex items-start gap-2 xl:col-span-1">
-                <Field label={t("documents.due_date", "Due date")} className="min-w-0 flex-1">
-                  <DateField
-                    value={form.due_date}
-                    onChange={(date) =>
-                      setTerms((state) => (state ? typeDueDate(state, date) : state))
-                    }
-                  />
-                </Field>
-                <div className="mt-5 w-36 shrink-0">
-                  <Select
-                    aria-label={t("documents.terms", "Terms")}
-                    // Shows "Terms" again once a choice has set the date.
-                    value=""
-                    onChange={(event) => {
-                      const days = Number(event.target.value);
-                      if (event.target.value !== "")
-                        setTerms((state) => (state ? applyTermShortcut(state, days) : state));
-                    }}
-                  >
-                    <option value="">{t("documents.terms", "Terms")}</option>
-                    {PAYMENT_TERM_CHOICES.map((days) => (
-                      <option key={days} value={days}>
-                        {paymentTermLabel(t, days)}
-                      </option>
-                    ))}
-                  </Select>
-                </div>
-              </div>
-            )}
-            {shownKind === "quote" && (
-              <Field
-                label={t("documents.valid_until", "Valid until")}
-                className="col-span-7 xl:col-span-1"
-              >
-                <DateField
-                  value={form.valid_until}
-                  onChange={(date) => setForm({ valid_until: date })}
-                />
-              </Field>
-            )}
-            {shownKind === "credit_note" && (
-              <Field
-                label={t("common.reference", "Reference")}
-                className="col-span-7 xl:col-span-1"
-              >
-                <Input {...text("reference")} />
-              </Field>
-            )}
-          </div>
-
-          <button
-            type="button"
-            aria-expanded={optionsOpen}
-            onClick={() => setOptionsOpen((value) => !value)}
-            className="mt-4 inline-flex items-center gap-1 text-xs font-medium text-muted hover:text-[var(--text)]"
-          >
-            <ChevronDown
-              aria-hidden
-              className={mergeClasses("size-3.5 transition-transform", optionsOpen && "rotate-180")}
-            />
-            {t("documents.more_options", "Currency, language, tax options & design")}
-          </button>
-          {optionsOpen && (
-            <div className="mt-3 flex flex-col gap-3 rounded-lg bg-[var(--surface-2)] p-4">
-              <FieldRow className="grid-cols-1 md:grid-cols-3">
-                <DocumentTermsFields
-                  form={form}
-                  onChange={setForm}
-                  reference={shownKind !== "credit_note"}
-                />
-                <Field label={t("documents.design", "Design")}>
-                  <Select {...text("theme")}>
-                    <option value="">{t("documents.default_design", "Default")}</option>
-                    {ref.themes.map((theme) => (
-                      <option key={theme.id} value={theme.id}>
-                        {theme.name}
-                      </option>
-                    ))}
-                  </Select>
-                </Field>
-              </FieldRow>
-              <div className="flex flex-wrap gap-x-6 gap-y-2">
-                <Checkbox
-                  checked={form.tax_exempt}
-                  onChange={(tax_exempt) => setForm({ tax_exempt })}
-                  label={t("documents.tax_exempt", "Tax exempt (no tax charged)")}
-                />
-                <Checkbox
-                  checked={form.reverse_charge}
-                  onChange={(reverse_charge) => setForm({ reverse_charge })}
-                  label={t(
-                    "documents.reverse_charge",
-                    "Reverse charge (EU/UK B2B — adds a note, no VAT)",
-                  )}
-                />
-              </div>
-            </div>
-          )}
-        </Card>
-
-        <Card>
-          <LineRows
-            lines={lines}
-            setLines={setLines}
-            taxes={taxes}
-            currency={form.currency}
-            totals={totals}
-            defaultTaxIds={defaultTaxIds}
-          />
-          <div className="mt-4 border-t border-app pt-4">
-            <TotalsPanel
-              totals={totals}
-              error={totalsError}
-              form={form}
-              onChange={setForm}
-              taxes={taxes}
-            />
-          </div>
-        </Card>
-
-        <Card>
-          <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
-            <DocumentNotesFields form={form} onChange={setForm} rows={3} />
-            <Field
-              label={t("documents.footer", "Footer")}
-              hint={t(
-                "documents.footer_hint",
-                "Leave empty to use your default footer from Settings",
-              )}
-              className="md:col-span-2"
-            >
-              <Input {...text("footer")} />
-            </Field>
-          </div>
-        </Card>
+        <TermsCard
+          form={form}
+          setForm={setForm}
+          kind={shownKind}
+          existing={existing}
+          changeTerms={changeTerms}
+          pickCustomer={pickCustomer}
+        />
+        <LinesCard
+          form={form}
+          setForm={setForm}
+          lines={lines}
+          setLines={setLines}
+          taxes={taxes}
+          totals={totals}
+          error={totalsError}
+          defaultTaxIds={defaultTaxIds}
+        />
+        <NotesCard form={form} setForm={setForm} />
       </div>
 
       {totals && (
