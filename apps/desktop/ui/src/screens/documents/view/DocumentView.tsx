@@ -19,7 +19,6 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { BackLink } from "../../../components/app/BackLink";
 import { Button } from "../../../components/Button";
-import { Card } from "../../../components/Card";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
 import { DropdownMenu, MenuItem, MenuSeparator } from "../../../components/DropdownMenu";
 import { withDocumentNumber } from "../../../components/DocumentNumber";
@@ -47,11 +46,11 @@ import { navigate } from "../../../core/router";
 import { kindListPath, navLabel } from "../../../frame/nav";
 import type { StoredDocument } from "../editor/documentForm";
 import { EmailDialog, type EmailSource } from "../EmailDialog";
-import { SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
+import type { ActivityEntry } from "./activity";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
 import { offeredButtons, offeredMenu, type ViewButton, type ViewMenuItem } from "./offer";
 import { PagePreview } from "./PagePreview";
-import { ActivityCard, CreditsCard, DocumentLink, FactsCard, PaymentsCard } from "./SideCards";
+import { SideColumn } from "./SideCards";
 import type { PaymentRow } from "./payment";
 import { PaymentDialog } from "./PaymentDialog";
 
@@ -135,7 +134,6 @@ export function DocumentView({ id }: { id: number }) {
   if (!document) return <LoadingBlock />;
 
   const kind = document.kind;
-  const currency = document.currency;
   const buttons = offeredButtons(document).filter(
     (button): button is HeaderButton => button !== "more",
   );
@@ -303,15 +301,6 @@ export function DocumentView({ id }: { id: number }) {
     );
   };
 
-  const payments = document.payments ?? [];
-  const credits = document.credits ?? [];
-  const activity = (document.activity ?? []).slice(0, SHOWN_ACTIVITY);
-  const links: [Link | null | undefined, string][] = [
-    [document.converted_from, "documents.from_quote"],
-    [document.converted_to, "documents.converted_to"],
-    [document.credit_for, "credit_notes.for_invoice"],
-  ];
-
   return (
     <div className="@container">
       <PageHeader
@@ -387,42 +376,16 @@ export function DocumentView({ id }: { id: number }) {
           )}
         </div>
 
-        <div className="flex flex-col gap-4">
-          <FactsCard document={document} />
-
-          {links.map(
-            ([link, key]) =>
-              link && (
-                <Card key={key} className="text-[13px]">
-                  <DocumentLink to={link.id}>
-                    {withDocumentNumber((n) => t(key, { n }), link.number ?? "")}
-                  </DocumentLink>
-                </Card>
-              ),
-          )}
-
-          {kind === "invoice" && (
-            <PaymentsCard
-              payments={payments}
-              currency={currency}
-              onEdit={(payment) => {
-                setEditedPayment(payment);
-                setPaymentOpen(true);
-              }}
-            />
-          )}
-
-          <CreditsCard
-            kind={kind}
-            credits={credits}
-            currency={currency}
-            onRemove={(credit) =>
-              void run(() => call("remove_credit_application", { id: credit }), null)
-            }
-          />
-
-          <ActivityCard entries={activity} />
-        </div>
+        <SideColumn
+          document={document}
+          onEditPayment={(payment) => {
+            setEditedPayment(payment);
+            setPaymentOpen(true);
+          }}
+          onRemoveCredit={(credit) =>
+            void run(() => call("remove_credit_application", { id: credit }), null)
+          }
+        />
       </div>
 
       {kind === "invoice" && (

@@ -2,11 +2,11 @@ import { X } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Card } from "../../../components/Card";
-import { DocumentNumber } from "../../../components/DocumentNumber";
+import { DocumentNumber, withDocumentNumber } from "../../../components/DocumentNumber";
 import { IconButton } from "../../../components/IconButton";
 import { formatDate, formatMoney, formatTimestamp } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
-import { activityLabel, type ActivityEntry } from "./activity";
+import { activityLabel, SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
 import type { CreditApplication, ViewedDocument } from "./DocumentView";
 import { methodLabel, type PaymentRow } from "./payment";
 
@@ -201,5 +201,56 @@ export function ActivityCard({ entries: activity }: { entries: ActivityEntry[] }
         ))}
       </ol>
     </Card>
+  );
+}
+
+export interface SideColumnProps {
+  document: ViewedDocument;
+  onEditPayment: (payment: PaymentRow) => void;
+  onRemoveCredit: (id: number) => void;
+}
+
+// The column beside the pages: the facts, the linked documents, the payments, the
+// credits and the latest activity.
+export function SideColumn({ document, onEditPayment, onRemoveCredit }: SideColumnProps) {
+  const { t } = useTranslation();
+  const kind = document.kind;
+  const links: [ViewedDocument["converted_from"], string][] = [
+    [document.converted_from, "documents.from_quote"],
+    [document.converted_to, "documents.converted_to"],
+    [document.credit_for, "credit_notes.for_invoice"],
+  ];
+  return (
+    <div className="flex flex-col gap-4">
+      <FactsCard document={document} />
+
+      {links.map(
+        ([link, key]) =>
+          link && (
+            <Card key={key} className="text-[13px]">
+              <DocumentLink to={link.id}>
+                {withDocumentNumber((n) => t(key, { n }), link.number ?? "")}
+              </DocumentLink>
+            </Card>
+          ),
+      )}
+
+      {kind === "invoice" && (
+        <PaymentsCard
+          payments={document.payments ?? []}
+          currency={document.currency}
+          onEdit={onEditPayment}
+        />
+      )}
+
+      <CreditsCard
+        kind={kind}
+        credits={document.credits ?? []}
+        currency={document.currency}
+        onRemove={onRemoveCredit}
+      />
+
+      <ActivityCard entries={(document.activity ?? []).slice(0, SHOWN_ACTIVITY)} />
+    </div>
   );
 }
