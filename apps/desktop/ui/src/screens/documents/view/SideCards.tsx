@@ -10,7 +10,7 @@ import { activityLabel, SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
 import type { CreditApplication, ViewedDocument } from "./DocumentView";
 import { methodLabel, type PaymentRow } from "./payment";
 
-// The cards of the document view's side column.
+// The document view's side column and the cards it holds.
 
 function Fact({ label, children }: { label: ReactNode; children: ReactNode }) {
   return (
@@ -21,7 +21,7 @@ function Fact({ label, children }: { label: ReactNode; children: ReactNode }) {
   );
 }
 
-export function DocumentLink({ to, children }: { to: number; children: ReactNode }) {
+function DocumentLink({ to, children }: { to: number; children: ReactNode }) {
   return (
     <a
       href={`#/documents/${to}`}
@@ -32,7 +32,7 @@ export function DocumentLink({ to, children }: { to: number; children: ReactNode
   );
 }
 
-export function FactsCard({ document }: { document: ViewedDocument }) {
+function FactsCard({ document }: { document: ViewedDocument }) {
   const { t } = useTranslation();
   const kind = document.kind;
   const money = (amount: number) => formatMoney(amount, document.currency);
@@ -91,7 +91,7 @@ export function FactsCard({ document }: { document: ViewedDocument }) {
   );
 }
 
-export function PaymentsCard({
+function PaymentsCard({
   payments,
   currency,
   onEdit,
@@ -139,7 +139,7 @@ export function PaymentsCard({
   );
 }
 
-export function CreditsCard({
+function CreditsCard({
   kind,
   credits,
   currency,
@@ -187,7 +187,7 @@ export function CreditsCard({
   );
 }
 
-export function ActivityCard({ entries: activity }: { entries: ActivityEntry[] }) {
+function ActivityCard({ entries: activity }: { entries: ActivityEntry[] }) {
   const { t } = useTranslation();
   if (activity.length === 0) return null;
   return (
