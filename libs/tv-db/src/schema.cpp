@@ -557,6 +557,10 @@ std::expected<void, DbError> prepare_backup_file(const std::filesystem::path& pa
     return require_full_schema(path);
 }
 
+std::expected<void, DbError> fold_log(Connection& conn) {
+    return conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
 std::expected<void, DbError> copy_over_live(const SharedConnection& db,
                                             const std::filesystem::path& path,
                                             const BeforeCopy& before_copy) {
@@ -576,9 +580,8 @@ std::expected<void, DbError> copy_over_live(const SharedConnection& db,
     auto copied = copy_database(source, *live);
     tv_core::ignore_result(live->execute_batch("PRAGMA synchronous = NORMAL;"));
     TV_TRY(std::move(copied));
-    // Gives the log's copy of every page back to the disk; a reader of another
-    // process may hold it, which leaves the log for a later checkpoint.
-    tv_core::ignore_result(live->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);"));
+    // Gives the log's copy of every page back to the disk.
+    tv_core::ignore_result(fold_log(*live));
     return {};
 }
 

@@ -57,6 +57,10 @@ inline constexpr std::string_view CONNECTION_PRAGMAS =
 [[nodiscard]] std::expected<Connection, DbError> open_program_database(
     const std::filesystem::path& path);
 
+// Folds the write-ahead log into the database file and empties it. A reader
+// of another process may still hold the log, which leaves it for a later fold.
+[[nodiscard]] std::expected<void, DbError> fold_log(Connection& conn);
+
 // Checks the backup's database file at `path` and brings it, in place, to
 // the current schema with its indexes, so pass a private copy. Refuses a file
 // that fails its integrity check, one of a newer schema version, and one whose
