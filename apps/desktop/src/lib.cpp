@@ -14,6 +14,7 @@
 #include "tv_app/scheduler/scheduler.hpp"
 #include "tv_app/services/backup.hpp"
 #include "tv_app/services/restore.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
@@ -40,32 +41,30 @@ std::optional<std::string> home_folder(const EnvLookup& env) {
 // Owner only: folders 0700, files without any group or other bits. Links are
 // never followed, and what belongs to someone else is left alone.
 void tighten(int parent, const char* name, bool top) {
-    const int fd =
-        ::openat(parent, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (top ? 0 : O_NOFOLLOW));
-    if (fd < 0)
+    const tv_core::Fd fd(
+        ::openat(parent, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (top ? 0 : O_NOFOLLOW)));
+    if (!fd.is_open())
         return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
-        if (S_ISDIR(st.st_mode)) {
-            if ((st.st_mode & 07777) != 0700)
-                ::fchmod(fd, 0700);
-            const int listed = ::dup(fd);
-            // The listing owns its descriptor once opened; until then it is ours.
-            if (DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed)) {
-                while (const dirent* entry = ::readdir(dir)) {
-                    const std::string_view child = entry->d_name;
-                    if (child != "." && child != "..")
-                        tighten(fd, entry->d_name, false);
-                }
-                ::closedir(dir);
-            } else if (listed >= 0) {
-                ::close(listed);
+    if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if ((st.st_mode & 07777) != 0700)
+            ::fchmod(fd.get(), 0700);
+        tv_core::Fd listed(::dup(fd.get()));
+        // The listing owns its descriptor once opened; until then it is ours.
+        if (DIR* dir = listed.is_open() ? ::fdopendir(listed.get()) : nullptr) {
+            (void)listed.release();
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string_view child = entry->d_name;
+                if (child != "." && child != "..")
+                    tighten(fd.get(), entry->d_name, false);
             }
-        } else if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
-            ::fchmod(fd, st.st_mode & 07700);
+            ::closedir(dir);
         }
+    } else if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+        ::fchmod(fd.get(), st.st_mode & 07700);
     }
-    ::close(fd);
 }
 
 }  // namespace

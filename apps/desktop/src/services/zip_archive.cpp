@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tv_core/file.hpp"
 #include "tv_core/try.hpp"
 
 namespace services {
@@ -56,7 +57,7 @@ AppError entry_too_short() {
 struct FileSource {
     std::filesystem::path path;
     std::uint64_t size = 0;
-    int fd = -1;
+    tv_core::Fd fd{};
     std::uint64_t delivered = 0;
     zip_error_t error{};
 };
@@ -65,8 +66,8 @@ zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd
     auto* src = static_cast<FileSource*>(user);
     switch (cmd) {
         case ZIP_SOURCE_OPEN:
-            src->fd = ::open(src->path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (src->fd < 0) {
+            src->fd = tv_core::Fd(::open(src->path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!src->fd.is_open()) {
                 zip_error_set(&src->error, ZIP_ER_OPEN, errno);
                 return -1;
             }
@@ -78,7 +79,7 @@ zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd
                 return 0;
             ssize_t got;
             do {
-                got = ::read(src->fd, data, want);
+                got = ::read(src->fd.get(), data, want);
             } while (got < 0 && errno == EINTR);
             if (got < 0) {
                 zip_error_set(&src->error, ZIP_ER_READ, errno);
@@ -88,9 +89,7 @@ zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd
             return got;
         }
         case ZIP_SOURCE_CLOSE:
-            if (src->fd >= 0)
-                ::close(src->fd);
-            src->fd = -1;
+            src->fd = tv_core::Fd();
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
@@ -102,8 +101,6 @@ zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&src->error, data, len);
         case ZIP_SOURCE_FREE:
-            if (src->fd >= 0)
-                ::close(src->fd);
             zip_error_fini(&src->error);
             delete src;
             return 0;
@@ -165,15 +162,12 @@ std::expected<void, AppError> ZipWriter::add_bytes(std::string_view name, std::s
 std::expected<void, AppError> ZipWriter::add_file(std::string_view name,
                                                   const std::filesystem::path& source_path,
                                                   const EntryOptions& options) {
-    const int fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const tv_core::Fd fd(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.is_open())
         return std::unexpected(AppError::from_errno(errno));
     struct stat st {};
-    const int stated = ::fstat(fd, &st);
-    const int stat_errno = errno;
-    ::close(fd);
-    if (stated != 0)
-        return std::unexpected(AppError::from_errno(stat_errno));
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(AppError::from_errno(errno));
     if (static_cast<std::uint64_t>(st.st_size) > MAX_ENTRY_BYTES)
         return std::unexpected(AppError::file("Large file option has not been set"));
 

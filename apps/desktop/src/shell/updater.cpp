@@ -581,37 +581,9 @@ Outcome install_appimage(const std::filesystem::path& image, std::string_view by
     struct stat st {};
     if (::stat(image.c_str(), &st) != 0)
         return std::unexpected(install_error(errno));
-    std::string temp =
-        (image.parent_path() / ("." + image.filename().string() + ".update-XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return std::unexpected(install_error(errno));
-    auto written = [&]() -> Outcome {
-        std::string_view rest = bytes;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(fd, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return std::unexpected(install_error(errno));
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fsync(fd) != 0)
-            return std::unexpected(install_error(errno));
-        return {};
-    }();
-    ::close(fd);
-    if (written && ::rename(temp.c_str(), image.c_str()) != 0)
-        written = std::unexpected(install_error(errno));
-    if (!written) {
-        ::unlink(temp.c_str());
-        return written;
-    }
-    if (const int dir = ::open(image.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // The new image keeps the running one's mode, so it stays executable.
+    if (auto replaced = tv_core::replace_file(image, bytes, st.st_mode & 07777); !replaced)
+        return std::unexpected(install_error(replaced.error().value()));
     return {};
 }
 

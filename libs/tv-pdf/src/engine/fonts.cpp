@@ -53,18 +53,16 @@ std::atomic<bool>& default_config_is_ours() {
 // file, so nothing is written to disk and nothing is left when the process
 // ends, however it ends. The descriptor stays open for the process's life.
 std::expected<std::string, std::string> memory_file(const FontBlob& blob) {
-    const int fd = ::memfd_create(blob.name, MFD_CLOEXEC);
-    if (fd < 0)
+    tv_core::Fd fd(::memfd_create(blob.name, MFD_CLOEXEC));
+    if (!fd.is_open())
         return std::unexpected(
             fmt::format("cannot hold {} in memory: {}", blob.name, std::strerror(errno)));
     const std::string_view bytes(reinterpret_cast<const char*>(blob.begin),
                                  static_cast<std::size_t>(blob.end - blob.begin));
-    if (auto written = tv_core::write_all(fd, bytes); !written) {
-        ::close(fd);
+    if (auto written = tv_core::write_all(fd.get(), bytes); !written)
         return std::unexpected(
             fmt::format("cannot hold {} in memory: {}", blob.name, written.error().message()));
-    }
-    return fmt::format("/proc/self/fd/{}", fd);
+    return fmt::format("/proc/self/fd/{}", fd.release());
 }
 
 }  // namespace

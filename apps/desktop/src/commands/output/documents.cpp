@@ -45,21 +45,18 @@ std::expected<void, AppError> make_private(const fs::path& folder) {
     const auto refused = [&] {
         return AppError::file(fmt::format("{} is not a private folder", folder.string()));
     };
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const tv_core::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.is_open()) {
         const bool foreign = errno == ENOTDIR || errno == ELOOP || errno == EACCES;
         return std::unexpected(foreign ? refused() : AppError(last_error()));
     }
     struct stat info {};
     const bool ours =
-        ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-    const bool made_private = ours && ::fchmod(fd, 0700) == 0;
-    const std::error_code error = ours && !made_private ? last_error() : std::error_code();
-    ::close(fd);
+        ::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
     if (!ours)
         return std::unexpected(refused());
-    if (error)
-        return std::unexpected(AppError(error));
+    if (::fchmod(fd.get(), 0700) != 0)
+        return std::unexpected(AppError(last_error()));
     return {};
 }
 

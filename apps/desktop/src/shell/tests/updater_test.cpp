@@ -284,9 +284,8 @@ TEST_F(UpdaterTest, InstallReplacesTheImageInOneStepKeepingItsMode) {
     ASSERT_TRUE(install_appimage(image, "new image"));
     EXPECT_EQ(read_file(image), "new image");
     EXPECT_EQ(fs::status(image).permissions(), static_cast<fs::perms>(0751));
-    for (const auto& e : fs::directory_iterator(dir_))
-        EXPECT_FALSE(e.path().filename().string().starts_with(".Tallyvane.AppImage.update-"))
-            << e.path();
+    for (const auto& e : fs::directory_iterator(dir_))  // no temporary file left beside it
+        EXPECT_FALSE(e.path().filename().string().starts_with(".Tallyvane.AppImage.")) << e.path();
 }
 
 // An image, the folder the runtime mounted it on with the program inside, and
