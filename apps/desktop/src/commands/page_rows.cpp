@@ -111,6 +111,35 @@ const Rows& table_rows() {
     return rows;
 }
 
+// A member's value in the page's terms: "number", "string | null", "DocumentLineRow[]".
+std::string page_type(const tv_db::MemberValue& value) {
+    std::string type;
+    switch (value.holds) {
+        case tv_db::Holds::Number:
+            type = "number";
+            break;
+        case tv_db::Holds::Text:
+            type = "string";
+            break;
+        case tv_db::Holds::Flag:
+            type = "boolean";
+            break;
+        case tv_db::Holds::Record:
+            type = "Record<string, unknown>";
+            break;
+        case tv_db::Holds::Row:
+            type = value.row;
+            break;
+    }
+    if (value.list)
+        type += "[]";
+    return value.nullable ? type + " | null" : type;
+}
+
+PageRowMember added_member(const tv_db::AddedMember& member) {
+    return {std::string(member.name), page_type(member.value), member.optional};
+}
+
 const tv_db::PageRow* declared_read(std::string_view name) {
     const auto found = std::ranges::find(READS, name, &tv_db::PageRow::name);
     return found == std::end(READS) ? nullptr : *found;
@@ -126,7 +155,7 @@ std::string member_list(const std::vector<PageRowMember>& members) {
 std::string read_interface(const tv_db::PageRow& read) {
     std::vector<PageRowMember> added;
     for (const auto& member : read.added)
-        added.push_back({std::string(member.name), std::string(member.type), member.optional});
+        added.push_back(added_member(member));
     std::string base(read.base);
     if (!read.picked.empty()) {
         std::string picked;
@@ -172,7 +201,7 @@ std::optional<std::vector<PageRowMember>> page_row_members(std::string_view name
                 members.push_back(member);
     }
     for (const auto& member : read->added)
-        members.push_back({std::string(member.name), std::string(member.type), member.optional});
+        members.push_back(added_member(member));
     return members;
 }
 

@@ -69,9 +69,9 @@ struct ImportResult {
 [[nodiscard]] std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                                          std::int64_t customer_id);
 inline constexpr AddedMember TOTALS_ADDS[] = {
-    {"balance", "number"},
-    {"total_invoiced", "number"},
-    {"total_paid", "number"},
+    {"balance", NUMBER},
+    {"total_invoiced", NUMBER},
+    {"total_paid", NUMBER},
 };
 inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_ADDS};
 
@@ -115,8 +115,8 @@ inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_
     bool archived);
 // The balance is null for a customer whose figures pass the range of amounts.
 inline constexpr AddedMember LIST_ADDS[] = {
-    {"balance", "number | null"},
-    {"invoice_count", "number"},
+    {"balance", nullable(NUMBER)},
+    {"invoice_count", NUMBER},
 };
 inline constexpr PageRow LIST_ROW{"CustomerListRow", "CustomerRow", {}, LIST_ADDS};
 

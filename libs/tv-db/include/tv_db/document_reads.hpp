@@ -75,17 +75,17 @@ inline constexpr std::string_view LIST_COLUMNS[] = {
     "created_at",
 };
 inline constexpr AddedMember LIST_ADDS[] = {
-    {"customer_name", "string"},
-    {"customer_company", "string | null"},
-    {"customer_email", "string | null"},
-    {"display_status", "string"},
-    {"balance", "number"},
-    {"overdue_days", "number"},
+    {"customer_name", TEXT},
+    {"customer_company", nullable(TEXT)},
+    {"customer_email", nullable(TEXT)},
+    {"display_status", TEXT},
+    {"balance", NUMBER},
+    {"overdue_days", NUMBER},
 };
 inline constexpr PageRow LIST_ROW{"DocumentListRow", "DocumentRow", LIST_COLUMNS, LIST_ADDS};
 inline constexpr AddedMember LIST_REPLY_ADDS[] = {
-    {"rows", "DocumentListRow[]"},
-    {"truncated", "boolean"},
+    {"rows", row_list("DocumentListRow")},
+    {"truncated", FLAG},
 };
 inline constexpr PageRow LIST_REPLY{"DocumentList", "", {}, LIST_REPLY_ADDS};
 
@@ -108,23 +108,23 @@ inline constexpr PageRow LIST_REPLY{"DocumentList", "", {}, LIST_REPLY_ADDS};
 
 // The document as load gives it: a link is there only when its id is set.
 inline constexpr AddedMember VIEW_ADDS[] = {
-    {"lines", "DocumentLineRow[]"},
-    {"payments", "PaymentRow[]"},
-    {"credits", "CreditRow[]"},
-    {"customer", "CustomerTotals | null"},
-    {"converted_from", "LinkedDocument | null", true},
-    {"converted_to", "LinkedDocument | null", true},
-    {"credit_for", "LinkedDocument | null", true},
-    {"activity", "ActivityEntry[]"},
-    {"display_status", "string"},
-    {"balance", "number"},
-    {"overdue_days", "number"},
+    {"lines", row_list("DocumentLineRow")},
+    {"payments", row_list("PaymentRow")},
+    {"credits", row_list("CreditRow")},
+    {"customer", nullable(one_row("CustomerTotals"))},
+    {"converted_from", nullable(one_row("LinkedDocument")), true},
+    {"converted_to", nullable(one_row("LinkedDocument")), true},
+    {"credit_for", nullable(one_row("LinkedDocument")), true},
+    {"activity", row_list("ActivityEntry")},
+    {"display_status", TEXT},
+    {"balance", NUMBER},
+    {"overdue_days", NUMBER},
 };
 inline constexpr PageRow VIEW{"DocumentView", "DocumentRow", {}, VIEW_ADDS};
 // A credit applied to or from the document, with both numbers.
 inline constexpr AddedMember CREDIT_ADDS[] = {
-    {"credit_note_number", "string"},
-    {"invoice_number", "string"},
+    {"credit_note_number", TEXT},
+    {"invoice_number", TEXT},
 };
 inline constexpr PageRow CREDIT_ROW{"CreditRow", "CreditApplicationRow", {}, CREDIT_ADDS};
 inline constexpr std::string_view LINK_COLUMNS[] = {"id", "kind", "number"};

@@ -33,8 +33,8 @@ struct Entry {
 // document and the name of its customer (null when there is none any more).
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn, std::int64_t business_id);
 inline constexpr AddedMember LIST_ADDS[] = {
-    {"document_number", "string | null"},
-    {"customer_name", "string | null"},
+    {"document_number", nullable(TEXT)},
+    {"customer_name", nullable(TEXT)},
 };
 inline constexpr PageRow LIST_ROW{"EmailLogListRow", "EmailLogRow", {}, LIST_ADDS};
 

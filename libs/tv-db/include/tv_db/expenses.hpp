@@ -44,8 +44,8 @@ struct ExpenseInput {
                                                     std::optional<std::int64_t> category_id,
                                                     const std::optional<std::string>& search);
 inline constexpr AddedMember LIST_ADDS[] = {
-    {"category_name", "string | null"},
-    {"customer_name", "string | null"},
+    {"category_name", nullable(TEXT)},
+    {"customer_name", nullable(TEXT)},
 };
 inline constexpr PageRow LIST_ROW{"ExpenseListRow", "ExpenseRow", {}, LIST_ADDS};
 

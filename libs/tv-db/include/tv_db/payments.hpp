@@ -40,10 +40,10 @@ struct PaymentCheck {
     Connection& conn, std::int64_t business_id, const std::optional<std::string>& from,
     const std::optional<std::string>& to, std::optional<std::int64_t> customer_id);
 inline constexpr AddedMember LIST_ADDS[] = {
-    {"invoice_number", "string"},
-    {"currency", "string"},
-    {"customer_name", "string"},
-    {"customer_id", "number"},
+    {"invoice_number", TEXT},
+    {"currency", TEXT},
+    {"customer_name", TEXT},
+    {"customer_id", NUMBER},
 };
 inline constexpr PageRow LIST_ROW{"PaymentListRow", "PaymentRow", {}, LIST_ADDS};
 

@@ -69,9 +69,9 @@ struct ProfileInput {
                                                              std::int64_t business_id);
 // next_date is there unless the schedule does not parse (with_next_run).
 inline constexpr AddedMember LIST_ADDS[] = {
-    {"customer_name", "string"},
-    {"generated_count", "number"},
-    {"next_date", "string | null", true},
+    {"customer_name", TEXT},
+    {"generated_count", NUMBER},
+    {"next_date", nullable(TEXT), true},
 };
 inline constexpr PageRow LIST_ROW{"ProfileListRow", "RecurringProfileRow", {}, LIST_ADDS};
 
@@ -88,13 +88,13 @@ inline constexpr PageRow LIST_ROW{"ProfileListRow", "RecurringProfileRow", {}, L
                                                                  std::int64_t business_id,
                                                                  std::int64_t id);
 inline constexpr AddedMember VIEW_ADDS[] = {
-    {"customer_name", "string"},
-    {"next_date", "string | null", true},
-    {"runs", "RunRow[]"},
+    {"customer_name", TEXT},
+    {"next_date", nullable(TEXT), true},
+    {"runs", row_list("RunRow")},
 };
 inline constexpr PageRow VIEW{"ProfileView", "RecurringProfileRow", {}, VIEW_ADDS};
 // A run with its invoice's number (null without one).
-inline constexpr AddedMember RUN_ADDS[] = {{"number", "string | null"}};
+inline constexpr AddedMember RUN_ADDS[] = {{"number", nullable(TEXT)}};
 inline constexpr PageRow RUN_ROW{"RunRow", "RecurringRunRow", {}, RUN_ADDS};
 
 // Pauses or resumes; an id the business does not have changes nothing.

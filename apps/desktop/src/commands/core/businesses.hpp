@@ -27,12 +27,12 @@ inline constexpr std::uintmax_t MAX_LOGO_BYTES = tv_pdf::MAX_LOGO_BYTES;
 // The active businesses, the application-wide settings and where the data lives.
 [[nodiscard]] std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state);
 inline constexpr tv_db::AddedMember BOOT_MEMBERS[] = {
-    {"app_settings", "Record<string, unknown>"},
-    {"businesses", "BusinessRow[]"},
-    {"data_dir", "string"},
-    {"platform", "string"},
-    {"startup_notice", "string | null"},
-    {"version", "string"},
+    {"app_settings", tv_db::RECORD},
+    {"businesses", tv_db::row_list("BusinessRow")},
+    {"data_dir", tv_db::TEXT},
+    {"platform", tv_db::TEXT},
+    {"startup_notice", tv_db::nullable(tv_db::TEXT)},
+    {"version", tv_db::TEXT},
 };
 inline constexpr tv_db::PageRow BOOT{"Boot", "", {}, BOOT_MEMBERS};
 

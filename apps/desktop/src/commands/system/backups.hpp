@@ -15,14 +15,14 @@ namespace commands::system {
 // The stored settings and the archives of their folder, newest first.
 [[nodiscard]] nlohmann::json get_backup_config(state::AppState& state);
 inline constexpr tv_db::AddedMember BACKUP_SETTINGS_MEMBERS[] = {
-    {"backups", "BackupFile[]"},
-    {"config", "BackupConfig"},
+    {"backups", tv_db::row_list("BackupFile")},
+    {"config", tv_db::one_row("BackupConfig")},
 };
 inline constexpr tv_db::PageRow BACKUP_SETTINGS{"BackupSettings", "", {}, BACKUP_SETTINGS_MEMBERS};
 inline constexpr tv_db::AddedMember BACKUP_FILE_MEMBERS[] = {
-    {"name", "string"},
-    {"path", "string"},
-    {"size", "number"},
+    {"name", tv_db::TEXT},
+    {"path", tv_db::TEXT},
+    {"size", tv_db::NUMBER},
 };
 inline constexpr tv_db::PageRow BACKUP_FILE{"BackupFile", "", {}, BACKUP_FILE_MEMBERS};
 // The user's settings, with the scheduler's fields kept as stored.
