@@ -62,22 +62,21 @@ Activity& activity() {
 // use); removed when the backup ends unless kept.
 class Piece {
   public:
-    Piece(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    Piece(fs::path path, tv_core::Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     Piece(Piece&& other) noexcept
-        : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+        : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
     Piece& operator=(Piece&&) = delete;
+    // Removed while still locked; the descriptor closes after.
     ~Piece() {
         if (!path_.empty())
             ::unlink(path_.c_str());
-        if (fd_ >= 0)
-            ::close(fd_);
     }
     [[nodiscard]] const fs::path& path() const { return path_; }
     void keep() { path_.clear(); }
 
   private:
     fs::path path_;
-    int fd_;
+    tv_core::Fd fd_;
 };
 
 // A new, empty, private file from `folder / (head + "XXXXXX" + tail)`, never
@@ -85,11 +84,12 @@ class Piece {
 std::expected<Piece, AppError> create_piece(const fs::path& folder, const std::string& head,
                                             std::string_view tail) {
     std::string name = (folder / head).string() + "XXXXXX" + std::string(tail);
-    const int fd = ::mkostemps(name.data(), static_cast<int>(tail.size()), O_CLOEXEC);
-    if (fd < 0)
+    tv_core::Fd fd(::mkostemps(name.data(), static_cast<int>(tail.size()), O_CLOEXEC));
+    if (!fd.is_open())
         return std::unexpected(AppError::from_errno(errno));
-    Piece piece(name, fd);
-    if (::fchmod(fd, 0600) != 0 || ::flock(fd, LOCK_EX) != 0)
+    const int held = fd.get();
+    Piece piece(name, std::move(fd));
+    if (::fchmod(held, 0600) != 0 || ::flock(held, LOCK_EX) != 0)
         return std::unexpected(AppError::from_errno(errno));
     return piece;
 }
@@ -131,14 +131,14 @@ void remove_abandoned(const fs::path& folder, const PieceName& shape) {
         const auto owner = piece_owner(name, shape);
         if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH)
             continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const tv_core::Fd fd(
+            ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.is_open())
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(it->path().c_str());
-        ::close(fd);
     }
 }
 
@@ -174,14 +174,9 @@ std::expected<bool, AppError> rename_no_replace(const fs::path& from, const fs::
 // it takes the first of "{name}.zip", "{name}-2.zip", ... that no file has.
 std::expected<fs::path, AppError> sync_and_rename(const fs::path& from, const fs::path& to,
                                                   ArchiveNaming naming) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (const tv_core::Fd fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        !fd.is_open() || ::fsync(fd.get()) != 0)
         return std::unexpected(AppError::from_errno(errno));
-    const int synced = ::fsync(fd);
-    const int sync_errno = errno;
-    ::close(fd);
-    if (synced != 0)
-        return std::unexpected(AppError::from_errno(sync_errno));
     fs::path named = to;
     if (naming == ArchiveNaming::replace) {
         if (::rename(from.c_str(), to.c_str()) != 0)
@@ -191,12 +186,9 @@ std::expected<fs::path, AppError> sync_and_rename(const fs::path& from, const fs
             named = to.parent_path() /
                     fmt::format("{}-{}{}", to.stem().string(), n, to.extension().string());
     }
-    const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // The archive is whole under its name already; a folder that cannot be
+    // synced only leaves the name to the file system's own timing.
+    tv_core::ignore_result(tv_core::sync_folder(to.parent_path()));
     return named;
 }
 
@@ -333,13 +325,12 @@ std::unique_lock<std::mutex> lock_backups() {
     return std::unique_lock<std::mutex>(mutex);
 }
 
-DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
+DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept : fd_(std::move(other.fd_)) {}
 
 DataFolderLock::~DataFolderLock() {
-    if (fd_ < 0)
+    if (!fd_.is_open())
         return;
-    ::close(fd_);
+    fd_ = tv_core::Fd();  // the lock is given up before the backup counts as ended
     Activity& a = activity();
     std::lock_guard lock(a.mutex);
     --a.running;
@@ -360,18 +351,18 @@ std::expected<DataFolderLock, AppError> lock_data_folder(const state::AppState& 
         a.changed.notify_all();
     };
     const fs::path path = state.data_dir / DATA_FOLDER_LOCK_FILE;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    tv_core::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.is_open()) {
         const int error = errno;
         leave();
         return std::unexpected(AppError::from_errno(error));
     }
     // Each holder opens the file itself, so the lock also keeps threads of
     // this process apart; waiting in short steps lets a closing program stop.
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if ((error != EWOULDBLOCK && error != EINTR) || backups_stopping()) {
-            ::close(fd);
+            fd = tv_core::Fd();
             leave();
             return std::unexpected(error == EWOULDBLOCK || error == EINTR
                                        ? AppError::message(CLOSING)
@@ -379,7 +370,7 @@ std::expected<DataFolderLock, AppError> lock_data_folder(const state::AppState& 
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return DataFolderLock(fd);
+    return DataFolderLock(std::move(fd));
 }
 
 void stop_backups() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "tv_app/services/backup_config.hpp"
 #include "tv_app/services/zip_archive.hpp"
 #include "tv_app/state.hpp"
+#include "tv_core/file.hpp"
 #include "tv_core/timestamp.hpp"
 #include "tv_db/error.hpp"
 
@@ -67,8 +69,8 @@ class DataFolderLock {
 
   private:
     friend std::expected<DataFolderLock, AppError> lock_data_folder(const state::AppState& state);
-    explicit DataFolderLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit DataFolderLock(tv_core::Fd fd) : fd_(std::move(fd)) {}
+    tv_core::Fd fd_;
 };
 
 // Waits for the lock (another process may hold it), unless the program is
