@@ -10,7 +10,7 @@
 namespace {
 
 tv_core::SharedLibrary& zip_library() {
-    static tv_core::SharedLibrary library("libzip.so.4");
+    static tv_core::SharedLibrary library(TV_LIBZIP_SONAME);
     return library;
 }
 
