@@ -22,6 +22,15 @@ Fn* curl_function(const char* name) {
 
 #define TV_CURL_FORWARD(name) static auto* const real = curl_function<decltype(::name)>(#name)
 
+// A handle's type as this system's header declares it: libcurl 8 reads the URL through a
+// const handle, 7.88 through a plain one.
+template <typename Fn>
+struct first_parameter;
+template <typename R, typename First, typename... Rest>
+struct first_parameter<R(First, Rest...)> {
+    using type = First;
+};
+
 }  // namespace
 
 extern "C" {
@@ -119,7 +128,8 @@ CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* content, unsigned
     return real != nullptr ? real(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
 }
 
-CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** content, unsigned int flags) {
+CURLUcode curl_url_get(first_parameter<decltype(::curl_url_get)>::type url, CURLUPart part,
+                       char** content, unsigned int flags) {
     TV_CURL_FORWARD(curl_url_get);
     return real != nullptr ? real(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
 }
