@@ -103,12 +103,13 @@ class CommandTest : public ::testing::Test {
         return reply.text;
     }
 
-    // Direct storage access for fixtures and for checking what was stored.
-    tv_db::JsonRows rows(const std::string& sql, const tv_db::Params& params = {}) {
+    // Direct storage access for fixtures and for checking what was stored, as one JSON array:
+    // nlohmann-json 3.11.3 no longer compares a list of values with an array.
+    json rows(const std::string& sql, const tv_db::Params& params = {}) {
         auto conn = state_->db.lock();
         auto result = tv_db::query_json(*conn, sql, params);
         EXPECT_TRUE(result) << result.error().text();
-        return result ? *result : tv_db::JsonRows{};
+        return result ? json(*result) : json::array();
     }
     std::int64_t count(const std::string& sql, const tv_db::Params& params = {}) {
         auto conn = state_->db.lock();
