@@ -5,7 +5,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,23 @@ inline std::string svg_holding(const std::string& png) {
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
            R"(<image width="40" height="20" href="data:image/png;base64,)" +
            tv_core::base64(png) + R"("/></svg>)";
+}
+
+// One path through `points` points of a circle, each joined to the one almost
+// opposite it, so that every edge crosses nearly every other: a small file
+// that is slow to fill.
+inline std::string tangled_svg(int points = 20000) {
+    std::string d;
+    const int step = points / 2 - 1;  // shares no factor with an even count of the form 2^a 5^b
+    for (int k = 0; k < points; ++k) {
+        const double a =
+            2 * std::numbers::pi * (static_cast<long long>(k) * step % points) / points;
+        d += (k == 0 ? "M" : "L") + std::to_string(std::lround(500 + 499 * std::cos(a))) + ' ' +
+             std::to_string(std::lround(500 + 499 * std::sin(a)));
+    }
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 1000 1000">)"
+           R"(<path fill="#1e40af" d=")" +
+           d + R"(Z"/></svg>)";
 }
 
 }  // namespace tv_test

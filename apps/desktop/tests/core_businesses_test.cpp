@@ -401,6 +401,8 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
         {"holds-huge.svg", tv_test::svg_holding(tv_test::png_file(20000, 20000, 1)),
          too_large.c_str()},
         {"holds-small.svg", tv_test::svg_holding(tv_test::small_png()), nullptr},
+        // As is what it costs to draw: one path of 20,000 crossing points took 41 s to fill.
+        {"tangled.svg", tv_test::tangled_svg(), too_large.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -257,7 +257,8 @@ TEST_F(DocumentOutput, PreviewGivesAtMostTwentyPagesAtTheirSize) {
 
 // A stored logo that cannot be drawn once crashed every preview and PDF (a
 // picture 40000 pixels wide), cost gigabytes per render (30000 x 30000, or an
-// SVG holding 20000 x 20000 or much text), or failed them all (a text file): each is now
+// SVG holding 20000 x 20000 or much text), 41 s per preview (an SVG path of
+// 20,000 crossing points), or failed them all (a text file): each is now
 // drawn as no logo.
 TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
     const std::int64_t id = save(document());
@@ -274,6 +275,7 @@ TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
         {"holds-huge.svg", tv_test::svg_holding(tv_test::png_file(20000, 20000, 1))},
         {"much-text.svg", "<svg xmlns='http://www.w3.org/2000/svg'><text y='9'>" +
                               std::string(20000, 'A') + "</text></svg>"},
+        {"tangled.svg", tv_test::tangled_svg()},
     };
     fs::create_directories(files_dir() / "logos");
     for (const auto& [name, bytes] : stored) {
@@ -286,15 +288,30 @@ TEST_F(DocumentOutput, AStoredLogoThatCannotBeDrawnIsLeftOut) {
         EXPECT_EQ(ok("preview_document", args(id)), preview_without);
     }
 
-    // A usable one is drawn, an animation (which once ended every render) as its first frame.
-    for (const auto& [name, bytes] : {std::pair{"good.png", tv_test::small_png()},
-                                      std::pair{"moving.webp", tv_test::animated_webp(8, 4, 3)}}) {
-        SCOPED_TRACE(name);
-        write_file(files_dir() / "logos" / name, bytes);
+    // A usable one is drawn, an animation (which once ended every render) as its first
+    // frame, an SVG that draws within the bounds as paths in the PDF, not as a picture.
+    struct Usable {
+        const char* name;
+        std::string bytes;
+        bool vector;
+    };
+    const Usable usable[] = {
+        {"good.png", tv_test::small_png(), false},
+        {"moving.webp", tv_test::animated_webp(8, 4, 3), false},
+        {"shapes.svg",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='20'><rect width='20' "
+         "height='20' fill='#0f766e'/><circle cx='40' cy='10' r='9' fill='#f59e0b'/></svg>",
+         true},
+    };
+    for (const Usable& u : usable) {
+        SCOPED_TRACE(u.name);
+        write_file(files_dir() / "logos" / u.name, u.bytes);
         exec("UPDATE businesses SET logo_path = ?1 WHERE id = ?2",
-             {std::string("logos/") + name, business_});
+             {std::string("logos/") + u.name, business_});
         ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
-        EXPECT_NE(read_file(pdf), without);
+        const std::string with = read_file(pdf);
+        EXPECT_NE(with, without);
+        EXPECT_EQ(with.find("/Subtype /Image") == std::string::npos, u.vector);
         EXPECT_NE(ok("preview_document", args(id)), preview_without);
     }
 }

@@ -117,7 +117,8 @@ std::string repeated(const std::string& piece, int times) {
 
 // librsvg decodes an SVG's embedded pictures as it draws, whatever their size,
 // and lays out its text at once: a small file could hold a picture of
-// 20000 x 20000, or 2 MB of text, and cost gigabytes at every render.
+// 20000 x 20000, or 2 MB of text, and cost gigabytes at every render. One path
+// of 20,000 crossing points cost 41 s in the fill of every preview.
 TEST(LogoCheck, AnSvgIsBoundedByWhatItDraws) {
     auto data_url = [](const std::string& type, const std::string& bytes) {
         return "data:" + type + ";base64," + tv_core::base64(bytes);
@@ -178,6 +179,8 @@ TEST(LogoCheck, AnSvgIsBoundedByWhatItDraws) {
         {"text through the document's own entity",
          "<!DOCTYPE svg [<!ENTITY t 'AAAA'>]>" + svg_with("<text>&t;</text>"),
          LogoProblem::not_an_image},
+        {"a path of a few crossing points", tv_test::tangled_svg(200), {}},
+        {"a path of 20,000 crossing points", tv_test::tangled_svg(), LogoProblem::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/svg_trial.hpp"
 #include "tv_core/try.hpp"
 
 namespace tv_pdf::engine {
@@ -522,8 +523,10 @@ class SvgPictures {
     std::size_t elements_ = 0;
 };
 
-[[nodiscard]] PictureResult decode_svg(std::span<const unsigned char> bytes) {
+[[nodiscard]] PictureResult decode_svg(std::span<const unsigned char> bytes, bool tried) {
     TV_TRY(SvgPictures().check({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+    if (tried)
+        TV_TRY(try_svg(bytes));
     RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), nullptr);
     if (handle == nullptr)
         return std::unexpected(LogoProblem::not_an_image);
@@ -678,10 +681,14 @@ struct DemuxDeleter {
 
 }  // namespace
 
+PictureResult decode_untried_svg(std::span<const unsigned char> bytes) {
+    return decode_svg(bytes, false);
+}
+
 PictureResult decode_picture(std::span<const unsigned char> bytes) {
     const LogoHeader header = TV_TRY(read_logo_header(bytes));
     if (header.kind == LogoKind::svg)
-        return decode_svg(bytes);
+        return decode_svg(bytes, true);
     if (header.kind == LogoKind::webp)
         return decode_webp(bytes);
     return decode_raster(bytes, header.kind);

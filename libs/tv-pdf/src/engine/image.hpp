@@ -16,4 +16,7 @@ using PictureResult = std::expected<std::shared_ptr<const Picture>, LogoProblem>
 // kind its header names.
 [[nodiscard]] PictureResult decode_picture(std::span<const unsigned char> bytes);
 
+// An SVG decoded without the trial drawing that bounds its cost: only for that trial itself.
+[[nodiscard]] PictureResult decode_untried_svg(std::span<const unsigned char> bytes);
+
 }  // namespace tv_pdf::engine
