@@ -281,7 +281,8 @@ TEST_F(SendDocument, AnAddressInToAndCcIsGivenOnceAndNamedOnce) {
 
 // A server that takes the message and never answers its final dot once held a
 // pool thread per send for good: four such sends stopped every preview and
-// recurring run, and a connection test waited behind them.
+// recurring run, and a connection test waited behind them. Connection tests
+// had two threads of their own: a third test waited behind two held by it.
 TEST_F(SendDocument, ASilentServerEndsTheSendsWhichNeverHoldUpPreviews) {
     struct ShortLimit {
         ShortLimit() { tv_mail::set_progress_limit(std::chrono::seconds(20)); }
@@ -292,32 +293,50 @@ TEST_F(SendDocument, ASilentServerEndsTheSendsWhichNeverHoldUpPreviews) {
     const std::int64_t id = save(document());
 
     constexpr int SENDS = 4;  // once enough to fill the task pool
-    std::vector<std::promise<commands::Reply>> done(SENDS);
-    std::vector<std::future<commands::Reply>> sends;
-    for (auto& promise : done) {
-        sends.push_back(promise.get_future());
-        ASSERT_TRUE(commands::dispatch(commands::Call{
-            "send_document_email",
-            json{{"business_id", business_}, {"id", id}, {"args", email("ann@customer.test")}},
-            host(), [&promise](commands::Reply r) { promise.set_value(std::move(r)); }}));
+    constexpr int TESTS = 3;  // once one more than the connection tests' threads
+    struct Held {
+        const char* command;
+        json args;
+    };
+    std::vector<Held> held;
+    for (int i = 0; i < SENDS; ++i)
+        held.push_back(
+            {"send_document_email",
+             {{"business_id", business_}, {"id", id}, {"args", email("ann@customer.test")}}});
+    for (int i = 0; i < TESTS; ++i)  // the test message hangs as a send does
+        held.push_back({"test_smtp",
+                        {{"business_id", business_},
+                         {"config", smtp_config(silent)},
+                         {"send_to", "owner@business.test"}}});
+    // Every promise outlives its call, whichever check below fails.
+    std::vector<std::promise<commands::Reply>> done(held.size());
+    std::vector<std::future<commands::Reply>> replies;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        replies.push_back(done[i].get_future());
+        EXPECT_TRUE(commands::dispatch(commands::Call{
+            held[i].command, held[i].args, host(),
+            [&promise = done[i]](commands::Reply r) { promise.set_value(std::move(r)); }}));
     }
-    // Every server has the message, so every send now waits on its final dot.
-    for (int tries = 0; silent.messages().size() < SENDS && tries < 600; ++tries)
+    // Every server has the message, so every call now waits on its final dot.
+    for (int tries = 0; silent.messages().size() < held.size() && tries < 600; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(silent.messages().size(), static_cast<std::size_t>(SENDS));
+    EXPECT_EQ(silent.messages().size(), held.size());
 
     EXPECT_EQ(ok("preview_document", {{"business_id", business_}, {"id", id}}).size(), 1u);
     EXPECT_EQ(ok("run_recurring_now"), 0);
     // Nor does a connection test of another server wait behind them.
     SmtpTestServer working;
     ok("test_smtp", {{"business_id", business_}, {"config", smtp_config(working)}});
-    for (auto& send : sends)  // they answered the other calls before their own ended
-        EXPECT_EQ(send.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    // They answered the others before their own ended.
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(replies[i].wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << held[i].command << " " << i;
 
-    for (auto& send : sends) {
-        const commands::Reply reply = send.get();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const commands::Reply reply = replies[i].get();
         EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(reply.text, "Could not send email: the server stopped answering");
+        EXPECT_EQ(reply.text, "Could not send email: the server stopped answering")
+            << held[i].command;
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM email_log WHERE status='failed' AND "
                     "error='Could not send email: the server stopped answering'"),

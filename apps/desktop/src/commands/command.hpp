@@ -462,8 +462,8 @@ inline constexpr Handler store =
             arg::state, Specs...>;
 
 // Where a command runs: on the one calling worker, in the task pool, or, for
-// what waits on a mail server, in a pool of its own: sending_pool for the
-// sends, testing_pool for the connection test, which never waits behind them.
+// what waits on a mail server, apart from both: the sends in sending_pool, and
+// each connection test on a thread of its own, which never waits behind them.
 enum class Runs { calling, task, sending, testing };
 
 // One row of a module's command table. `reply` names the page's type of a

@@ -1,6 +1,8 @@
 #include "tv_app/commands/dispatch.hpp"
 
 #include <exception>
+#include <memory>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -21,6 +23,16 @@ Reply run_guarded(const CommandRow& row, const Call& call) {
     }
 }
 
+void answer(const CommandRow& row, Call call) {
+    Reply reply = run_guarded(row, call);
+    // The caller may go on (and exit) once replied: nothing of the call
+    // outlives the reply on this thread.
+    auto send = std::move(call.reply);
+    call = Call{};
+    if (send)
+        send(std::move(reply));
+}
+
 }  // namespace
 
 std::string not_found_text(std::string_view name) {
@@ -31,20 +43,25 @@ bool dispatch(Call call) {
     const CommandRow* row = find_command(call.name);
     if (row == nullptr)
         return false;
+    if (row->runs == Runs::testing) {
+        auto held = std::make_shared<Call>(std::move(call));
+        try {
+            services::run_on_own_thread([row, held]() mutable {
+                Call call = std::move(*held);
+                held.reset();
+                answer(*row, std::move(call));
+            });
+        } catch (const std::system_error& e) {
+            if (held->reply)
+                held->reply(Reply{false, fmt::format("The test could not start: {}", e.what())});
+        }
+        return true;
+    }
     // Argument failures of a task command are replied from the task as well.
     services::WorkQueue& queue = row->runs == Runs::task      ? services::task_pool()
                                  : row->runs == Runs::sending ? services::sending_pool()
-                                 : row->runs == Runs::testing ? services::testing_pool()
                                                               : services::calling_worker();
-    queue.post([row, call = std::move(call)]() mutable {
-        Reply reply = run_guarded(*row, call);
-        // The caller may go on (and exit) once replied: nothing of the call
-        // outlives the reply on this thread.
-        auto send = std::move(call.reply);
-        call = Call{};
-        if (send)
-            send(std::move(reply));
-    });
+    queue.post([row, call = std::move(call)]() mutable { answer(*row, std::move(call)); });
     return true;
 }
 

@@ -60,9 +60,8 @@ WorkQueue& sending_pool() {
     return *pool;
 }
 
-WorkQueue& testing_pool() {
-    static auto* pool = new WorkQueue(2);
-    return *pool;
+void run_on_own_thread(Job job) {
+    std::thread(std::move(job)).detach();
 }
 
 WorkQueue& blocking_pool() {

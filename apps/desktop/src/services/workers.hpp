@@ -49,9 +49,11 @@ WorkQueue& task_pool();
 // for previews and recurring runs.
 WorkQueue& sending_pool();
 
-// The pool of the mail connection test: however many sends a silent server
-// holds in the sending pool, a test of another server is answered at once.
-WorkQueue& testing_pool();
+// Starts `job` on a thread of its own, which ends with it: a mail connection
+// test never waits behind another test or a send, however many a silent
+// server holds (each ends by the mail library's progress limit). Throws
+// std::system_error when no thread can be started.
+void run_on_own_thread(Job job);
 
 // The pool for blocking work that a task hands off and waits for (drawing
 // preview pages). Separate from the task pool, so that tasks waiting here can
