@@ -1,9 +1,13 @@
 // A one-page invoice drawn with each kind of logo a business may set, at the
 // largest the logo bounds allow: time per render and the process's peak
 // memory while the benchmark ran (its high-water mark is reset before each).
+// An SVG is first drawn in a process of its own: the check of a new file pays
+// that, and its peak memory is the children's.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <webp/encode.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -121,6 +125,75 @@ std::string png_logo() {
     return tv_test::png_file(WIDTH, HEIGHT, HEIGHT);
 }
 
+std::string tangled_svg() {
+    return tv_test::tangled_svg();
+}
+
+std::string plain_svg() {
+    return tv_pdf::samples::svg_logo();
+}
+
+// The largest resident memory of any process this one waited for, in MiB.
+double children_peak_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The check a logo gets when it is set, of a file not seen before in the run
+// (each iteration's differs by a comment): for an SVG, its whole trial drawing.
+template <std::string (*Make)()>
+void BM_CheckNewLogo(benchmark::State& state) {
+    const std::string logo = Make();
+    static int n = 0;  // across the repetitions too
+    bool accepted = false;
+    for (auto _ : state) {
+        const std::string file = logo + "<!-- " + std::to_string(n++) + " -->";
+        accepted =
+            tv_pdf::check_logo({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()})
+                .has_value();
+    }
+    state.counters["accepted"] = accepted;
+    state.counters["logo_kB"] = static_cast<double>(logo.size()) / 1e3;
+    state.counters["trial_peak_rss_MiB"] = children_peak_mib();
+}
+
+// A logo stored without the check (by an older build, or from a restored
+// archive): the first render of the run pays its trial, the others not.
+template <std::string (*Make)()>
+void BM_InvoiceWithStoredLogo(benchmark::State& state) {
+    const std::string logo = Make();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(logo.data()),
+                                              logo.size());
+    const bool png = state.range(0) != 0;
+    Peak::reset();
+    for (auto _ : state) {
+        if (png) {
+            auto pages = tv_pdf::render_png_pages(invoice(), {}, bytes, 1, 1.6f);
+            if (!pages)
+                state.SkipWithError("render failed");
+            benchmark::DoNotOptimize(pages);
+        } else {
+            auto pdf = tv_pdf::render_pdf(invoice(), {}, bytes);
+            if (!pdf)
+                state.SkipWithError("render failed");
+            benchmark::DoNotOptimize(pdf);
+        }
+    }
+    state.counters["logo_kB"] = static_cast<double>(logo.size()) / 1e3;
+    state.counters["peak_rss_MiB"] = Peak::mib();
+    state.counters["trial_peak_rss_MiB"] = children_peak_mib();
+}
+
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+void stored(benchmark::internal::Benchmark* b) {
+    b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 void both(benchmark::internal::Benchmark* b) {
     b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -129,15 +202,30 @@ BENCHMARK(BM_InvoiceWithLogo<png_logo>)->Name("BM_InvoiceWithLogo/png_8000x5000"
 BENCHMARK(BM_InvoiceWithLogo<jpeg_logo>)->Name("BM_InvoiceWithLogo/jpeg_8000x5000")->Apply(both);
 BENCHMARK(BM_InvoiceWithLogo<webp_logo>)->Name("BM_InvoiceWithLogo/webp_8000x5000")->Apply(both);
 BENCHMARK(BM_InvoiceWithLogo<gif_logo>)->Name("BM_InvoiceWithLogo/gif_1800x1000_1MB")->Apply(both);
-BENCHMARK(BM_InvoiceWithLogo<svg_logo>)
-    ->Name("BM_InvoiceWithLogo/svg_embedding_8000x5000")
-    ->Apply(both);
 BENCHMARK(BM_InvoiceWithLogo<animated_webp>)
     ->Name("BM_InvoiceWithLogo/webp_100_frames_2000x2000")
     ->Apply(both);
 BENCHMARK(BM_InvoiceWithLogo<many_frame_gif>)
     ->Name("BM_InvoiceWithLogo/gif_10000_frames")
     ->Apply(both);
+
+BENCHMARK(BM_CheckNewLogo<tangled_svg>)
+    ->Name("BM_CheckNewLogo/svg_path_of_20000_crossing_points")
+    ->Apply(repeated);
+BENCHMARK(BM_CheckNewLogo<plain_svg>)->Name("BM_CheckNewLogo/svg_plain")->Apply(repeated);
+// Drawing every pixel a logo may have from within an SVG took over 2 s per PDF: refused now.
+BENCHMARK(BM_CheckNewLogo<svg_logo>)
+    ->Name("BM_CheckNewLogo/svg_embedding_8000x5000")
+    ->Apply(repeated);
+BENCHMARK(BM_InvoiceWithStoredLogo<tangled_svg>)
+    ->Name("BM_InvoiceWithStoredLogo/svg_path_of_20000_crossing_points")
+    ->Apply(stored);
+BENCHMARK(BM_InvoiceWithStoredLogo<svg_logo>)
+    ->Name("BM_InvoiceWithStoredLogo/svg_embedding_8000x5000")
+    ->Apply(stored);
+BENCHMARK(BM_InvoiceWithStoredLogo<plain_svg>)
+    ->Name("BM_InvoiceWithStoredLogo/svg_plain")
+    ->Apply(stored);
 
 }  // namespace
 
