@@ -32,7 +32,8 @@ struct LogoHeader {
 
 // Whether the templates can draw the logo: its bytes and header within the
 // bounds, then the picture decoded (an animation as its first frame alone; an
-// SVG with its embedded pictures, text and elements within bounds of their own).
+// SVG with its embedded pictures, text and elements within bounds of their own,
+// and drawn once within a render's time and memory, too_large when it is not).
 [[nodiscard]] std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes);
 
 }  // namespace tv_pdf

@@ -33,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,12 +60,15 @@ constexpr bool ADDRESS_SANITIZER = false;
 constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
-// What one drawing of a logo may cost. The trial's own start counts against
-// its time, so a logo that passes draws in a render well within it. A build
-// with the address sanitizer runs several times slower, and its shadow memory
-// takes any limit of the address space: there only the time is bounded.
+// What one drawing of a logo may cost. The time is the processor's, of the
+// trial with its own start, so a logo that passes draws in a render well
+// within it, and a busy machine, which slows every process alike, does not
+// refuse it; the clock's time is a backstop four times that. A build with the
+// address sanitizer runs several times slower, and its shadow memory takes any
+// limit of the address space: there only the time is bounded.
 constexpr rlim_t MEMORY_LIMIT = rlim_t{512} << 20;
 constexpr auto TIME_LIMIT = std::chrono::milliseconds(ADDRESS_SANITIZER ? 6000 : 1500);
+constexpr auto CLOCK_LIMIT = 4 * TIME_LIMIT;
 
 // The largest a logo is drawn: 40 mm high in a preview of 1.6 pixels a point,
 // and no wider than a page there.
@@ -96,7 +100,8 @@ void bound_this_process() {
     const rlimit cpu{seconds, seconds + 1};  // in case the waiting program is gone
     ::setrlimit(RLIMIT_CPU, &cpu);
     if (!ADDRESS_SANITIZER) {
-        const rlimit memory{address_space_now() + MEMORY_LIMIT, address_space_now() + MEMORY_LIMIT};
+        const rlim_t most = address_space_now() + MEMORY_LIMIT;
+        const rlimit memory{most, most};
         ::setrlimit(RLIMIT_AS, &memory);
     }
 }
@@ -155,10 +160,26 @@ using Outcome = std::expected<void, LogoProblem>;
 
 constexpr int LOST = -1;  // reaped by someone else: no verdict
 
-// The exit status of `pid`, which is killed once the time limit is over; none
-// when it was killed or crashed.
+// The processor time `pid` has used, its threads' together; none once it is gone.
+std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(line.rfind(')') + 1));  // the name may hold anything
+    std::string skipped;
+    for (int i = 0; i < 11; ++i)  // the state to the major faults of the children
+        fields >> skipped;
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        return std::nullopt;
+    return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// The exit status of `pid`, which is killed once over its time; none when it
+// was killed or crashed.
 std::optional<int> wait_within_limit(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
+    const auto deadline = std::chrono::steady_clock::now() + CLOCK_LIMIT;
     auto pause = std::chrono::microseconds(500);
     int status = 0;
     for (;;) {
@@ -168,7 +189,8 @@ std::optional<int> wait_within_limit(pid_t pid) {
         if (done < 0 && errno != EINTR)
             return LOST;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
+        if (now >= deadline ||
+            processor_time(pid).value_or(std::chrono::milliseconds(0)) >= TIME_LIMIT) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
