@@ -151,8 +151,11 @@ class RowOffsets {
     this.stale = true;
   }
 
-  // True when the height differs from the one counted so far.
+  // True when the height differs from the one counted so far. A row of no height has not
+  // been laid out (a hidden box, or no layout at all): it keeps the estimate, or the view
+  // would always find one more row of nothing to draw.
   measured(key: Key, height: number): boolean {
+    if (height <= 0) return false;
     const before = this.heights.get(key) ?? ROW_ESTIMATE;
     this.heights.set(key, height);
     if (before !== height) this.stale = true;

@@ -254,6 +254,24 @@ describe("DocumentListScreen", () => {
     await waitFor(() => expect(screen.queryByText(note)).toBeNull());
   });
 
+  // jsdom lays nothing out: every row and the main area measure 0 px.
+  it.each([100, 1000])(
+    "draws a list of %i rows in a window that is never laid out",
+    async (count) => {
+      const rows = Array.from({ length: count }, (_, index) =>
+        doc({ number: `LONG-${index + 1}`, total: 1, balance: 1 }),
+      );
+      startList("#/invoices", () => rows);
+      expect(await screen.findByText("LONG-1")).toBeTruthy();
+      const drawn = document.querySelectorAll("#main-scroll tbody tr").length;
+      expect(drawn).toBeGreaterThan(0);
+      expect(drawn).toBeLessThan(count);
+      expect(screen.getByTestId("list-totals").textContent).toBe(
+        `Total: $${count / 100}.00 · Balance: $${count / 100}.00`,
+      );
+    },
+  );
+
   it("shows each list under its own title", async () => {
     startList("#/credit-notes", () => []);
     expect(await screen.findByRole("heading", { level: 1, name: "Credit notes" })).toBeTruthy();
