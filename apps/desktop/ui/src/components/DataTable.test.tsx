@@ -41,6 +41,27 @@ function layOut() {
   onTestFinished(() => sizes.forEach((spy) => spy.mockRestore()));
 }
 
+// The window follows a scroll at the next animation frame: the clock is the test's.
+function ownFrames() {
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"],
+  });
+  onTestFinished(() => {
+    vi.useRealTimers();
+  });
+}
+
+function scrollTo(box: HTMLElement, top: number) {
+  act(() => {
+    box.scrollTop = top;
+    fireEvent.scroll(box);
+    vi.advanceTimersToNextFrame();
+  });
+}
+
+// A frame of a steady scroll lays out no more new rows than this.
+const NEW_ROWS_A_FRAME = 8;
+
 afterEach(cleanup);
 
 describe("DataTable", () => {
@@ -88,6 +109,7 @@ describe("DataTable", () => {
   });
 
   it("puts only the rows near the view of a long list into the document", () => {
+    ownFrames();
     layOut();
     const count = 10_000;
     render(
@@ -109,10 +131,7 @@ describe("DataTable", () => {
     expect(Number.parseFloat(spacer?.style.height ?? "0")).toBeGreaterThan((count - drawn) * 30);
 
     const box = screen.getByTestId("box");
-    act(() => {
-      box.scrollTop = 41 * 5000;
-      fireEvent.scroll(box);
-    });
+    scrollTo(box, 41 * 5000);
     expect(numbers()).toContain("INV-5001");
     expect(numbers()).not.toContain("INV-1");
     expect(bodyRows().length).toBeLessThan(100);
@@ -120,11 +139,51 @@ describe("DataTable", () => {
     expect(document.querySelectorAll("thead tr")).toHaveLength(2);
   });
 
+  it.each([
+    ["down", 0, 3],
+    ["up", 41 * 3000, -3],
+    ["down fast", 0, 7],
+  ])(
+    "keeps the view drawn while scrolling %s, adding few rows a frame",
+    (_, from, rowsPerFrame) => {
+      ownFrames();
+      layOut();
+      render(
+        <DataTable
+          columns={columns}
+          rows={rowsOf(10_000)}
+          rowKey={(row) => row.id}
+          scroll="self"
+          data-testid="box"
+        />,
+      );
+      const box = screen.getByTestId("box");
+      scrollTo(box, from);
+      act(() => vi.advanceTimersByTime(200));
+      let before = new Set(numbers());
+      let changes = 0;
+      for (let frame = 1; frame <= 120; frame++) {
+        const top = from + frame * rowsPerFrame * 41;
+        scrollTo(box, top);
+        const now = numbers();
+        const added = now.filter((number) => !before.has(number)).length;
+        expect(added).toBeLessThanOrEqual(NEW_ROWS_A_FRAME);
+        if (added > 0) changes++;
+        // The header row is 0 px here: row i (from 0) covers [41 i, 41 i + 41).
+        const first = Math.floor(top / 41);
+        const last = Math.floor((top + 399) / 41);
+        for (const index of [first, last]) expect(now).toContain(`INV-${index + 1}`);
+        before = new Set(now);
+      }
+      // The window moves a block at a time, not with every row.
+      expect(changes).toBeLessThanOrEqual(
+        Math.ceil((120 * Math.abs(rowsPerFrame)) / NEW_ROWS_A_FRAME) + 2,
+      );
+    },
+  );
+
   it("draws a new list's rows in view first and the blocks around them soon after", () => {
-    vi.useFakeTimers();
-    onTestFinished(() => {
-      vi.useRealTimers();
-    });
+    ownFrames();
     layOut();
     const table = (rows: Row[]) => (
       <DataTable
@@ -137,10 +196,7 @@ describe("DataTable", () => {
     );
     const { rerender } = render(table(rowsOf(10_000)));
     const box = screen.getByTestId("box");
-    act(() => {
-      box.scrollTop = 41 * 5000;
-      fireEvent.scroll(box);
-    });
+    scrollTo(box, 41 * 5000);
     // The view shows ten rows; the blocks around it hold a view more on each side.
     expect(bodyRows().length).toBeGreaterThanOrEqual(30);
 
@@ -155,10 +211,7 @@ describe("DataTable", () => {
 
     // A scroll does not wait for the timer.
     rerender(table(rowsOf(10_000)));
-    act(() => {
-      box.scrollTop = 41 * 6000;
-      fireEvent.scroll(box);
-    });
+    scrollTo(box, 41 * 6000);
     expect(bodyRows().length).toBeGreaterThanOrEqual(30);
     expect(numbers()).toContain("INV-6001");
   });

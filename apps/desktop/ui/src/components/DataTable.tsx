@@ -52,9 +52,10 @@ export interface DataTableProps<Row> {
 export const WINDOW_FROM = 60;
 // A row of one line; the rows drawn are measured, and the others count as this.
 const ROW_ESTIMATE = 41;
-// The rows drawn are whole blocks, and they change only when the view comes within half a
-// view of their edge: most frames of a scroll move rows already drawn and draw nothing new.
-const BLOCK = 20;
+// The rows drawn begin and end on whole blocks, so the window changes only once the view has
+// moved a block; and a frame draws at most a block of new rows on each side, so that no frame
+// of a steady scroll has to lay out many rows at once.
+const BLOCK = 8;
 // New rows are first drawn as far as the view shows them; the blocks around follow this
 // long after, unless a scroll asks for them sooner.
 const WIDEN_AFTER_MS = 150;
@@ -199,7 +200,8 @@ interface View {
   bottom: number;
 }
 
-// The blocks of rows that hold the view and a view more on each side.
+// The blocks of rows that hold the view and a view more on each side: a scroll is seen one
+// frame after it moved, so a jump by up to a view (Page Down) still shows rows drawn.
 function spanFor(offsets: RowOffsets, count: number, view: View): Span {
   const margin = view.bottom - view.top;
   const first = offsets.rowAt(Math.max(view.top - margin, 0));
@@ -218,12 +220,23 @@ function viewSpan(offsets: RowOffsets, count: number, view: View): Span {
   };
 }
 
-// Whether the rows drawn still reach half a view beyond each edge of the view.
-function covers(offsets: RowOffsets, count: number, span: Span, view: View): boolean {
-  const margin = (view.bottom - view.top) / 2;
-  const top = span.start === 0 ? -Infinity : offsets.at(span.start);
-  const bottom = span.end >= count ? Infinity : offsets.at(span.end);
-  return top <= view.top - margin && bottom >= view.bottom + margin;
+// One frame's move from the rows drawn towards those wanted: rows that are no longer
+// wanted go at once, new ones come a block at a time on each side. When the rows drawn do
+// not hold the view at all (a jump), the rows wanted are drawn at once.
+function stepTowards(span: Span, wanted: Span, needed: Span): Span {
+  if (needed.start < span.start || needed.end > span.end) return wanted;
+  return {
+    start: wanted.start < span.start ? Math.max(wanted.start, span.start - BLOCK) : wanted.start,
+    end: wanted.end > span.end ? Math.min(wanted.end, span.end + BLOCK) : wanted.end,
+  };
+}
+
+// Where the list sits in its scrolling box: how far the first row is below the top of the
+// box's content, and how tall the box's view is. Read after a layout (a commit of the rows,
+// a change of size), never while scrolling.
+interface Placement {
+  above: number;
+  height: number;
 }
 
 // A table built from a list of columns. With many rows only those near the view are in the
@@ -274,29 +287,42 @@ export function DataTable<Row>({
   }
   const span = drawn.span;
 
-  // The view in the list's own pixels: the rows begin below whatever lies above the table
-  // in the scrolling box and the table's header row.
-  const viewOf = (box: HTMLElement): View => {
+  // Where the list sits in its box: the rows begin below whatever lies above the table in
+  // the scrolling box and the table's header row.
+  const placementRef = useRef<Placement>({ above: 0, height: window.innerHeight });
+  const place = (box: HTMLElement) => {
     const table = tableRef.current;
-    const above =
+    const offset =
       scroll === "self" || !table
         ? 0
         : table.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
-    const top = box.scrollTop - above - (headRef.current?.offsetHeight ?? 0);
-    return { top, bottom: top + box.clientHeight };
+    placementRef.current = {
+      above: offset + (headRef.current?.offsetHeight ?? 0),
+      height: box.clientHeight,
+    };
   };
-  // On a scroll, a resize and once lean rows have been painted: the blocks around the view.
-  const follow = useRef<(sync: boolean) => void>(() => {});
+  const placeRef = useRef(place);
+  placeRef.current = place;
+  // The view in the list's own pixels, from the box's scroll position alone: reading it
+  // lays nothing out.
+  const viewAt = (scrollTop: number): View => {
+    const { above, height } = placementRef.current;
+    const top = scrollTop - above;
+    return { top, bottom: top + height };
+  };
+  // A step towards the blocks around the view; true while more steps are to come.
+  const follow = useRef<(sync: boolean) => boolean>(() => false);
   follow.current = (sync) => {
-    if (!windowed || !scroller) return;
-    const view = viewOf(scroller);
+    if (!windowed || !scroller) return false;
+    const view = viewAt(scroller.scrollTop);
     viewRef.current = view;
-    if (!drawn.lean && covers(offsets, count, span, view)) return;
-    const next = spanFor(offsets, count, view);
-    if (!drawn.lean && next.start === span.start && next.end === span.end) return;
+    const wanted = spanFor(offsets, count, view);
+    const next = drawn.lean ? wanted : stepTowards(span, wanted, viewSpan(offsets, count, view));
+    if (!drawn.lean && next.start === span.start && next.end === span.end) return false;
     const wide: Drawn = { keys, span: next, lean: false };
     if (sync) flushSync(() => setDrawn(wide));
     else setDrawn(wide);
+    return next.start !== wanted.start || next.end !== wanted.end;
   };
 
   useLayoutEffect(() => {
@@ -330,9 +356,12 @@ export function DataTable<Row>({
     }
     shownRef.current = { keys, span, columns };
     if (shift !== 0) scroller.scrollTop += shift;
+    // The rows have just been laid out to be measured: where the table sits costs nothing
+    // more to read now.
+    place(scroller);
     // Rows drawn as the view is not where it now stands (a first layout, a list that
     // shrank) are drawn again at once.
-    const view = viewOf(scroller);
+    const view = viewAt(scroller.scrollTop);
     viewRef.current = view;
     const needed = viewSpan(offsets, count, view);
     if (needed.start >= span.start && needed.end <= span.end) return;
@@ -348,19 +377,34 @@ export function DataTable<Row>({
     return () => clearTimeout(timer);
   }, [lean, keys]);
 
-  // The window follows the view within the frame that scrolls it, before that frame is
-  // painted.
+  // The window follows the view once an animation frame, before that frame is laid out and
+  // painted, however many scroll events came since the last. A change of the box's size or
+  // of what stands above the table moves the list in its box: it is placed again then,
+  // after the layout that moved it.
   useLayoutEffect(() => {
     if (!windowed || !scroller) return;
-    const onScroll = () => follow.current(true);
+    let frame = 0;
+    const tick = () => {
+      frame = 0;
+      if (follow.current(true)) frame = requestAnimationFrame(tick);
+    };
+    const onScroll = () => {
+      if (frame === 0) frame = requestAnimationFrame(tick);
+    };
     scroller.addEventListener("scroll", onScroll, { passive: true });
-    const resized = new ResizeObserver(() => follow.current(false));
+    const resized = new ResizeObserver(() => {
+      placeRef.current(scroller);
+      onScroll();
+    });
     resized.observe(scroller);
+    if (scroll === "page" && scroller.firstElementChild)
+      resized.observe(scroller.firstElementChild);
     return () => {
       scroller.removeEventListener("scroll", onScroll);
       resized.disconnect();
+      cancelAnimationFrame(frame);
     };
-  }, [windowed, scroller]);
+  }, [windowed, scroller, scroll]);
 
   if (rows.length === 0 && empty) return <>{empty}</>;
 
