@@ -471,10 +471,82 @@ def dashboard_figures_follow_the_chosen_currency():
         screenshots(app, "dashboard-de")
 
 
+# Runs in the page: scrolls the main area by `step` a frame to its end, and at the start of
+# each frame (what the frame before painted) looks at three heights of the table's left
+# edge; a spacer row met there is a gap in the rows drawn.
+SCROLL_FOR_GAPS = """
+const [step, done] = arguments;
+const main = document.getElementById('main-scroll');
+const gaps = [];
+const look = () => {
+  const box = main.getBoundingClientRect();
+  const table = main.querySelector('table').getBoundingClientRect();
+  for (const y of [box.top + 5, (box.top + box.bottom) / 2, box.bottom - 5]) {
+    if (y < table.top || y > table.bottom) continue;
+    const row = document.elementFromPoint(table.left + 20, y)?.closest('tr');
+    if (!row || row.hasAttribute('aria-hidden')) gaps.push([main.scrollTop, Math.round(y)]);
+  }
+};
+let last = -1;
+const tick = () => {
+  look();
+  // At the end the position stops moving, whether or not it meets the height exactly.
+  if (main.scrollTop === last || main.scrollTop + main.clientHeight >= main.scrollHeight) {
+    done(gaps);
+    return;
+  }
+  last = main.scrollTop;
+  main.scrollTop += step;
+  requestAnimationFrame(tick);
+};
+// From the top, once a frame has drawn it.
+main.scrollTop = 0;
+requestAnimationFrame(() => requestAnimationFrame(tick));
+"""
+
+
+def a_long_list_scrolls_without_gaps():
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        # Rows of one line and of two (a company under the name): the rows' heights differ
+        # from one another and from the table's first guess.
+        one = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                        "input": {"name": "Ada Lovelace"}})
+        two = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                        "input": {"name": "Bruno Kraus", "company": "Kraus AG"}})
+        today = datetime.date.today()
+        count = 150
+        for index in range(count):
+            issued = (today - datetime.timedelta(days=index)).isoformat()
+            saved_invoice(app, business_id, two if index % 3 == 0 else one, "USD", "10", issued,
+                          issued)
+        numbers = [row["number"] for row in ok(app, "list_documents", {
+            "business_id": business_id, "filter": {"kind": "invoice", "search": "", "status": None,
+                                                   "from": None, "to": None}})["rows"]]
+        check_equal(len(numbers), count, "invoices listed")
+        open_dashboard(app, "Harbour Books")
+        go(app, "/invoices")
+        eventually(lambda: table_rows(app), bool, "the invoice rows")
+        first = lambda: app.driver.execute_script(  # noqa: E731
+            "return document.querySelector('#main-scroll tbody tr').cells[0].innerText.trim()")
+        eventually(first, lambda number: number == numbers[0], "the newest invoice on top")
+        for step in (120, 600):
+            gaps = app.driver.execute_async_script(SCROLL_FOR_GAPS, step)
+            check_equal(gaps, [], f"gaps in the rows while scrolling by {step} px a frame")
+            drawn = table_rows(app)
+            check_equal(drawn[-1][0], numbers[-1], "the last row at the end of the list")
+            check(len(drawn) < count, f"{len(drawn)} rows drawn of {count}")
+        app.driver.execute_script("document.getElementById('main-scroll').scrollTop = 0")
+        eventually(first, lambda number: number == numbers[0], "the newest invoice on top again")
+        screenshots(app, "invoices-long")
+
+
 CASES = [
     customers_are_kept_exported_and_imported,
     items_are_created_archived_and_shown_again,
     document_lists_filter_total_and_export,
+    a_long_list_scrolls_without_gaps,
     lists_read_in_german,
     lists_read_in_spanish,
     lists_read_in_portuguese,
