@@ -344,11 +344,59 @@ def a_draft_is_emailed_once_mail_is_set_up():
         shutil.rmtree(root, ignore_errors=True)
 
 
+# Reads, in the page, what its own scheme answers for each path: the status and the type.
+SCHEME_ANSWERS = """
+const [paths, done] = arguments;
+Promise.all(paths.map((path) => fetch(path).then(
+  (response) => [response.status, response.headers.get('Content-Type')],
+  (error) => [0, String(error)]))).then(done);
+"""
+
+
+def a_long_document_shows_its_pages_from_the_program():
+    """The view of a document of several pages loads each page image from the program's
+    own scheme, which serves the pages it drew and nothing else."""
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        customer = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                             "input": {"name": "Ada Lovelace"}})
+        lines = [{"name": f"Audit {n}", "quantity": "1", "unit_price": "5", "tax_ids": []}
+                 for n in range(90)]
+        invoice = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": customer, "currency": "USD",
+            "issue_date": datetime.date.today().isoformat(), "lines": lines}})
+        open_dashboard(app, "Harbour Books")
+        go(app, f"/documents/{invoice}")
+        pages = app.wait_for(
+            "const pages = [...document.querySelectorAll('#main-scroll img[alt^=\"Page \"]')];"
+            "return pages.length > 1 && pages.every((page) => page.complete && page.naturalWidth)"
+            " && pages.map((page) => [page.alt, page.getAttribute('src'), page.naturalWidth])",
+            timeout=60)
+        check_equal([alt for alt, _, _ in pages], [f"Page {n + 1}" for n in range(len(pages))],
+                    "the pages in order")
+        check(all(src.startswith("/preview/") for _, src, _ in pages),
+              f"the pages come from the program's scheme: {[src for _, src, _ in pages]}")
+        check_equal({width for _, _, width in pages}, {952}, "the width of every page")
+
+        paths = [src for _, src, _ in pages]
+        render = paths[0].split("/")[2]
+        refused = [f"/preview/{render}/0", f"/preview/{render}/{len(pages) + 1}",
+                   f"/preview/{render}/01", f"/preview/{int(render) + 1000}/1",
+                   f"/preview/{render}/1/../../index.html", "/preview/../../etc/passwd",
+                   f"/preview/{render}/1.png", "/preview/x/1"]
+        answers = app.driver.execute_async_script(SCHEME_ANSWERS, paths + refused)
+        check_equal(answers[:len(paths)], [[200, "image/png"]] * len(paths), "the pages served")
+        check_equal([status for status, _ in answers[len(paths):]], [404] * len(refused),
+                    f"what is not a kept page: {refused}")
+
+
 CASES = [
     the_main_road_from_quote_to_paid_invoice,
     credit_notes_are_applied_and_drafts_deleted,
     pages_pdf_and_print_leave_the_window,
     a_draft_is_emailed_once_mail_is_set_up,
+    a_long_document_shows_its_pages_from_the_program,
 ]
 
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,4 +33,14 @@ class AppHandle {
     // Shows a file in the desktop's file manager.
     [[nodiscard]] virtual std::expected<void, std::string> reveal(
         const std::filesystem::path& path) = 0;
+
+    // Whether the host serves page images itself (the window, on the page's own scheme);
+    // elsewhere they travel in the reply.
+    [[nodiscard]] virtual bool serves_page_images() const { return false; }
+    // Keeps a preview's PNG files and gives the address the page loads each from, in order.
+    [[nodiscard]] virtual std::vector<std::string> keep_page_images(
+        std::vector<std::vector<std::uint8_t>> pages) {
+        (void)pages;
+        return {};
+    }
 };

@@ -10,6 +10,7 @@
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 #include "system_fixture.hpp"
+#include "tv_core/base64.hpp"
 
 namespace {
 
@@ -253,6 +254,63 @@ TEST_F(DocumentOutput, PreviewGivesAtMostTwentyPagesAtTheirSize) {
     const std::int64_t long_one = save(input);
     const json many = ok("preview_document", args(long_one));
     EXPECT_EQ(many.size(), 20u);
+}
+
+// The window serves the page images from its own scheme: the reply holds only their
+// addresses, so a long document's pages no longer come as one reply of megabytes.
+class ServingHandle final : public AppHandle {
+  public:
+    explicit ServingHandle(std::shared_ptr<state::AppState> state) : state_(std::move(state)) {}
+    std::shared_ptr<state::AppState> app_state() const override { return state_; }
+    void emit(std::string_view, const nlohmann::json&) override {}
+    std::expected<void, std::string> open_with_default(const std::string&) override {
+        return std::unexpected(std::string("not here"));
+    }
+    std::expected<void, std::string> reveal(const fs::path&) override {
+        return std::unexpected(std::string("not here"));
+    }
+    bool serves_page_images() const override { return true; }
+    std::vector<std::string> keep_page_images(
+        std::vector<std::vector<std::uint8_t>> pages) override {
+        std::vector<std::string> paths;
+        for (auto& page : pages) {
+            paths.push_back("/kept/" + std::to_string(kept.size()));
+            kept.push_back(std::move(page));
+        }
+        return paths;
+    }
+    std::vector<std::vector<std::uint8_t>> kept;
+
+  private:
+    std::shared_ptr<state::AppState> state_;
+};
+
+TEST_F(DocumentOutput, AHostThatServesPageImagesIsAnsweredTheirAddresses) {
+    json input = document();
+    input["lines"] = json::array();
+    for (int i = 0; i < 60; ++i)
+        input["lines"].push_back(line("1", "1.00"));
+    const std::int64_t id = save(input);
+    const json in_reply = ok("preview_document", args(id));
+    ASSERT_GT(in_reply.size(), 1u);
+
+    auto host = std::make_shared<ServingHandle>(state_);
+    const auto served = tv_test::dispatch_and_wait("preview_document", args(id), host);
+    ASSERT_TRUE(served.handled);
+    ASSERT_TRUE(served.reply.ok) << served.reply.text;
+    json addresses = json::array();
+    for (std::size_t page = 0; page < in_reply.size(); ++page)
+        addresses.push_back("/kept/" + std::to_string(page));
+    EXPECT_EQ(json::parse(served.reply.text), addresses);
+    ASSERT_EQ(host->kept.size(), in_reply.size());
+    for (std::size_t page = 0; page < in_reply.size(); ++page) {
+        SCOPED_TRACE(page);
+        std::string data_url = "data:image/png;base64,";
+        tv_core::append_base64(
+            data_url, std::string_view(reinterpret_cast<const char*>(host->kept[page].data()),
+                                       host->kept[page].size()));
+        EXPECT_EQ(data_url, in_reply[page].get<std::string>());
+    }
 }
 
 // A stored logo that cannot be drawn once crashed every preview and PDF (a

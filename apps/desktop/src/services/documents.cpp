@@ -51,12 +51,16 @@ std::expected<RenderedDocument, AppError> render_document_pdf(state::AppState& s
     return RenderedDocument{std::move(pdf), std::move(in.file_name), std::move(in.document)};
 }
 
-std::expected<tv_core::json::Written, AppError> preview_document(state::AppState& state,
+std::expected<tv_core::json::Written, AppError> preview_document(AppHandle& app,
+                                                                 state::AppState& state,
                                                                  std::int64_t business_id,
                                                                  std::int64_t id) {
     DocumentPdfInputs in = TV_TRY(document_pdf_inputs(state, business_id, id));
-    return png_data_urls(TV_TRY(preview_pages(std::move(in.data), std::move(in.theme),
-                                              std::move(in.logo), DOCUMENT_PREVIEW)));
+    auto pages = TV_TRY(preview_pages(std::move(in.data), std::move(in.theme), std::move(in.logo),
+                                      DOCUMENT_PREVIEW));
+    if (app.serves_page_images())
+        return tv_core::json::Written{json(app.keep_page_images(std::move(pages))).dump()};
+    return png_data_urls(std::move(pages));
 }
 
 }  // namespace services

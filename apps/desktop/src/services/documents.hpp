@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_app/app_error.hpp"
+#include "tv_app/app_handle.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_pdf/render.hpp"
@@ -41,8 +42,9 @@ struct RenderedDocument {
 [[nodiscard]] std::expected<RenderedDocument, AppError> render_document_pdf(
     state::AppState& state, std::int64_t business_id, std::int64_t document_id);
 
-// The first pages of the document as page image texts.
+// The first pages of the document as page image texts: where the host serves the images,
+// their addresses, otherwise data URLs.
 [[nodiscard]] std::expected<tv_core::json::Written, AppError> preview_document(
-    state::AppState& state, std::int64_t business_id, std::int64_t id);
+    AppHandle& app, state::AppState& state, std::int64_t business_id, std::int64_t id);
 
 }  // namespace services

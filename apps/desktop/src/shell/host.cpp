@@ -32,4 +32,17 @@ std::expected<void, std::string> ShellHost::reveal(const std::filesystem::path& 
     return opener_.reveal(path);
 }
 
+bool ShellHost::serves_page_images() const {
+#ifdef TV_DEVELOPMENT_BUILD
+    // The development server's page is another origin than the page's own scheme.
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::vector<std::string> ShellHost::keep_page_images(std::vector<std::vector<std::uint8_t>> pages) {
+    return page_images_.keep(std::move(pages));
+}
+
 }  // namespace shell

@@ -120,8 +120,9 @@ void run(int argc, char** argv) {
     auto updater = std::make_unique<shell::UpdaterService>(std::move(*update_settings));
 
     shell::EventService* events = nullptr;
+    shell::PageImages page_images;
     auto host = std::make_shared<shell::ShellHost>(
-        *opener, [&events](const std::string& event, const std::string& payload) {
+        *opener, page_images, [&events](const std::string& event, const std::string& payload) {
             if (events)
                 events->emit(event, payload);
         });
@@ -132,7 +133,7 @@ void run(int argc, char** argv) {
     router.add_service(std::move(opener));
     router.add_service(std::move(process));
     router.add_service(std::move(updater));
-    shell::MainWindow main_window(context, options, router, opener_ref);
+    shell::MainWindow main_window(context, options, router, opener_ref, page_images);
     window = &main_window;
     auto event_service = std::make_unique<shell::EventService>(
         [&main_window](long long handler, const std::string& json) {

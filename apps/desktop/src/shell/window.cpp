@@ -77,8 +77,8 @@ struct PendingReply {
 }  // namespace
 
 MainWindow::MainWindow(const config::AppContext& context, const Options& options, Router& router,
-                       OpenerService& opener)
-    : context_(context), router_(router), opener_(opener) {
+                       OpenerService& opener, PageImages& page_images)
+    : context_(context), router_(router), opener_(opener), page_images_(page_images) {
 #ifdef TV_DEVELOPMENT_BUILD
     origin_ = context_.dev_url;
 #else
@@ -176,6 +176,7 @@ void MainWindow::connect_view_signals() {
                          if (event != WEBKIT_LOAD_COMMITTED)
                              return;
                          window->long_replies_.clear();
+                         window->page_images_.clear();
                          if (window->new_page_)
                              window->new_page_();
                      }),
@@ -276,6 +277,13 @@ void MainWindow::serve_page_file(WebKitURISchemeRequest* request, gpointer data)
     if (path && std::string_view(path).starts_with(LongReplies::PREFIX)) {
         if (auto reply = self->long_replies_.take(path))
             finish_with(request, 200, "OK", "application/octet-stream", std::move(*reply), csp);
+        else
+            finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
+        return;
+    }
+    if (path && std::string_view(path).starts_with(PageImages::PREFIX)) {
+        if (auto image = self->page_images_.find(path))
+            finish_with(request, 200, "OK", "image/png", std::move(*image), csp);
         else
             finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
         return;

@@ -9,6 +9,7 @@
 #include "tv_config/app_context.hpp"
 #include "tv_shell/long_replies.hpp"
 #include "tv_shell/options.hpp"
+#include "tv_shell/page_images.hpp"
 #include "tv_shell/router.hpp"
 #include "tv_shell/services.hpp"
 
@@ -19,7 +20,7 @@ namespace shell {
 class MainWindow {
   public:
     MainWindow(const config::AppContext& context, const Options& options, Router& router,
-               OpenerService& opener);
+               OpenerService& opener, PageImages& page_images);
 
     // Called whenever a new document replaces the page (a reload included).
     void on_new_page(std::function<void()> callback) { new_page_ = std::move(callback); }
@@ -62,6 +63,7 @@ class MainWindow {
     const config::AppContext& context_;
     Router& router_;
     OpenerService& opener_;
+    PageImages& page_images_;
     std::string origin_;
     std::function<void()> new_page_;
     LongReplies long_replies_;

@@ -19,8 +19,10 @@ export interface PageReplies {
   get_settings: Record<string, unknown>;
   import_customers_commit: { imported: number; skipped: number };
   import_customers_preview: PreviewRow[];
-  // Data URLs of the page images.
+  // Where the page images are, in order: in the window, paths the program's own scheme
+  // serves; elsewhere data URLs.
   preview_document: string[];
+  // Data URLs of the page images.
   preview_statement: string[];
   preview_theme: string;
   reference_data: ReferenceData;

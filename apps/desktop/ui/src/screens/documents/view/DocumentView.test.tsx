@@ -74,6 +74,17 @@ describe("DocumentView", () => {
     );
   });
 
+  it("shows page 1 while the later pages are still on their way", async () => {
+    const pages = Array.from({ length: 18 }, (_, index) => `/preview/4/${index + 1}`);
+    await open(viewed(), { preview_document: () => pages });
+    const first = await screen.findByAltText("Page 1");
+    const shown = screen.getAllByRole("img").filter((image) => image.matches("[alt^='Page ']"));
+    expect(shown.map((image) => image.getAttribute("src"))).toEqual(pages);
+    // No image has loaded: page 1 does not wait for the others, nor for its own load.
+    expect(first.closest("[data-testid=page-placeholder]")).toBeNull();
+    expect(screen.queryByTestId("page-placeholder")).toBeNull();
+  });
+
   it("shows a void invoice owing nothing: no balance due", async () => {
     await open(viewed({ status: "void", display_status: "void", balance: 0 }));
     expect(screen.getByText("Total")).toBeTruthy();
