@@ -390,6 +390,16 @@ def a_long_document_shows_its_pages_from_the_program():
         check_equal([status for status, _ in answers[len(paths):]], [404] * len(refused),
                     f"what is not a kept page: {refused}")
 
+        app.driver.execute_script("document.querySelector('#main-scroll').scrollTop = 0")
+        screenshots(app, "document-pages")
+        reload_settings(app, ui_language="de")
+        eventually(lambda: heading(app), lambda text: (text or "").startswith("Rechnung"),
+                   "the view in German")
+        app.wait_for("const page = document.querySelector('#main-scroll img[alt=\"Page 1\"]');"
+                     "return !!page && page.complete && page.naturalWidth > 0", timeout=60)
+        screenshot(app, "document-pages-de-light.png")
+        reload_settings(app, ui_language="en")
+
 
 CASES = [
     the_main_road_from_quote_to_paid_invoice,
