@@ -8,7 +8,8 @@ export interface PagePreviewProps {
 }
 
 // The rendered pages of a document or statement, one under another; a framed sheet with a
-// spinner until they are there, or with the reason they will not come.
+// spinner until they are there, or with the reason they will not come. Each page is decoded
+// away from the page's thread, so the first is painted while the later ones still decode.
 export function PagePreview({ pages, loading, error }: PagePreviewProps) {
   if (error || loading || !pages)
     return (
@@ -33,6 +34,7 @@ export function PagePreview({ pages, loading, error }: PagePreviewProps) {
           src={page}
           alt={`Page ${index + 1}`}
           draggable={false}
+          decoding="async"
           className="w-full rounded-lg border border-app bg-white shadow-sm"
         />
       ))}
