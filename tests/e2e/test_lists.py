@@ -93,7 +93,7 @@ def customers_are_kept_exported_and_imported():
             dialog_button(app, "Save")
             wait_for_text(app, "Customer saved")
             wait_for_text(app, "+44 113 496 0000")
-            stored = ok(app, "list_customers", {"business_id": business_id})
+            stored = ok(app, "export_customers", {"business_id": business_id})
             check_equal([(c["billing_city"], c["billing_country"]) for c in stored],
                         [("Leeds", "GB")], "the billing address typed")
             screenshots(app, "customer-detail")
@@ -172,7 +172,8 @@ def customers_are_kept_exported_and_imported():
             # The back end orders by name ignoring ASCII case only: Ç comes after the letters.
             check_equal(names, ["Brígida Ortiz", "José Núñez", "Keeper & Co", "Çelik Ltd"],
                         "customers after the import")
-            stored = ok(app, "list_customers", {"business_id": business_id, "search": "jose"})
+            stored = [c for c in ok(app, "export_customers", {"business_id": business_id})
+                      if c["name"] == "José Núñez"]
             check_equal((stored[0]["billing_country"], stored[0]["billing_city"]), ("España", "Málaga"),
                         "an imported customer's country stays as written when no preset names it")
             screenshots(app, "customers")

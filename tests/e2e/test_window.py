@@ -158,7 +158,7 @@ def long_replies_arrive_whole():
         twice = app.driver.execute_async_script(
             """
             const [business, done] = arguments;
-            const list = () => window.__TALLYVANE__.invoke("list_customers", {business_id: business});
+            const list = () => window.__TALLYVANE__.invoke("export_customers", {business_id: business});
             Promise.all([list(), list()]).then(
               ([first, second]) => done({text: JSON.stringify(first), again: JSON.stringify(second),
                                          names: first.map((row) => row.name),
@@ -167,7 +167,7 @@ def long_replies_arrive_whole():
             """,
             business,
         )
-        check("failed" not in twice, f"list_customers failed: {twice}")
+        check("failed" not in twice, f"export_customers failed: {twice}")
         check(len(twice["text"]) > 64 * 1024, f"a short reply: {len(twice['text'])} characters")
         check_equal(twice["again"], twice["text"], "the same list twice")
         check_equal(twice["names"], [row["name"] for row in rows], "names")

@@ -242,6 +242,42 @@ TEST_F(CustomerCommands, ListSearchesAndSeparatesArchived) {
     EXPECT_FALSE(archived_at.empty());
 }
 
+// The list answers with what it shows and a picker hands on, which once was
+// every column of ten thousand customers; the file of all customers reads
+// every column of the active ones.
+TEST_F(CustomerCommands, TheListHoldsWhatItShowsAndTheExportWholeRows) {
+    const auto ann = save({{"name", "ann"},
+                           {"email", "ann@example.com"},
+                           {"website", "ann.example"},
+                           {"billing_line1", "1 Main St"},
+                           {"shipping_city", "Leeds"},
+                           {"notes", "call first"},
+                           {"payment_terms_days", 7},
+                           {"tax_exempt", true}});
+    save({{"name", "Bob"}});
+    const auto gone = save({{"name", "Archived"}});
+    ok("archive_customer", {{"business_id", business}, {"id", gone}, {"archived", true}});
+    save({{"name", "Elsewhere"}}, nullptr, other);
+
+    const json listed = ok("list_customers", {{"business_id", business}});
+    ASSERT_EQ(listed.size(), 2u);
+    json members = json::array();
+    for (const auto& [member, value] : listed[0].items())
+        members.push_back(member);
+    EXPECT_EQ(members,
+              json({"archived_at", "balance", "company", "currency", "email", "id", "invoice_count",
+                    "language", "name", "payment_terms_days", "phone", "tax_exempt"}));
+    EXPECT_EQ(listed[0]["payment_terms_days"], 7);
+    EXPECT_EQ(listed[0]["tax_exempt"], 1);
+    EXPECT_EQ(listed[0]["currency"], "EUR");
+
+    const json whole = ok("export_customers", {{"business_id", business}});
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0], customer(ann));
+    EXPECT_EQ(whole[1]["name"], "Bob");
+    EXPECT_EQ(ok("export_customers", {{"business_id", other}}).size(), 1u);
+}
+
 TEST_F(CustomerCommands, DeleteIsRefusedWhileAnyDocumentNamesTheCustomer) {
     const auto ann = save({{"name", "Ann"}});
     add_document(ann, "invoice", "void", 100);

@@ -144,6 +144,7 @@ TEST_F(PageRowsTest, EveryDeclaredReplyIsWhatTheCommandWrites) {
         {"list_taxes", business},
         {"list_items", business},
         {"list_customers", business},
+        {"export_customers", business},
         {"get_customer", with({{"id", customer_}})},
         {"list_documents", with({{"filter", json::object()}})},
         {"get_document", with({{"id", invoice_}})},

@@ -302,8 +302,11 @@ namespace {
 // The customers of the list with their balance computed by `balance` and their count of
 // invoices.
 std::string list_sql(const std::string& balance) {
+    std::string columns;
+    for (const std::string_view column : LIST_COLUMNS)
+        columns += fmt::format("c.{}, ", column);
     return fmt::format(
-        "SELECT c.*, {} AS balance, "
+        "SELECT {}{} AS balance, "
         "(SELECT COUNT(*) FROM documents d WHERE d.customer_id = c.id AND d.kind = 'invoice') "
         "AS invoice_count "
         "FROM customers c WHERE c.business_id = ?1 AND "
@@ -311,7 +314,7 @@ std::string list_sql(const std::string& balance) {
         "(IFNULL(c.name, '') LIKE ?2 OR IFNULL(c.company, '') LIKE ?2 OR "
         "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2) "
         "ORDER BY c.name COLLATE NOCASE, c.id",
-        balance);
+        columns, balance);
 }
 
 // BALANCE_SQL with each customer's open invoices read once; quotes and credit
@@ -333,6 +336,14 @@ std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64
     if (!text && is_integer_overflow(text.error()))
         text = query_json_text(conn, checked, params);
     return text;
+}
+
+std::expected<tv_core::json::Written, DbError> list_whole(Connection& conn,
+                                                          std::int64_t business_id) {
+    return query_json_text(conn,
+                           "SELECT * FROM customers WHERE business_id = ?1 AND archived_at IS NULL "
+                           "ORDER BY name COLLATE NOCASE, id",
+                           {business_id});
 }
 
 std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,

@@ -110,15 +110,28 @@ inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_
 // The business's archived or active customers whose name, company, e-mail or
 // phone holds the search text (like_pattern), with `balance` and
 // `invoice_count`, by name (case folded) then id, written as one JSON text.
+// Each row holds only LIST_COLUMNS: ten thousand whole rows made a reply of
+// megabytes that the list waited for before it could paint.
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list(
     Connection& conn, std::int64_t business_id, const std::optional<std::string>& search,
     bool archived);
+// What the list shows and searches, and what a picker hands on to a new document.
+inline constexpr std::string_view LIST_COLUMNS[] = {
+    "id",         "name",        "company",  "email",
+    "phone",      "currency",    "language", "payment_terms_days",
+    "tax_exempt", "archived_at",
+};
 // The balance is null for a customer whose figures pass the range of amounts.
 inline constexpr AddedMember LIST_ADDS[] = {
     {"balance", nullable(NUMBER)},
     {"invoice_count", NUMBER},
 };
-inline constexpr PageRow LIST_ROW{"CustomerListRow", "CustomerRow", {}, LIST_ADDS};
+inline constexpr PageRow LIST_ROW{"CustomerListRow", "CustomerRow", LIST_COLUMNS, LIST_ADDS};
+
+// Every column of the business's active customers, by name (case folded) then
+// id, written as one JSON text: the rows a file of all customers is made from.
+[[nodiscard]] std::expected<tv_core::json::Written, DbError> list_whole(Connection& conn,
+                                                                        std::int64_t business_id);
 
 // Archives the customer of the business, or restores it.
 [[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id,

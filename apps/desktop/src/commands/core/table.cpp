@@ -68,6 +68,8 @@ constexpr CommandRow COMMANDS[] = {
      store<tv_db::customers::list, business_id, arg::opt_string<"search">,
            arg::bool_or<"archived", false>>,
      "CustomerListRow[]"},
+    {"export_customers", Runs::calling, store<tv_db::customers::list_whole, business_id>,
+     "CustomerRow[]"},
     {"get_customer", Runs::calling, handler<get_customer, arg::state, business_id, id>,
      "CustomerDetail"},
     {"save_customer", Runs::calling,

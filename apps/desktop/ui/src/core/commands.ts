@@ -29,7 +29,7 @@ export interface BusinessRow { id: number; name: string; legal_name: string | nu
 export interface CreditApplicationRow { id: number; credit_note_id: number; invoice_id: number; amount: number; date: string; created_at: string; }
 export interface CreditRow extends CreditApplicationRow { credit_note_number: string; invoice_number: string; }
 export interface CustomerDetail extends CustomerTotals { documents: DocumentListRow[]; payments: PaymentListRow[]; }
-export interface CustomerListRow extends CustomerRow { balance: number | null; invoice_count: number; }
+export interface CustomerListRow extends Pick<CustomerRow, "id" | "name" | "company" | "email" | "phone" | "currency" | "language" | "payment_terms_days" | "tax_exempt" | "archived_at"> { balance: number | null; invoice_count: number; }
 export interface CustomerRow { id: number; business_id: number; name: string; company: string | null; email: string | null; cc_emails: string | null; phone: string | null; website: string | null; tax_id: string | null; billing_line1: string | null; billing_line2: string | null; billing_city: string | null; billing_region: string | null; billing_postal_code: string | null; billing_country: string | null; shipping_line1: string | null; shipping_line2: string | null; shipping_city: string | null; shipping_region: string | null; shipping_postal_code: string | null; shipping_country: string | null; currency: string; language: string; payment_terms_days: number | null; tax_exempt: number; notes: string | null; created_at: string; updated_at: string; archived_at: string | null; }
 export interface CustomerTotals extends CustomerRow { balance: number; total_invoiced: number; total_paid: number; }
 export interface DocumentLineRow { id: number; document_id: number; position: number; item_id: number | null; name: string; description: string | null; quantity: string; unit: string | null; unit_price: string; discount_kind: string | null; discount_value: string | null; tax_ids: string[]; amount: number; tax_total: number; total: number; }
@@ -82,6 +82,7 @@ export interface CommandArgs {
   document_defaults: { business_id: number; kind: string; customer_id?: number | null };
   duplicate_document: { business_id: number; id: number };
   email_log: { business_id: number };
+  export_customers: { business_id: number };
   get_backup_config: Record<string, never>;
   get_business: { business_id: number };
   get_customer: { business_id: number; id: number };
@@ -164,6 +165,7 @@ export interface CommandReplies {
   dev_report: null;
   duplicate_document: number;
   email_log: EmailLogListRow[];
+  export_customers: CustomerRow[];
   get_backup_config: BackupSettings;
   get_business: BusinessRow;
   get_customer: CustomerDetail;
@@ -243,6 +245,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "document_defaults",
   "duplicate_document",
   "email_log",
+  "export_customers",
   "get_backup_config",
   "get_business",
   "get_customer",

@@ -174,7 +174,7 @@ export function boot(businesses: Business[], app_settings: Record<string, unknow
   };
 }
 
-// A customer row as list_customers gives it.
+// A whole customer row, as get_customer gives it (with the list's figures).
 export function customerRow(id: number, name: string, extra: Record<string, unknown> = {}) {
   return {
     id,
@@ -205,6 +205,25 @@ export function customerRow(id: number, name: string, extra: Record<string, unkn
     notes: null,
     created_at: "2026-01-01 00:00:00",
     updated_at: "2026-01-01 00:00:00",
+    archived_at: null,
+    balance: 0,
+    invoice_count: 0,
+    ...extra,
+  };
+}
+
+// A customer row as list_customers gives it: only what the list and the pickers read.
+export function listedRow(id: number, name: string, extra: Record<string, unknown> = {}) {
+  return {
+    id,
+    name,
+    company: null,
+    email: null,
+    phone: null,
+    currency: "USD",
+    language: "en",
+    payment_terms_days: null,
+    tax_exempt: 0,
     archived_at: null,
     balance: 0,
     invoice_count: 0,

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { customerRow } from "../../test/fixtures";
+import { customerRow, listedRow } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { CustomerDetail } from "./CustomerDetail";
 import { CustomersScreen } from "./CustomersScreen";
@@ -33,7 +33,8 @@ function exportWith(
   answers: { save?: unknown; list?: () => unknown; write?: () => unknown } = {},
 ) {
   const bridge = renderScreen(<CustomersScreen />, {
-    list_customers: answers.list ?? (() => customers),
+    list_customers: () => [],
+    export_customers: answers.list ?? (() => customers),
     "plugin:dialog|save": () => ("save" in answers ? answers.save : "/home/me/customers.csv"),
     write_text_file: answers.write ?? (() => null),
   });
@@ -64,12 +65,8 @@ describe("the customers CSV", () => {
         options: { defaultPath: "customers.csv", filters: [{ name: "CSV", extensions: ["csv"] }] },
       },
     ]);
-    // The export reads all active customers, whatever the list shows.
-    expect(bridge.callsOf("list_customers").at(-1)).toEqual({
-      business_id: 1,
-      search: "",
-      archived: false,
-    });
+    // The export reads all active customers whole, whatever the list shows.
+    expect(bridge.callsOf("export_customers")).toEqual([{ business_id: 1 }]);
     const [write] = bridge.callsOf("write_text_file");
     expect(write.path).toBe("/home/me/customers.csv");
     expect(write.contents).toBe(
@@ -89,7 +86,7 @@ describe("the customers CSV", () => {
   it.each([
     ["a cancelled dialog", { save: null }, null],
     [
-      "a failing list",
+      "a failing read of the customers",
       {
         list: () => {
           throw "database error: disk I/O error";
@@ -141,10 +138,10 @@ describe("the customer list", () => {
     const bridge = renderScreen(<CustomersScreen />, {
       list_customers: (args) =>
         args.archived
-          ? [customerRow(3, "Old Co", { archived_at: "2026-01-02 00:00:00" })]
+          ? [listedRow(3, "Old Co", { archived_at: "2026-01-02 00:00:00" })]
           : [
-              customerRow(1, "Ada", { company: "Ada", balance: -500, currency: "EUR" }),
-              customerRow(2, "Bea", { company: "Bea GmbH", balance: 12345, invoice_count: 1234 }),
+              listedRow(1, "Ada", { company: "Ada", balance: -500, currency: "EUR" }),
+              listedRow(2, "Bea", { company: "Bea GmbH", balance: 12345, invoice_count: 1234 }),
             ],
     });
     expect(await screen.findByText("Bea GmbH")).toBeTruthy();
@@ -170,13 +167,33 @@ describe("the customer list", () => {
   it("says so for a balance too large to hold, and never shows it as zero", async () => {
     renderScreen(<CustomersScreen />, {
       list_customers: () => [
-        customerRow(1, "Ada", { balance: 100 }),
-        customerRow(2, "Huge", { balance: null }),
+        listedRow(1, "Ada", { balance: 100 }),
+        listedRow(2, "Huge", { balance: null }),
       ],
     });
     expect(await screen.findByText("Amount is too large")).toBeTruthy();
     expect(screen.getByText("$1.00")).toBeTruthy();
     expect(screen.queryByText("$0.00")).toBeNull();
+  });
+
+  it("edits the whole row, read when the pencil is pressed, not the list's row", async () => {
+    const bridge = renderScreen(<CustomersScreen />, {
+      list_customers: () => [listedRow(4, "Ada", { email: "ada@example.com" })],
+      get_customer: () => ({
+        ...customerRow(4, "Ada", { email: "ada@example.com", website: "ada.example" }),
+        total_invoiced: 0,
+        total_paid: 0,
+        documents: [],
+        payments: [],
+      }),
+    });
+    fireEvent.click(await screen.findByRole("button", { name: "Edit" }));
+    const form = await screen.findByRole("dialog", { name: "Edit customer" });
+    expect(within(form).getByRole("textbox", { name: "Website" })).toHaveProperty(
+      "value",
+      "ada.example",
+    );
+    expect(bridge.callsOf("get_customer")).toEqual([{ business_id: 1, id: 4 }]);
   });
 
   it("opens the new-customer form at once for ?new=1, and leaves the query when cancelled", async () => {

@@ -13,18 +13,19 @@ import { SegmentedControl } from "../../components/SegmentedControl";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { namedColumns } from "../../core/exportCsv";
+import { useCommandQuery } from "../../core/queries";
 import { useSearchedRows } from "../../core/searchedRows";
 import { navigate, useRoute } from "../../core/router";
 import { formatMoney, formatNumber } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
-import { CUSTOMER_EXPORT_COLUMNS, type Customer } from "./customer";
+import { CUSTOMER_EXPORT_COLUMNS, type ListedCustomer } from "./customer";
 import { CustomerForm } from "./CustomerForm";
 import { CustomerImportDialog } from "./CustomerImportDialog";
 
-const openCustomer = (customer: Customer) => navigate(`/customers/${customer.id}`);
-const customerKey = (customer: Customer) => customer.id;
+const openCustomer = (customer: ListedCustomer) => navigate(`/customers/${customer.id}`);
+const customerKey = (customer: ListedCustomer) => customer.id;
 // What the back end's search looks through.
-const searchedFields = (customer: Customer) => [
+const searchedFields = (customer: ListedCustomer) => [
   customer.name,
   customer.company,
   customer.email,
@@ -39,7 +40,8 @@ export function CustomersScreen() {
   const [shown, setShown] = useState<"active" | "archived">("active");
   // The dashboard's "New customer" comes with ?new=1, read on the first display only.
   const [formOpen, setFormOpen] = useState(() => route.query.get("new") === "1");
-  const [editing, setEditing] = useState<Customer | null>(null);
+  // The id of the customer being edited; null for a new one.
+  const [editing, setEditing] = useState<number | null>(null);
   const [importOpen, setImportOpen] = useState(false);
   const list = useSearchedRows(
     "list_customers",
@@ -48,11 +50,20 @@ export function CustomersScreen() {
     searchedFields,
   );
 
-  const openForm = (customer: Customer | null) => {
-    setEditing(customer);
+  // The list's rows hold only what it shows; the form edits the whole row, read when
+  // it opens, and opens once that row is there.
+  const editedRow = useCommandQuery(
+    "get_customer",
+    { business_id: businessId, id: editing ?? 0 },
+    { enabled: formOpen && editing !== null },
+  );
+  const edited = editing !== null && editedRow.data?.id === editing ? editedRow.data : null;
+
+  const openForm = (customer: ListedCustomer | null) => {
+    setEditing(customer?.id ?? null);
     setFormOpen(true);
   };
-  const columns = useMemo<DataColumn<Customer>[]>(
+  const columns = useMemo<DataColumn<ListedCustomer>[]>(
     () => [
       {
         key: "name",
@@ -148,13 +159,7 @@ export function CustomersScreen() {
             <ExportButton
               name="customers"
               columns={namedColumns(CUSTOMER_EXPORT_COLUMNS)}
-              rows={() =>
-                invokeCommand("list_customers", {
-                  business_id: businessId,
-                  search: "",
-                  archived: false,
-                })
-              }
+              rows={() => invokeCommand("export_customers", { business_id: businessId })}
             />
             <Button variant="primary" onClick={() => openForm(null)}>
               <Plus aria-hidden className="size-4" />
@@ -201,7 +206,11 @@ export function CustomersScreen() {
       >
         <DataTable columns={columns} rows={rows} rowKey={customerKey} onRowClick={openCustomer} />
       </ListCard>
-      <CustomerForm open={formOpen} onOpenChange={setFormOpen} customer={editing} />
+      <CustomerForm
+        open={formOpen && (editing === null || edited !== null)}
+        onOpenChange={setFormOpen}
+        customer={edited}
+      />
       <CustomerImportDialog open={importOpen} onOpenChange={setImportOpen} />
     </>
   );

@@ -3,18 +3,23 @@ import type {
   CustomerDetail,
   CustomerInput,
   CustomerListRow,
+  CustomerRow,
   DocumentListRow,
   PaymentListRow,
 } from "../../core/commands";
 import type { Business } from "../../core/types";
 import { readWholeNumber } from "../../lib/wholeNumber";
 
-// A customer row as list_customers and get_customer give it, declared by the back end;
-// its tax exemption as stored or as a flag.
-export interface Customer extends Omit<CustomerListRow, "tax_exempt" | "invoice_count"> {
-  tax_exempt: number | boolean;
-  // Only the list counts them.
+// A customer as list_customers gives it: what the list shows and a picker hands on.
+// get_customer's row holds all of it but the count, which only the list makes.
+export interface ListedCustomer extends Omit<CustomerListRow, "invoice_count"> {
   invoice_count?: number;
+}
+
+// A whole customer row as get_customer gives it, declared by the back end, which the
+// form edits; its tax exemption as stored or as a flag.
+export interface Customer extends Omit<CustomerRow, "tax_exempt"> {
+  tax_exempt: number | boolean;
 }
 
 export type CustomerDocument = Pick<
@@ -28,7 +33,7 @@ export type CustomerPayment = Pick<
 >;
 
 export interface CustomerDetailRow
-  extends Customer, Pick<CustomerDetail, "total_invoiced" | "total_paid"> {
+  extends Customer, Pick<CustomerDetail, "balance" | "total_invoiced" | "total_paid"> {
   documents: CustomerDocument[];
   payments: CustomerPayment[];
 }

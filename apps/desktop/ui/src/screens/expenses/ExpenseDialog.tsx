@@ -14,7 +14,7 @@ import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { openDialog } from "../../core/dialogs";
-import type { Customer } from "../customers/customer";
+import type { ListedCustomer } from "../customers/customer";
 import { methodLabel } from "../documents/view/payment";
 import {
   canSaveExpense,
@@ -34,7 +34,7 @@ export interface ExpenseDialogProps {
   // The expense to edit; none for a new one.
   expense: ExpenseRow | null;
   categories: readonly ExpenseCategory[];
-  customers: readonly Customer[];
+  customers: readonly ListedCustomer[];
 }
 
 export function ExpenseDialog({

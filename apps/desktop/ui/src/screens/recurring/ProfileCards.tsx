@@ -10,7 +10,7 @@ import { WholeNumberField } from "../../components/WholeNumberField";
 import type { RunRow } from "../../core/commands";
 import { navigate } from "../../core/router";
 import { formatDate } from "../../lib/format";
-import type { Customer } from "../customers/customer";
+import type { ListedCustomer } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
 import { DocumentNotesFields, DocumentTermsFields } from "../documents/editor/DocumentTermsFields";
 import { LineRows, type LineRowsProps } from "../documents/editor/LineRows";
@@ -21,7 +21,7 @@ import { FREQUENCIES, PAYMENT_DUE, REPEAT_EVERY, STOP_AFTER, type Schedule } fro
 export interface ScheduleCardProps {
   schedule: Schedule;
   setSchedule: (patch: Partial<Schedule>) => void;
-  pickCustomer: (id: number, customer: Customer) => void;
+  pickCustomer: (id: number, customer: ListedCustomer) => void;
 }
 
 // When the profile's invoices are made, for whom, and what happens to each.

@@ -14,7 +14,7 @@ import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
-import type { Customer } from "../customers/customer";
+import type { ListedCustomer } from "../customers/customer";
 import { useShownCustomer } from "../documents/editor/useShownCustomer";
 import type { DocumentForm, EditorLine } from "../documents/editor/lines";
 import { useLiveTotals } from "../documents/editor/useLiveTotals";
@@ -95,7 +95,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
     setState((current) => current && { ...current, schedule: { ...current.schedule, ...patch } });
   const setForm = (patch: Partial<DocumentForm>) =>
     setState((current) => current && { ...current, form: { ...current.form, ...patch } });
-  const pickCustomer = (_id: number, customer: Customer) =>
+  const pickCustomer = (_id: number, customer: ListedCustomer) =>
     setState((current) => current && chooseProfileCustomer(current, customer));
 
   const run = async (which: "save" | "active" | "delete", action: () => Promise<void>) => {

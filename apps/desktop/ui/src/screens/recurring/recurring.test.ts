@@ -1,8 +1,8 @@
 import type { TFunction } from "i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18n } from "../../i18n";
-import { business, customerRow } from "../../test/fixtures";
-import type { Customer } from "../customers/customer";
+import { business, listedRow } from "../../test/fixtures";
+import type { ListedCustomer } from "../customers/customer";
 import { newLine } from "../documents/editor/lines";
 import {
   buildProfileInput,
@@ -139,12 +139,12 @@ describe("the profile in the editor", () => {
     const state = newProfileState(business(1, "Acme"), []);
     const withTerm = chooseProfileCustomer(
       state,
-      customerRow(8, "Bo", {
+      listedRow(8, "Bo", {
         payment_terms_days: 7,
         currency: "EUR",
         language: "de",
         tax_exempt: 1,
-      }) as Customer,
+      }) as ListedCustomer,
     );
     expect(withTerm.schedule).toMatchObject({ customer_id: 8, due_days: "7" });
     expect(withTerm.form).toMatchObject({
@@ -153,7 +153,7 @@ describe("the profile in the editor", () => {
       language: "de",
       tax_exempt: true,
     });
-    const without = chooseProfileCustomer(withTerm, customerRow(9, "Cy") as Customer);
+    const without = chooseProfileCustomer(withTerm, listedRow(9, "Cy") as ListedCustomer);
     expect(without.schedule.due_days).toBe("7");
     expect(without.form.tax_exempt).toBe(false);
   });

@@ -4,7 +4,7 @@ import type { Business, OrNull } from "../../core/types";
 import { todayIso } from "../../lib/dates";
 import { formatNumber } from "../../lib/format";
 import { readWholeNumber, wholeNumberReads, type WholeNumberRange } from "../../lib/wholeNumber";
-import type { Customer } from "../customers/customer";
+import type { ListedCustomer } from "../customers/customer";
 import {
   buildDocumentInput,
   linesFromDocument,
@@ -190,7 +190,7 @@ export function newProfileState(
 
 // The customer sets the schedule's customer and, when it has its own, the payment term;
 // the template takes the customer's currency, language and tax exemption.
-export function chooseProfileCustomer(state: ProfileState, customer: Customer): ProfileState {
+export function chooseProfileCustomer(state: ProfileState, customer: ListedCustomer): ProfileState {
   return {
     ...state,
     schedule: {

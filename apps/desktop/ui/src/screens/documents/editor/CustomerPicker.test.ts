@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 import { customerMatches } from "./CustomerPicker";
 
 const customer = (id: number, name: string, company: string | null, email: string | null) =>
-  ({ id, name, company, email }) as Customer;
+  ({ id, name, company, email }) as ListedCustomer;
 
 const customers = [
   customer(1, "Ada Lovelace", "Analytical Engines", "ada@engines.example"),

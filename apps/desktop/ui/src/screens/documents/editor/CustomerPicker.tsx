@@ -9,24 +9,31 @@ import { rowsHolding } from "../../../core/searchedRows";
 import { FIELD_CLASSES } from "../../../components/Input";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import { CustomerForm } from "../../customers/CustomerForm";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 import { useShownCustomer } from "./useShownCustomer";
 
 export interface CustomerPickerProps {
   value: number | null;
-  onChange: (id: number, customer: Customer) => void;
+  onChange: (id: number, customer: ListedCustomer) => void;
   disabled?: boolean;
 }
 
 // The company is shown only where it says something the name does not.
-function companyOf(customer: Customer): string | null {
+function companyOf(customer: ListedCustomer): string | null {
   return customer.company && customer.company !== customer.name ? customer.company : null;
 }
 
-const pickedFields = (customer: Customer) => [customer.name, customer.company, customer.email];
+const pickedFields = (customer: ListedCustomer) => [
+  customer.name,
+  customer.company,
+  customer.email,
+];
 
 // The customers whose name, company or e-mail holds the typed text, in the list's order.
-export function customerMatches(customers: readonly Customer[], typed: string): Customer[] {
+export function customerMatches(
+  customers: readonly ListedCustomer[],
+  typed: string,
+): ListedCustomer[] {
   return rowsHolding(customers, typed, pickedFields);
 }
 
@@ -34,9 +41,9 @@ export function customerMatches(customers: readonly Customer[], typed: string): 
 const OPTION_HEIGHT = 32;
 
 interface CustomerListProps {
-  customers: readonly Customer[];
+  customers: readonly ListedCustomer[];
   value: number | null;
-  onPick: (customer: Customer) => void;
+  onPick: (customer: ListedCustomer) => void;
   placeholder: string;
   noMatches: string;
   archived: string;
@@ -180,7 +187,7 @@ export function CustomerPicker({ value, onChange, disabled }: CustomerPickerProp
   // An archived customer stays in the list while it is the chosen one.
   const customers = chosen && !active.includes(chosen) ? [chosen, ...active] : active;
 
-  const pick = (customer: Customer) => {
+  const pick = (customer: ListedCustomer) => {
     setOpen(false);
     onChange(customer.id, customer);
   };

@@ -13,7 +13,7 @@ import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { goBack, navigate } from "../../../core/router";
 import { kindListPath } from "../../../frame/nav";
 import { formatMoney } from "../../../lib/format";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 import {
   chooseCustomer,
   documentKind,
@@ -147,7 +147,7 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
     }
   };
 
-  const pickCustomer = (_id: number, customer: Customer) =>
+  const pickCustomer = (_id: number, customer: ListedCustomer) =>
     changeTerms((state) =>
       chooseCustomer(state, customer, !existing, business?.payment_terms_days),
     );

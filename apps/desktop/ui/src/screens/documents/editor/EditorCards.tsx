@@ -9,7 +9,7 @@ import { DateField } from "../../../components/app/DateField";
 import { Select } from "../../../components/Select";
 import { useApp } from "../../../core/AppProvider";
 import { mergeClasses } from "../../../lib/mergeClasses";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 import type { DocumentKind } from "../documentList";
 import { CustomerPicker } from "./CustomerPicker";
 import { DocumentNotesFields, DocumentTermsFields } from "./DocumentTermsFields";
@@ -44,7 +44,7 @@ export interface TermsCardProps extends FormProps {
   kind: DocumentKind;
   existing: boolean;
   changeTerms: (change: (state: TermsState) => TermsState) => void;
-  pickCustomer: (id: number, customer: Customer) => void;
+  pickCustomer: (id: number, customer: ListedCustomer) => void;
 }
 
 // Who the document is for, its number and dates, and the options folded beneath them.

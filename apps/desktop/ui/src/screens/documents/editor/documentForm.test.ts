@@ -1,9 +1,9 @@
 import type { TFunction } from "i18next";
 import { describe, expect, it } from "vitest";
 import { storedDocument } from "../../../test/documents";
-import { customerRow } from "../../../test/fixtures";
+import { listedRow } from "../../../test/fixtures";
 import type { DocumentKind } from "../documentList";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 import {
   applyTermShortcut,
   changeIssueDate,
@@ -38,7 +38,7 @@ const DEFAULTS: DocumentDefaults = {
 };
 
 const customer = (extra: Record<string, unknown> = {}) =>
-  customerRow(8, "Grace", extra) as unknown as Customer;
+  listedRow(8, "Grace", extra) as ListedCustomer;
 
 describe("the editor's opening form", () => {
   it("of a new document takes the defaults, not their footer or rounding", () => {

@@ -2,7 +2,7 @@ import type { TFunction } from "i18next";
 import type { DocumentView } from "../../../core/commands";
 import type { OrNull } from "../../../core/types";
 import { addDays } from "../../../lib/dates";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 import type { DocumentKind } from "../documentList";
 import {
   linesFromDocument,
@@ -160,7 +160,7 @@ export interface TermsState {
 // takes its payment terms, which move an untouched invoice due date.
 export function chooseCustomer(
   state: TermsState,
-  customer: Customer,
+  customer: ListedCustomer,
   isNew: boolean,
   businessTermDays: number | null | undefined,
 ): TermsState {

@@ -1,13 +1,13 @@
 import { useApp } from "../../../core/AppProvider";
 import { useCommandQuery } from "../../../core/queries";
-import type { Customer } from "../../customers/customer";
+import type { ListedCustomer } from "../../customers/customer";
 
 export interface ShownCustomers {
   // The active customers, in the order of the list.
-  customers: Customer[];
+  customers: ListedCustomer[];
   // The chosen customer as the picker shows it; null while none is shown.
-  chosen: Customer | null;
-  refetch: () => Promise<{ data?: Customer[] }>;
+  chosen: ListedCustomer | null;
+  refetch: () => Promise<{ data?: ListedCustomer[] }>;
 }
 
 // The picker lists active customers; a document of an archived customer still names it,
