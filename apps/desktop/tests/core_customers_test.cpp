@@ -142,7 +142,9 @@ TEST_F(CustomerCommands, BalanceCountsOnlyOpenInvoices) {
     EXPECT_EQ(detail["total_invoiced"], 10000);
     EXPECT_EQ(detail["total_paid"], 2500);
     EXPECT_EQ(detail["documents"].size(), 4u);
-    EXPECT_EQ(detail["documents"][0]["customer_name"], "Ann");
+    EXPECT_EQ(detail["documents"][0]["number"], "N-4");
+    EXPECT_EQ(detail["documents"][3]["display_status"], "partial");
+    EXPECT_EQ(detail["documents"][3]["balance"], 6500);
     ASSERT_EQ(detail["payments"].size(), 1u);
     EXPECT_EQ(detail["payments"][0]["invoice_number"], "N-1");
 
@@ -155,8 +157,23 @@ TEST_F(CustomerCommands, BalanceCountsOnlyOpenInvoices) {
     EXPECT_EQ(bob["total_paid"], 0);
 }
 
+// The rows of a list with only the members `kept`.
+template <std::size_t N>
+json picked(const tv_db::JsonRows& rows, const std::string_view (&kept)[N]) {
+    json out = json::array();
+    for (const json& row : rows) {
+        json members = json::object();
+        for (const std::string_view member : kept)
+            members[std::string(member)] = row.at(std::string(member));
+        out.push_back(std::move(members));
+    }
+    return out;
+}
+
 // The detail's text is written from three reads; it must be the text of the
-// one object they make, whatever the customer's and the documents' texts hold.
+// one object they make, whatever the customer's and the documents' texts hold,
+// with the documents and payments as their lists give them, of the members the
+// detail reads.
 TEST_F(CustomerCommands, DetailIsTheTextOfItsParts) {
     const auto ann = save({{"name", "Ann"}, {"notes", "\"documents\":0 and \"payments\":0"}});
     const auto sent = add_document(ann, "invoice", "sent", 10000, 2500);
@@ -177,8 +194,9 @@ TEST_F(CustomerCommands, DetailIsTheTextOfItsParts) {
     const auto payments =
         state_->db.run(tv_db::payments::list, business, std::nullopt, std::nullopt, ann);
     ASSERT_TRUE(documents.has_value() && payments.has_value());
-    expected["documents"] = *documents;
-    expected["payments"] = *payments;
+    ASSERT_EQ(documents->size(), 2u);
+    expected["documents"] = picked(*documents, tv_db::documents::CUSTOMER_COLUMNS);
+    expected["payments"] = picked(*payments, tv_db::payments::CUSTOMER_COLUMNS);
     const auto reply = call("get_customer", {{"business_id", business}, {"id", ann}});
     ASSERT_TRUE(reply.ok);
     EXPECT_EQ(reply.text, tv_core::json::to_text_replacing(expected));

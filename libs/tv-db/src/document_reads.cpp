@@ -425,10 +425,26 @@ std::expected<json::Written, DbError> list_text(Connection& conn, std::int64_t b
     return reply;
 }
 
-std::expected<json::Written, DbError> list_rows_text(Connection& conn, std::int64_t business_id,
-                                                     const ListFilter& filter) {
-    bool truncated = false;
-    return rows_text(conn, business_id, filter, truncated);
+std::expected<void, DbError> append_customer_rows(Connection& conn, std::int64_t business_id,
+                                                  std::int64_t customer_id, std::string& out) {
+    // Found through the customer's own index, as the list finds them.
+    static const std::string sql = fmt::format(
+        "SELECT id, kind, number, status, issue_date, due_date, valid_until, currency, total, "
+        "paid_total, credited_total FROM documents d WHERE +d.business_id = ?1 AND "
+        "d.customer_id = ?2 ORDER BY d.issue_date DESC, d.id DESC LIMIT {}",
+        DEFAULT_LIST_LIMIT);
+    const tv_core::Date today = tv_core::today();
+    std::optional<StatusColumns> columns;
+    const DerivedMembers shown{{"display_status", "balance"},
+                               [&](const Statement& stmt, std::span<std::string> values) {
+                                   if (!columns)
+                                       columns.emplace(stmt);
+                                   const Shown row = shown_status(columns->facts(stmt), today);
+                                   json::append_string(values[0], row.status);
+                                   json::append_integer(values[1], row.balance);
+                                   return true;
+                               }};
+    return append_json_text(conn, sql, {business_id, customer_id}, shown, out);
 }
 
 std::expected<JsonRows, DbError> list_overdue(Connection& conn, std::int64_t business_id,

@@ -113,6 +113,17 @@ std::expected<tv_core::json::Written, DbError> list_text(Connection& conn, std::
     return query_json_text(conn, q.sql, q.params);
 }
 
+std::expected<void, DbError> append_customer_list(Connection& conn, std::int64_t business_id,
+                                                  std::int64_t customer_id, std::string& out) {
+    // Through the customer's documents and idx_payments_document, as list_query.
+    return append_json_text(conn,
+                            "SELECT p.id, p.document_id, p.date, p.method, p.reference, p.amount, "
+                            "d.number AS invoice_number, d.currency FROM documents d JOIN payments "
+                            "p ON p.document_id=d.id WHERE d.customer_id=?2 AND +p.business_id=?1 "
+                            "ORDER BY p.date DESC, p.id DESC",
+                            {business_id, customer_id}, {}, out);
+}
+
 namespace {
 
 std::expected<void, DbError> check_balance(const PaymentCheck& checked, std::int64_t amount) {

@@ -183,19 +183,21 @@ std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
                                                                std::string_view sql,
                                                                const Params& params,
                                                                const DerivedMembers& derived) {
-    // Room for a long list from the start: doubling a text of many megabytes
-    // copies it each time and touches fresh memory, which costs more than the
-    // writing. Room never written costs address space only; and glibc keeps a
-    // freed block below 32 MiB for the next list, while a larger one is mapped
-    // and faulted in afresh on every call.
-    constexpr std::size_t ROOM = std::size_t{16} << 20;
+    tv_core::json::Written rows;
+    rows.text.reserve(LIST_TEXT_ROOM);
+    TV_TRY(append_json_text(conn, sql, params, derived, rows.text));
+    return rows;
+}
+
+std::expected<void, DbError> append_json_text(Connection& conn, std::string_view sql,
+                                              const Params& params, const DerivedMembers& derived,
+                                              std::string& out) {
     auto stmt = TV_TRY(conn.cached(sql));
     TV_TRY(stmt->bind(params));
     const RowShape shape = TV_TRY(RowShape::of(*stmt, derived.names));
     std::vector<std::string> values(derived.names.size());
-    tv_core::json::Written rows;
-    rows.text.reserve(ROOM);
-    rows.text += '[';
+    out += '[';
+    const std::size_t first = out.size();
     while (TV_TRY(stmt->step())) {
         if (derived.write) {
             for (std::string& value : values)
@@ -203,12 +205,12 @@ std::expected<tv_core::json::Written, DbError> query_json_text(Connection& conn,
             if (!derived.write(*stmt, values))
                 continue;
         }
-        if (rows.text.size() > 1)
-            rows.text += ',';
-        shape.write(*stmt, rows.text, values);
+        if (out.size() > first)
+            out += ',';
+        shape.write(*stmt, out, values);
     }
-    rows.text += ']';
-    return rows;
+    out += ']';
+    return {};
 }
 
 std::expected<JsonRows, DbError> query_json(Connection& conn, std::string_view sql,

@@ -46,9 +46,6 @@ inline constexpr std::int64_t DEFAULT_LIST_LIMIT = 5000;
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list_text(Connection& conn,
                                                                        std::int64_t business_id,
                                                                        const ListFilter& filter);
-// The rows of list_text alone, as the JSON array text of list's rows.
-[[nodiscard]] std::expected<tv_core::json::Written, DbError> list_rows_text(
-    Connection& conn, std::int64_t business_id, const ListFilter& filter);
 
 // The list's rows (list_overdue's too): the columns it selects, its customer's
 // name, company and e-mail, and what display_status adds.
@@ -88,6 +85,24 @@ inline constexpr AddedMember LIST_REPLY_ADDS[] = {
     {"truncated", FLAG},
 };
 inline constexpr PageRow LIST_REPLY{"DocumentList", "", {}, LIST_REPLY_ADDS};
+
+// One customer's documents as its detail shows them, in the list's order and
+// at most the list's 5000, as one JSON array text appended to `out`: each row
+// the list's row with only CUSTOMER_COLUMNS. The rest, the customer's own name
+// repeated on every row among it, made most of a long detail's reply and of
+// its writing.
+[[nodiscard]] std::expected<void, DbError> append_customer_rows(Connection& conn,
+                                                                std::int64_t business_id,
+                                                                std::int64_t customer_id,
+                                                                std::string& out);
+// What the detail reads, and the stored members its displayed status and
+// balance are worked out from.
+inline constexpr std::string_view CUSTOMER_COLUMNS[] = {
+    "id",          "kind",     "number", "status",     "issue_date",     "due_date",
+    "valid_until", "currency", "total",  "paid_total", "credited_total", "display_status",
+    "balance",
+};
+inline constexpr PageRow CUSTOMER_ROW{"CustomerDocumentRow", "DocumentListRow", CUSTOMER_COLUMNS};
 
 // The first `count` rows of the invoice list filtered to "overdue", at most the
 // list's 5000.

@@ -46,6 +46,17 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"customer_id", NUMBER},
 };
 inline constexpr PageRow LIST_ROW{"PaymentListRow", "PaymentRow", {}, LIST_ADDS};
+// One customer's payments as its detail shows them, in the list's order, as one
+// JSON array text appended to `out`: each row the list's row with only
+// CUSTOMER_COLUMNS.
+[[nodiscard]] std::expected<void, DbError> append_customer_list(Connection& conn,
+                                                                std::int64_t business_id,
+                                                                std::int64_t customer_id,
+                                                                std::string& out);
+inline constexpr std::string_view CUSTOMER_COLUMNS[] = {
+    "id", "document_id", "date", "method", "reference", "amount", "invoice_number", "currency",
+};
+inline constexpr PageRow CUSTOMER_ROW{"CustomerPaymentRow", "PaymentListRow", CUSTOMER_COLUMNS};
 
 // The payment commands check the amount and the date; add, update and remove
 // each run one transaction of their own and end with the invoice's totals

@@ -57,6 +57,18 @@ struct DerivedMembers {
 };
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> query_json_text(
     Connection& conn, std::string_view sql, const Params& params, const DerivedMembers& derived);
+// The same array text appended to `out`, for a reply that holds it among its
+// own members: written in place, it is never copied into the reply.
+[[nodiscard]] std::expected<void, DbError> append_json_text(Connection& conn, std::string_view sql,
+                                                            const Params& params,
+                                                            const DerivedMembers& derived,
+                                                            std::string& out);
+// Room for a long list from the start: doubling a text of many megabytes
+// copies it each time and touches fresh memory, which costs more than the
+// writing. Room never written costs address space only; and glibc keeps a
+// freed block below 32 MiB for the next list, while a larger one is mapped
+// and faulted in afresh on every call.
+inline constexpr std::size_t LIST_TEXT_ROOM = std::size_t{16} << 20;
 [[nodiscard]] std::expected<JsonRows, DbError> query_json_by_id(Connection& conn,
                                                                 std::string_view sql,
                                                                 std::int64_t id);

@@ -7,18 +7,18 @@
 #include "tv_db/customers.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/payments.hpp"
+#include "tv_db/rows.hpp"
 
 namespace commands::core {
 
 namespace {
 
-// Puts `text` as the value of the member `key`, written as 0 in `object`. An
+// Where the value of the member `key`, written as 0, stands in `object`. An
 // unescaped quote only ever closes a key or a text, so the member is the one
 // place where `"key":0` stands in the object's text.
-void put_member(std::string& object, std::string_view key, std::string_view text) {
+std::size_t value_at(std::string_view object, std::string_view key) {
     const std::string member = fmt::format("\"{}\":0", key);
-    const std::size_t at = object.find(member);
-    object.replace(at + member.size() - 1, 1, text);
+    return object.find(member) + member.size() - 1;
 }
 
 }  // namespace
@@ -27,19 +27,21 @@ std::expected<tv_core::json::Written, AppError> get_customer(state::AppState& st
                                                              std::int64_t business_id,
                                                              std::int64_t id) {
     nlohmann::json customer = TV_TRY(state.db.run(tv_db::customers::get, business_id, id));
-    tv_db::documents::ListFilter filter;
-    filter.customer_id = id;
-    // The two lists are written straight from their statements, as their own
-    // commands write them, rather than built as row objects to be written again.
-    const auto documents =
-        TV_TRY(state.db.run(tv_db::documents::list_rows_text, business_id, filter));
-    const auto payments = TV_TRY(
-        state.db.run(tv_db::payments::list_text, business_id, std::nullopt, std::nullopt, id));
     customer["documents"] = 0;
     customer["payments"] = 0;
-    tv_core::json::Written reply{tv_core::json::to_text_replacing(customer)};
-    put_member(reply.text, "documents", documents.text);
-    put_member(reply.text, "payments", payments.text);
+    const std::string object = tv_core::json::to_text_replacing(customer);
+    // Members are written in byte order, so the documents come before the payments.
+    const std::size_t documents = value_at(object, "documents");
+    const std::size_t payments = value_at(object, "payments");
+    // The two lists are written from their statements straight into the reply,
+    // rather than built as row objects, or as texts of their own, to be copied in.
+    tv_core::json::Written reply;
+    reply.text.reserve(tv_db::LIST_TEXT_ROOM);
+    reply.text.append(object, 0, documents);
+    TV_TRY(state.db.run(tv_db::documents::append_customer_rows, business_id, id, reply.text));
+    reply.text.append(object, documents + 1, payments - documents - 1);
+    TV_TRY(state.db.run(tv_db::payments::append_customer_list, business_id, id, reply.text));
+    reply.text.append(object, payments + 1);
     return reply;
 }
 

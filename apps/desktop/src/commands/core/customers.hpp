@@ -21,8 +21,8 @@ namespace commands::core {
                                                                            std::int64_t business_id,
                                                                            std::int64_t id);
 inline constexpr tv_db::AddedMember CUSTOMER_DETAIL_ADDS[] = {
-    {"documents", tv_db::row_list("DocumentListRow")},
-    {"payments", tv_db::row_list("PaymentListRow")},
+    {"documents", tv_db::row_list("CustomerDocumentRow")},
+    {"payments", tv_db::row_list("CustomerPaymentRow")},
 };
 inline constexpr tv_db::PageRow CUSTOMER_DETAIL{
     "CustomerDetail", "CustomerTotals", {}, CUSTOMER_DETAIL_ADDS};

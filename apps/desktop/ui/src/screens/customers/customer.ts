@@ -1,11 +1,11 @@
 import { ADDRESS_PARTS, type AddressPart } from "../../components/app/AddressFields";
 import type {
   CustomerDetail,
+  CustomerDocumentRow,
   CustomerInput,
   CustomerListRow,
+  CustomerPaymentRow,
   CustomerRow,
-  DocumentListRow,
-  PaymentListRow,
 } from "../../core/commands";
 import type { Business } from "../../core/types";
 import { readWholeNumber } from "../../lib/wholeNumber";
@@ -23,12 +23,12 @@ export interface Customer extends Omit<CustomerRow, "tax_exempt"> {
 }
 
 export type CustomerDocument = Pick<
-  DocumentListRow,
+  CustomerDocumentRow,
   "id" | "kind" | "number" | "issue_date" | "currency" | "total" | "balance" | "display_status"
 >;
 
 export type CustomerPayment = Pick<
-  PaymentListRow,
+  CustomerPaymentRow,
   "id" | "document_id" | "date" | "invoice_number" | "method" | "reference" | "amount" | "currency"
 >;
 
