@@ -7,6 +7,9 @@ standard output, and times from the spawn until the page writes that its first s
 painted (two animation frames after that screen's commit). The program is then closed
 and its folders removed. Started by `make bench` through the launcher the build writes
 into build/bench/; needs Xvfb as the end-to-end tests do.
+
+With `--against OTHER_PROGRAM`, the samples of the two programs alternate, so that both meet
+the same load on a busy machine; the build's program is "new", the other "base".
 """
 import os
 import pathlib
@@ -31,9 +34,31 @@ TIMEOUT_S = 60
 FIRST_SCREEN_PAINTED = re.compile(rb"tallyvane: first screen painted (\d+) ms")
 
 
-def until_painted(output, started):
-    """Seconds from `started` until the first screen is painted, and of those the page's own
-    from the start of its load, reading the program's output as it comes."""
+def processor_seconds(root):
+    """The processor time, user and system, that `root` and every process under it have used."""
+    parents, used = {}, {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents[int(entry.name)] = int(fields[1])
+        used[int(entry.name)] = int(fields[11]) + int(fields[12])
+    def under_root(pid):
+        while pid > 1:
+            if pid == root:
+                return True
+            pid = parents.get(pid, 0)
+        return False
+    return sum(ticks for pid, ticks in used.items() if under_root(pid)) / os.sysconf("SC_CLK_TCK")
+
+
+def until_painted(output, started, program):
+    """Seconds from `started` until the first screen is painted, of those the page's own
+    from the start of its load, and the processor time the program and its web processes
+    used until then, reading the program's output as it comes."""
     with selectors.DefaultSelector() as waiting:
         waiting.register(output, selectors.EVENT_READ)
         seen = b""
@@ -48,11 +73,12 @@ def until_painted(output, started):
                 raise RuntimeError("the program ended before its first screen was painted")
             seen = (seen + chunk)[-4096:]
             if said := FIRST_SCREEN_PAINTED.search(seen):
-                return time.monotonic() - started, int(said.group(1)) / 1000
+                whole = time.monotonic() - started
+                return whole, int(said.group(1)) / 1000, processor_seconds(program.pid)
     raise RuntimeError("no first screen within a minute")
 
 
-def sample(cache):
+def sample(cache, program_path):
     display = harness.Display()
     sandbox = harness.Sandbox(display)
     sandbox.env["XDG_CACHE_HOME"] = str(cache)
@@ -62,11 +88,11 @@ def sample(cache):
     output, terminal = pty.openpty()
     try:
         started = time.monotonic()
-        program = subprocess.Popen([str(harness.program_path()), "--automation"], env=sandbox.env,
+        program = subprocess.Popen([str(program_path), "--automation"], env=sandbox.env,
                                    stdout=terminal, stderr=terminal)
         os.close(terminal)
         terminal = None
-        return until_painted(output, started)
+        return until_painted(output, started, program)
     finally:
         if terminal is not None:
             os.close(terminal)
@@ -87,19 +113,39 @@ def line(what, seconds):
     print(f"  {what:<48} median {statistics.median(seconds) * 1000:7.0f} ms   ({shown})")
 
 
+def report(samples):
+    line("process start to first painted screen", [whole for whole, _, _ in samples])
+    line("  of which the page, from the start of its load", [page for _, page, _ in samples])
+    line("  and before it: window, web process, start-up",
+         [whole - page for whole, page, _ in samples])
+    # Less bent by other work on a busy machine than the times are.
+    line("processor time of the program and its web processes", [used for _, _, used in samples])
+
+
 def main():
+    programs = {"new": harness.program_path()}
+    if sys.argv[1:2] == ["--against"] and len(sys.argv) == 3:
+        programs["base"] = pathlib.Path(sys.argv[2]).resolve()
+    elif len(sys.argv) > 1:
+        print(f"usage: {sys.argv[0]} [--against OTHER_PROGRAM]", file=sys.stderr)
+        return 2
     # The caches (fontconfig's among them) persist as they do for a user; the first start
-    # fills them and is not counted.
+    # of each program fills them and is not counted.
     cache = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-bench-cache-"))
+    samples = {name: [] for name in programs}
     try:
-        sample(cache)
-        samples = [sample(cache) for _ in range(SAMPLES)]
+        for path in programs.values():
+            sample(cache, path)
+        for _ in range(SAMPLES):
+            for name, path in programs.items():
+                samples[name].append(sample(cache, path))
     finally:
         shutil.rmtree(cache, ignore_errors=True)
     print("start of the program on a new data folder (onboarding)")
-    line("process start to first painted screen", [whole for whole, _ in samples])
-    line("  of which the page, from the start of its load", [page for _, page in samples])
-    line("  and before it: window, web process, start-up", [whole - page for whole, page in samples])
+    for name, taken in samples.items():
+        if len(programs) > 1:
+            print(f" {name}: {programs[name]}")
+        report(taken)
     return 0
 
 
