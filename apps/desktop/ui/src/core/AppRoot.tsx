@@ -1,11 +1,11 @@
-import { useEffect } from "react";
+import { Suspense, useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { AppLayout } from "../frame/AppLayout";
 import { OnboardingScreen } from "../screens/onboarding/OnboardingScreen";
 import { useApp } from "./AppProvider";
 import { navigate, useRoute } from "./router";
 import { sayFirstScreenPainted } from "./firstScreen";
-import { chooseRoute } from "./routes";
+import { chooseRoute, loadLaterScreens } from "./routes";
 import { useAutoUpdateCheck } from "./updates";
 
 export function AppRoot() {
@@ -14,7 +14,7 @@ export function AppRoot() {
   const { boot } = useApp();
   const route = useRoute();
   const noBusiness = boot.businesses.length === 0;
-  useEffect(sayFirstScreenPainted, []);
+  useEffect(() => sayFirstScreenPainted(loadLaterScreens), []);
 
   // Without a business every road leads to onboarding, and back does not return.
   useEffect(() => {
@@ -25,7 +25,9 @@ export function AppRoot() {
   const chosen = chooseRoute(route);
   return (
     <AppLayout>
-      <div key={chosen.key}>{chosen.row.screen({ id: chosen.id, route, t })}</div>
+      <div key={chosen.key}>
+        <Suspense fallback={null}>{chosen.row.screen({ id: chosen.id, route, t })}</Suspense>
+      </div>
     </AppLayout>
   );
 }

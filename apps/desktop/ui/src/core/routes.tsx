@@ -1,20 +1,78 @@
 import type { ReactNode } from "react";
 import type { TFunction } from "i18next";
-import { CustomerDetail } from "../screens/customers/CustomerDetail";
-import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
-import { DocumentListScreen } from "../screens/documents/DocumentListScreen";
-import { DocumentEditor } from "../screens/documents/editor/DocumentEditor";
-import { DocumentView } from "../screens/documents/view/DocumentView";
-import { ExpensesScreen } from "../screens/expenses/ExpensesScreen";
-import { ItemsScreen } from "../screens/items/ItemsScreen";
-import { PaymentsScreen } from "../screens/payments/PaymentsScreen";
-import { RecurringEditor } from "../screens/recurring/RecurringEditor";
-import { RecurringListScreen } from "../screens/recurring/RecurringListScreen";
-import { ReportsScreen } from "../screens/reports/ReportsScreen";
-import { StatementsScreen } from "../screens/statements/StatementsScreen";
-import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { lazyScreen } from "./lazyScreen";
 import { matchRoute, type Route } from "./router";
+
+// The dashboard is the first screen of a start with a business, and onboarding of one without;
+// every other screen's code is evaluated when it is first shown, or once the first screen is
+// painted, so that the page's first screen waits only for its own.
+const CustomerDetail = lazyScreen(() =>
+  import("../screens/customers/CustomerDetail").then((m) => m.CustomerDetail),
+);
+const CustomersScreen = lazyScreen(() =>
+  import("../screens/customers/CustomersScreen").then((m) => m.CustomersScreen),
+);
+const DocumentListScreen = lazyScreen(() =>
+  import("../screens/documents/DocumentListScreen").then((m) => m.DocumentListScreen),
+);
+const DocumentEditor = lazyScreen(() =>
+  import("../screens/documents/editor/DocumentEditor").then((m) => m.DocumentEditor),
+);
+const DocumentView = lazyScreen(() =>
+  import("../screens/documents/view/DocumentView").then((m) => m.DocumentView),
+);
+const ExpensesScreen = lazyScreen(() =>
+  import("../screens/expenses/ExpensesScreen").then((m) => m.ExpensesScreen),
+);
+const ItemsScreen = lazyScreen(() =>
+  import("../screens/items/ItemsScreen").then((m) => m.ItemsScreen),
+);
+const PaymentsScreen = lazyScreen(() =>
+  import("../screens/payments/PaymentsScreen").then((m) => m.PaymentsScreen),
+);
+const RecurringEditor = lazyScreen(() =>
+  import("../screens/recurring/RecurringEditor").then((m) => m.RecurringEditor),
+);
+const RecurringListScreen = lazyScreen(() =>
+  import("../screens/recurring/RecurringListScreen").then((m) => m.RecurringListScreen),
+);
+const ReportsScreen = lazyScreen(() =>
+  import("../screens/reports/ReportsScreen").then((m) => m.ReportsScreen),
+);
+const StatementsScreen = lazyScreen(() =>
+  import("../screens/statements/StatementsScreen").then((m) => m.StatementsScreen),
+);
+const SettingsScreen = lazyScreen(() =>
+  import("../screens/settings/SettingsScreen").then((m) => m.SettingsScreen),
+);
+
+const LATER_SCREENS = [
+  CustomerDetail,
+  CustomersScreen,
+  DocumentListScreen,
+  DocumentEditor,
+  DocumentView,
+  ExpensesScreen,
+  ItemsScreen,
+  PaymentsScreen,
+  RecurringEditor,
+  RecurringListScreen,
+  ReportsScreen,
+  StatementsScreen,
+  SettingsScreen,
+];
+
+// Evaluates the other screens' code one at a time, each in its own task, so a click or a key
+// never waits behind all of it.
+export function loadLaterScreens(): void {
+  let next = 0;
+  const step = () => {
+    const screen = LATER_SCREENS[next++];
+    if (screen) void screen.load().finally(() => setTimeout(step, 0));
+  };
+  setTimeout(step, 0);
+}
 
 export interface RouteScreenProps {
   id: number;
