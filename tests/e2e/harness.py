@@ -643,9 +643,20 @@ def run_cases(case_list, argv, usage):
     if len(argv) != 1 or argv[0] not in cases:
         print(usage, file=sys.stderr)
         return 2
-    # A case that hangs says where, before CTest's time limit kills it silently.
-    faulthandler.dump_traceback_later(150, exit=True)
-    cases[argv[0]]()
-    faulthandler.cancel_dump_traceback_later()
+    # A case that hangs says where and then fails, before CTest's time limit kills it silently:
+    # raised in the case, the failure unwinds it, so its program, display and folders go too.
+    limit = float(os.environ.get("TALLYVANE_E2E_CASE_LIMIT", "150"))
+    faulthandler.dump_traceback_later(limit)
+
+    def out_of_time(signum, frame):
+        raise TimeoutError(f"{argv[0]} did not end within {limit:g} s")
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.setitimer(signal.ITIMER_REAL, limit)
+    try:
+        cases[argv[0]]()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        faulthandler.cancel_dump_traceback_later()
     print(f"{argv[0]}: passed")
     return 0
