@@ -10,6 +10,7 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -43,9 +44,11 @@ def check_control(package):
               for name in ("Package", "Architecture", "Depends")}
     check(fields["Package"] == PROGRAM and fields["Architecture"] == "amd64", f"control: {fields}")
     depends = {entry.split()[0] for entry in fields["Depends"].split(", ")}
-    # One linked by the program (found by dpkg-shlibdeps) and the ones it opens itself.
-    for needed in ("libwebkit2gtk-4.1-0", "libsecret-1-0", "libzip4", "librsvg2-2"):
-        check(needed in depends, f"Depends lacks {needed}: {fields['Depends']}")
+    # One linked by the program (found by dpkg-shlibdeps) and the ones it opens itself; libzip's
+    # package is named by its soname, libzip4 in Debian 12 and libzip5 in 13.
+    for needed in ("libwebkit2gtk-4.1-0", "libsecret-1-0", r"libzip\d+", "librsvg2-2"):
+        check(any(re.fullmatch(needed, name) for name in depends),
+              f"Depends lacks {needed}: {fields['Depends']}")
 
 
 def check_files(root):
