@@ -238,10 +238,9 @@ TEST(SendEmail, RefusesCertificatesForAnotherNameOrFromAnUnknownAuthority) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"wrong-name", "tls",
-         "no alternative certificate subject name matches target host name '127.0.0.1'"},
-        {"wrong-name", "starttls",
-         "no alternative certificate subject name matches target host name '127.0.0.1'"},
+        // libcurl 8.14 names an address "ipv4 address" where 7.88 says "host name".
+        {"wrong-name", "tls", "no alternative certificate subject name matches target"},
+        {"wrong-name", "starttls", "no alternative certificate subject name matches target"},
         {"unknown-ca", "tls", "unable to get local issuer certificate"},
         {"unknown-ca", "starttls", "unable to get local issuer certificate"},
     };
@@ -255,6 +254,9 @@ TEST(SendEmail, RefusesCertificatesForAnotherNameOrFromAnUnknownAuthority) {
         ASSERT_FALSE(sent);
         EXPECT_EQ(sent.error().kind(), MailError::Kind::Send);
         EXPECT_THAT(sent.error().text(), testing::HasSubstr(c.text));
+        if (c.certificate == "wrong-name") {
+            EXPECT_THAT(sent.error().text(), testing::HasSubstr("'127.0.0.1'"));
+        }
         EXPECT_TRUE(server.events("mail").empty());
     }
 }
