@@ -38,6 +38,14 @@ std::string utf8(gunichar c) {
     return std::string(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
 }
 
+// Letters that Unicode 16 gave a capital, which the table, written from an older database,
+// keeps as they are so that no document changes; a GLib of Unicode 16 (2.84, in Debian 13)
+// upper-cases them.
+bool capital_since_the_table(gunichar c) {
+    return c == 0x019B || c == 0x0264 || c == 0x1C8A || c == 0xA7CD || c == 0xA7DB ||
+           (c >= 0x10D70 && c <= 0x10D85);
+}
+
 TEST(UpperCase, IsGlibsForEveryCodePoint) {
     const CTypeLocale c_locale;
     int differences = 0;
@@ -46,6 +54,10 @@ TEST(UpperCase, IsGlibsForEveryCodePoint) {
             continue;
         // Within a word, so a code point that GLib maps by its neighbours would show.
         const std::string text = "a" + utf8(c) + "b";
+        if (capital_since_the_table(c)) {
+            EXPECT_EQ(tv_core::upper_case(text), "A" + utf8(c) + "B");
+            continue;
+        }
         if (tv_core::upper_case(text) != glib_upper(text)) {
             ++differences;
             ADD_FAILURE() << fmt::format("U+{:04X}", c);
