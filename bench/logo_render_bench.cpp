@@ -93,20 +93,14 @@ const nlohmann::json& invoice() {
     return d;
 }
 
-template <std::string (*Make)()>
-void BM_InvoiceWithLogo(benchmark::State& state) {
-    const std::string logo = Make();
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(logo.data()),
-                                              logo.size());
-    if (logo.empty() || logo.size() > tv_pdf::MAX_LOGO_BYTES || !tv_pdf::check_logo(bytes)) {
-        state.SkipWithError("the logo is not one a business can set");
-        return;
-    }
+// Renders the invoice with `bytes` as its logo at every iteration: a preview page at `scale`
+// when the benchmark's argument is 1, else the PDF.
+void render_invoices(benchmark::State& state, std::span<const std::uint8_t> bytes, float scale) {
     const bool png = state.range(0) != 0;
     Peak::reset();
     for (auto _ : state) {
         if (png) {
-            auto pages = tv_pdf::render_png_pages(invoice(), {}, bytes, 1, 1.4f);
+            auto pages = tv_pdf::render_png_pages(invoice(), {}, bytes, 1, scale);
             if (!pages)
                 state.SkipWithError("render failed");
             benchmark::DoNotOptimize(pages);
@@ -117,6 +111,18 @@ void BM_InvoiceWithLogo(benchmark::State& state) {
             benchmark::DoNotOptimize(pdf);
         }
     }
+}
+
+template <std::string (*Make)()>
+void BM_InvoiceWithLogo(benchmark::State& state) {
+    const std::string logo = Make();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(logo.data()),
+                                              logo.size());
+    if (logo.empty() || logo.size() > tv_pdf::MAX_LOGO_BYTES || !tv_pdf::check_logo(bytes)) {
+        state.SkipWithError("the logo is not one a business can set");
+        return;
+    }
+    render_invoices(state, bytes, 1.4f);
     state.counters["logo_kB"] = static_cast<double>(logo.size()) / 1e3;
     state.counters["peak_rss_MiB"] = Peak::mib();
 }
@@ -165,21 +171,7 @@ void BM_InvoiceWithStoredLogo(benchmark::State& state) {
     const std::string logo = Make();
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(logo.data()),
                                               logo.size());
-    const bool png = state.range(0) != 0;
-    Peak::reset();
-    for (auto _ : state) {
-        if (png) {
-            auto pages = tv_pdf::render_png_pages(invoice(), {}, bytes, 1, 1.6f);
-            if (!pages)
-                state.SkipWithError("render failed");
-            benchmark::DoNotOptimize(pages);
-        } else {
-            auto pdf = tv_pdf::render_pdf(invoice(), {}, bytes);
-            if (!pdf)
-                state.SkipWithError("render failed");
-            benchmark::DoNotOptimize(pdf);
-        }
-    }
+    render_invoices(state, bytes, 1.6f);
     state.counters["logo_kB"] = static_cast<double>(logo.size()) / 1e3;
     state.counters["peak_rss_MiB"] = Peak::mib();
     state.counters["trial_peak_rss_MiB"] = children_peak_mib();
