@@ -6,11 +6,14 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/draw.hpp"
 #include "engine/fonts.hpp"
@@ -483,6 +486,47 @@ TEST(Render, ALogoThatCannotBeDrawnIsNoLogo) {
         cfg.theme = preset.id;
         auto with_svg = render_pdf(samples::invoice(1), cfg, bytes_of(samples::svg_logo()));
         EXPECT_TRUE(with_svg.has_value()) << preset.id << ": " << with_svg.error().message;
+    }
+}
+
+// The sizes of the pictures a PDF holds, as its image dictionaries give them.
+std::vector<std::pair<int, int>> pdf_image_sizes(const std::vector<std::uint8_t>& bytes) {
+    const std::string pdf(bytes.begin(), bytes.end());
+    std::vector<std::pair<int, int>> sizes;
+    for (auto at = pdf.find("/Subtype /Image"); at != std::string::npos;
+         at = pdf.find("/Subtype /Image", at + 1)) {
+        const auto start = pdf.rfind("<<", at);
+        const auto end = pdf.find(">>", at);
+        const std::string dict = pdf.substr(start, end - start);
+        auto number_after = [&](const std::string& key) {
+            const auto k = dict.find(key);
+            return k == std::string::npos ? -1 : std::atoi(dict.c_str() + k + key.size());
+        };
+        sizes.emplace_back(number_after("/Width "), number_after("/Height "));
+    }
+    return sizes;
+}
+
+// A PDF keeps every pixel of the picture it is given: a logo of the largest size a business
+// may set cost seconds of compression in each one. It holds the pixels the drawn size can show.
+TEST(Render, APdfHoldsALogoAtThePixelsItsDrawnSizeCanShow) {
+    const std::string large = tv_test::png_file(4000, 2000, 2000);
+    const std::string small = tv_test::png_file(300, 150, 150);
+    for (const auto& preset : THEME_PRESETS) {
+        ThemeConfig cfg;
+        cfg.theme = preset.id;
+        SCOPED_TRACE(preset.id);
+        auto with_large = render_pdf(samples::invoice(1), cfg, bytes_of(large));
+        ASSERT_TRUE(with_large.has_value()) << with_large.error().message;
+        const auto sizes = pdf_image_sizes(*with_large);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_LT(sizes[0].first, 4000);
+        EXPECT_GE(sizes[0].first, 500);  // print quality at any drawn size
+        EXPECT_NEAR(static_cast<double>(sizes[0].first) / sizes[0].second, 2.0, 0.01);
+        // A logo near its drawn size is held as it is, pixel for pixel.
+        auto with_small = render_pdf(samples::invoice(1), cfg, bytes_of(small));
+        ASSERT_TRUE(with_small.has_value()) << with_small.error().message;
+        EXPECT_EQ(pdf_image_sizes(*with_small), (std::vector<std::pair<int, int>>{{300, 150}}));
     }
 }
 
