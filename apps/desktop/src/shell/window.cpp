@@ -274,20 +274,18 @@ void MainWindow::serve_page_file(WebKitURISchemeRequest* request, gpointer data)
     auto* self = static_cast<MainWindow*>(data);
     const std::string_view csp = self->context_.csp;
     const char* path = webkit_uri_scheme_request_get_path(request);
-    if (path && std::string_view(path).starts_with(LongReplies::PREFIX)) {
-        if (auto reply = self->long_replies_.take(path))
-            finish_with(request, 200, "OK", "application/octet-stream", std::move(*reply), csp);
+    // Long replies and preview pages are fetched by the path the back end handed the page.
+    const auto serve_kept = [&](std::optional<std::string> kept, const char* content_type) {
+        if (kept)
+            finish_with(request, 200, "OK", content_type, std::move(*kept), csp);
         else
             finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
-        return;
-    }
-    if (path && std::string_view(path).starts_with(PageImages::PREFIX)) {
-        if (auto image = self->page_images_.find(path))
-            finish_with(request, 200, "OK", "image/png", std::move(*image), csp);
-        else
-            finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
-        return;
-    }
+    };
+    const std::string_view kept_path = path ? path : "";
+    if (kept_path.starts_with(LongReplies::PREFIX))
+        return serve_kept(self->long_replies_.take(kept_path), "application/octet-stream");
+    if (kept_path.starts_with(PageImages::PREFIX))
+        return serve_kept(self->page_images_.find(kept_path), "image/png");
     const config::PageFile* file = find_page_file(self->context_.page_files, path ? path : "/");
     if (!file) {
         finish_with(request, 404, "Not Found", "text/plain", "Not found", csp);
