@@ -5,7 +5,7 @@ import { currencyExponent, formatLocale } from "../lib/format";
 import { boot, business, REF } from "../test/fixtures";
 import { installBridge, removeBridge } from "../test/fakeBridge";
 import { renderInApp } from "../test/render";
-import { useApp, type AppContextValue } from "./AppProvider";
+import { preloadAppData, useApp, type AppContextValue } from "./AppProvider";
 import { CommandError } from "./bridge";
 import { askStartupCalls } from "./startupCalls";
 import { queryClient, useCommandQuery } from "./queries";
@@ -100,6 +100,43 @@ describe("start-up", () => {
     expect(await screen.findByText(/ready One/)).toBeTruthy();
     expect(bridge.callsOf("bootstrap")).toHaveLength(2);
     expect(bridge.callsOf("reference_data")).toHaveLength(1);
+  });
+
+  it.each([
+    ["without a notice", undefined],
+    ["with what start-up could not finish", "Could not finish the interrupted restore."],
+  ])("draws the screens at once from a load done before it mounted, %s", async (_case, notice) => {
+    const bridge = installBridge({
+      bootstrap: () => ({ ...boot([business(1, "One")]), startup_notice: notice }),
+      reference_data: () => REF,
+      list_taxes: () => "0",
+    });
+    askStartupCalls();
+    await preloadAppData(5000);
+    renderInApp(<Probe />);
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(screen.getByText(/ready One/)).toBeTruthy();
+    if (notice) expect(await screen.findByText(notice)).toBeTruthy();
+    expect(bridge.callsOf("bootstrap")).toHaveLength(1);
+    await act(() => app.reload());
+    expect(bridge.callsOf("bootstrap")).toHaveLength(2);
+    expect(bridge.callsOf("reference_data")).toHaveLength(1);
+  });
+
+  it("shows the spinner when the load begun before it mounted is late, then takes that load", async () => {
+    let releaseBoot: (value: unknown) => void = () => {};
+    const bridge = installBridge({
+      bootstrap: () => new Promise((resolve) => (releaseBoot = resolve)),
+      reference_data: () => REF,
+      list_taxes: () => "0",
+    });
+    askStartupCalls();
+    await preloadAppData(0);
+    renderInApp(<Probe />);
+    expect(screen.getByRole("status")).toBeTruthy();
+    releaseBoot(boot([]));
+    expect(await screen.findByText("ready none taxes 0")).toBeTruthy();
+    expect(bridge.callsOf("bootstrap")).toHaveLength(1);
   });
 
   it("shows the failure of a reply asked for before it mounted", async () => {

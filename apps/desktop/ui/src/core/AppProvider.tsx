@@ -57,30 +57,72 @@ function chosenLanguage(setting: unknown): string {
   return typeof setting === "string" && setting !== "" ? setting : detectLanguage();
 }
 
+interface AppData {
+  boot: Boot;
+  ref: ReferenceData;
+}
+
+// Both replies, with the language and appearance they choose already applied, so the screens
+// never flash. The reference data is asked for only when none is held.
+async function loadAppData(held: ReferenceData | null): Promise<AppData> {
+  const [bootReply, refReply] = await Promise.all([
+    takeStartupCall("bootstrap") ?? invokeCommand("bootstrap"),
+    held ?? takeStartupCall("reference_data") ?? invokeCommand("reference_data"),
+  ]);
+  registerCurrencyExponents(refReply.currencies ?? []);
+  await switchLanguage(chosenLanguage(bootReply.app_settings?.ui_language));
+  applyAppearance(bootReply.app_settings?.appearance);
+  return { boot: bootReply, ref: refReply };
+}
+
+// The load begun before the page's first render, and its data once it is in.
+let earlyLoad: Promise<AppData> | null = null;
+let earlyData: AppData | null = null;
+
+// Begins the first load and waits for it at most `waitMs`: data in by then makes the first
+// render the first screen itself, where a spinner was laid out and painted before it. A load
+// that takes longer, or fails, is the provider's, which shows the spinner meanwhile.
+export function preloadAppData(waitMs: number): Promise<void> {
+  const load = loadAppData(null);
+  earlyLoad = load;
+  const settled = load.then(
+    (data) => {
+      if (earlyLoad === load) earlyData = data;
+    },
+    () => {},
+  );
+  return Promise.race([settled, new Promise<void>((done) => setTimeout(done, waitMs))]);
+}
+
+function takeEarlyLoad(): Promise<AppData> | null {
+  const load = earlyLoad;
+  earlyLoad = null;
+  earlyData = null;
+  return load;
+}
+
+function showStartupNotice(boot: Boot) {
+  // What start-up could not finish stays on screen until it is closed.
+  if (boot.startup_notice)
+    toast.warning(boot.startup_notice, { id: "startup-notice", duration: Infinity });
+}
+
 // Loads what every screen needs before anything is shown. A failure, at any load,
 // replaces the whole interface: no screen can work without this data.
 export function AppProvider({ children }: { children: ReactNode }) {
-  const [boot, setBoot] = useState<Boot | null>(null);
-  const [ref, setRef] = useState<ReferenceData | null>(null);
+  const [first] = useState(() => earlyData);
+  const [boot, setBoot] = useState<Boot | null>(first?.boot ?? null);
+  const [ref, setRef] = useState<ReferenceData | null>(first?.ref ?? null);
   const [failure, setFailure] = useState<string | null>(null);
-  const heldRef = useRef<ReferenceData | null>(null);
+  const heldRef = useRef<ReferenceData | null>(first?.ref ?? null);
 
   const reload = useCallback(async () => {
     try {
-      const [bootReply, refReply] = await Promise.all([
-        takeStartupCall("bootstrap") ?? invokeCommand("bootstrap"),
-        heldRef.current ?? takeStartupCall("reference_data") ?? invokeCommand("reference_data"),
-      ]);
-      registerCurrencyExponents(refReply.currencies ?? []);
-      heldRef.current = refReply;
-      // Language and appearance before the screens see the new data, so they never flash.
-      await switchLanguage(chosenLanguage(bootReply.app_settings?.ui_language));
-      applyAppearance(bootReply.app_settings?.appearance);
-      setRef(refReply);
-      setBoot(bootReply);
-      // What start-up could not finish stays on screen until it is closed.
-      if (bootReply.startup_notice)
-        toast.warning(bootReply.startup_notice, { id: "startup-notice", duration: Infinity });
+      const data = await (takeEarlyLoad() ?? loadAppData(heldRef.current));
+      heldRef.current = data.ref;
+      setRef(data.ref);
+      setBoot(data.boot);
+      showStartupNotice(data.boot);
     } catch (error) {
       setFailure(errorText(error));
     }
@@ -97,8 +139,14 @@ export function AppProvider({ children }: { children: ReactNode }) {
   );
 
   useEffect(() => {
-    void reload();
-  }, [reload]);
+    if (!first) {
+      void reload();
+      return;
+    }
+    takeEarlyLoad();
+    // After this commit's effects, the toaster's among them, as a load's would come.
+    void Promise.resolve().then(() => showStartupNotice(first.boot));
+  }, [first, reload]);
 
   useEffect(() => {
     const stops: Promise<(() => Promise<void>) | null>[] = [
