@@ -80,13 +80,19 @@ describe("start-up", () => {
     expect(await screen.findByText(notice)).toBeTruthy();
   });
 
-  it("takes the replies asked for before it mounted, once", async () => {
-    let releaseBoot: (value: unknown) => void = () => {};
+  // A bridge whose bootstrap reply waits until the test releases it.
+  function withLateBoot() {
+    let release: (value: unknown) => void = () => {};
     const bridge = installBridge({
-      bootstrap: () => new Promise((resolve) => (releaseBoot = resolve)),
+      bootstrap: () => new Promise((resolve) => (release = resolve)),
       reference_data: () => REF,
       list_taxes: () => "0",
     });
+    return { bridge, releaseBoot: (value: unknown) => release(value) };
+  }
+
+  it("takes the replies asked for before it mounted, once", async () => {
+    const { bridge, releaseBoot } = withLateBoot();
     askStartupCalls();
     renderInApp(<Probe />);
     expect(screen.getByRole("status")).toBeTruthy();
@@ -124,12 +130,7 @@ describe("start-up", () => {
   });
 
   it("shows the spinner when the load begun before it mounted is late, then takes that load", async () => {
-    let releaseBoot: (value: unknown) => void = () => {};
-    const bridge = installBridge({
-      bootstrap: () => new Promise((resolve) => (releaseBoot = resolve)),
-      reference_data: () => REF,
-      list_taxes: () => "0",
-    });
+    const { bridge, releaseBoot } = withLateBoot();
     askStartupCalls();
     await preloadAppData(0);
     renderInApp(<Probe />);
