@@ -5,7 +5,8 @@ import { OnboardingScreen } from "../screens/onboarding/OnboardingScreen";
 import { useApp } from "./AppProvider";
 import { navigate, useRoute } from "./router";
 import { sayFirstScreenPainted } from "./firstScreen";
-import { chooseRoute, loadLaterScreens } from "./routes";
+import { loadLazyScreens } from "./lazyScreen";
+import { chooseRoute } from "./routes";
 import { useAutoUpdateCheck } from "./updates";
 
 export function AppRoot() {
@@ -14,7 +15,7 @@ export function AppRoot() {
   const { boot } = useApp();
   const route = useRoute();
   const noBusiness = boot.businesses.length === 0;
-  useEffect(() => sayFirstScreenPainted(loadLaterScreens), []);
+  useEffect(() => sayFirstScreenPainted(loadLazyScreens), []);
 
   // Without a business every road leads to onboarding, and back does not return.
   useEffect(() => {

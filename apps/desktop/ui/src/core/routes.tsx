@@ -47,33 +47,6 @@ const SettingsScreen = lazyScreen(() =>
   import("../screens/settings/SettingsScreen").then((m) => m.SettingsScreen),
 );
 
-const LATER_SCREENS = [
-  CustomerDetail,
-  CustomersScreen,
-  DocumentListScreen,
-  DocumentEditor,
-  DocumentView,
-  ExpensesScreen,
-  ItemsScreen,
-  PaymentsScreen,
-  RecurringEditor,
-  RecurringListScreen,
-  ReportsScreen,
-  StatementsScreen,
-  SettingsScreen,
-];
-
-// Evaluates the other screens' code one at a time, each in its own task, so a click or a key
-// never waits behind all of it.
-export function loadLaterScreens(): void {
-  let next = 0;
-  const step = () => {
-    const screen = LATER_SCREENS[next++];
-    if (screen) void screen.load().finally(() => setTimeout(step, 0));
-  };
-  setTimeout(step, 0);
-}
-
 export interface RouteScreenProps {
   id: number;
   route: Route;
