@@ -634,6 +634,11 @@ def set_date(app, label, value):
     set_field(app, f"#main-scroll input[aria-label={label!r}]", value)
 
 
+# What a case's clean-up may take after its limit before the watchdog ends the process: a
+# clean-up that works ends within seconds, and 150 s + 25 s stay inside CTest's 180 s.
+CLEAN_UP_LIMIT = 25
+
+
 def run_cases(case_list, argv, usage):
     """Runs the one case named on the command line; --list names them all for CTest."""
     cases = {case.__name__: case for case in case_list}
@@ -645,14 +650,22 @@ def run_cases(case_list, argv, usage):
         return 2
     # A case that hangs says where and then fails, before CTest's time limit kills it silently:
     # raised in the case, the failure unwinds it, so its program, display and folders go too.
+    # The stacks are written from the alarm's handler, which holds the interpreter: a
+    # watchdog thread reads them without it, and one that fires while the failure unwinds
+    # them reads freed frames and crashes the process, leaving everything running.
     limit = float(os.environ.get("TALLYVANE_E2E_CASE_LIMIT", "150"))
-    faulthandler.dump_traceback_later(limit)
 
     def out_of_time(signum, frame):
+        print(f"{argv[0]}: out of time after {limit:g} s, where every thread was:",
+              file=sys.stderr, flush=True)
+        faulthandler.dump_traceback(all_threads=True)
         raise TimeoutError(f"{argv[0]} did not end within {limit:g} s")
 
     signal.signal(signal.SIGALRM, out_of_time)
     signal.setitimer(signal.ITIMER_REAL, limit)
+    # Only a case whose clean-up hangs too meets the watchdog: it ends the process before
+    # CTest does, with the stacks of the clean-up.
+    faulthandler.dump_traceback_later(limit + CLEAN_UP_LIMIT, exit=True)
     try:
         cases[argv[0]]()
     finally:

@@ -45,7 +45,9 @@ def main():
         env = dict(os.environ, TMPDIR=folder, TALLYVANE_E2E_CASE_LIMIT="20")
         run = subprocess.run([sys.executable, "-c", HANGING_CASE, "hangs_with_the_program_open"],
                              env=env, capture_output=True, text=True, timeout=120)
-        if run.returncode == 0 or "did not end within 20 s" not in run.stderr:
+        # It says where it was, then fails in the case, which closes what it opened.
+        if (run.returncode != 1 or "where every thread was" not in run.stderr
+                or "did not end within 20 s" not in run.stderr):
             print(f"the case should have failed at its limit; it ended {run.returncode}:\n"
                   f"{run.stderr}", file=sys.stderr)
             return 1
