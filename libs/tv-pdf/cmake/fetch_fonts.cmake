@@ -40,11 +40,24 @@ foreach(entry IN LISTS PACKAGES)
   set(tarball "${CACHE_DIR}/expo-google-fonts-${name}-${version}.tgz")
   if(NOT EXISTS "${tarball}")
     execute_process(
-      COMMAND "${NPM}" pack --silent "@expo-google-fonts/${spec}" --pack-destination "${CACHE_DIR}"
+      COMMAND "${NPM}" pack --loglevel=error "@expo-google-fonts/${spec}"
+              --pack-destination "${CACHE_DIR}"
       WORKING_DIRECTORY "${CACHE_DIR}"
-      RESULT_VARIABLE rc OUTPUT_QUIET)
-    if(NOT rc EQUAL 0 OR NOT EXISTS "${tarball}")
-      message(FATAL_ERROR "could not fetch the font package @expo-google-fonts/${spec}")
+      RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE npm_errors)
+    if(rc EQUAL 0 AND NOT EXISTS "${tarball}")
+      message(FATAL_ERROR "could not fetch the font package @expo-google-fonts/${spec}: "
+                          "npm wrote no ${tarball}")
+    elseif(NOT rc EQUAL 0)
+      # npm's reason, as npm words it, without its stack trace and error object.
+      string(REGEX MATCHALL "npm (error|ERR!) [^ }\n][^\n]*" reason "${npm_errors}")
+      if(reason)
+        list(JOIN reason "\n" reason)
+      else()
+        string(STRIP "${npm_errors}" reason)
+      endif()
+      message(NOTICE "${reason}")
+      message(FATAL_ERROR "could not fetch the font package @expo-google-fonts/${spec}: "
+                          "npm exited with ${rc} for the reason above")
     endif()
   endif()
   set(unpack "${CACHE_DIR}/${name}-${version}")
