@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Builds the Debian package from the build folder, unpacks it into a scratch root
 and checks what a user's system gets: the files, their validators, the declared
-libraries, and the installed program starting and calling itself a Debian package.
+libraries, lintian's verdict, tv-cmd answering, and the installed program starting
+and calling itself a Debian package.
 
     package_test.py CPACK BUILD_DIR SOURCE_DIR
 """
 import contextlib
+import gzip
 import http.server
 import json
 import os
@@ -39,22 +41,89 @@ def build_package(cpack, build_dir, out):
     return packages[0]
 
 
+# What the programs open themselves (tv_core::SharedLibrary), which dpkg-shlibdeps cannot see,
+# and what they link. Package names as Debian 12 and 13 give them: libzip is named by its
+# soname (libzip4, libzip5), ICU by its version (libicu72, libicu76), and 13's 64-bit time
+# rebuilds add "t64".
+DECLARED_LIBRARIES = [
+    r"libwebkit2gtk-4.1-0",  # linked
+    r"libzip\d+(t64)?",
+    r"libicu\d+(t64)?",
+    r"libsecret-1-0",
+    r"libgdk-pixbuf-2.0-0",
+    r"librsvg2-2",
+    r"libidn2-0",
+    r"libcurl4(t64)?",
+]
+
+
 def check_control(package):
     fields = {name: run("dpkg-deb", "-f", package, name).strip()
-              for name in ("Package", "Architecture", "Depends")}
+              for name in ("Package", "Architecture", "Depends", "Maintainer", "Section",
+                           "Description", "Version")}
     check(fields["Package"] == PROGRAM and fields["Architecture"] == "amd64", f"control: {fields}")
-    depends = {entry.split()[0] for entry in fields["Depends"].split(", ")}
-    # One linked by the program (found by dpkg-shlibdeps) and the ones it opens itself; libzip's
-    # package is named by its soname, libzip4 in Debian 12 and libzip5 in 13.
-    for needed in ("libwebkit2gtk-4.1-0", "libsecret-1-0", r"libzip\d+", "librsvg2-2"):
-        check(any(re.fullmatch(needed, name) for name in depends),
+    names = [entry.split()[0] for entry in fields["Depends"].split(", ")]
+    for needed in DECLARED_LIBRARIES:
+        check(any(re.fullmatch(needed, name) for name in names),
               f"Depends lacks {needed}: {fields['Depends']}")
+    twice = sorted({name for name in names if names.count(name) > 1})
+    check(not twice, f"Depends names {twice} more than once: {fields['Depends']}")
+    check(re.fullmatch(r"[^<>@]+ <[^<>@\s]+@[^<>@\s]+\.[a-z]+>", fields["Maintainer"]),
+          f"the Maintainer is not a name and an e-mail address: {fields['Maintainer']}")
+    check(fields["Section"] in ("misc", "utils"), f"section: {fields['Section']}")
+    long_lines = [line for line in fields["Description"].splitlines() if len(line) > 80]
+    check(not long_lines, f"description lines over 80 characters: {long_lines}")
+    return fields
+
+
+def check_lintian(package, scratch):
+    """lintian finds no error and no warning (its notes, such as hardening flags, may stay)."""
+    # lintian leaves a database file behind in its temporary folder: it gets one of ours.
+    temporary = scratch / "lintian"
+    temporary.mkdir()
+    done = subprocess.run(["lintian", "--fail-on", "error,warning", package], capture_output=True,
+                          text=True, env={**os.environ, "TMPDIR": str(temporary)})
+    check(done.returncode == 0,
+          f"lintian exited with {done.returncode}:\n{done.stdout}{done.stderr}")
+
+
+def check_documents(root, version, source_dir):
+    doc = root / "usr" / "share" / "doc" / PROGRAM
+    with gzip.open(doc / "changelog.gz", "rt") as changelog:
+        top = changelog.readline()
+    check(top.startswith(f"{PROGRAM} ({version}) "),
+          f"the changelog's newest entry is not for {version}: {top!r}")
+    # Every npm package whose code the page embeds is named with its licence.
+    copyright_text = (doc / "copyright").read_text()
+    lock = json.loads((source_dir / "apps" / "desktop" / "ui" / "package-lock.json").read_text())
+    for path, entry in lock["packages"].items():
+        name = path.removeprefix("node_modules/")
+        if not path or entry.get("dev") or entry.get("optional"):
+            continue
+        if name.startswith("@types/") or name in ("csstype", "typescript"):
+            continue  # types only: nothing of them is in the page
+        scope = name.split("/")[0] + "/*" if name.startswith("@") else None
+        check(f"node_modules/{name}/*" in copyright_text
+              or (scope and f"node_modules/{scope}" in copyright_text),
+              f"the copyright file does not name {name}, which the page embeds")
+    for page in ("tallyvane.1.gz", "tv-cmd.1.gz"):
+        path = root / "usr" / "share" / "man" / "man1" / page
+        check(path.is_file(), f"the package lacks {path.relative_to(root)}")
+
+
+def check_tv_cmd_answers(root, scratch, version):
+    """The installed tv-cmd starts on a new data folder and answers a command."""
+    data = scratch / "tv-cmd-data"
+    reply = json.loads(run(root / "usr" / "bin" / "tv-cmd", "--data-dir", data, "bootstrap"))
+    check(reply["version"] == version and reply["businesses"] == [],
+          f"the installed tv-cmd's bootstrap: {reply}")
 
 
 def check_files(root):
     share = root / "usr" / "share"
     expected = [
         root / "usr" / "bin" / PROGRAM,
+        root / "usr" / "bin" / "tv-cmd",
         share / "applications" / f"{APP_ID}.desktop",
         share / "metainfo" / f"{APP_ID}.metainfo.xml",
         share / "icons" / "hicolor" / "32x32" / "apps" / f"{APP_ID}.png",
@@ -120,10 +189,13 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tallyvane-package-") as scratch:
         scratch = pathlib.Path(scratch)
         package = build_package(cpack, build_dir, scratch / "out")
-        check_control(package)
+        fields = check_control(package)
+        check_lintian(package, scratch)
         root = scratch / "root"
         run("dpkg-deb", "-x", package, root)
         check_files(root)
+        check_documents(root, fields["Version"], source_dir)
+        check_tv_cmd_answers(root, scratch, fields["Version"])
         check_installed_program_starts(root, source_dir)
 
 
