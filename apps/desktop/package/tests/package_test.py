@@ -135,6 +135,11 @@ def check_files(root):
     check((share / PROGRAM / "package-kind").read_text() == "deb\n", "package kind")
     entry = (share / "applications" / f"{APP_ID}.desktop").read_text()
     check(f"Icon={APP_ID}\n" in entry and f"Exec={PROGRAM}\n" in entry, f"desktop entry:\n{entry}")
+    check("StartupNotify=true\n" in entry, f"the desktop entry lacks StartupNotify:\n{entry}")
+    for language in ("de", "es", "fr", "pt_BR"):
+        for key in ("Name", "Comment"):
+            check(re.search(rf"^{key}\[{language}\]=\S", entry, re.M),
+                  f"the desktop entry has no {key} in {language}:\n{entry}")
     run("desktop-file-validate", share / "applications" / f"{APP_ID}.desktop")
     run("appstreamcli", "validate", "--no-net", share / "metainfo" / f"{APP_ID}.metainfo.xml")
 
