@@ -50,6 +50,12 @@ fi
 
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then
+  # A Debian installed with a root password has no sudo.
+  if ! command -v sudo >/dev/null; then
+    echo "Installing ${missing[*]} needs administrator rights, and this system has no sudo:" \
+      "as root, run \`apt-get install ${missing[*]}\` (or install sudo), then run make again." >&2
+    exit 1
+  fi
   SUDO="sudo"
 fi
 
