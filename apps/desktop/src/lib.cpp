@@ -115,11 +115,15 @@ std::expected<std::shared_ptr<state::AppState>, std::string> open_state(
     // kept for the next start, and the window says so.
     std::optional<std::string> notice;
     if (auto settled = services::settle_unfinished_restore(data_dir, db); !settled)
-        notice = "Could not finish the interrupted restore: " + settled.error().display() +
-                 ". Tallyvane tries again when it next starts; until then some files may be "
-                 "missing.";
+        notice = "Could not finish the interrupted restore: " + settled.error().error.display() +
+                 (settled.error().files_in_place
+                      ? ". Every file is in place; Tallyvane tries again when it next starts."
+                      : ". Tallyvane tries again when it next starts; until then some files may "
+                        "be missing.");
     std::filesystem::create_directories(data_dir / state::FILES_DIR, ec);
-    if (ec)
+    // A restore left unsettled may have taken files/ aside, in a folder that
+    // now takes no new name: the program still starts, and says why.
+    if (ec && !notice)
         return std::unexpected(ec.message());
     auto state = std::make_shared<state::AppState>(data_dir, std::move(db));
     state->startup_notice = std::move(notice);

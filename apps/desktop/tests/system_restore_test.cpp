@@ -126,6 +126,34 @@ elif case.startswith("extra "):
     }[case])
     c.close()
     plain([("tallyvane.db", open(path, "rb").read())])
+elif case in ("check constraint", "unique on other columns", "payment of no document"):
+    path = out + ".db"
+    open(path, "wb").write(good)
+    c = sqlite3.connect(path)
+    if case == "check constraint":
+        # The same columns, a constraint of its own: every later customer past 600 refused.
+        (sql,) = c.execute("SELECT sql FROM sqlite_master WHERE name = 'customers'").fetchone()
+        c.executescript("PRAGMA foreign_keys = OFF; PRAGMA writable_schema = ON;")
+        c.execute("UPDATE sqlite_master SET sql = ? WHERE name = 'customers'",
+                  (sql[:sql.rindex(")")] + ", CHECK (id <= 600))",))
+        c.executescript("PRAGMA writable_schema = OFF;")
+    elif case == "unique on other columns":
+        # One number per business, whatever the kind: an invoice and a quote numbered alike clash.
+        (sql,) = c.execute("SELECT sql FROM sqlite_master WHERE name = 'documents'").fetchone()
+        indexes = [r[0] for r in c.execute("SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                           "AND tbl_name = 'documents' AND sql IS NOT NULL")]
+        c.executescript("PRAGMA foreign_keys = OFF; PRAGMA legacy_alter_table = ON;"
+                        "ALTER TABLE documents RENAME TO documents_old;")
+        c.execute(sql.replace("UNIQUE (business_id, kind, number)", "UNIQUE (business_id, number)"))
+        c.executescript("INSERT INTO documents SELECT * FROM documents_old; DROP TABLE documents_old;")
+        for index in indexes:
+            c.execute(index)
+    else:
+        c.executescript("PRAGMA foreign_keys = OFF; INSERT INTO payments (business_id, document_id, "
+                        "amount, date, method) VALUES (1, 4242, 100, '2026-01-01', 'cash');")
+    c.commit()
+    c.close()
+    plain([("tallyvane.db", open(path, "rb").read())])
 elif case in ("utf-16", "8192-byte pages"):
     path = out + ".db"
     if os.path.exists(path):
@@ -317,7 +345,9 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
     const char* const NOT_OURS = "This file is not a Tallyvane backup";
     const Case cases[] = {
         {"repeated name", "Backup archive error: invalid Zip archive: Duplicate file name"},
-        {"repeated path", "database error: file is not a database"},
+        {"repeated path",
+         "The restore failed and your data was left as it was: database error: file is not a "
+         "database"},
         {"inflates past its size", "Backup archive error: invalid Zip archive: Entry too large"},
         {"inflates short of its size",
          "Backup archive error: invalid Zip archive: Entry too short"},
@@ -343,6 +373,12 @@ TEST_F(RestoreTest, RefusalsLeaveLiveDataFilesAndSafetyArchivesAsTheyWere) {
         {"extra view", NOT_OURS},
         {"extra table", NOT_OURS},
         {"extra unique index", NOT_OURS},
+        // The schema's tables with a constraint of their own, or unique on other
+        // columns, refuse rows the program saves.
+        {"check constraint", NOT_OURS},
+        {"unique on other columns", NOT_OURS},
+        // Rows that break the schema's keys make later deletes and saves fail.
+        {"payment of no document", NOT_OURS},
         // Pages of another text encoding cannot be copied into the live database.
         {"utf-16", NOT_OURS},
         // The whole tree is checked before anything is replaced.
@@ -591,11 +627,13 @@ TEST_F(RestoreTest, AJournalNamingAnotherLiveProcessIsSettledWhenNoRestoreHoldsT
     EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
 }
 
-// Unmounts on every exit path.
+// A tmpfs, or `source` bound, at `at`; unmounted on every exit path.
 class TmpfsMount {
   public:
-    explicit TmpfsMount(const fs::path& at) : at_(at) {
-        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+    explicit TmpfsMount(const fs::path& at, const fs::path& source = {}) : at_(at) {
+        mounted_ = source.empty()
+                       ? ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0
+                       : ::mount(source.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
         error_ = errno;
     }
     ~TmpfsMount() {
@@ -613,39 +651,181 @@ class TmpfsMount {
     int error_ = 0;
 };
 
+std::string why_not_mounted(const TmpfsMount& disk) {
+    return std::string("nothing can be mounted here (") + std::strerror(disk.error()) +
+           "): the cases of another disk need the right to mount";
+}
+
 TEST_F(RestoreTest, AFilesFolderThatIsALinkOrAMountPointIsRefusedBeforeAnythingChanges) {
     const fs::path archive = ok("backup_now", {{"folder", outside().string()}}).get<std::string>();
     exec("UPDATE businesses SET name = 'Changed'");
-    const char* const REFUSED =
-        "The restore failed and your data was left as it was: the files folder is a link or "
-        "another disk, which a restore cannot replace";
+    const auto refused = [](const std::string& folder) {
+        return "The restore failed and your data was left as it was: " + folder +
+               " is a link or another disk, which a restore cannot replace";
+    };
 
-    // Receipts kept in another folder through a link.
-    const fs::path elsewhere = outside() / "elsewhere";
-    fs::rename(files_dir(), elsewhere);
-    fs::create_directory_symlink(elsewhere, files_dir());
-    EXPECT_EQ(restore(archive), REFUSED);
-    EXPECT_TRUE(fs::is_symlink(files_dir()));
-    EXPECT_EQ(read_file(elsewhere / "logos" / "a.png"), "live logo");
-    EXPECT_EQ(business_names(), "Changed");
-    EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
-    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
-    EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
-    fs::remove(files_dir());
-    fs::rename(elsewhere, files_dir());
+    // Receipts kept in another folder through a link, at files/ and below it.
+    struct Linked {
+        const char* at;
+        const char* named;
+    };
+    for (const Linked c : {Linked{"", "the files folder"}, Linked{"receipts", "files/receipts"},
+                           Linked{"receipts/2026", "files/receipts/2026"}}) {
+        SCOPED_TRACE(c.named);
+        const fs::path at = c.at[0] ? files_dir() / c.at : files_dir();
+        const fs::path elsewhere = outside() / "elsewhere";
+        fs::create_directories(at);
+        write_file(at / "r1.pdf", "kept");
+        fs::rename(at, elsewhere);
+        fs::create_directory_symlink(elsewhere, at);
+        EXPECT_EQ(restore(archive), refused(c.named));
+        EXPECT_TRUE(fs::is_symlink(at));
+        EXPECT_EQ(read_file(elsewhere / "r1.pdf"), "kept");
+        EXPECT_EQ(business_names(), "Changed");
+        EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
+        EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+        EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
+        fs::remove(at);
+        fs::rename(elsewhere, at);
+    }
 
-    // Receipts on another disk.
-    const TmpfsMount disk(files_dir());
+    // Receipts on another disk, or a folder bound in from elsewhere, at files/ and below it.
+    struct Mounted {
+        const char* at;
+        const char* named;
+        bool bound;
+    };
+    const Mounted mounts[] = {
+        {"", "the files folder", false},
+        {"receipts", "files/receipts", false},
+        {"receipts/2026", "files/receipts/2026", false},
+        {"receipts", "files/receipts", true},
+    };
+    for (const Mounted& c : mounts) {
+        SCOPED_TRACE(std::string(c.named) + (c.bound ? ", bound" : ""));
+        const fs::path at = c.at[0] ? files_dir() / c.at : files_dir();
+        const fs::path source = outside() / "bound";
+        fs::create_directories(at);
+        if (c.bound)
+            fs::create_directories(source);
+        const TmpfsMount disk(at, c.bound ? source : fs::path());
+        if (!disk.mounted())
+            GTEST_SKIP() << why_not_mounted(disk);
+        write_file(at / "on-the-disk.pdf", "kept");
+        EXPECT_EQ(restore(archive), refused(c.named));
+        EXPECT_EQ(read_file(at / "on-the-disk.pdf"), "kept");
+        EXPECT_EQ(business_names(), "Changed");
+        EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
+        EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+        EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
+        EXPECT_EQ(read_file(at / "on-the-disk.pdf"), "kept");
+    }
+}
+
+TEST_F(RestoreTest, AStartRemovesNothingOnADiskMountedInWhatARestoreLeft) {
+    // An earlier release swapped a disk mounted at files/receipts away with files/.
+    const fs::path staging = data_dir() / ".tallyvane-restore-1-1000";
+    const fs::path moved = staging / "old-files" / "receipts";
+    fs::create_directories(moved);
+    write_file(staging / "old-files" / "gone.txt", "the program's own");
+    const TmpfsMount disk(moved);
     if (!disk.mounted())
-        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(disk.error())
-                     << "): the mount point case needs root";
-    write_file(files_dir() / "on-the-disk.pdf", "kept");
-    EXPECT_EQ(restore(archive), REFUSED);
-    EXPECT_EQ(read_file(files_dir() / "on-the-disk.pdf"), "kept");
-    EXPECT_EQ(business_names(), "Changed");
-    EXPECT_EQ(names_in(safety_dir()), std::vector<std::string>{});
-    EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+        GTEST_SKIP() << why_not_mounted(disk);
+    write_file(moved / "r1.pdf", "on the disk");
+    fs::create_directories(moved / "2026");
+    write_file(moved / "2026" / "r2.pdf", "on the disk");
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        boot_after_restart();
+        EXPECT_EQ(read_file(moved / "r1.pdf"), "on the disk");
+        EXPECT_EQ(read_file(moved / "2026" / "r2.pdf"), "on the disk");
+        EXPECT_FALSE(fs::exists(staging / "old-files" / "gone.txt"));
+    }
+}
+
+TEST_F(RestoreTest, AStartDoesNotSwapADiskAwayAndSaysWhy) {
+    plant_interrupted_restore(".tallyvane-restore-1-1000", false);
+    fs::create_directories(files_dir() / "receipts");
+    const TmpfsMount disk(files_dir() / "receipts");
+    if (!disk.mounted())
+        GTEST_SKIP() << why_not_mounted(disk);
+    write_file(files_dir() / "receipts" / "r1.pdf", "on the disk");
+
+    const json boot = boot_after_restart();
+    ASSERT_TRUE(boot["startup_notice"].is_string()) << boot.dump();
+    EXPECT_EQ(boot["startup_notice"],
+              "Could not finish the interrupted restore: files/receipts is a link or another disk, "
+              "which a restore cannot replace. Tallyvane tries again when it next starts; until "
+              "then some files may be missing.");
+    EXPECT_EQ(read_file(files_dir() / "receipts" / "r1.pdf"), "on the disk");
+    EXPECT_EQ(hidden_in_data_dir(), (std::vector<std::string>{".tallyvane-restore-1-1000",
+                                                              ".tallyvane-restore.journal"}));
+}
+
+TEST_F(RestoreTest, AMarkWhoseJournalNeverReachedTheDiskFinishesFromItsStagingFolder) {
+    for (const bool first_rename_made : {false, true}) {
+        SCOPED_TRACE(first_rename_made);
+        fs::remove_all(files_dir());
+        fs::create_directories(files_dir() / "logos");
+        write_file(files_dir() / "logos" / "a.png", "live logo");
+        write_file(files_dir() / "only-live.txt", "live");
+        plant_interrupted_restore(".tallyvane-restore-1-1000", first_rename_made);
+        fs::remove(data_dir() / ".tallyvane-restore.journal");
+
+        EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
+        EXPECT_EQ(read_file(files_dir() / "logos" / "a.png"), "restored logo");
+        EXPECT_EQ(read_file(files_dir() / "restored.txt"), "restored");
+        // Set aside, the live tree was already merged into the staged one.
+        if (!first_rename_made) {
+            EXPECT_EQ(read_file(files_dir() / "only-live.txt"), "live");
+        }
+        EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
+        EXPECT_EQ(count("SELECT count(*) FROM app_meta WHERE key = 'restore_mark'"), 0);
+    }
+}
+
+TEST_F(RestoreTest, AMarkThatCannotBeClearedIsSaidWithoutFilesMissing) {
+    plant_interrupted_restore(".tallyvane-restore-1-1000", false);
+    exec(
+        "CREATE TRIGGER keep_mark BEFORE DELETE ON app_meta BEGIN SELECT RAISE(ABORT, 'kept'); "
+        "END");
+    const json boot = boot_after_restart();
+    EXPECT_EQ(boot["startup_notice"],
+              "Could not finish the interrupted restore: database error: kept. Every file is in "
+              "place; Tallyvane tries again when it next starts.");
+    EXPECT_EQ(read_file(files_dir() / "restored.txt"), "restored");
+    exec("DROP TRIGGER keep_mark");
+}
+
+TEST_F(RestoreTest, AStartThatCannotLockTheDataFolderSaysTheRestoreWaits) {
+    if (run_output("command -v strace").empty())
+        GTEST_SKIP() << "strace is not installed: the lock's failure is injected through it";
+    plant_interrupted_restore(".tallyvane-restore-1-1000", false);
+    // A network folder without locks: every flock fails.
+    const std::string out = run_output(
+        "echo '{\"cmd\":\"bootstrap\",\"args\":{}}' | strace -f -qq -o /dev/null -e "
+        "trace=flock -e inject=flock:error=ENOLCK " +
+        shell_quote(TV_CMD_PATH) + " --data-dir " + shell_quote(data_dir().string()) +
+        " 2>/dev/null");
+    const json reply = json::parse(out.substr(0, out.find('\n')), nullptr, false);
+    ASSERT_TRUE(reply.contains("ok")) << out;
+    EXPECT_EQ(reply["ok"]["startup_notice"],
+              "Could not finish the interrupted restore: the data folder could not be locked: No "
+              "locks available. Tallyvane tries again when it next starts; until then some files "
+              "may be missing.");
+    EXPECT_TRUE(fs::exists(data_dir() / ".tallyvane-restore.journal"));
+    // Nothing waits: a start without the lock says nothing.
     EXPECT_EQ(boot_after_restart()["startup_notice"], nullptr);
+    const std::string quiet = run_output(
+        "echo '{\"cmd\":\"bootstrap\",\"args\":{}}' | strace -f -qq -o /dev/null -e "
+        "trace=flock -e inject=flock:error=ENOLCK " +
+        shell_quote(TV_CMD_PATH) + " --data-dir " + shell_quote(data_dir().string()) +
+        " 2>/dev/null");
+    EXPECT_EQ(
+        json::parse(quiet.substr(0, quiet.find('\n')), nullptr, false)["ok"]["startup_notice"],
+        nullptr)
+        << quiet;
 }
 
 TEST_F(RestoreTest, ADatabaseOfOtherPagesOrWithAnEarlierIndexIsRestored) {

@@ -411,12 +411,67 @@ constexpr const char* NOT_INTERNAL = "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
 // default and key position, one line per column; then its foreign keys.
 using TableShapes = std::map<std::string, std::string>;
 
+// A statement's text as SQLite keeps it, in one spelling: comments dropped,
+// each run of spaces one space and none beside punctuation, and letters
+// outside quotes in lower case. Two tables of the same text take the same
+// rows: columns, types, defaults, CHECK and UNIQUE constraints and keys alike.
+std::string statement_shape(std::string_view sql) {
+    std::string out;
+    bool space = false;
+    const auto punctuation = [](char c) {
+        return std::string_view("(),;=<>+-*/%|").find(c) != std::string_view::npos;
+    };
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            i = std::min(sql.find('\n', i), sql.size());
+            space = true;
+            continue;
+        }
+        if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const std::size_t close = sql.find("*/", i + 2);
+            i = close == std::string_view::npos ? sql.size() : close + 1;
+            space = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty() && !punctuation(out.back()) && !punctuation(c))
+            out += ' ';
+        space = false;
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            std::size_t end = i + 1;
+            while (end < sql.size()) {
+                if (sql[end] == close) {
+                    // A doubled quote stands for one inside the text.
+                    if (close != ']' && end + 1 < sql.size() && sql[end + 1] == close) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            out.append(sql.substr(i, std::min(end, sql.size() - 1) - i + 1));
+            i = end;
+            continue;
+        }
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+}
+
 std::expected<TableShapes, DbError> table_shapes(Connection& conn) {
     TableShapes shapes;
     auto tables = TV_TRY(conn.prepare(
-        fmt::format("SELECT name FROM sqlite_master WHERE type='table' AND {}", NOT_INTERNAL)));
+        fmt::format("SELECT name, ifnull(sql, '') FROM sqlite_master WHERE type='table' AND {}",
+                    NOT_INTERNAL)));
     while (TV_TRY(tables.step()))
-        shapes.emplace(TV_TRY(tables.read_text(0)), std::string());
+        shapes.emplace(TV_TRY(tables.read_text(0)),
+                       "sql " + statement_shape(TV_TRY(tables.read_text(1))) + "\n");
     for (auto& [table, shape] : shapes) {
         auto columns =
             TV_TRY(conn.prepare("SELECT name, type, \"notnull\", ifnull(dflt_value, ''), pk "
@@ -440,7 +495,8 @@ std::expected<TableShapes, DbError> table_shapes(Connection& conn) {
 }
 
 // An index, trigger or view: its kind, its table and, for an index, whether
-// it is unique; for a trigger or a view its text.
+// it is unique with its columns and condition; for a trigger or a view its
+// text.
 struct ObjectShape {
     std::string type;
     std::string table;
@@ -455,13 +511,24 @@ std::expected<ObjectShapes, DbError> object_shapes(Connection& conn) {
         conn.prepare(fmt::format("SELECT m.name, m.type, m.tbl_name, CASE WHEN m.type = 'index' "
                                  "THEN (SELECT CAST(ifnull(max(l.\"unique\"), 0) AS TEXT) FROM "
                                  "pragma_index_list(m.tbl_name) l "
-                                 "WHERE l.name = m.name) ELSE ifnull(m.sql, '') END "
+                                 "WHERE l.name = m.name) ELSE ifnull(m.sql, '') END, "
+                                 "ifnull(m.sql, '') "
                                  "FROM sqlite_master m WHERE m.type <> 'table' AND m.{}",
                                  NOT_INTERNAL)));
-    while (TV_TRY(objects.step()))
-        shapes.emplace(TV_TRY(objects.read_text(0)),
-                       ObjectShape{TV_TRY(objects.read_text(1)), TV_TRY(objects.read_text(2)),
-                                   TV_TRY(objects.read_text(3))});
+    while (TV_TRY(objects.step())) {
+        ObjectShape shape{TV_TRY(objects.read_text(1)), TV_TRY(objects.read_text(2)),
+                          TV_TRY(objects.read_text(3))};
+        const std::string sql = statement_shape(TV_TRY(objects.read_text(4)));
+        if (shape.type != "index") {
+            shape.detail = statement_shape(shape.detail);
+        } else {
+            // A unique index refuses rows by its columns, their order and
+            // collation and its condition, all in its text from the columns on.
+            const std::size_t columns = sql.find('(');
+            shape.detail += "|" + (columns == std::string::npos ? sql : sql.substr(columns));
+        }
+        shapes.emplace(TV_TRY(objects.read_text(0)), std::move(shape));
+    }
     return shapes;
 }
 
@@ -475,18 +542,36 @@ std::expected<ObjectShapes, DbError> schema_objects() {
 
 // A trigger or a view runs with every later write or read of the books, and a
 // unique index refuses rows: the file may hold none but the schema's. Any
-// other index only answers queries; one an earlier release made is dropped.
+// other index only answers queries; one an earlier release made, or made
+// otherwise, is dropped, and the schema's own are made again.
 std::expected<void, DbError> require_only_schema_objects(Connection& file) {
     static const auto required = schema_objects();
     if (!required)
         return std::unexpected(required.error());
-    for (const auto& [name, shape] : TV_TRY(object_shapes(file))) {
-        const auto found = required->find(name);
-        if (found != required->end() && found->second == shape)
-            continue;
-        if (found != required->end() || shape.type != "index" || shape.detail != "0")
+    for (int pass = 0; pass < 2; ++pass) {
+        bool dropped = false;
+        for (const auto& [name, shape] : TV_TRY(object_shapes(file))) {
+            const auto found = required->find(name);
+            if (found != required->end() && found->second == shape)
+                continue;
+            const bool plain_index =
+                shape.type == "index" && shape.detail.starts_with("0|") &&
+                (found == required->end() || found->second.detail.starts_with("0|"));
+            if (!plain_index || pass > 0)
+                return std::unexpected(not_a_backup());
+            TV_TRY(execute(file, fmt::format("DROP INDEX \"{}\"", name), {}));
+            dropped = true;
+        }
+        if (!dropped)
+            break;
+        TV_TRY(ensure_indexes(file));
+    }
+    // Each of the schema's own is there as the schema makes it.
+    const ObjectShapes present = TV_TRY(object_shapes(file));
+    for (const auto& [name, shape] : *required) {
+        const auto found = present.find(name);
+        if (found == present.end() || found->second != shape)
             return std::unexpected(not_a_backup());
-        TV_TRY(execute(file, fmt::format("DROP INDEX \"{}\"", name), {}));
     }
     return {};
 }
@@ -519,6 +604,11 @@ std::expected<void, DbError> require_full_schema(const std::filesystem::path& pa
     for (const auto& [table, shape] : present)
         if (!required->contains(table))
             return std::unexpected(not_a_backup());
+    // Rows that break the schema's keys (a payment of no document) would make
+    // later saves and deletes fail.
+    auto broken = TV_TRY(file.prepare("PRAGMA foreign_key_check"));
+    if (TV_TRY(broken.step()))
+        return std::unexpected(not_a_backup());
     if (!ensure_indexes(file))
         return std::unexpected(not_a_backup());
     return require_only_schema_objects(file);

@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -93,9 +96,90 @@ bool exists_no_follow(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Where a folder lies: its device and mount. A folder on another device, or
+// the top of another mount (a bind mount shares its device), holds what is
+// not the program's.
+struct Place {
+    dev_t device = 0;
+    std::uint64_t mount = 0;
+    bool mount_known = false;
+    bool mount_root = false;
+};
+
+std::optional<Place> place_of(int dir, const char* name, int flags) {
+    struct statx st {};
+    if (::statx(dir, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) != 0)
+        return std::nullopt;
+    Place place;
+    place.device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+    place.mount_known = (st.stx_mask & STATX_MNT_ID) != 0;
+    place.mount = st.stx_mnt_id;
+    place.mount_root = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                       (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return place;
+}
+
+bool another_mount(const Place& child, const Place& parent) {
+    return child.mount_root || child.device != parent.device ||
+           (child.mount_known && parent.mount_known && child.mount != parent.mount);
+}
+
+// The names in an open folder, read whole before any is changed.
+std::expected<std::vector<std::string>, AppError> names_in(int dir) {
+    Fd own(::dup(dir));
+    if (own.get() < 0)
+        return std::unexpected(last_errno());
+    DIR* listing = ::fdopendir(own.get());
+    if (listing == nullptr)
+        return std::unexpected(last_errno());
+    tv_core::ignore_result(own.release());
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent* found = ::readdir(listing);
+        if (found == nullptr) {
+            if (errno != 0)
+                return std::unexpected(last_errno());
+            return names;
+        }
+        const std::string_view name = found->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+}
+
+// Removes `name` in `parent` with everything below it, never through a link
+// and never into another mount: a disk mounted inside, or a folder linked in,
+// is left whole, and so is every folder on the way to it.
+void remove_within(int parent, const char* name, const Place& parent_place) {
+    const Fd dir(
+        ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!dir.is_open()) {
+        // A file, or a link (removed itself, never what it names).
+        if (errno == ENOTDIR || errno == ELOOP)
+            ::unlinkat(parent, name, 0);
+        return;
+    }
+    const auto place = place_of(dir.get(), "", AT_EMPTY_PATH);
+    if (!place || another_mount(*place, parent_place))
+        return;
+    const auto names = names_in(dir.get());
+    if (!names)
+        return;
+    for (const auto& child : *names)
+        remove_within(dir.get(), child.c_str(), *place);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
 void remove_tree(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const Fd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent_fd.is_open())
+        return;
+    const auto parent_place = place_of(parent_fd.get(), "", AT_EMPTY_PATH);
+    if (parent_place)
+        remove_within(parent_fd.get(), path.filename().c_str(), *parent_place);
 }
 
 // ".tallyvane-restore-{pid}-{ms}": a name that only a restore makes.
@@ -112,15 +196,20 @@ bool is_staging_name(std::string_view name) {
 // The data folder's lock, taken without waiting: none while another process
 // (or another thread of this one) backs up or restores. A process id in a
 // name could belong to anyone after a reboot; a lock ends with its holder.
-std::optional<Fd> try_lock_data_folder(const fs::path& data_dir) {
+// The error is flock's own when the lock cannot be taken at all (EIO, or
+// ENOLCK on a network folder).
+std::expected<std::optional<Fd>, int> try_lock_data_folder(const fs::path& data_dir) {
     Fd fd(::open((data_dir / DATA_FOLDER_LOCK_FILE).c_str(),
                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     // Without a lock file nobody else holds the lock either.
     if (fd.get() < 0)
         return fd;
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        if (errno != EINTR)
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
             return std::nullopt;
+        if (errno != EINTR)
+            return std::unexpected(errno);
+    }
     return fd;
 }
 
@@ -163,24 +252,87 @@ AppError clash_text(AppError error) {
     return error;
 }
 
-// files/ is swapped by rename, which a mount point refuses and which would put
-// a plain folder in place of a link: such a files/ is refused before anything
-// changes.
-std::expected<void, AppError> require_replaceable_files(const fs::path& data_dir) {
-    const fs::path live = data_dir / state::FILES_DIR;
-    struct statx files {};
-    if (::statx(AT_FDCWD, live.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &files) != 0)
-        return errno == ENOENT ? std::expected<void, AppError>() : std::unexpected(last_errno());
-    struct stat top {};
-    if (::stat(data_dir.c_str(), &top) != 0)
+// The first folder at or below files/ that a rename of files/ would carry
+// along without its data being the program's: a link to a folder, or another
+// disk mounted there. "files" itself, or "files/receipts/2026"; none when
+// there is no such folder. Links are never followed.
+std::expected<std::optional<std::string>, AppError> find_foreign_folder(int dir, const Place& place,
+                                                                        const std::string& rel) {
+    for (const auto& name : TV_TRY(names_in(dir))) {
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return std::unexpected(last_errno());
+        }
+        const std::string below = rel + "/" + name;
+        if (S_ISLNK(st.st_mode)) {
+            // A link to a file is replaced like a file; one to a folder is not.
+            struct stat target {};
+            if (::fstatat(dir, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+                return below;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        const auto child = place_of(dir, name.c_str(), 0);
+        if (!child)
+            return std::unexpected(last_errno());
+        if (another_mount(*child, place))
+            return below;
+        const Fd sub = TV_TRY(open_dir_at(dir, name.c_str()));
+        if (auto found = TV_TRY(find_foreign_folder(sub.get(), *child, below)))
+            return found;
+    }
+    return std::nullopt;
+}
+
+// files/ is swapped by rename, which a mount point refuses, which carries a
+// disk mounted below along (where removing the old tree would empty it), and
+// which would put a plain folder in place of a link. The first such folder,
+// as the texts name it; none when files/ can be swapped.
+std::expected<std::optional<std::string>, AppError> unswappable_folder(const fs::path& data_dir) {
+    const Fd top = TV_TRY(open_dir(data_dir.empty() ? fs::path(".") : data_dir));
+    const auto top_place = place_of(top.get(), "", AT_EMPTY_PATH);
+    if (!top_place)
         return std::unexpected(last_errno());
-    const bool mount_root = (files.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                            (files.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    if (S_ISLNK(files.stx_mode) || mount_root ||
-        ::makedev(files.stx_dev_major, files.stx_dev_minor) != top.st_dev)
-        return std::unexpected(AppError::message(
-            "The restore failed and your data was left as it was: the files folder is a link "
-            "or another disk, which a restore cannot replace"));
+    const std::string files(state::FILES_DIR);
+    struct stat st {};
+    if (::fstatat(top.get(), files.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return std::unexpected(last_errno());
+    }
+    if (S_ISLNK(st.st_mode))
+        return "the files folder";
+    if (!S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const auto files_place = place_of(top.get(), files.c_str(), 0);
+    if (!files_place)
+        return std::unexpected(last_errno());
+    if (another_mount(*files_place, *top_place))
+        return "the files folder";
+    const Fd files_dir = TV_TRY(open_dir_at(top.get(), files.c_str()));
+    return find_foreign_folder(files_dir.get(), *files_place, files);
+}
+
+constexpr const char* CANNOT_REPLACE =
+    "{} is a link or another disk, which a restore cannot replace";
+
+// Such a tree is refused before anything changes.
+std::expected<void, AppError> require_replaceable_files(const fs::path& data_dir) {
+    if (const auto found = TV_TRY(unswappable_folder(data_dir)))
+        return std::unexpected(
+            AppError::message("The restore failed and your data was left as it was: " +
+                              fmt::format(fmt::runtime(CANNOT_REPLACE), *found)));
+    return {};
+}
+
+// And a swap that a start or a restore's end would make into one is not made.
+std::expected<void, AppError> require_swappable(const fs::path& data_dir) {
+    if (const auto found = TV_TRY(unswappable_folder(data_dir)))
+        return std::unexpected(
+            AppError::message(fmt::format(fmt::runtime(CANNOT_REPLACE), *found)));
     return {};
 }
 
@@ -420,7 +572,13 @@ std::expected<void, AppError> write_journal(const fs::path& data_dir, const std:
     }
     if (::rename(draft.c_str(), (data_dir / JOURNAL).c_str()) != 0)
         return std::unexpected(last_errno());
-    sync_dir(data_dir);
+    // Until its name is on disk the journal does not decide: a power cut could
+    // take it and leave the copy's mark alone. Nothing has moved yet, so the
+    // restore stops here.
+    if (auto synced = tv_core::sync_folder(data_dir); !synced) {
+        ::unlink((data_dir / JOURNAL).c_str());
+        return std::unexpected(AppError(synced.error()));
+    }
     return {};
 }
 
@@ -518,9 +676,9 @@ bool never_wrote(const tv_db::DbError& error) {
 
 // settle_unfinished_restore for a caller that holds the data folder's lock.
 // `copy_may_be_logged` is false only after a copy that never got to write.
-std::expected<Settled, AppError> settle_held(const fs::path& data_dir,
-                                             const tv_db::SharedConnection& db,
-                                             bool copy_may_be_logged = true) {
+std::expected<Settled, SettleFailure> settle_held(const fs::path& data_dir,
+                                                  const tv_db::SharedConnection& db,
+                                                  bool copy_may_be_logged = true) {
     const std::optional<std::string> staging = TV_TRY(read_journal(data_dir));
     const std::optional<std::string> mark = TV_TRY(db.run(tv_db::restore_mark));
     Settled outcome = Settled::nothing;
@@ -529,6 +687,7 @@ std::expected<Settled, AppError> settle_held(const fs::path& data_dir,
         // new files must follow it. Without it the old database stays, made
         // durable before the journal that could still say otherwise goes.
         if (mark == staging) {
+            TV_TRY(require_swappable(data_dir));
             TV_TRY(swap_files(data_dir, data_dir / *staging));
             outcome = Settled::finished;
         } else {
@@ -537,11 +696,32 @@ std::expected<Settled, AppError> settle_held(const fs::path& data_dir,
             outcome = Settled::undone;
         }
         remove_journal(data_dir);
+    } else if (mark && is_staging_name(*mark) && exists_no_follow(data_dir / *mark)) {
+        // A journal that never reached the disk: the mark alone says the copy
+        // was made, and names the staging folder the files come from.
+        TV_TRY(require_swappable(data_dir));
+        TV_TRY(swap_files(data_dir, data_dir / *mark));
+        outcome = Settled::finished;
     }
+    // Every file is in place by now; only the mark is left to clear.
     if (mark)
-        TV_TRY(db.run(tv_db::clear_restore_mark));
+        if (auto cleared = db.run(tv_db::clear_restore_mark); !cleared)
+            return std::unexpected(SettleFailure{AppError(cleared.error()), true});
     remove_dead_leftovers(data_dir);
     return outcome;
+}
+
+// A failure before the journal changed nothing. The archive's own refusals
+// say what is wrong with it; a failure of the disk or of SQLite says that the
+// data was left as it was.
+AppError left_as_it_was(AppError error) {
+    const auto* db = std::get_if<AppError::Db>(&error.value());
+    const bool system = std::holds_alternative<AppError::File>(error.value()) ||
+                        (db != nullptr && db->error.kind() == tv_db::DbError::Kind::Database);
+    const std::string text = error.display();
+    if (!system || text == "File error: Invalid checksum")
+        return error;
+    return AppError::message("The restore failed and your data was left as it was: " + text);
 }
 
 // The live backup settings go into the file before it is copied: they describe
@@ -580,11 +760,24 @@ std::optional<std::vector<std::string>> safe_relative_path(std::string_view name
     return parts;
 }
 
-std::expected<void, AppError> settle_unfinished_restore(const fs::path& data_dir,
-                                                        const tv_db::SharedConnection& db) {
+std::expected<void, SettleFailure> settle_unfinished_restore(const fs::path& data_dir,
+                                                             const tv_db::SharedConnection& db) {
     // Another process is at a backup or a restore: what it left is its own.
-    const std::optional<Fd> held = try_lock_data_folder(data_dir);
-    if (!held)
+    const auto held = try_lock_data_folder(data_dir);
+    if (!held) {
+        // Nothing can be settled without the lock; whether anything waits for it
+        // is read all the same, so that the user is told.
+        const bool journal = exists_no_follow(data_dir / JOURNAL);
+        const auto mark = db.run(tv_db::restore_mark);
+        if (journal || !mark || *mark)
+            return std::unexpected(SettleFailure{
+                AppError::message(
+                    fmt::format("the data folder could not be locked: {}",
+                                std::error_code(held.error(), std::generic_category()).message())),
+                false});
+        return {};
+    }
+    if (!*held)
         return {};
     TV_TRY(settle_held(data_dir, db));
     return {};
@@ -594,7 +787,8 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
                                                        const fs::path& archive) {
     auto serialised = lock_backups();
     const fs::path& data_dir = state.data_dir;
-    TV_TRY(settle_held(data_dir, state.db));
+    if (auto settled = settle_held(data_dir, state.db); !settled)
+        return std::unexpected(std::move(settled.error().error));
     if (exists_no_follow(data_dir / JOURNAL))
         return std::unexpected(AppError::from_errno(EBUSY));
     TV_TRY(require_replaceable_files(data_dir));
@@ -602,51 +796,65 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
     // Everything that can refuse the archive runs before the safety archive is
     // written: a refused restore leaves nothing behind.
     const ZipReader reader = TV_TRY(ZipReader::open(archive));
-    TV_TRY(require_free_space(reader, data_dir));
-    const fs::path staging = TV_TRY(make_staging_dir(data_dir));
-    RemoveTreeOnExit cleanup(staging);
-    const fs::path unpacked = staging / UNPACKED_DIR;
-    if (::mkdir(unpacked.c_str(), 0700) != 0)
-        return std::unexpected(last_errno());
-    const auto found = unpack(reader, unpacked);
-    if (!found)
-        return std::unexpected(clash_text(found.error()));
-    if (!*found)
-        return std::unexpected(AppError::message("This file is not a Tallyvane backup"));
-    const fs::path database = unpacked / state::DATABASE_FILE;
-    TV_TRY(tv_db::prepare_backup_file(database));
-    if (auto staged = stage_files(data_dir, unpacked); !staged)
-        return std::unexpected(clash_text(staged.error()));
-
     const fs::path safety_folder = data_dir / SAFETY_DIR;
-    const fs::path safety =
-        TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing));
-    // A copy of the data as it is: of no use once the restore leaves it so.
-    RemoveTreeOnExit drop_safety(safety);
-    TV_TRY(sync_staging(staging));
+    std::optional<RemoveTreeOnExit> cleanup;
+    std::optional<RemoveTreeOnExit> drop_safety;
+    fs::path staging;
+    fs::path safety;
+    const auto staged = [&]() -> std::expected<void, AppError> {
+        TV_TRY(require_free_space(reader, data_dir));
+        staging = TV_TRY(make_staging_dir(data_dir));
+        cleanup.emplace(staging);
+        const fs::path unpacked = staging / UNPACKED_DIR;
+        if (::mkdir(unpacked.c_str(), 0700) != 0)
+            return std::unexpected(last_errno());
+        const auto found = unpack(reader, unpacked);
+        if (!found)
+            return std::unexpected(clash_text(found.error()));
+        if (!*found)
+            return std::unexpected(AppError::message("This file is not a Tallyvane backup"));
+        TV_TRY(tv_db::prepare_backup_file(unpacked / state::DATABASE_FILE));
+        if (auto merged = stage_files(data_dir, unpacked); !merged)
+            return std::unexpected(clash_text(merged.error()));
 
-    // From here on the journal decides: the copy either happened, carrying the
-    // mark, and files/ follows; or it did not, and nothing was replaced.
+        safety = TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing));
+        // A copy of the data as it is: of no use once the restore leaves it so.
+        drop_safety.emplace(safety);
+        TV_TRY(sync_staging(staging));
+        // From here on the journal decides: the copy either happened, carrying
+        // the mark, and files/ follows; or it did not, and nothing was replaced.
+        TV_TRY(write_journal(data_dir, staging.filename().string()));
+        return {};
+    }();
+    if (!staged)
+        return std::unexpected(left_as_it_was(staged.error()));
+    cleanup->release();
+
     const std::string name = staging.filename().string();
-    TV_TRY(write_journal(data_dir, name));
-    cleanup.release();
     const auto copied = tv_db::copy_over_live(
-        state.db, database,
+        state.db, staging / UNPACKED_DIR / state::DATABASE_FILE,
         [&name](tv_db::Connection& live,
                 tv_db::Connection& file) -> std::expected<void, tv_db::DbError> {
             TV_TRY(keep_backup_settings(live, file));
             return tv_db::set_restore_mark(file, name);
         });
     const auto settled = settle_held(data_dir, state.db, copied || !never_wrote(copied.error()));
+    // Only once the new books are in, and never the archive just restored.
+    const auto prune = [&] {
+        prune_backups(safety_folder, SAFETY_ARCHIVES_KEPT,
+                      PruneGuard{file_id(safety), file_id(archive)});
+    };
     if (!settled) {
         // What is left (the journal and the staging folder, or the mark) the next
         // start settles.
-        drop_safety.release();
-        if (copied)
+        drop_safety->release();
+        if (copied) {
+            prune();
             return std::unexpected(AppError::message(
                 fmt::format("The backup was restored, but the restore could not be finished: {}. "
                             "Tallyvane finishes it when it next starts",
-                            settled.error().display())));
+                            settled.error().error.display())));
+        }
         return std::unexpected(AppError::message(
             fmt::format("The restore could not be finished: {}. Tallyvane finishes or undoes it "
                         "when it next starts",
@@ -656,11 +864,8 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
         return std::unexpected(AppError::message(
             "The restore failed and your data was left as it was: " +
             (copied ? std::string("the copied database was not found") : copied.error().text())));
-    drop_safety.release();
-
-    // Only once everything is in place, and never the archive just restored.
-    prune_backups(safety_folder, SAFETY_ARCHIVES_KEPT,
-                  PruneGuard{file_id(safety), file_id(archive)});
+    drop_safety->release();
+    prune();
     return safety;
 }
 

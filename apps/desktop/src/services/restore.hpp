@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
+#include "tv_db/error.hpp"
 #include "tv_db/shared_connection.hpp"
 
 namespace services {
@@ -36,13 +38,25 @@ namespace services {
 [[nodiscard]] std::expected<std::filesystem::path, AppError> restore_from_archive(
     state::AppState& state, const std::filesystem::path& archive);
 
+// Why a start could not settle a restore, and whether files/ holds every file
+// already (only the database's mark was left to clear).
+struct SettleFailure {
+    AppError error;
+    bool files_in_place = false;
+    SettleFailure(AppError e, bool in_place = false)
+        : error(std::move(e)), files_in_place(in_place) {}
+    SettleFailure(tv_db::DbError e) : error(std::move(e)) {}
+};
+
 // Finishes or undoes a restore that did not end: when the live database holds
 // the journal's mark its copy was made and files/ is swapped in, otherwise
-// nothing was replaced and the staging folder goes. Also removes what dead
-// restores left. Start-up calls it before any command is served and before it
-// makes files/; while another process holds the data folder's lock it does
-// nothing.
-[[nodiscard]] std::expected<void, AppError> settle_unfinished_restore(
+// nothing was replaced and the staging folder goes; a mark whose journal never
+// reached the disk finishes from the staging folder it names. Also removes
+// what dead restores left, never through a link or into another disk. Start-up
+// calls it before any command is served and before it makes files/; while
+// another process holds the data folder's lock it does nothing, and when the
+// lock cannot be taken at all it fails if a restore waits to be settled.
+[[nodiscard]] std::expected<void, SettleFailure> settle_unfinished_restore(
     const std::filesystem::path& data_dir, const tv_db::SharedConnection& db);
 
 // The restore command's work: the data folder's lock held around
