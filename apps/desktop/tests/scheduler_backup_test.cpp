@@ -119,6 +119,20 @@ TEST_F(BackupStepTest, AFailedArchiveIsRecordedWithItsTime) {
     EXPECT_EQ(recording_->events.size(), 1u);
 }
 
+TEST_F(BackupStepTest, AnArchiveWithoutAFileTheBooksNameIsAFailedBackup) {
+    exec("INSERT INTO businesses (name, logo_path) VALUES ('Logo Co', 'logos/logo-1.png')");
+    store(enabled(std::nullopt));
+    step();
+    BackupConfig expected = enabled(std::nullopt);
+    expected.last_run_at = "2026-03-07T09:00:00+00:00";
+    expected.last_error =
+        "The backup could not read 1 logo, such as logos/logo-1.png: No such file or directory";
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(services::list_backup_files(backups_dir()).size(), 0u);
+    ASSERT_EQ(recording_->events.size(), 1u);
+    EXPECT_EQ(recording_->events[0].first, "backup-completed");
+}
+
 TEST_F(BackupStepTest, SuccessClearsTheLastErrorAndPrunes) {
     for (const char* name :
          {"Tallyvane-backup-2000-01-01_000000.zip", "Tallyvane-backup-2000-01-02_000000.zip"})

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -220,10 +221,17 @@ TEST_F(BackupArchiveTest, LinksToParentFoldersDoNotMakeTheWalkEndless) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "files/logos/a.png"), 1);
 }
 
-TEST_F(BackupArchiveTest, LinksAreFollowedOnlyInsideTheDataFolder) {
+TEST_F(BackupArchiveTest, LinksAreFollowedUnlessTheyLeadBackIntoTheBackup) {
     fs::create_directories(files_dir() / "logos");
     write_file(files_dir() / "logos" / "a.png", "a");
-    write_file(outside() / "secret.txt", "not the books");
+    write_file(outside() / "secret.txt", "kept elsewhere");
+    // Receipts the user keeps on another folder, linked in at files/receipts and below it.
+    fs::create_directories(outside() / "receipts");
+    write_file(outside() / "receipts" / "r1.pdf", "r1");
+    fs::create_directories(outside() / "2026");
+    write_file(outside() / "2026" / "r2.pdf", "r2");
+    fs::create_directory_symlink(outside() / "receipts", files_dir() / "receipts");
+    fs::create_directory_symlink(outside() / "2026", outside() / "receipts" / "2026");
     fs::create_symlink("/", files_dir() / "root");
     fs::create_symlink(outside() / "secret.txt", files_dir() / "secret.txt");
     fs::create_symlink(outside() / "gone", files_dir() / "dangling");
@@ -232,14 +240,89 @@ TEST_F(BackupArchiveTest, LinksAreFollowedOnlyInsideTheDataFolder) {
     write_file(data_dir() / "extra" / "b.txt", "b");
     fs::create_symlink("../extra", files_dir() / "inner");
     fs::create_symlink("logos/a.png", files_dir() / "same.png");
+    // Into the folder the archive is written to, and to a folder of files/ itself.
+    fs::create_directories(backups_dir());
+    fs::create_directory_symlink(backups_dir(), files_dir() / "backups");
+    fs::create_directory_symlink(files_dir() / "logos", files_dir() / "also-logos");
 
     const json listing = zip_listing(backup_into(backups_dir()));
     std::vector<std::string> names;
     for (const auto& e : listing["entries"])
         names.push_back(e["name"]);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"files/inner/b.txt", "files/logos/a.png",
-                                               "files/same.png", "manifest.json", "tallyvane.db"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "files/inner/b.txt", "files/logos/a.png", "files/receipts/2026/r2.pdf",
+                         "files/receipts/r1.pdf", "files/same.png", "files/secret.txt",
+                         "manifest.json", "tallyvane.db"}));
+}
+
+TEST_F(BackupArchiveTest, ABackupHoldsEveryFileTheBooksNameOrSaysWhichItCouldNotRead) {
+    exec("INSERT INTO businesses (name, logo_path) VALUES ('Logo Co', 'logos/logo-1.png')");
+    const auto business = count("SELECT max(id) FROM businesses");
+    const auto receipt = [&](const std::string& path) {
+        exec(
+            "INSERT INTO expenses (business_id, date, amount, currency, receipt_path) "
+            "VALUES (?1, '2026-01-01', 100, 'EUR', ?2)",
+            {business, path});
+    };
+    fs::create_directories(files_dir() / "logos");
+    write_file(files_dir() / "logos" / "logo-1.png", "logo");
+    const fs::path elsewhere = outside() / "receipts";
+    fs::create_directories(elsewhere / "2026");
+    for (int i = 1; i <= 3; ++i) {
+        write_file(elsewhere / "2026" / ("r" + std::to_string(i) + ".pdf"), "receipt");
+        receipt("receipts/2026/r" + std::to_string(i) + ".pdf");
+    }
+    fs::create_directory_symlink(elsewhere, files_dir() / "receipts");
+    EXPECT_TRUE(fs::is_regular_file(backup_into(backups_dir())));
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string text;
+    };
+    const std::string such_as = "The backup could not read ";
+    const Case cases[] = {
+        {"a link that leads nowhere",
+         [&] {
+             fs::remove(files_dir() / "receipts");
+             fs::create_directory_symlink(outside() / "unplugged", files_dir() / "receipts");
+         },
+         such_as + "3 receipts, such as receipts/2026/r1.pdf: No such file or directory"},
+        {"a receipt deleted by hand", [&] { fs::remove(elsewhere / "2026" / "r2.pdf"); },
+         such_as + "1 receipt, such as receipts/2026/r2.pdf: No such file or directory"},
+        {"a logo and a receipt",
+         [&] {
+             fs::remove(elsewhere / "2026" / "r2.pdf");
+             fs::remove(files_dir() / "logos" / "logo-1.png");
+         },
+         such_as + "2 files, such as logos/logo-1.png: No such file or directory"},
+        {"a folder where the receipt belongs",
+         [&] {
+             fs::remove(elsewhere / "2026" / "r3.pdf");
+             fs::create_directories(elsewhere / "2026" / "r3.pdf");
+         },
+         such_as + "1 receipt, such as receipts/2026/r3.pdf: it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        fs::remove_all(backups_dir());
+        EXPECT_EQ(refused("backup_now", {{"folder", backups_dir().string()}}), c.text);
+        EXPECT_EQ(services::list_backup_files(backups_dir()).size(), 0u);
+        EXPECT_EQ(names_in(tmp_dir()), std::vector<std::string>{});
+        // Put back as it was.
+        fs::remove(files_dir() / "receipts");
+        fs::create_directory_symlink(elsewhere, files_dir() / "receipts");
+        fs::remove_all(elsewhere / "2026" / "r3.pdf");
+        for (int i = 1; i <= 3; ++i)
+            write_file(elsewhere / "2026" / ("r" + std::to_string(i) + ".pdf"), "receipt");
+        write_file(files_dir() / "logos" / "logo-1.png", "logo");
+    }
+    // A receipt whose expense went is no loss.
+    exec("UPDATE expenses SET receipt_path = NULL WHERE receipt_path = 'receipts/2026/r2.pdf'");
+    fs::remove(elsewhere / "2026" / "r2.pdf");
+    EXPECT_TRUE(fs::is_regular_file(backup_into(backups_dir())));
 }
 
 TEST_F(BackupArchiveTest, WithoutAnyFolderNothingIsWritten) {

@@ -706,4 +706,14 @@ std::expected<void, DbError> vacuum_into(Connection& conn, const std::filesystem
     return {};
 }
 
+std::expected<std::vector<std::string>, DbError> stored_file_paths(Connection& conn) {
+    auto read = TV_TRY(conn.prepare(
+        "SELECT logo_path FROM businesses WHERE ifnull(logo_path, '') <> '' UNION "
+        "SELECT receipt_path FROM expenses WHERE ifnull(receipt_path, '') <> '' ORDER BY 1"));
+    std::vector<std::string> paths;
+    while (TV_TRY(read.step()))
+        paths.push_back(TV_TRY(read.read_text(0)));
+    return paths;
+}
+
 }  // namespace tv_db

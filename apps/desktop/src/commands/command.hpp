@@ -61,6 +61,9 @@ struct Invocation {
     std::string_view command;
     const Payload& payload;
     const std::shared_ptr<AppHandle>& app;
+    // The call's reply, for a handler that answers later from another thread:
+    // it takes the function (leaving none) and the reply it returns is not sent.
+    ReplyFn* later = nullptr;
 };
 
 // A refused call: the plain text the page shows. Converts from AppError so that

@@ -15,9 +15,9 @@ namespace {
 
 // Handlers return their failures as values; this only keeps a stray exception
 // from ending the worker (and the process) without the call being answered.
-Reply run_guarded(const CommandRow& row, const Call& call) {
+Reply run_guarded(const CommandRow& row, Call& call) {
     try {
-        return row.run(Invocation{call.name, call.payload, call.app});
+        return row.run(Invocation{call.name, call.payload, call.app, &call.reply});
     } catch (const std::exception& e) {
         return Reply{false, e.what()};
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 #include <utility>
@@ -73,6 +74,7 @@ class Piece {
     }
     [[nodiscard]] const fs::path& path() const { return path_; }
     void keep() { path_.clear(); }
+    [[nodiscard]] tv_core::Fd release_fd() { return std::move(fd_); }
 
   private:
     fs::path path_;
@@ -148,12 +150,6 @@ std::expected<void, AppError> still_going() {
     return {};
 }
 
-std::expected<void, AppError> take_snapshot(state::AppState& state, const fs::path& path) {
-    auto conn = state.db.lock();
-    TV_TRY(tv_db::vacuum_into(*conn, path));
-    return {};
-}
-
 // Gives `from` the name `to` unless a file of that name exists: false then.
 std::expected<bool, AppError> rename_no_replace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -223,54 +219,160 @@ std::expected<std::string, AppError> entry_name(const fs::path& base, const fs::
     return tv_core::utf8_lossy(name);
 }
 
-// A link is followed only to a place inside the data folder; a link to
-// anywhere else, and a dangling one, would widen or break every backup.
-bool followed(const fs::path& link, const fs::path& inside) {
-    std::error_code ec;
-    const fs::path target = fs::canonical(link, ec);
-    if (ec || inside.empty())
-        return false;
-    auto t = target.begin();
-    for (auto i = inside.begin(); i != inside.end(); ++i, ++t)
-        if (t == target.end() || *t != *i)
+// Whether `path` is `folder` or lies below it, both canonical.
+bool at_or_below(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (p == path.end() || *p != *f)
             return false;
     return true;
 }
 
+// What one walk of files/ keeps track of.
+struct Walk {
+    // Canonical folders a linked folder must not hold: the data folder (it
+    // holds files/ itself) and the folder the archive is written into.
+    std::vector<fs::path> never_inside;
+    // files/ itself, canonical: a link to a folder in it names what the walk
+    // reads under its own name anyway.
+    fs::path files;
+    std::set<std::pair<dev_t, ino_t>> visited;
+    // Entry names written, and the files that could not be read with why.
+    std::set<std::string> added;
+    std::map<std::string, std::string> unreadable;
+};
+
+// A link the user made is followed, to a file or a folder anywhere, unless
+// the folder holds the data folder or the archive (that walk would come back
+// to itself or read the archive it writes), or lies in files/.
+bool leads_back(const fs::path& link, const Walk& walk) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec)
+        return true;
+    for (const auto& folder : walk.never_inside)
+        if (!folder.empty() && at_or_below(folder, target))
+            return true;
+    return !walk.files.empty() && at_or_below(target, walk.files);
+}
+
+std::string reason(const AppError& error) {
+    constexpr std::string_view prefix = "File error: ";
+    std::string text = error.display();
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
 std::expected<void, AppError> add_dir(ZipWriter& writer, const fs::path& base, const fs::path& dir,
-                                      const EntryOptions& options, const fs::path& inside,
-                                      std::set<std::pair<dev_t, ino_t>>& visited) {
+                                      const EntryOptions& options, Walk& walk) {
     struct stat dir_stat {};
     if (::stat(dir.c_str(), &dir_stat) != 0 || !S_ISDIR(dir_stat.st_mode))
         return {};
     // A link back to a folder already on the way would make the walk endless.
-    if (!visited.insert({dir_stat.st_dev, dir_stat.st_ino}).second)
+    if (!walk.visited.insert({dir_stat.st_dev, dir_stat.st_ino}).second)
         return {};
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
-    if (ec)
+    if (ec) {
+        walk.unreadable.emplace(TV_TRY(entry_name(base, dir)), AppError(ec).display());
         return {};
+    }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path path = it->path();
+        const std::string name = TV_TRY(entry_name(base, path));
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
-            return std::unexpected(AppError::from_errno(errno));
-        if (S_ISLNK(st.st_mode) && (!followed(path, inside) || ::stat(path.c_str(), &st) != 0))
+        if (::lstat(path.c_str(), &st) != 0) {
+            walk.unreadable.emplace(name, reason(AppError::from_errno(errno)));
+            continue;
+        }
+        // A dangling link holds nothing; one the books need is reported below.
+        if (S_ISLNK(st.st_mode) &&
+            (::stat(path.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && leads_back(path, walk))))
             continue;
         if (S_ISDIR(st.st_mode)) {
-            TV_TRY(add_dir(writer, base, path, options, inside, visited));
+            TV_TRY(add_dir(writer, base, path, options, walk));
             continue;
         }
         // Pipes, sockets and devices hold no data of the program; reading a
         // pipe would wait for ever.
         if (!S_ISREG(st.st_mode))
             continue;
-        const std::string name = TV_TRY(entry_name(base, path));
+        // A file that cannot be opened is told with the others the books miss.
+        if (const tv_core::Fd readable(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            !readable.is_open()) {
+            walk.unreadable.emplace(name, reason(AppError::from_errno(errno)));
+            continue;
+        }
         TV_TRY(writer.add_file(name, path, options));
+        walk.added.insert(name);
     }
     if (ec)
         return std::unexpected(AppError(ec));
     return {};
+}
+
+// "receipts", "logo", "files": what the paths are, for the text.
+std::string kind_of(const std::vector<std::string>& paths) {
+    const auto all_in = [&paths](std::string_view folder) {
+        return std::all_of(paths.begin(), paths.end(),
+                           [folder](const std::string& p) { return p.starts_with(folder); });
+    };
+    const bool one = paths.size() == 1;
+    if (all_in("receipts/"))
+        return one ? "receipt" : "receipts";
+    if (all_in("logos/"))
+        return one ? "logo" : "logos";
+    return one ? "file" : "files";
+}
+
+// Every file the books name must be in the archive, and every file under
+// files/ that could not be read fails the backup: an archive without them
+// would bring back books that name files it does not hold. A path the live
+// books no longer name (its expense deleted meanwhile) is no loss.
+std::expected<void, AppError> require_every_file(state::AppState& state,
+                                                 const BackupSnapshot& snapshot, const Walk& walk,
+                                                 NamedFiles named_files) {
+    std::map<std::string, std::string> missing;
+    const std::string files_prefix = std::string(state::FILES_DIR) + "/";
+    for (const auto& [name, why] : walk.unreadable)
+        missing.emplace(name.starts_with(files_prefix) ? name.substr(files_prefix.size()) : name,
+                        why);
+    std::vector<std::string> absent;
+    for (const auto& stored : snapshot.named) {
+        const auto rel = files_relative_path(stored);
+        if (!rel || walk.added.contains(files_prefix + *rel) || missing.contains(*rel))
+            continue;
+        struct stat st {};
+        const fs::path path = state.data_dir / state::FILES_DIR / *rel;
+        const bool found = ::stat(path.c_str(), &st) == 0;
+        const int error = errno;
+        // A safety archive keeps what there is: the restore keeps every live file.
+        if (!found && error == ENOENT && named_files == NamedFiles::present)
+            continue;
+        absent.push_back(*rel);
+        missing.emplace(*rel, !found                ? reason(AppError::from_errno(error))
+                              : S_ISREG(st.st_mode) ? "it changed while it was read"
+                                                    : "it is not a regular file");
+    }
+    if (!absent.empty()) {
+        if (const auto live = state.db.run(tv_db::stored_file_paths)) {
+            std::set<std::string> still;
+            for (const auto& stored : *live)
+                if (const auto rel = files_relative_path(stored))
+                    still.insert(*rel);
+            for (const auto& rel : absent)
+                if (!still.contains(rel))
+                    missing.erase(rel);
+        }
+    }
+    if (missing.empty())
+        return {};
+    std::vector<std::string> paths;
+    for (const auto& [rel, why] : missing)
+        paths.push_back(rel);
+    const auto& [first, why] = *missing.begin();
+    return std::unexpected(
+        AppError::message(fmt::format("The backup could not read {} {}, such as {}: {}",
+                                      paths.size(), kind_of(paths), first, why)));
 }
 
 bool is_exact_archive_name(std::string_view name) {
@@ -392,43 +494,82 @@ void remove_abandoned_archives(const fs::path& folder) {
 
 std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer, const fs::path& base,
                                              const fs::path& dir, const EntryOptions& options) {
-    std::set<std::pair<dev_t, ino_t>> visited;
+    Walk walk;
     std::error_code ec;
-    const fs::path inside = fs::canonical(base, ec);
-    return add_dir(writer, base, dir, options, ec ? fs::path() : inside, visited);
+    walk.never_inside.push_back(fs::canonical(base, ec));
+    walk.files = fs::canonical(dir, ec);
+    if (ec)
+        walk.files.clear();
+    TV_TRY(add_dir(writer, base, dir, options, walk));
+    if (!walk.unreadable.empty())
+        return std::unexpected(AppError::file(walk.unreadable.begin()->second));
+    return {};
 }
 
-std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
-                                                       const fs::path& folder,
-                                                       ArchiveNaming naming) {
+BackupSnapshot::BackupSnapshot(BackupSnapshot&& other) noexcept
+    : path(std::exchange(other.path, {})),
+      held(std::move(other.held)),
+      stamp(std::move(other.stamp)),
+      named(std::move(other.named)) {}
+
+BackupSnapshot::~BackupSnapshot() {
+    // Removed while still locked; the descriptor closes after.
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+std::expected<BackupSnapshot, AppError> take_backup_snapshot(state::AppState& state) {
+    TV_TRY(still_going());
+    const fs::path temp = tv_core::system_temp_dir();
+    remove_abandoned(temp, SNAPSHOT_NAME);
+    const std::string stamp = tv_core::timestamp::local_file_stamp(tv_core::timestamp::now());
+    // SQLite fills the empty file it is given.
+    Piece piece = TV_TRY(
+        create_piece(temp, fmt::format("{}{}.{}-", SNAPSHOT_PREFIX, stamp, ::getpid()), ".db"));
+    BackupSnapshot snapshot;
+    snapshot.path = piece.path();
+    snapshot.held = piece.release_fd();
+    piece.keep();
+    snapshot.stamp = stamp;
+    // The paths are read in the same hold as the copy, so they are the copy's.
+    auto conn = state.db.lock();
+    TV_TRY(tv_db::vacuum_into(*conn, snapshot.path));
+    snapshot.named = TV_TRY(tv_db::stored_file_paths(*conn));
+    return snapshot;
+}
+
+std::expected<fs::path, AppError> write_snapshot_archive(state::AppState& state,
+                                                         const BackupSnapshot& snapshot,
+                                                         const fs::path& folder,
+                                                         ArchiveNaming naming,
+                                                         NamedFiles named_files) {
     TV_TRY(still_going());
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
         return std::unexpected(AppError(ec));
-    const fs::path temp = tv_core::system_temp_dir();
     remove_abandoned_archives(folder);
-    remove_abandoned(temp, SNAPSHOT_NAME);
+    const fs::path archive =
+        folder / fmt::format("{}{}{}", ARCHIVE_PREFIX, snapshot.stamp, ARCHIVE_SUFFIX);
 
-    const std::string stamp = tv_core::timestamp::local_file_stamp(tv_core::timestamp::now());
-    const fs::path archive = folder / fmt::format("{}{}{}", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX);
-    const std::string pid = std::to_string(::getpid());
-
-    // SQLite fills the empty file it is given.
-    const Piece snapshot =
-        TV_TRY(create_piece(temp, fmt::format("{}{}.{}-", SNAPSHOT_PREFIX, stamp, pid), ".db"));
-    TV_TRY(take_snapshot(state, snapshot.path()));
-    TV_TRY(still_going());
-
-    Piece partial = TV_TRY(create_piece(
-        folder, fmt::format(".{}{}{}.{}.partial-", ARCHIVE_PREFIX, stamp, ARCHIVE_SUFFIX, pid),
-        ""));
+    Piece partial = TV_TRY(create_piece(folder,
+                                        fmt::format(".{}{}{}.{}.partial-", ARCHIVE_PREFIX,
+                                                    snapshot.stamp, ARCHIVE_SUFFIX, ::getpid()),
+                                        ""));
     {
         ZipWriter writer = TV_TRY(ZipWriter::open(partial.path()));
         const EntryOptions options;
         TV_TRY(writer.add_bytes("manifest.json", manifest_text(), options));
-        TV_TRY(writer.add_file(state::DATABASE_FILE, snapshot.path(), options));
-        TV_TRY(add_dir_to_zip(writer, state.data_dir, state.data_dir / state::FILES_DIR, options));
+        TV_TRY(writer.add_file(state::DATABASE_FILE, snapshot.path, options));
+        const fs::path files = state.data_dir / state::FILES_DIR;
+        Walk walk;
+        walk.never_inside = {fs::canonical(state.data_dir.empty() ? "." : state.data_dir, ec),
+                             fs::canonical(folder, ec)};
+        walk.files = fs::canonical(files, ec);
+        if (ec)
+            walk.files.clear();
+        TV_TRY(add_dir(writer, state.data_dir, files, options, walk));
+        TV_TRY(require_every_file(state, snapshot, walk, named_files));
         // From here the archive is written out whole; a closing program waits for it.
         TV_TRY(still_going());
         TV_TRY(writer.finish());
@@ -436,6 +577,19 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
     const fs::path named = TV_TRY(sync_and_rename(partial.path(), archive, naming));
     partial.keep();
     return named;
+}
+
+std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
+                                                       const fs::path& folder, ArchiveNaming naming,
+                                                       NamedFiles named_files) {
+    TV_TRY(still_going());
+    // The folder first: one that cannot be made takes no snapshot.
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return std::unexpected(AppError(ec));
+    const BackupSnapshot snapshot = TV_TRY(take_backup_snapshot(state));
+    return write_snapshot_archive(state, snapshot, folder, naming, named_files);
 }
 
 std::vector<BackupFileEntry> list_backup_files(const fs::path& folder) {
@@ -506,18 +660,36 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const PruneGuard&
     }
 }
 
-std::expected<std::string, AppError> backup_now(state::AppState& state,
-                                                std::optional<std::string> folder) {
-    const DataFolderLock held = TV_TRY(lock_data_folder(state));
-    auto serialised = lock_backups();
-    const BackupConfig config = state.db.run(load_backup_config);
-    const std::string target = folder && !folder->empty() ? *folder : config.folder;
+std::expected<BackupInHand, AppError> begin_backup_now(state::AppState& state,
+                                                       std::optional<std::string> folder) {
+    BackupConfig config = state.db.run(load_backup_config);
+    std::string target = folder && !folder->empty() ? *folder : config.folder;
     if (target.empty())
         return std::unexpected(AppError::message("Choose a folder for the backup"));
-    const fs::path archive = TV_TRY(write_backup_archive(state, target));
-    if (config.enabled && target == config.folder)
-        prune_backups(target, config.keep, PruneGuard{file_id(archive), std::nullopt});
+    DataFolderLock held = TV_TRY(lock_data_folder(state));
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (ec)
+        return std::unexpected(AppError(ec));
+    BackupSnapshot snapshot = TV_TRY(take_backup_snapshot(state));
+    return BackupInHand{std::move(held), std::move(snapshot), std::move(target), std::move(config)};
+}
+
+std::expected<std::string, AppError> finish_backup_now(state::AppState& state,
+                                                       BackupInHand backup) {
+    const BackupInHand in_hand = std::move(backup);
+    auto serialised = lock_backups();
+    const fs::path archive =
+        TV_TRY(write_snapshot_archive(state, in_hand.snapshot, in_hand.target));
+    if (in_hand.config.enabled && in_hand.target == in_hand.config.folder)
+        prune_backups(in_hand.target, in_hand.config.keep,
+                      PruneGuard{file_id(archive), std::nullopt});
     return path_text(archive);
+}
+
+std::expected<std::string, AppError> backup_now(state::AppState& state,
+                                                std::optional<std::string> folder) {
+    return finish_backup_now(state, TV_TRY(begin_backup_now(state, std::move(folder))));
 }
 
 std::expected<bool, tv_db::DbError> take_automatic_backup(state::AppState& state,

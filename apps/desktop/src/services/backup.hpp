@@ -90,23 +90,55 @@ void stop_backups();
 // before ".zip" instead.
 enum class ArchiveNaming { replace, keep_existing };
 
-// The database snapshot, the manifest and every file under files/, written
-// under a hidden name and renamed to "Tallyvane-backup-{time}.zip" in `folder`
-// once complete, so a failed backup never leaves an archive that looks whole.
-// The snapshot and the hidden archive carry this process's id and a unique
-// part; pieces that a process which has gone left in `folder` or the
-// temporary folder are removed first.
+// A backup's copy of the database, made with VACUUM INTO under the
+// connection's lock, and the logo and receipt paths the books held in that
+// same hold. The file, in the temporary folder, carries this process's id and
+// a unique part, is held locked while it lives and is removed with it.
+struct BackupSnapshot {
+    BackupSnapshot() = default;
+    BackupSnapshot(BackupSnapshot&& other) noexcept;
+    BackupSnapshot& operator=(BackupSnapshot&&) = delete;
+    BackupSnapshot(const BackupSnapshot&) = delete;
+    ~BackupSnapshot();
+
+    std::filesystem::path path;
+    tv_core::Fd held;
+    // The local time the backup started, as the archive's name gives it.
+    std::string stamp;
+    std::vector<std::string> named;
+};
+
+// The only step of a backup that needs the database: the caller keeps it in
+// order with the other commands, and writes the archive wherever it likes.
+[[nodiscard]] std::expected<BackupSnapshot, AppError> take_backup_snapshot(state::AppState& state);
+
+// Which files the books name a backup must hold: every one, or, for the
+// safety archive of a restore (which keeps every live file), those present.
+enum class NamedFiles { every, present };
+
+// The snapshot, the manifest and every file under files/ (links the user made
+// followed), written under a hidden name and renamed to
+// "Tallyvane-backup-{time}.zip" in `folder` once complete, so a failed backup
+// never leaves an archive that looks whole. Fails, naming how many and the
+// first, when a file the books name is not in it or a file could not be read.
+// Pieces that a process which has gone left in `folder` are removed first.
+[[nodiscard]] std::expected<std::filesystem::path, AppError> write_snapshot_archive(
+    state::AppState& state, const BackupSnapshot& snapshot, const std::filesystem::path& folder,
+    ArchiveNaming naming = ArchiveNaming::replace, NamedFiles named_files = NamedFiles::every);
+
+// take_backup_snapshot, then write_snapshot_archive, on the calling thread.
 [[nodiscard]] std::expected<std::filesystem::path, AppError> write_backup_archive(
     state::AppState& state, const std::filesystem::path& folder,
-    ArchiveNaming naming = ArchiveNaming::replace);
+    ArchiveNaming naming = ArchiveNaming::replace, NamedFiles named_files = NamedFiles::every);
 
 // Removes the hidden archives that backups of processes which have gone left
 // in `folder` (a kill during a restore's safety backup leaves one there).
 void remove_abandoned_archives(const std::filesystem::path& folder);
 
 // Adds every file under `dir` with its path relative to `base` as its name.
-// A link is followed only when its target lies inside `base`; other links,
-// dangling ones and a folder met again are skipped.
+// Links are followed, except to a folder that holds `base` or lies in `dir`;
+// dangling ones and a folder met again are skipped. A file that cannot be
+// read fails the walk.
 [[nodiscard]] std::expected<void, AppError> add_dir_to_zip(ZipWriter& writer,
                                                            const std::filesystem::path& base,
                                                            const std::filesystem::path& dir,
@@ -123,8 +155,30 @@ void remove_abandoned_archives(const std::filesystem::path& folder);
 void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
                    const PruneGuard& guard = {});
 
-// An archive into `folder`, or the configured folder when none is given,
-// pruned when it is the configured folder and backups are on; its path as text.
+// A backup by hand once its snapshot is taken: the data folder's lock (so no
+// restore changes files/ before they are read), the snapshot, and where the
+// archive goes.
+struct BackupInHand {
+    DataFolderLock held;
+    BackupSnapshot snapshot;
+    std::string target;
+    BackupConfig config;
+};
+
+// backup_now's part that touches the database, in the order of the commands:
+// the settings, the target folder ("Choose a folder for the backup") and the
+// snapshot.
+[[nodiscard]] std::expected<BackupInHand, AppError> begin_backup_now(
+    state::AppState& state, std::optional<std::string> folder);
+
+// The rest, on any thread: the archive written, pruned when it is the
+// configured folder and backups are on; its path as text. The data folder's
+// lock is given up before it returns.
+[[nodiscard]] std::expected<std::string, AppError> finish_backup_now(state::AppState& state,
+                                                                     BackupInHand backup);
+
+// An archive into `folder`, or the configured folder when none is given:
+// begin_backup_now then finish_backup_now on the calling thread.
 [[nodiscard]] std::expected<std::string, AppError> backup_now(state::AppState& state,
                                                               std::optional<std::string> folder);
 

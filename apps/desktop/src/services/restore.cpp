@@ -817,7 +817,8 @@ std::expected<fs::path, AppError> restore_from_archive(state::AppState& state,
         if (auto merged = stage_files(data_dir, unpacked); !merged)
             return std::unexpected(clash_text(merged.error()));
 
-        safety = TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing));
+        safety = TV_TRY(write_backup_archive(state, safety_folder, ArchiveNaming::keep_existing,
+                                             NamedFiles::present));
         // A copy of the data as it is: of no use once the restore leaves it so.
         drop_safety.emplace(safety);
         TV_TRY(sync_staging(staging));

@@ -94,4 +94,8 @@ using BeforeCopy = std::function<std::expected<void, DbError>(Connection& live, 
 [[nodiscard]] std::expected<void, DbError> vacuum_into(Connection& conn,
                                                        const std::filesystem::path& path);
 
+// Every logo and receipt path the books hold, as stored (relative to files/),
+// each once, in byte order.
+[[nodiscard]] std::expected<std::vector<std::string>, DbError> stored_file_paths(Connection& conn);
+
 }  // namespace tv_db

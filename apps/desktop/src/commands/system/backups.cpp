@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "tv_app/services/backup.hpp"
+#include "tv_app/services/workers.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 
@@ -31,6 +35,31 @@ nlohmann::json get_backup_config(state::AppState& state) {
     // Built as a generic map: its keys, and the record's, come out in byte order.
     return {{"backups", std::move(backups)},
             {"config", nlohmann::json::parse(tv_core::json::to_text_replacing(config.to_json()))}};
+}
+
+Reply backup_now_apart(const Invocation& in) {
+    auto args = detail::read_all<arg::state, arg::opt_string<"folder">>(in);
+    if (!args)
+        return Reply{false, std::move(args.error().text)};
+    auto& [state, folder] = *args;
+    auto begun = services::begin_backup_now(*state, std::move(folder));
+    if (!begun)
+        return Reply{false, begun.error().display()};
+    auto in_hand = std::make_shared<services::BackupInHand>(std::move(*begun));
+    const auto finish = [state, in_hand] {
+        return detail::finish(services::finish_backup_now(*state, std::move(*in_hand)));
+    };
+    if (in.later == nullptr || !*in.later)
+        return finish();
+    ReplyFn send = std::exchange(*in.later, nullptr);
+    try {
+        services::run_on_own_thread([finish, send] { send(finish()); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the archive is written here, as before.
+        *in.later = std::move(send);
+        return finish();
+    }
+    return Reply{};
 }
 
 std::expected<void, AppError> save_backup_config(state::AppState& state, BackupConfig config) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tv_app/app_error.hpp"
+#include "tv_app/commands/command.hpp"
 #include "tv_app/services/backup_config.hpp"
 #include "tv_app/state.hpp"
 #include "tv_db/page_rows.hpp"
@@ -25,6 +26,11 @@ inline constexpr tv_db::AddedMember BACKUP_FILE_MEMBERS[] = {
     {"size", tv_db::NUMBER},
 };
 inline constexpr tv_db::PageRow BACKUP_FILE{"BackupFile", "", {}, BACKUP_FILE_MEMBERS};
+// backup_now: the snapshot taken on the calling worker, in order with the
+// other commands, and the archive written on a thread of its own, which
+// replies; the worker goes on with the next command meanwhile.
+[[nodiscard]] Reply backup_now_apart(const Invocation& in);
+
 // The user's settings, with the scheduler's fields kept as stored.
 [[nodiscard]] std::expected<void, AppError> save_backup_config(state::AppState& state,
                                                                services::BackupConfig config);
