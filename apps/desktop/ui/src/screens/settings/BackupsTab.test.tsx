@@ -194,6 +194,26 @@ describe("the backups tab", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("shows the restored books when the restore put the backup in place but could not finish", async () => {
+    const unfinished =
+      "The backup was restored, but the restore could not be finished: File error: Input/output error. Tallyvane finishes it when it next starts";
+    const backend = open(
+      { backupConfig: { folder: "/backups" }, archives: { "/backups": archives(1) } },
+      {
+        restore_backup: () => {
+          throw unfinished;
+        },
+      },
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Restore" }));
+    const dialog = await screen.findByRole("dialog", { name: "Restore this backup?" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Replace my data" }));
+    expect(await screen.findByText(unfinished)).toBeTruthy();
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(backend.callsOf("bootstrap")).toHaveLength(2);
+    expect(window.location.hash).toBe("#/");
+  });
+
   it("keeps the confirmation open with the same archive when the restore is refused", async () => {
     const backend = open({}, { "plugin:dialog|open": () => "/home/me/notes.txt" });
     fireEvent.click(await screen.findByRole("button", { name: "Restore from backup…" }));

@@ -13,7 +13,7 @@ import { Select } from "../../components/Select";
 import { Switch } from "../../components/Switch";
 import { WholeNumberField } from "../../components/WholeNumberField";
 import { useApp } from "../../core/AppProvider";
-import { invokeCommand } from "../../core/bridge";
+import { errorText, invokeCommand } from "../../core/bridge";
 import type { BackupSettings, BackupConfig as StoredBackupConfig } from "../../core/commands";
 import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
@@ -34,6 +34,8 @@ interface BackupReply extends Omit<BackupSettings, "config"> {
 }
 
 const BACKUP_FILTER = { name: "Tallyvane backup", extensions: ["zip"] };
+// How the back end begins a failure that came after the backup was put in place.
+const RESTORED_BUT = "The backup was restored, but";
 const RECENT_SHOWN = 8;
 const DEFAULT_KEEP = 14;
 
@@ -153,14 +155,29 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
     }
   };
 
+  // The books the window shows are the ones now stored: after a restore, and after one
+  // that put the backup in place but could not tidy up (the next start does).
+  const showRestored = async () => {
+    setWaiting(null);
+    await reload();
+    await invalidateAllQueries();
+  };
+
   const restore = () => {
     const path = waiting;
     if (!path) return;
     return run("restore", async () => {
-      const safety = await invokeCommand("restore_backup", { path });
-      setWaiting(null);
-      await reload();
-      await invalidateAllQueries();
+      let safety: string;
+      try {
+        safety = await invokeCommand("restore_backup", { path });
+      } catch (error) {
+        if (errorText(error).startsWith(RESTORED_BUT)) {
+          await showRestored();
+          navigate("/");
+        }
+        throw error;
+      }
+      await showRestored();
       // Where the safety copy is, with a way to it.
       toast.success(
         t("backup.restored", "Backup restored. A safety copy of your previous data was kept."),
