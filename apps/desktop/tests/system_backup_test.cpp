@@ -9,8 +9,10 @@
 
 #include "child_process.hpp"
 #include "system_fixture.hpp"
+#include "tv_app/commands/dispatch.hpp"
 #include "tv_app/services/backup.hpp"
 #include "tv_app/services/backup_config.hpp"
+#include "tv_app/services/workers.hpp"
 #include "tv_core/timestamp.hpp"
 
 namespace system_test {
@@ -142,6 +144,10 @@ TEST_F(BackupConfigTest, GetBackupConfigGivesSettingsAndArchivesInByteOrder) {
 
 class BackupArchiveTest : public SystemTest {
   protected:
+    // A write posted to the calling worker behind the commands already there.
+    void exec_later_on_worker(std::string sql) {
+        services::calling_worker().post([this, sql = std::move(sql)] { exec(sql); });
+    }
     fs::path backup_into(const fs::path& folder) {
         return ok("backup_now", {{"folder", folder.string()}}).get<std::string>();
     }
@@ -323,6 +329,39 @@ TEST_F(BackupArchiveTest, ABackupHoldsEveryFileTheBooksNameOrSaysWhichItCouldNot
     exec("UPDATE expenses SET receipt_path = NULL WHERE receipt_path = 'receipts/2026/r2.pdf'");
     fs::remove(elsewhere / "2026" / "r2.pdf");
     EXPECT_TRUE(fs::is_regular_file(backup_into(backups_dir())));
+}
+
+TEST_F(BackupArchiveTest, ReadsAfterABackupDoNotWaitForItsArchive) {
+    add_business("Before");
+    std::promise<commands::Reply> backed_up;
+    std::future<commands::Reply> backup_reply = backed_up.get_future();
+    std::promise<commands::Reply> read;
+    std::future<commands::Reply> read_reply = read.get_future();
+    {
+        // Another backup of this process is writing: this one's archive waits for it.
+        auto writing = services::lock_backups();
+        ASSERT_TRUE(commands::dispatch(commands::Call{
+            "backup_now", json{{"folder", backups_dir().string()}}, host(),
+            [&backed_up](commands::Reply r) { backed_up.set_value(std::move(r)); }}));
+        // Runs after the backup's turn on the worker, and changes what it holds no more.
+        exec_later_on_worker("UPDATE businesses SET name = 'After'");
+        ASSERT_TRUE(commands::dispatch(
+            commands::Call{"get_backup_config", json::object(), host(),
+                           [&read](commands::Reply r) { read.set_value(std::move(r)); }}));
+        // A guard against a hang, not a measure: the read waits for nothing here.
+        EXPECT_EQ(read_reply.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(backup_reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    }
+    EXPECT_TRUE(read_reply.get().ok);
+    const commands::Reply done = backup_reply.get();
+    ASSERT_TRUE(done.ok) << done.text;
+    const fs::path archive = json::parse(done.text).get<std::string>();
+    const fs::path held = outside() / "held.db";
+    write_file(held, zip_member(archive, "tallyvane.db"));
+    EXPECT_EQ(python("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
+                     "'select group_concat(name) from businesses').fetchone()[0])",
+                     {held.string()}),
+              "Before\n");
 }
 
 TEST_F(BackupArchiveTest, WithoutAnyFolderNothingIsWritten) {
