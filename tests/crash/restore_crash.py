@@ -25,10 +25,21 @@ killed in its swap of files/. Beyond the checks above, the next start must
 settle without a notice, and a restore that replied with an error must have
 left the books as they were, unless its text says the backup was restored (or
 that the next start decides). "--faults short" is a few points for CTest;
-"--faults all" every call of every kind.
+"--faults all" every call of every kind. Among them: the journal's folder sync
+failing must be a refusal, a kill after the copy with the journal lost must
+finish at the next start, and a start on a folder that takes no new name must
+start and say so.
+
+With --fixtures, a folder below files/ that is a link to another folder or
+another disk (a bind mount in a mount namespace of its own, skipped where
+nothing can be mounted) must be backed up whole and refused by a restore, and
+archives whose database brings a CHECK of its own or a payment of no document
+must be refused; after each, the next start finds one side whole and nothing
+outside the data folder changed.
 
     restore_crash.py --tv-cmd PATH [--kills N] [--seed N] [--keep]
                      [--backup-leftovers refuse|report] [--faults short|all]
+                     [--fixtures]
 """
 import argparse
 import hashlib
@@ -44,6 +55,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 
 class Failure(Exception):
@@ -90,7 +102,8 @@ def digest_tree(tree):
 def read_tree(files_dir):
     """Every file under files/ by relative path, and every hidden name met."""
     found, hidden = {}, []
-    for top, dirs, names in os.walk(files_dir):
+    # A folder linked in holds files of the books as much as one in place.
+    for top, dirs, names in os.walk(files_dir, followlinks=True):
         for name in dirs + names:
             if name.startswith("."):
                 hidden.append(os.path.relpath(os.path.join(top, name), files_dir))
@@ -264,6 +277,21 @@ def copy_syncs(threads):
     return found
 
 
+def journal_syncs(threads):
+    """The (call, n) of the sync of the data folder that puts the journal's name on disk."""
+    found = []
+    for calls in threads:
+        seen, renamed = {}, False
+        for call, args in calls:
+            seen[call] = seen.get(call, 0) + 1
+            if call.startswith("rename") and ".tallyvane-restore.journal\"" in args.split(", ")[-1]:
+                renamed = True
+            elif renamed and call == "fsync":
+                found.append((call, seen[call]))
+                renamed = False
+    return found
+
+
 def inject_spec(call, n, action):
     if action == "kill":
         return f"{call}:error=EINTR:signal=SIGKILL:when={n}"
@@ -306,14 +334,24 @@ def run_faults(options, env, sides, backup_setting, side, tree, counts):
     print(f"restore crash: a restore makes {len(all_points)} calls of "
           + ", ".join(sorted({c for c, _ in all_points})), flush=True)
 
+    journal_sync = journal_syncs(threads)
+    check(len(journal_sync) == 1, f"the journal's folder sync was not found in the trace: {journal_sync}")
     if options.faults == "short":
-        # The swap's two renames killed and failing, and the first sync of the
-        # copy's commit failing.
+        # The swap's two renames killed and failing, the journal's folder sync
+        # and the first sync of the copy's commit failing.
         restore_points = [(c, n, a) for c, n in swaps for a in ("kill", "EIO")]
+        restore_points += [(c, n, "EIO") for c, n in journal_sync]
         restore_points += [(c, n, "EIO") for c, n in copy_syncs(threads)[:1]]
         restore_points += [(swaps[0][0], swaps[0][1], "ENOSPC")]
     else:
         restore_points = [(c, n, a) for c, n in all_points for a in FAULT_ACTIONS]
+    # Older safety archives than any a restore writes: one that replaced the
+    # books prunes them to five, whether or not it could tidy up after.
+    os.makedirs(os.path.join(options.data_dir, "safety-backups"), exist_ok=True)
+    for day in range(1, 7):
+        with open(os.path.join(options.data_dir, "safety-backups",
+                               f"Tallyvane-backup-2000-01-0{day}_000000.zip"), "wb") as f:
+            f.write(b"old")
 
     def one_restore(call, n, action, what):
         nonlocal side, tree
@@ -336,11 +374,15 @@ def run_faults(options, env, sides, backup_setting, side, tree, counts):
         elif str(text).startswith("The backup was restored"):
             outcome = "restored, finished at the next start"
             check(found == after, f"{what}: '{text}' but the {found[0]} side is there")
+            check(len(safety_archives(options)) <= 5,
+                  f"{what}: {len(safety_archives(options))} safety archives kept")
         elif "could not be finished" in str(text):
             outcome = "undecided, settled at the next start"
         else:
             outcome = "refused"
             check(found == (side, tree), f"{what}: the error '{text}' left the {found[0]} side")
+            check(str(text).startswith("The restore failed and your data was left as it was: "),
+                  f"{what}: the refusal '{text}' does not say the data was left as it was")
             check(safety_archives(options) == before_safety,
                   f"{what}: a refused restore left a safety archive")
         key = f"{outcome}, {found[0]}"
@@ -352,7 +394,54 @@ def run_faults(options, env, sides, backup_setting, side, tree, counts):
         return reply, left
 
     for call, n, action in restore_points:
-        one_restore(call, n, action, f"restore, {action} at {call} #{n}")
+        reply, _ = one_restore(call, n, action, f"restore, {action} at {call} #{n}")
+        if (call, n) in journal_sync:
+            check(reply is not None and str(reply.get("err")).startswith(
+                "The restore failed and your data was left as it was: "),
+                f"a failed sync of the journal at {call} #{n} replied {reply}")
+
+    # Killed once the copy was made, and the journal lost with the power: the
+    # mark alone finishes the restore from the staging folder it names.
+    target = "old" if side == "new" else "new"
+    run_injected(options, env, {"cmd": "restore_backup",
+                                "args": {"path": sides[target]["archive"]}},
+                 swaps[0][0], swaps[0][1], "kill")
+    what = "restore killed after its copy, the journal lost"
+    check(interrupted(options) == "rolled forward", f"{what}: nothing was copied")
+    os.remove(os.path.join(options.data_dir, ".tallyvane-restore.journal"))
+    start_cleanly(options, env, what)
+    found = check_folder(options, sides, backup_setting, what)
+    check(found == (target, {**tree, **sides[target]["tree"]}),
+          f"{what}: the {found[0]} database with files/ of neither side")
+    print(f"  {what}: the next start finished it, the {found[0]} side", flush=True)
+    side, tree = found
+
+    # Killed between the two renames of files/, then started on a data folder
+    # that takes no new name: the program starts all the same and says why.
+    target = "old" if side == "new" else "new"
+    run_injected(options, env, {"cmd": "restore_backup",
+                                "args": {"path": sides[target]["archive"]}},
+                 swaps[1][0], swaps[1][1], "kill")
+    what = "restore killed between the renames, a folder that takes nothing new"
+    check(not os.path.exists(os.path.join(options.data_dir, "files")), f"{what}: files/ is there")
+    proc = subprocess.run(
+        strace_command(options, ["rename", "renameat", "renameat2", "mkdir", "mkdirat"],
+                       "rename,renameat,renameat2,mkdir,mkdirat:error=EPERM")
+        + [], input=json.dumps({"cmd": "bootstrap", "args": {}}) + "\n",
+        capture_output=True, text=True, env=env, timeout=600)
+    lines = proc.stdout.splitlines()
+    reply = json.loads(lines[0]) if lines else None
+    check(reply is not None and "ok" in reply,
+          f"{what}: the start ended with {proc.returncode}: {proc.stderr.strip()}")
+    notice = str(reply["ok"].get("startup_notice"))
+    check(notice.startswith("Could not finish the interrupted restore: ")
+          and "some files may be missing" in notice, f"{what}: the start said {notice}")
+    start_cleanly(options, env, what)
+    found = check_folder(options, sides, backup_setting, what)
+    check(found == (target, {**tree, **sides[target]["tree"]}),
+          f"{what}: the {found[0]} database with files/ of neither side")
+    print(f"  {what}: it started and said so, the next start finished it", flush=True)
+    side, tree = found
 
     # The settling start: a restore killed at a rename of the swap leaves its
     # journal for the next start, which is itself cut at its own calls.
@@ -399,6 +488,171 @@ def run_faults(options, env, sides, backup_setting, side, tree, counts):
     return side, tree
 
 
+def tree_below(folder):
+    """Every file below `folder` by relative path with its digest."""
+    return read_tree(folder)[0] if os.path.isdir(folder) else {}
+
+
+# Run in a private mount namespace (unshare -m): binds `source` at `at`, restores
+# the archive and starts again, and prints what the bound folder held before and
+# after each. The bind goes with the namespace, however the child ends.
+MOUNT_CHILD = r"""
+import json, subprocess, sys
+options = json.loads(sys.argv[1])
+sys.path.insert(0, options["here"])
+import restore_crash as rc
+subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+bound = subprocess.run(["mount", "--bind", options["source"], options["at"]],
+                       capture_output=True, text=True)
+if bound.returncode != 0:
+    print(json.dumps({"skip": bound.stderr.strip()}))
+    sys.exit(0)
+def tv_cmd(request):
+    proc = subprocess.run([options["tv_cmd"], "--data-dir", options["data_dir"]],
+                          input=json.dumps(request) + "\n", capture_output=True, text=True,
+                          env=options["env"])
+    return json.loads(proc.stdout.splitlines()[0]) if proc.stdout else {"rc": proc.returncode}
+before = rc.tree_below(options["at"])
+restored = tv_cmd({"cmd": "restore_backup", "args": {"path": options["archive"]}})
+after_restore = rc.tree_below(options["at"])
+boot = tv_cmd({"cmd": "bootstrap", "args": {}})
+after_start = rc.tree_below(options["at"])
+print(json.dumps({"before": before, "restored": restored, "after_restore": after_restore,
+                  "boot": boot, "after_start": after_start}))
+"""
+
+
+def foreign_archive(options, source, name, sql):
+    """`source` with its database changed by `sql` (foreign keys off), as a new archive."""
+    path = os.path.join(options.archive_dir, name)
+    db_path = path + ".db"
+    with zipfile.ZipFile(source) as z, open(db_path, "wb") as f:
+        f.write(z.read("tallyvane.db"))
+    db = sqlite3.connect(db_path)
+    try:
+        db.executescript("PRAGMA foreign_keys = OFF;" + sql)
+        db.commit()
+    finally:
+        db.close()
+    with zipfile.ZipFile(source) as z, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for info in z.infolist():
+            out.writestr(info, open(db_path, "rb").read() if info.filename == "tallyvane.db"
+                         else z.read(info))
+    os.remove(db_path)
+    return path
+
+
+def run_fixtures(options, env, sides, backup_setting, side, tree):
+    """Receipts on another folder or disk below files/, and archives that bring
+    constraints or rows of their own: each refused, or backed up whole, with the
+    books and every file on one side after the next start and nothing removed
+    outside the data folder."""
+    files_dir = os.path.join(options.data_dir, "files")
+    target = "old" if side == "new" else "new"
+    here = os.path.dirname(os.path.abspath(__file__))
+
+    def refused_as_it_was(reply, what, text=None):
+        err = None if reply is None else reply.get("err")
+        check(err is not None and (err == text if text else
+                                   err.startswith("The restore failed and your data was left as it was: ")),
+              f"{what}: the restore replied {reply}")
+        start_cleanly(options, env, what)
+        found = check_folder(options, sides, backup_setting, what)
+        check(found == (side, tree), f"{what}: the {found[0]} side after a refused restore")
+        print(f"  {what}: refused ({err}), the {found[0]} side as it was", flush=True)
+
+    # A folder the user keeps elsewhere, linked in at files/receipts and one level down.
+    for rel in ("receipts", "receipts/2025"):
+        what = f"files/{rel} a link to another folder"
+        at = os.path.join(files_dir, rel)
+        elsewhere = os.path.join(options.root, "elsewhere")
+        os.rename(at, elsewhere)
+        os.symlink(elsewhere, at)
+        kept = tree_below(elsewhere)
+        try:
+            archive = call_all(options, env, [
+                {"cmd": "backup_now", "args": {"folder": options.backup_dir}}])[0]
+            with zipfile.ZipFile(archive) as z:
+                held = {n[len("files/"):] for n in z.namelist() if n.startswith("files/")}
+            check(held == set(tree), f"{what}: the backup holds {len(held)} of {len(tree)} files")
+            os.remove(archive)
+            before = safety_archives(options)
+            reply = call_restore(options, env, sides[target]["archive"])
+            check(safety_archives(options) == before, f"{what}: a safety archive was written")
+            refused_as_it_was(reply, what,
+                              "The restore failed and your data was left as it was: files/"
+                              f"{rel} is a link or another disk, which a restore cannot replace")
+            check(os.path.islink(at) and tree_below(elsewhere) == kept,
+                  f"{what}: the linked folder changed")
+        finally:
+            if os.path.islink(at):
+                os.remove(at)
+                os.rename(elsewhere, at)
+
+    # The same folders on another disk: a bind mount, in a mount namespace of its own.
+    for rel in ("receipts", "receipts/2025"):
+        what = f"files/{rel} another disk"
+        at = os.path.join(files_dir, rel)
+        disk = os.path.join(options.root, "disk")
+        os.rename(at, disk)
+        os.mkdir(at)
+        try:
+            child = subprocess.run(
+                ["unshare", "-m", "/usr/bin/python3", "-c", MOUNT_CHILD, json.dumps({
+                    "here": here, "source": disk, "at": at, "tv_cmd": options.tv_cmd,
+                    "data_dir": options.data_dir, "archive": sides[target]["archive"],
+                    "env": env})], capture_output=True, text=True, timeout=600)
+            if child.returncode != 0 and "unshare" in child.stderr:
+                print(f"  {what}: skipped, no mount namespace can be made here: "
+                      f"{child.stderr.strip()}", flush=True)
+                continue
+            check(child.returncode == 0, f"{what}: {child.stderr.strip()}")
+            seen = json.loads(child.stdout)
+            if "skip" in seen:
+                print(f"  {what}: skipped, nothing can be mounted here: {seen['skip']}",
+                      flush=True)
+                continue
+            check(seen["before"] and seen["after_restore"] == seen["before"]
+                  and seen["after_start"] == seen["before"],
+                  f"{what}: {len(seen['before'])} files on the disk, "
+                  f"{len(seen['after_restore'])} after the restore, "
+                  f"{len(seen['after_start'])} after the next start")
+            check(seen["boot"].get("ok", {}).get("startup_notice") is None,
+                  f"{what}: the next start said {seen['boot']}")
+            check(tree_below(disk) == seen["before"], f"{what}: the disk's own folder changed")
+        finally:
+            os.rmdir(at)
+            os.rename(disk, at)
+        refused_as_it_was(seen["restored"], what,
+                          "The restore failed and your data was left as it was: files/"
+                          f"{rel} is a link or another disk, which a restore cannot replace")
+
+    # Archives that bring constraints or rows the program never makes.
+    not_ours = "This file is not a Tallyvane backup"
+    for name, sql in [
+        ("a CHECK of its own", "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+         "substr(sql, 1, length(sql) - 1) || ', CHECK (id <= 600))' WHERE name = 'customers';"),
+        ("a payment of no document", "INSERT INTO payments (business_id, document_id, amount, "
+         "date, method) VALUES (1, 424242, 100, '2026-01-01', 'cash');"),
+    ]:
+        what = f"an archive with {name}"
+        archive = foreign_archive(options, sides[target]["archive"], "foreign.zip", sql)
+        before = safety_archives(options)
+        reply = call_restore(options, env, archive)
+        check(safety_archives(options) == before, f"{what}: a safety archive was written")
+        refused_as_it_was(reply, what, not_ours)
+        os.remove(archive)
+    return side, tree
+
+
+def call_restore(options, env, archive):
+    proc = subprocess.run([options.tv_cmd, "--data-dir", options.data_dir],
+                          input=json.dumps({"cmd": "restore_backup", "args": {"path": archive}})
+                          + "\n", capture_output=True, text=True, env=env)
+    lines = proc.stdout.splitlines()
+    return json.loads(lines[0]) if lines else None
+
+
 def interrupted(options):
     """What the kill left for the next start to settle."""
     journal = os.path.join(options.data_dir, ".tallyvane-restore.journal")
@@ -443,6 +697,8 @@ def main():
                         help="what pieces of killed backups left after the last backup mean")
     parser.add_argument("--faults", choices=["short", "all"], default=None,
                         help="faults at exact system calls through strace")
+    parser.add_argument("--fixtures", action="store_true",
+                        help="links and disks below files/, foreign constraints and rows")
     options = parser.parse_args()
     seed = options.seed if options.seed is not None else random.SystemRandom().randrange(2**32)
     print(f"restore crash: seed {seed}, {options.kills} kills", flush=True)
@@ -480,6 +736,8 @@ def main():
                 print("restore crash: strace is missing, so no faults were injected", flush=True)
                 return 77
             side, tree = run_faults(options, env, sides, backup_setting, side, tree, counts)
+        if options.fixtures:
+            side, tree = run_fixtures(options, env, sides, backup_setting, side, tree)
 
         for kill in range(options.kills):
             what = f"kill {kill + 1}"
