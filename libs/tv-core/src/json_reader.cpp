@@ -198,7 +198,8 @@ Result<bool> read_bool(const Json& value) {
 Result<Decimal> read_decimal(const Json& value) {
     if (!value.is_string())
         return std::unexpected(invalid_type(value, expecting::decimal));
-    auto parsed = money::parse_decimal(value.get_ref<const std::string&>());
+    // Read as the page and the lines' amounts are: "10,5" is 10.5, "1e1" and "1_0" are no number.
+    auto parsed = money::parse_decimal_lenient(value.get_ref<const std::string&>());
     if (!parsed)
         return std::unexpected(invalid_value(value, expecting::decimal));
     return *parsed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "decimal_text.hpp"
@@ -151,7 +152,8 @@ bool is_mark(char c) {
 }
 
 // The length of the blank or apostrophe at `at`: ASCII blanks, the no-break space, the
-// thin space and the narrow no-break space; 0 for anything else.
+// thin space and the narrow no-break space; 0 for anything else. Other blanks (the en,
+// figure and ideographic spaces, the byte-order mark) are no part of a number.
 std::size_t blank_at(std::string_view text, std::size_t at) {
     const char c = text[at];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\'')
@@ -169,13 +171,25 @@ std::size_t blank_at(std::string_view text, std::size_t at) {
 constexpr std::array<std::string_view, 7> MINUS_SIGNS = {"-",      "\u2212", "\u2012", "\u2013",
                                                          "\u2014", "\ufe63", "\uff0d"};
 
-std::size_t count_minus_signs(std::string_view text) {
+// Signs that look like a minus but are none: hyphens (soft, plain, non-breaking), the
+// horizontal bar, the superscript, subscript and heavy minus, the modifier minus, the small em
+// dash and the two- and three-em dashes. A number written with one is refused: read as no sign,
+// "\u20105" would be +5.
+constexpr std::array<std::string_view, 12> DOUBTFUL_SIGNS = {
+    "\u00ad", "\u2010", "\u2011", "\u2015", "\u207b", "\u208b",
+    "\u2796", "\u02d7", "\ufe58", "\u2e3a", "\u2e3b", "\u2043"};
+
+std::size_t count_signs(std::string_view text, std::span<const std::string_view> signs) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.size(); ++at)
-        for (std::string_view sign : MINUS_SIGNS)
+        for (std::string_view sign : signs)
             if (text.substr(at).starts_with(sign))
                 ++count;
     return count;
+}
+
+std::size_t count_minus_signs(std::string_view text) {
+    return count_signs(text, MINUS_SIGNS);
 }
 
 // Letters against the digits are a currency's code or symbol ("EUR12", "100kr"); any other
@@ -186,16 +200,37 @@ bool written_against(std::string_view letters) {
     return std::ranges::any_of(CURRENCIES, [&](const Currency& c) { return c.symbol == letters; });
 }
 
+// The letters that end `text`, and those that begin it.
+std::string_view last_letters(std::string_view text) {
+    auto at = text.size();
+    while (at > 0 && is_letter(text[at - 1]))
+        --at;
+    return text.substr(at);
+}
+
+std::string_view first_letters(std::string_view text) {
+    auto length = std::size_t{0};
+    while (length < text.size() && is_letter(text[length]))
+        ++length;
+    return text.substr(0, length);
+}
+
+// A point right after a currency's code or symbol written in letters belongs to it: "Rs.100"
+// is 100 rupees and "kr.1500" 1500 kroner, not 0.100 and 0.15.
+bool point_of_currency(std::string_view before_point) {
+    const std::string_view word = last_letters(before_point);
+    return !word.empty() && written_against(word);
+}
+
 // The number's digits with their marks, the blanks taken out; nullopt when something other
 // than marks and grouping blanks stands between two digits. A blank groups only when exactly
 // three digits follow it.
 std::optional<std::string> number_digits(std::string_view number) {
     std::string kept;
     for (std::size_t at = 0; at < number.size();) {
+        // One blank groups: two in a row ("1  234") may part two numbers.
         if (const std::size_t blank = blank_at(number, at)) {
-            std::size_t next = at + blank;
-            while (next < number.size() && blank_at(number, next))
-                next += blank_at(number, next);
+            const std::size_t next = at + blank;
             std::size_t digits = 0;
             while (next + digits < number.size() && is_digit(number[next + digits]))
                 ++digits;
@@ -268,25 +303,22 @@ std::expected<Decimal, CoreError> parse_decimal_lenient(std::string_view text) {
     }
     std::size_t start = static_cast<std::size_t>(first - text.begin());
     std::size_t end = text.find_last_of("0123456789") + 1;
-    // A mark right before the first digit or after the last belongs to the number (",5", "5.").
-    if (start > 0 && is_mark(text[start - 1]))
+    // A mark right before the first digit or after the last belongs to the number (",5", "5."),
+    // but not a point that ends a currency's letters.
+    const bool currency_point =
+        start > 0 && text[start - 1] == '.' && point_of_currency(text.substr(0, start - 1));
+    if (start > 0 && is_mark(text[start - 1]) && !currency_point)
         --start;
     if (end < text.size() && is_mark(text[end]))
         ++end;
-    const std::string_view before = text.substr(0, start);
+    const std::string_view before = text.substr(0, currency_point ? start - 1 : start);
     const std::string_view after = text.substr(end);
-    auto letters_before = before.size();
-    while (letters_before > 0 && is_letter(before[letters_before - 1]))
-        --letters_before;
-    auto letters_after = std::size_t{0};
-    while (letters_after < after.size() && is_letter(after[letters_after]))
-        ++letters_after;
     const auto digits = number_digits(text.substr(start, end - start));
     const std::size_t signs = count_minus_signs(before);
     // A sign after the number, or two before it, leaves its sign in doubt.
-    if (!digits || !written_against(before.substr(letters_before)) ||
-        !written_against(after.substr(0, letters_after)) || signs > 1 ||
-        count_minus_signs(after) > 0)
+    if (!digits || !written_against(last_letters(before)) ||
+        !written_against(first_letters(after)) || signs > 1 || count_minus_signs(after) > 0 ||
+        count_signs(text, DOUBTFUL_SIGNS) > 0)
         return std::unexpected(unreadable(text));
     const auto marked = with_decimal_point(*digits);
     if (!marked)

@@ -35,7 +35,7 @@ TEST(DocumentInput, ReadsEveryMember) {
         "discount": {"kind": "percent", "value": "10"},
         "lines": [{"item_id": 4, "name": "Work", "description": "d", "quantity": "2",
                    "unit": "h", "unit_price": "50.00", "tax_ids": ["1", "3"],
-                   "discount": {"kind": "amount", "value": "1e1"}, "colour": "red"}, {}],
+                   "discount": {"kind": "amount", "value": "10,0"}, "colour": "red"}, {}],
         "notes": "n", "terms": "t", "footer": "f", "theme": "modern", "status": "sent",
         "credit_for_id": null, "recurring_profile_id": 9, "id": 77, "total": "ignored"
     })");
@@ -58,7 +58,7 @@ TEST(DocumentInput, ReadsEveryMember) {
     EXPECT_EQ(line.tax_ids, (std::vector<std::string>{"1", "3"}));
     ASSERT_TRUE(line.discount.has_value());
     EXPECT_EQ(line.discount->kind, tv_core::DiscountKind::amount);
-    EXPECT_EQ(line.discount->value.to_string(), "10");
+    EXPECT_EQ(line.discount->value.to_string(), "10.0");
     EXPECT_EQ(d.lines[1], tv_core::LineDoc{});
     EXPECT_EQ(d.status, "sent");
     EXPECT_FALSE(d.credit_for_id.has_value());
@@ -100,8 +100,8 @@ TEST(DocumentInput, RefusesTheFirstBadValueInKeyOrder) {
         {R"({"discount": 5})", "invalid type: integer `5`, expected struct Discount"},
         {R"({"discount": {"kind": "amount", "value": 5}})",
          "invalid type: integer `5`, expected a Decimal type representing a fixed-point number"},
-        {R"({"discount": {"kind": "percent", "value": "10%"}})",
-         R"(invalid value: string "10%", expected a Decimal type representing a fixed-point number)"},
+        {R"({"discount": {"kind": "percent", "value": "1e1"}})",
+         R"(invalid value: string "1e1", expected a Decimal type representing a fixed-point number)"},
         {R"({"discount": {"kind": "percent"}})", "missing field `value`"},
         {R"({"discount": {"value": "10"}})", "missing field `kind`"},
         {R"({"discount": {}})", "missing field `kind`"},

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "number_reading_cases.hpp"
+#include "tv_core/json_reader.hpp"
+
 namespace {
 
 using namespace tv_core::money;
@@ -204,6 +207,34 @@ TEST(ParseDecimalLenient, RefusesTextThatIsNoNumber) {
         auto read = parse_decimal_lenient(text);
         ASSERT_FALSE(read.has_value()) << text << " gave " << read->to_string();
         EXPECT_EQ(read.error().kind, tv_core::CoreErrorKind::invalid_decimal) << text;
+    }
+}
+
+// The shared table holds both readers, the page's and this one, to the same cases.
+TEST(ParseDecimalLenient, ReadsTheSharedTableAsThePageDoes) {
+    const auto table = test_support::number_reading_table();
+    // The table's currencies are this table's rows, so the page's tests lean on the same ones.
+    for (const auto& currency : table.currencies) {
+        const Currency* row = find_currency(currency.at("code").get<std::string>());
+        ASSERT_NE(row, nullptr) << currency.dump();
+        EXPECT_EQ(row->symbol, currency.at("symbol").get<std::string>()) << currency.dump();
+        EXPECT_EQ(row->exponent, currency.at("exponent").get<std::uint32_t>()) << currency.dump();
+    }
+    ASSERT_GT(table.cases.size(), 100u);
+    for (const auto& c : table.cases) {
+        const auto read = parse_decimal_lenient(c.text);
+        // A discount's value crosses as JSON text and is read alike.
+        const auto discount = tv_core::json::read_decimal(nlohmann::json(c.text));
+        if (!c.reads) {
+            EXPECT_FALSE(read.has_value()) << c.text << " gave " << read->to_string();
+            EXPECT_FALSE(discount.has_value()) << c.text << " gave " << discount->to_string();
+            continue;
+        }
+        const std::string expected = c.reads->empty() ? "0" : *c.reads;
+        ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().message;
+        EXPECT_EQ(read->to_string(), expected) << c.text;
+        ASSERT_TRUE(discount.has_value()) << c.text << ": " << discount.error().message;
+        EXPECT_EQ(discount->to_string(), expected) << c.text;
     }
 }
 

@@ -243,11 +243,8 @@ std::expected<void, DbError> insert_lines(Connection& conn, std::int64_t documen
 }  // namespace
 
 std::expected<tv_core::Decimal, tv_core::CoreError> parse_decimal_field(std::string_view text) {
-    // Scientific notation is not how people type a quantity: "1e2" would pass for 100.
-    const std::string_view trimmed = trim(text);
-    if (trimmed.find_first_of("eE") == std::string_view::npos)
-        if (auto strict = tv_core::money::parse_decimal(trimmed))
-            return *strict;
+    // The page's reading, and no other: the strict reader would also take "1e2" as 100 and
+    // "59_920_21" as 5992021, which the page refuses.
     return tv_core::money::parse_decimal_lenient(text);
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "documents_fixture.hpp"
+#include "number_reading_cases.hpp"
 #include "tv_core/money.hpp"
 #include "tv_db/documents.hpp"
 
@@ -440,17 +441,24 @@ TEST_F(SaveTest, CurrencyIsStoredAndTotalledWithoutBlanks) {
     EXPECT_EQ(row(id)["total"], 1000);  // yen have no minor unit
 }
 
-TEST(ParseDecimalField, StrictFirstThenLenient) {
-    const std::pair<const char*, const char*> cases[] = {{" 2 ", "2"},   {"2.50", "2.50"},
-                                                         {"1,5", "1.5"}, {"$1,234.50", "1234.50"},
-                                                         {"", "0"},      {"1_000", "1000"}};
+TEST(ParseDecimalField, ReadsAsThePageDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" 2 ", "2"}, {"2.50", "2.50"}, {"1,5", "1.5"}, {"$1,234.50", "1234.50"}, {"", "0"}};
     for (const auto& [in, out] : cases) {
         auto read = parse_decimal_field(in);
         ASSERT_TRUE(read.has_value()) << in;
         EXPECT_EQ(read->to_string(), out) << in;
     }
-    for (const char* in : {"abc", "1e3", "1/2"})
+    // Underscores and exponents the strict reader takes are no number to the page.
+    for (const char* in : {"abc", "1e3", "1/2", "1_000", "59_920_21", "1E2"})
         EXPECT_FALSE(parse_decimal_field(in).has_value()) << in;
+    for (const auto& c : test_support::number_reading_table().cases) {
+        const auto read = parse_decimal_field(c.text);
+        ASSERT_EQ(read.has_value(), c.reads.has_value()) << c.text;
+        if (read) {
+            EXPECT_EQ(read->to_string(), c.reads->empty() ? "0" : *c.reads) << c.text;
+        }
+    }
 }
 
 }  // namespace

@@ -477,6 +477,9 @@ TEST(RecurringTemplate, RefusesEveryFormTheWriterNeverWrites) {
         {"discount without kind", {{"discount", {{"value", "10"}}}}},
         {"discount value a number", {{"discount", {{"kind", "percent"}, {"value", 10}}}}},
         {"discount value not decimal", {{"discount", {{"kind", "percent"}, {"value", "ten"}}}}},
+        // The page never reads an exponent as a number, and the writer never writes one.
+        {"discount value in scientific notation",
+         {{"discount", {{"kind", "amount"}, {"value", "1e1"}}}}},
         {"discount as an array", {{"discount", json::array({"percent", "10"})}}},
         {"discount kind as an object",
          {{"discount", {{"kind", {{"percent", nullptr}}}, {"value", "10"}}}}},
@@ -494,11 +497,11 @@ TEST(RecurringTemplate, RefusesEveryFormTheWriterNeverWrites) {
         EXPECT_FALSE(recurring::template_from_value(c.value));
     }
 
-    // Scientific decimal text is a number too.
-    const auto scientific = expect_ok(recurring::template_from_value(
-        {{"discount", {{"kind", "amount"}, {"value", "1e1"}, {"note", "x"}}}}));
-    ASSERT_TRUE(scientific.discount);
-    EXPECT_EQ(scientific.discount->value, tv_core::Decimal::from_i64(10));
+    // Decimal text as the writer writes it, members it does not know aside.
+    const auto plain = expect_ok(recurring::template_from_value(
+        {{"discount", {{"kind", "amount"}, {"value", "10.50"}, {"note", "x"}}}}));
+    ASSERT_TRUE(plain.discount);
+    EXPECT_EQ(plain.discount->value.to_string(), "10.50");
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ CoreError invalid_length(std::size_t length, std::string_view expected);
 // A JSON integer from 0 to 2^64 - 1.
 [[nodiscard]] Result<std::uint64_t> read_u64(const Json& value);
 [[nodiscard]] Result<bool> read_bool(const Json& value);
-// A JSON string of decimal text (plain or scientific); JSON numbers are refused.
+// A JSON string of decimal text as people type it (money::parse_decimal_lenient, blank is 0);
+// JSON numbers are refused.
 [[nodiscard]] Result<Decimal> read_decimal(const Json& value);
 // Any value, taken unchanged.
 [[nodiscard]] Result<Json> read_any(const Json& value);

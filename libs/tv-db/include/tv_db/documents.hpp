@@ -38,8 +38,8 @@ struct NextNumber {
     std::int64_t counter = 0;
 };
 
-// The text as a plain strict decimal (trimmed), else as people type numbers
-// (tv_core::money::parse_decimal_lenient); an invalid_decimal error when it reads as neither.
+// The text as people type numbers (tv_core::money::parse_decimal_lenient), as the page reads it;
+// an invalid_decimal error when it does not read.
 [[nodiscard]] std::expected<tv_core::Decimal, tv_core::CoreError> parse_decimal_field(
     std::string_view text);
 

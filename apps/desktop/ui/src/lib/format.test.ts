@@ -208,8 +208,15 @@ describe("toMinorUnits", () => {
     ["", "USD", 0],
     ["2.5", "JPY", 3],
     ["-2.5", "JPY", -2],
-    // The double product decides: 1.005 × 100 is just below 100.5.
-    ["1.005", "USD", 100],
+    // The digits decide, not a double product (1.005 × 100 is just below 100.5 there).
+    ["1.005", "USD", 101],
+    // Cents above some 90 trillion: a double would save .94 for .93.
+    ["90071992547409.91", "USD", 9007199254740991],
+    ["-90071992547409.91", "USD", -9007199254740991],
+    ["90071992547409.93", "USD", NaN],
+    ["9007199254740991", "JPY", 9007199254740991],
+    ["9007199254740992", "JPY", NaN],
+    ["-0.004", "USD", 0],
     ["0.125", "USD", 13],
     ["-0.125", "USD", -12],
     ["1.234,5", "KWD", 1234500],

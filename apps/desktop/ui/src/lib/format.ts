@@ -17,16 +17,18 @@ function dateFormatter(key: string, options: Intl.DateTimeFormatOptions): Intl.D
   return formatter;
 }
 
-// The codes (upper case) and symbols a number may be written against without a blank.
-const currencyWords = new Set<string>();
+// The codes (upper case) and the symbols (as written) a number may be written against
+// without a blank.
+const currencyCodes = new Set<string>();
+const currencySymbols = new Set<string>();
 
 export function registerCurrencyExponents(
   currencies: { code: string; exponent: number; symbol?: string }[],
 ) {
   for (const currency of currencies) {
     exponents.set(currency.code.toUpperCase(), currency.exponent);
-    currencyWords.add(currency.code.toUpperCase());
-    if (currency.symbol) currencyWords.add(currency.symbol);
+    currencyCodes.add(currency.code.toUpperCase());
+    if (currency.symbol) currencySymbols.add(currency.symbol);
   }
 }
 
@@ -130,44 +132,63 @@ export function typedDecimal(plain: string): string {
 
 // The minus signs people and programs write: the hyphen-minus, U+2212 (which amounts
 // here are printed with), the figure and en/em dashes, and the small and full-width forms.
-const MINUS_SIGNS = /[-\u2212\u2012-\u2014\ufe63\uff0d]/g;
-// What may stand between a number's digits: its marks and the blanks that group them.
-const INSIDE_NUMBER = /^[0-9.,\s\u00a0\u202f']*$/;
-// A blank or apostrophe groups digits only when exactly three digits follow it.
-const LOOSE_GROUP = /[\s\u00a0\u202f']+(?![0-9]{3}(?![0-9]))/;
+export const MINUS_SIGN = "[-\u2212\u2012-\u2014\ufe63\uff0d]";
+const MINUS_SIGNS = new RegExp(MINUS_SIGN, "g");
+// Signs that look like a minus but are none: hyphens (soft, plain, non-breaking), the
+// horizontal bar, the superscript, subscript and heavy minus, the modifier minus, the small
+// em dash and the two- and three-em dashes. Read as no sign, "\u20105" would be +5.
+const DOUBTFUL_SIGNS = /[\u00ad\u2010\u2011\u2015\u207b\u208b\u2796\u02d7\ufe58\u2e3a\u2e3b\u2043]/;
+// The blanks and the apostrophe that may group digits: ASCII blanks, the no-break, thin and
+// narrow no-break spaces. Other blanks (en, figure and ideographic spaces, the byte-order
+// mark) are no part of a number.
+const GROUPING = "[ \\t\\n\\r\\v\\f'\\u00a0\\u2009\\u202f]";
+const INSIDE_NUMBER = new RegExp(`^(?:[0-9.,]|${GROUPING})*$`);
+// One blank or apostrophe groups, and only when exactly three digits follow it: two in a
+// row ("1  234") may part two numbers.
+const LOOSE_GROUP = new RegExp(`${GROUPING}(?![0-9]{3}(?![0-9]))`);
+// Blank text, as the back end trims it.
+const BLANK = /^[ \t\n\r\v\f]*$/;
 
-// Letters against the digits are a currency's code or symbol ("EUR12", "100kr"); any
-// other word stands apart ("3 hrs"), or "12abc" and "12e" would pass for 12.
+// Letters against the digits are a currency's code (in any case) or symbol (as written:
+// "50p" is no pound sterling): "EUR12", "100kr". Any other word stands apart ("3 hrs"), or
+// "12abc" and "12e" would pass for 12.
 function writtenAgainst(letters: string): boolean {
-  return letters === "" || currencyWords.has(letters) || currencyWords.has(letters.toUpperCase());
+  return letters === "" || currencyCodes.has(letters.toUpperCase()) || currencySymbols.has(letters);
 }
+
+const lastLetters = (text: string) => /[A-Za-z]*$/.exec(text)?.[0] ?? "";
+const firstLetters = (text: string) => /^[A-Za-z]*/.exec(text)?.[0] ?? "";
 
 // Reads a number as people type it in any of the five languages' conventions: a
 // currency symbol or code and a unit word may stand before or after it, blanks and
 // apostrophes group its digits. Letters, slashes, signs or a second number between
 // the digits make it no number ("1e5", "1/2", "12-3"). Given the decimal comma of the
 // business's locale, a lone comma is always the decimal mark ("1,250" is 1.25 there,
-// 1250 elsewhere).
-export function parseDecimal(input: unknown, mark = "."): string {
-  if (input === null || input === undefined) return "";
-  const whole = String(input).trim();
+// 1250 elsewhere). The empty text for blank text, null for text that does not read; the
+// back end's parse_decimal_lenient reads alike (tests/data/number_reading.json).
+export function readDecimal(input: unknown, mark = "."): string | null {
+  const whole = input === null || input === undefined ? "" : String(input);
+  if (BLANK.test(whole)) return "";
   const first = whole.search(/[0-9]/);
-  if (first < 0) return "";
+  if (first < 0 || DOUBTFUL_SIGNS.test(whole)) return null;
   let last = whole.length - 1;
   while (!/[0-9]/.test(whole[last])) last--;
-  // A mark right before the first digit or after the last belongs to the number (",5", "5.").
-  const start = first > 0 && /[.,]/.test(whole[first - 1]) ? first - 1 : first;
+  // A mark right before the first digit or after the last belongs to the number (",5", "5."),
+  // but not a point that ends a currency's letters: "Rs.100" is 100 rupees, not 0.100.
+  const word = lastLetters(whole.slice(0, Math.max(first - 1, 0)));
+  const currencyPoint = whole[first - 1] === "." && word !== "" && writtenAgainst(word);
+  const start = first > 0 && /[.,]/.test(whole[first - 1]) && !currencyPoint ? first - 1 : first;
   const end = last + 1 < whole.length && /[.,]/.test(whole[last + 1]) ? last + 2 : last + 1;
   const number = whole.slice(start, end);
-  if (!INSIDE_NUMBER.test(number) || LOOSE_GROUP.test(number)) return "";
-  const before = /[A-Za-z]*$/.exec(whole.slice(0, start))?.[0] ?? "";
-  const after = /^[A-Za-z]*/.exec(whole.slice(end))?.[0] ?? "";
-  if (!writtenAgainst(before) || !writtenAgainst(after)) return "";
-  const signs = whole.slice(0, start).match(MINUS_SIGNS)?.length ?? 0;
+  if (!INSIDE_NUMBER.test(number) || LOOSE_GROUP.test(number)) return null;
+  const before = whole.slice(0, currencyPoint ? start - 1 : start);
+  if (!writtenAgainst(lastLetters(before)) || !writtenAgainst(firstLetters(whole.slice(end))))
+    return null;
+  const signs = before.match(MINUS_SIGNS)?.length ?? 0;
   // A sign after the number, or two before it, leaves its sign in doubt.
-  if (signs > 1 || whole.slice(end).match(MINUS_SIGNS)) return "";
+  if (signs > 1 || whole.slice(end).match(MINUS_SIGNS)) return null;
   const negative = signs === 1;
-  let text = number.replace(/[\s\u00a0\u202f']/g, "");
+  let text = number.replace(new RegExp(GROUPING, "g"), "");
   const hasPoint = text.includes(".");
   const hasComma = text.includes(",");
   let group = "";
@@ -189,19 +210,54 @@ export function parseDecimal(input: unknown, mark = "."): string {
   if (group) {
     // A mark not followed by exactly three digits cannot group them.
     const parts = text.split(group);
-    if (parts.slice(1).some((part) => !/^[0-9]{3}(?![0-9])/.test(part))) return "";
+    if (parts.slice(1).some((part) => !/^[0-9]{3}(?![0-9])/.test(part))) return null;
     text = parts.join("");
   }
   text = text.replace(/[.,]/, ".");
-  if (!/^[0-9]*\.?[0-9]*$/.test(text)) return "";
+  if (!/^[0-9]*\.?[0-9]*$/.test(text)) return null;
   if (text.startsWith(".")) text = "0" + text;
   return negative ? "-" + text : text;
 }
 
-// Rounds the double product, halves toward positive infinity, as the back end expects.
+// The number as readDecimal reads it; the empty text for blank text and for text that does
+// not read.
+export function parseDecimal(input: unknown, mark = "."): string {
+  return readDecimal(input, mark) ?? "";
+}
+
+// The largest amount in minor units either side of zero: 2^53 - 1, the largest integer a
+// number holds exactly, as the back end bounds its amounts (money::MAX_AMOUNT).
+export const MAX_AMOUNT = Number.MAX_SAFE_INTEGER;
+
+// The amount in the currency's minor units, halves toward positive infinity; NaN beyond
+// MAX_AMOUNT. Exact: the digits are shifted, never multiplied in floating point, which lost
+// cents above some 90 trillion.
 export function toMinorUnits(text: unknown, currency?: string | null): number {
-  const value = Number(parseDecimal(text) || "0");
-  return Math.round(value * 10 ** currencyExponent(currency));
+  const decimals = currencyExponent(currency);
+  const read = parseDecimal(text) || "0";
+  const negative = read.startsWith("-");
+  const [whole, fraction = ""] = read.replace("-", "").split(".");
+  const digits = (whole + fraction.slice(0, decimals).padEnd(decimals, "0")).replace(/^0+/, "");
+  let units = BigInt(digits || "0");
+  const rest = fraction.slice(decimals);
+  // Beyond the kept digits: above a half rounds away from zero; exactly a half rounds up.
+  const half = /^5(0*)$/.test(rest);
+  const aboveHalf = /^[5-9]/.test(rest) && !half;
+  if (aboveHalf || (half && !negative)) units += 1n;
+  if (units > BigInt(MAX_AMOUNT)) return NaN;
+  const amount = Number(units);
+  return negative && amount !== 0 ? -amount : amount;
+}
+
+// What keeps a form from saving an amount field's value as AmountInput hands it on: text
+// that does not read, which the field holds as typed, or, given the currency it is saved
+// in, an amount beyond MAX_AMOUNT minor units. Null when the value may be saved.
+export type AmountProblem = "unreadable" | "too_large";
+
+export function amountProblem(value: string, currency?: string | null): AmountProblem | null {
+  if (readDecimal(value, decimalMark()) === null) return "unreadable";
+  if (currency !== undefined && Number.isNaN(toMinorUnits(value, currency))) return "too_large";
+  return null;
 }
 
 export function formatNumber(value: number | string | null | undefined): string {

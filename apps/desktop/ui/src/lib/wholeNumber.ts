@@ -1,10 +1,14 @@
+import { MINUS_SIGN } from "./format";
+
+const LEADING_MINUS = new RegExp(`^${MINUS_SIGN}`);
+
 // What a field that takes a count reads as: digits, with a minus sign before them for a
 // negative number (any of the signs parseDecimal reads); blanks around them aside.
 // "7,5", "1e3", "12abc" and "abc" are none.
 export function readWholeNumber(text: string | number | null | undefined): number | null {
   const trimmed = String(text ?? "")
     .trim()
-    .replace(/^[\u2212\u2012-\u2014\ufe63\uff0d]/, "-");
+    .replace(LEADING_MINUS, "-");
   if (!/^-?\d+$/.test(trimmed)) return null;
   const number = Number(trimmed);
   return Number.isSafeInteger(number) ? number : null;
