@@ -109,5 +109,65 @@ TEST_F(DayCounts, NegativeCountsAreRefusedZeroIsTaken) {
     }
 }
 
+// 2^31 days of terms were taken, and the due date came out as the issue date: ten years of
+// days is the bound, refused with the form's sentence.
+TEST_F(DayCounts, CountsBeyondTenYearsAreRefusedTenYearsAreTaken) {
+    const std::string sentence = "Enter a whole number from 0 to 3650";
+    const json business = {{"name", "Shop"}, {"currency", "EUR"}, {"locale", "en-IE"}};
+    auto with = [](json input, const char* key, json value) {
+        input[key] = std::move(value);
+        return input;
+    };
+    struct Case {
+        const char* command;
+        const char* member;
+        std::int64_t days;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"save_customer", "payment_terms_days", 3651, false},
+        {"save_customer", "payment_terms_days", std::int64_t{1} << 31, false},
+        {"save_customer", "payment_terms_days", 3650, true},
+        {"create_business", "payment_terms_days", 3651, false},
+        {"create_business", "quote_validity_days", 3651, false},
+        {"update_business", "payment_terms_days", std::int64_t{1} << 31, false},
+        {"update_business", "quote_validity_days", 4000, false},
+        {"update_business", "payment_terms_days", 3650, true},
+        {"save_recurring", "due_days", 3651, false},
+        {"save_recurring", "due_days", std::int64_t{1} << 31, false},
+        {"save_recurring", "due_days", 3650, true},
+    };
+    auto args = [&](const Case& c) -> json {
+        const std::string command = c.command;
+        if (command == "save_customer")
+            return {{"business_id", business_},
+                    {"id", nullptr},
+                    {"input", {{"name", "Bob"}, {c.member, c.days}}}};
+        if (command == "create_business")
+            return {{"input", with(business, c.member, c.days)}, {"apply_preset", false}};
+        if (command == "update_business")
+            return {{"business_id", business_}, {"input", with(business, c.member, c.days)}};
+        return {{"business_id", business_},
+                {"id", nullptr},
+                {"input", with(profile("Hosting", "2025-04-01"), c.member, c.days)}};
+    };
+    auto stored = [&] {
+        return json::array({json(rows("SELECT * FROM businesses")),
+                            json(rows("SELECT * FROM customers")),
+                            json(rows("SELECT * FROM recurring_profiles"))})
+            .dump();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.member + " " + std::to_string(c.days));
+        if (c.taken) {
+            ok(c.command, args(c));
+            continue;
+        }
+        const std::string before = stored();
+        EXPECT_EQ(refused(c.command, args(c)), sentence);
+        EXPECT_EQ(stored(), before);
+    }
+}
+
 }  // namespace
 }  // namespace recurring_test

@@ -25,6 +25,8 @@ TEST_F(CreditApplications, RefusalsInTheirOrderLeaveNothingBehind) {
     const Case cases[] = {
         {"no amount, before the ids", 9999, 9999, 0, "Amount must be greater than zero"},
         {"negative", credit, invoice, -5, "Amount must be greater than zero"},
+        {"beyond 2^53 - 1, before the ids", 9999, 9999, std::int64_t{1} << 53,
+         "Amount is too large"},
         {"no credit note", 9999, invoice, 100, "not found"},
         {"an invoice as the credit note", invoice, big_invoice, 100, "not found"},
         {"no invoice", credit, 9999, 100, "not found"},

@@ -44,6 +44,8 @@ TEST_F(Payments, RefusalsInTheirOrderLeaveNothingBehind) {
         {"a quote", quote, payment(100), "Payments can only be recorded against invoices"},
         {"void", void_invoice, payment(100), "This invoice is void"},
         {"over the balance", invoice, payment(5001), "Payment is more than the balance due"},
+        // Beyond what the page reads exactly, before the balance is looked at.
+        {"beyond 2^53 - 1", invoice, payment(std::int64_t{1} << 53), "Amount is too large"},
         {"nothing is due", zero, payment(1), "Payment is more than the balance due"},
     };
     const std::int64_t other = add_business();

@@ -123,9 +123,9 @@ TEST_F(Statements, RefusalsInTheirOrder) {
 }
 
 TEST_F(Statements, FiguresBeyondTheRangeOfAmountsAreRefused) {
-    // Each credit note fits; what they take off together does not.
-    issued("credit_note", "2024-02-01", "50000000000000000");
-    issued("credit_note", "2024-02-02", "50000000000000000");
+    // Each credit note fits; what they take off together is beyond 2^53 - 1 cents.
+    issued("credit_note", "2024-02-01", "50000000000000");
+    issued("credit_note", "2024-02-02", "50000000000000");
     for (const char* command : {"statement_data", "save_statement_pdf", "preview_statement"})
         EXPECT_EQ(refusal(command, args("2024-01-01", "2024-12-31")), "Amount is too large")
             << command;

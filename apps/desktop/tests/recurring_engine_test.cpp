@@ -102,8 +102,8 @@ TEST_F(RecurringTest, StatusAndDueDateFollowTheProfile) {
         {"no days", true, nullptr, 0, "sent", "2025-03-10"},
         {"negative days stored before they were refused", true, "-5", 14, "sent", "2025-03-05"},
         {"days that are not an integer", true, "soon", 14, "sent", "2025-04-09"},
-        {"days beyond the calendar", true, nullptr, std::numeric_limits<std::int64_t>::max(),
-         "sent", "2025-03-10"},
+        // Stored before they were bounded.
+        {"days beyond the calendar", true, "9223372036854775807", 14, "sent", "2025-03-10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

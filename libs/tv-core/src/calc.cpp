@@ -263,8 +263,31 @@ std::expected<Decimal, CoreError> line_discount(const std::optional<Discount>& d
     return std::min(v, base);
 }
 
+// Every figure the totals answer lies within money::MAX_AMOUNT, which the page reads exactly.
+std::expected<void, CoreError> check_figures(const DocumentTotals& totals) {
+    const auto check = money::check_amount;
+    for (const LineTotals& line : totals.lines) {
+        for (const std::int64_t figure :
+             {line.gross, line.line_discount, line.amount, line.doc_discount, line.taxable,
+              line.tax_total, line.total})
+            TV_TRY(check(figure));
+        for (const LineTax& tax : line.taxes)
+            TV_TRY(check(tax.amount));
+    }
+    for (const TaxBreakdownEntry& entry : totals.tax_breakdown) {
+        TV_TRY(check(entry.base));
+        TV_TRY(check(entry.amount));
+    }
+    for (const std::int64_t figure : {totals.subtotal, totals.line_discount_total, totals.discount,
+                                      totals.taxable_total, totals.tax_total, totals.total})
+        TV_TRY(check(figure));
+    return {};
+}
+
 std::expected<DocumentTotals, CoreError> compute_totals(const CalcInput& input) {
     auto totals = compute(input);
+    if (totals)
+        TV_TRY(check_figures(*totals));
     // Callers show one text for every figure that does not fit.
     if (!totals && totals.error().kind == CoreErrorKind::overflow)
         return std::unexpected(amount_too_large());

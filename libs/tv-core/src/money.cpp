@@ -94,18 +94,24 @@ std::uint32_t currency_decimals(std::string_view code) {
     return c ? c->exponent : 2;
 }
 
+std::expected<std::int64_t, CoreError> check_amount(std::int64_t amount) {
+    if (amount > MAX_AMOUNT || amount < -MAX_AMOUNT)
+        return std::unexpected(amount_too_large());
+    return amount;
+}
+
 std::expected<std::int64_t, CoreError> add(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
     if (__builtin_add_overflow(a, b, &r))
         return std::unexpected(amount_too_large());
-    return r;
+    return check_amount(r);
 }
 
 std::expected<std::int64_t, CoreError> sub(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
     if (__builtin_sub_overflow(a, b, &r))
         return std::unexpected(amount_too_large());
-    return r;
+    return check_amount(r);
 }
 
 std::expected<std::int64_t, CoreError> to_minor_units_checked(const Decimal& value,

@@ -378,6 +378,11 @@ TEST(ComputeTotals, ReportsAmountsThatDoNotFitInsteadOfZero) {
         {line("1000000000000000000", "100")},
         // Each line fits, their sum does not.
         {line("1", "90000000000000000"), line("1", "90000000000000000")},
+        // 64 bits hold it, the page's numbers do not: one cent beyond 2^53 - 1 minor units.
+        {line("1", "90071992547409.92")},
+        {line("-1", "90071992547409.92")},
+        // Each line within it, their sum beyond.
+        {line("1", "50000000000000"), line("1", "50000000000000")},
     };
     for (const auto& lines : cases) {
         CalcInput in;
@@ -388,6 +393,15 @@ TEST(ComputeTotals, ReportsAmountsThatDoNotFitInsteadOfZero) {
         EXPECT_EQ(t.error().kind, tv_core::CoreErrorKind::overflow);
         EXPECT_EQ(t.error().message, "Amount is too large");
     }
+}
+
+TEST(ComputeTotals, TakesAmountsUpTo2To53MinusOneMinorUnits) {
+    CalcInput in;
+    in.currency = "EUR";
+    in.lines = {line("1", "90071992547409.91")};
+    EXPECT_EQ(compute_totals(in).value().total, tv_core::money::MAX_AMOUNT);
+    in.lines = {line("-1", "90071992547409.91")};
+    EXPECT_EQ(compute_totals(in).value().total, -tv_core::money::MAX_AMOUNT);
 }
 
 TEST(LineDiscount, GivesTheUnroundedDiscountBoundedByTheBase) {

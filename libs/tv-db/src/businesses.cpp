@@ -1,5 +1,6 @@
 #include "tv_db/businesses.hpp"
 
+#include "tv_core/counts.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/expense_categories.hpp"
@@ -47,6 +48,10 @@ std::expected<Cleaned, DbError> cleaned(const tv_core::BusinessInput& input) {
         return std::unexpected(DbError::message("Payment terms cannot be negative"));
     if (input.quote_validity_days && *input.quote_validity_days < 0)
         return std::unexpected(DbError::message("Quote validity cannot be negative"));
+    // Beyond it 2^31 days passed for terms, and the due date became the issue date.
+    for (const auto& days : {input.payment_terms_days, input.quote_validity_days})
+        if (days && !tv_core::counts::DAYS.holds(*days))
+            return std::unexpected(DbError::message(tv_core::counts::DAYS.sentence()));
     TV_TRY(check_currency(input.currency));
     return Cleaned{
         std::move(name),

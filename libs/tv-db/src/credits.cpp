@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tv_core/json_members.hpp"
+#include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/documents.hpp"
@@ -29,6 +30,7 @@ std::expected<void, DbError> apply_credit_note(Connection& conn, std::int64_t bu
                                                std::int64_t amount) {
     if (amount < 1)
         return std::unexpected(DbError::message("Amount must be greater than zero"));
+    TV_TRY(tv_core::money::check_amount(amount));
     auto tx = TV_TRY(Transaction::begin(conn));
     const nlohmann::json credit_note = TV_TRY(read_kind(
         conn, "SELECT * FROM documents WHERE id=?1 AND business_id=?2 AND kind='credit_note'",

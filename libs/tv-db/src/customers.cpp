@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tv_core/counts.hpp"
 #include "tv_core/error.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
@@ -114,6 +115,8 @@ std::expected<void, DbError> validate(const CustomerInput& input) {
     // Negative terms would make its invoices due before they are issued.
     if (input.payment_terms_days && *input.payment_terms_days < 0)
         return std::unexpected(DbError::message("Payment terms cannot be negative"));
+    if (input.payment_terms_days && !tv_core::counts::DAYS.holds(*input.payment_terms_days))
+        return std::unexpected(DbError::message(tv_core::counts::DAYS.sentence()));
     if (const auto email = clean_optional(input.email)) {
         if (email->find('@') == std::string::npos || email->find(' ') != std::string::npos) {
             return std::unexpected(DbError::message("Invalid email address: " + *email));

@@ -1,6 +1,7 @@
 #include "tv_db/expenses.hpp"
 
 #include "tv_core/date.hpp"
+#include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/references.hpp"
 #include "tv_db/text.hpp"
@@ -36,6 +37,7 @@ std::expected<void, DbError> check(const ExpenseInput& input) {
         return std::unexpected(DbError::message("Amount must be greater than zero"));
     if (input.tax_amount < 0 || input.tax_amount > input.amount)
         return std::unexpected(DbError::message("Tax must be between zero and the total amount"));
+    TV_TRY(tv_core::money::check_amount(input.amount));
     // Stored as typed and compared as text by the list's bounds.
     if (!tv_core::Date::parse(input.date))
         return std::unexpected(DbError::message("Invalid date"));

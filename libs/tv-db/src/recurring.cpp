@@ -211,12 +211,14 @@ std::expected<void, DbError> check_profile(const ProfileInput& input) {
     // A profile due before it is issued, or one that stops before its first
     // invoice, stays active and never does what it says; counts beyond the form's
     // would be cut to the schedule's 32 bits. The sentences are the form's.
-    if (input.interval < 1 || input.interval > MAX_INTERVAL)
-        return std::unexpected(DbError::message("Enter a whole number from 1 to 365"));
-    if (input.max_count && (*input.max_count < 1 || *input.max_count > MAX_COUNT))
-        return std::unexpected(DbError::message("Enter a whole number from 1 to 9999"));
+    if (!INTERVALS.holds(input.interval))
+        return std::unexpected(DbError::message(INTERVALS.sentence()));
+    if (input.max_count && !COUNTS.holds(*input.max_count))
+        return std::unexpected(DbError::message(COUNTS.sentence()));
     if (input.due_days < 0)
         return std::unexpected(DbError::message("Payment due cannot be negative"));
+    if (!tv_core::counts::DAYS.holds(input.due_days))
+        return std::unexpected(DbError::message(tv_core::counts::DAYS.sentence()));
     if (input.template_.lines.empty())
         return std::unexpected(DbError::message("Add at least one line item"));
     if (input.customer_id < 1)

@@ -116,8 +116,9 @@ TEST(TaxSummary, ReadsEveryShapeOfStoredBreakdownAsItsJsonValue) {
         R"([{"name":"A","base":9,"name":null,"base":"x"}])",
         R"([{"name":{"name":"x","rate":"1"},"rate":["9"],"base":{"base":5},"amount":[1]}])",
         R"([1, "x", null, true, [1, {"name":"deep"}], {"name":"N","base":4}, {}])",
-        R"([{"name":"U","base":18446744073709551615,"amount":9223372036854775807}])",
-        R"([{"name":"Neg","base":-5,"amount":-9223372036854775807}])",
+        // The largest amount a sum takes (2^53 - 1), beside a base beyond 64 signed bits.
+        R"([{"name":"U","base":18446744073709551615,"amount":9007199254740991}])",
+        R"([{"name":"Neg","base":-5,"amount":-9007199254740991}])",
         R"([{"name":"F","base":1.0,"amount":2e2,"rate":"8.875"}])",
         R"([{"name":"Täx "q"","rate":"1"}])",
         R"({"name":"VAT","base":1})",

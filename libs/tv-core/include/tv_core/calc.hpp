@@ -118,7 +118,7 @@ std::vector<const TaxRate*> resolve_tax_ids(const std::vector<std::string>& tax_
     const std::optional<Discount>& discount, const Decimal& base);
 
 // Every rounding is half away from zero. A figure that does not fit (a decimal beyond 96 bits or
-// an amount beyond the signed 64-bit range) fails with CoreErrorKind::overflow, message
+// an amount beyond money::MAX_AMOUNT) fails with CoreErrorKind::overflow, message
 // "Amount is too large", rather than giving a wrong total.
 [[nodiscard]] std::expected<DocumentTotals, CoreError> compute_totals(const CalcInput& input);
 

@@ -31,6 +31,13 @@ const Currency* find_currency(std::string_view code);
 // The currency's minor-unit decimals; 2 for a code that is not in the table.
 std::uint32_t currency_decimals(std::string_view code);
 
+// The largest amount in minor units, either side of zero: 2^53 - 1, the largest integer the page
+// reads exactly (EUR 90,071,992,547,409.91). Amounts beyond it are refused as amount_too_large().
+inline constexpr std::int64_t MAX_AMOUNT = (std::int64_t{1} << 53) - 1;
+
+// The amount, or amount_too_large() when it lies beyond MAX_AMOUNT either side of zero.
+[[nodiscard]] std::expected<std::int64_t, CoreError> check_amount(std::int64_t amount);
+
 // value rounded to dp decimals half away from zero, times 10^dp; 0 when that lies outside the
 // signed 64-bit range. Callers that must not turn an enormous amount into 0 use the checked form.
 std::int64_t to_minor_units(const Decimal& value, std::uint32_t dp);
@@ -38,8 +45,8 @@ std::int64_t to_minor_units(const Decimal& value, std::uint32_t dp);
 [[nodiscard]] std::expected<std::int64_t, CoreError> to_minor_units_checked(const Decimal& value,
                                                                             std::uint32_t dp);
 
-// a + b and a - b in minor units; a result outside the signed 64-bit range is
-// amount_too_large() rather than a wrapped figure.
+// a + b and a - b in minor units; a result beyond MAX_AMOUNT either side of zero is
+// amount_too_large() rather than a figure the page cannot read, or a wrapped one.
 [[nodiscard]] std::expected<std::int64_t, CoreError> add(std::int64_t a, std::int64_t b);
 [[nodiscard]] std::expected<std::int64_t, CoreError> sub(std::int64_t a, std::int64_t b);
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_core/counts.hpp"
 #include "tv_core/date.hpp"
 #include "tv_core/document_input.hpp"
 #include "tv_core/json_fields.hpp"
@@ -20,9 +21,9 @@
 // function that takes a Connection& runs under the caller's lock.
 namespace tv_db::recurring {
 
-// The largest "Repeat every" and "Stop after" a profile takes.
-inline constexpr std::int64_t MAX_INTERVAL = 365;
-inline constexpr std::int64_t MAX_COUNT = 9999;
+// The "Repeat every" and "Stop after" a profile takes.
+inline constexpr tv_core::counts::Range INTERVALS = tv_core::counts::UP_TO_365;
+inline constexpr tv_core::counts::Range COUNTS = tv_core::counts::UP_TO_9999;
 
 // A recurring profile as entered. The command reads it with the defaults
 // below; save_profile checks and cleans it.
@@ -30,10 +31,10 @@ struct ProfileInput {
     std::int64_t customer_id = 0;
     std::string name;
     std::string frequency;      // "weekly", "monthly", "quarterly" or "yearly", exactly
-    std::int64_t interval = 1;  // 1 to MAX_INTERVAL
+    std::int64_t interval = 1;  // within INTERVALS
     std::string start_date;     // YYYY-MM-DD, blanks around it allowed
     std::optional<std::string> end_date;
-    std::optional<std::int64_t> max_count;  // 1 to MAX_COUNT
+    std::optional<std::int64_t> max_count;  // within COUNTS
     std::int64_t due_days = 0;
     bool auto_send = false;
     bool mark_sent = false;

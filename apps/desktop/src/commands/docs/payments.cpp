@@ -1,6 +1,7 @@
 #include "tv_app/commands/docs/payments.hpp"
 
 #include "tv_core/date.hpp"
+#include "tv_core/money.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/payments.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 std::expected<void, AppError> check_payment_input(const tv_core::PaymentInput& input) {
     if (input.amount <= 0)
         return std::unexpected(AppError::message("Payment amount must be greater than zero"));
+    TV_TRY(tv_core::money::check_amount(input.amount));
     if (!tv_core::Date::parse(input.date))
         return std::unexpected(AppError::message("Invalid payment date"));
     return {};

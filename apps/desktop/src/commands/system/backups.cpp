@@ -8,6 +8,7 @@
 
 #include "tv_app/services/backup.hpp"
 #include "tv_app/services/workers.hpp"
+#include "tv_core/counts.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/try.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 
 using services::BackupConfig;
 
-constexpr std::uint64_t MAX_KEEP = 365;
+constexpr tv_core::counts::Range KEEP = tv_core::counts::UP_TO_365;
 
 bool is_existing_folder(const std::string& folder) {
     std::error_code ec;
@@ -67,8 +68,9 @@ std::expected<void, AppError> save_backup_config(state::AppState& state, BackupC
         return std::unexpected(
             AppError::message("Choose a folder that exists for scheduled backups"));
     // A count the form would not take is refused with its sentence, never changed in silence.
-    if (config.keep < 1 || config.keep > MAX_KEEP)
-        return std::unexpected(AppError::message("Enter a whole number from 1 to 365"));
+    if (config.keep < static_cast<std::uint64_t>(KEEP.min) ||
+        config.keep > static_cast<std::uint64_t>(KEEP.max))
+        return std::unexpected(AppError::message(KEEP.sentence()));
     const auto keep_schedulers_fields = [&config](BackupConfig& stored) {
         config.last_run_at = stored.last_run_at;
         config.last_path = stored.last_path;

@@ -16,10 +16,9 @@ export interface WholeNumberFieldProps extends Omit<
   range: WholeNumberRange;
 }
 
-// The sentence of a range: a count of days when it has no upper bound, else the bounds.
+// The sentence of a range, as the back end refuses a count beyond it.
 export function useWholeNumberMessage(range: WholeNumberRange): string {
   const { t } = useTranslation();
-  if (range.max === undefined) return t("common.whole_days", "Enter a whole number of days");
   return t("common.whole_range", "Enter a whole number from {{min}} to {{max}}", {
     min: range.min,
     max: range.max,

@@ -28,17 +28,23 @@ export function wholeNumberIn(
   return number !== null && number >= min && number <= max ? number : null;
 }
 
-// What a whole-number field takes: from `min` to `max` (none: any count from `min` on),
-// and whether it may be left empty, for a default or for none.
+// What a whole-number field takes: from `min` to `max`, and whether it may be left empty,
+// for a default or for none.
 export interface WholeNumberRange {
   min: number;
-  max?: number;
+  max: number;
   blank?: boolean;
 }
 
-// A count of days: 0 or more.
-export const DAYS: WholeNumberRange = { min: 0 };
-export const DAYS_OR_BLANK: WholeNumberRange = { min: 0, blank: true };
+// The ranges of the forms' counts, as the back end bounds them (tv_core::counts). Days of
+// payment terms, a quote's validity and a recurring invoice's payment due: ten years is
+// plenty, where 2^31 days made the due date the issue date.
+export const DAYS: WholeNumberRange = { min: 0, max: 3650 };
+export const DAYS_OR_BLANK: WholeNumberRange = { ...DAYS, blank: true };
+// A recurring invoice's "Repeat every", and how many backups are kept.
+export const UP_TO_365: WholeNumberRange = { min: 1, max: 365 };
+// A recurring invoice's "Stop after".
+export const UP_TO_9999: WholeNumberRange = { min: 1, max: 9999 };
 
 // Whether the field's text is one the form may save as it stands.
 export function wholeNumberReads(
@@ -46,5 +52,5 @@ export function wholeNumberReads(
   range: WholeNumberRange,
 ) {
   if (String(text ?? "").trim() === "") return range.blank === true;
-  return wholeNumberIn(text, range.min, range.max ?? Number.MAX_SAFE_INTEGER) !== null;
+  return wholeNumberIn(text, range.min, range.max) !== null;
 }

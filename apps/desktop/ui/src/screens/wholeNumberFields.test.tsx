@@ -70,7 +70,7 @@ const FIELDS: Record<string, CountField> = {
 };
 
 const REFUSED = Symbol("refused");
-const DAYS_SENTENCE = "Enter a whole number of days";
+const DAYS_SENTENCE = "Enter a whole number from 0 to 3650";
 
 // Typed text; then per field what Save sends, or REFUSED: the field in red with its
 // sentence, Save disabled, nothing sent.
@@ -93,10 +93,22 @@ const CASES: [text: string, sent: Record<keyof typeof FIELDS, unknown>][] = [
     "Payment terms (numbering)": 400, "Quotes valid for": 400, "Payment terms (customer)": 400,
     "Keep last": R, "Repeat every": R, "Stop after": 400, "Payment due": 400,
   }],
+  // Ten years of days is the bound: 2^31 days made the due date the issue date.
+  ["3650", {
+    "Payment terms (numbering)": 3650, "Quotes valid for": 3650, "Payment terms (customer)": 3650,
+    "Keep last": R, "Repeat every": R, "Stop after": 3650, "Payment due": 3650,
+  }],
+  ["3651", {
+    "Payment terms (numbering)": R, "Quotes valid for": R, "Payment terms (customer)": R,
+    "Keep last": R, "Repeat every": R, "Stop after": 3651, "Payment due": R,
+  }],
   ["10000", {
-    "Payment terms (numbering)": 10000, "Quotes valid for": 10000,
-    "Payment terms (customer)": 10000, "Keep last": R, "Repeat every": R, "Stop after": R,
-    "Payment due": 10000,
+    "Payment terms (numbering)": R, "Quotes valid for": R, "Payment terms (customer)": R,
+    "Keep last": R, "Repeat every": R, "Stop after": R, "Payment due": R,
+  }],
+  ["2147483648", {
+    "Payment terms (numbering)": R, "Quotes valid for": R, "Payment terms (customer)": R,
+    "Keep last": R, "Repeat every": R, "Stop after": R, "Payment due": R,
   }],
   [" 12 ", {
     "Payment terms (numbering)": 12, "Quotes valid for": 12, "Payment terms (customer)": 12,

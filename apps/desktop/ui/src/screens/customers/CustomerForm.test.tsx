@@ -165,7 +165,7 @@ describe("CustomerForm", () => {
     const save = screen.getByRole<HTMLButtonElement>("button", { name: "Save" });
     fireEvent.change(terms, { target: { value: "7,5" } });
     expect(terms.value).toBe("7,5");
-    expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+    expect(screen.getByText("Enter a whole number from 0 to 3650")).toBeTruthy();
     expect(terms.getAttribute("aria-invalid")).toBe("true");
     expect(save.disabled).toBe(true);
     fireEvent.click(save);

@@ -147,7 +147,7 @@ describe("the recurring editor", () => {
     // A fraction of a day is refused here, not cut to a whole day.
     const due = screen.getByLabelText<HTMLInputElement>("Payment due (days after issue)");
     fireEvent.change(due, { target: { value: "7.5" } });
-    expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+    expect(screen.getByText("Enter a whole number from 0 to 3650")).toBeTruthy();
     expect(button("Save").disabled).toBe(true);
     fireEvent.click(button("Save"));
     expect(bridge.callsOf("save_recurring")).toEqual([]);

@@ -3,7 +3,14 @@ import type { ProfileInput, ProfileListRow, RunRow as StoredRun } from "../../co
 import type { Business, OrNull } from "../../core/types";
 import { todayIso } from "../../lib/dates";
 import { formatNumber } from "../../lib/format";
-import { readWholeNumber, wholeNumberReads, type WholeNumberRange } from "../../lib/wholeNumber";
+import {
+  DAYS_OR_BLANK,
+  readWholeNumber,
+  UP_TO_365,
+  UP_TO_9999,
+  wholeNumberReads,
+  type WholeNumberRange,
+} from "../../lib/wholeNumber";
 import type { ListedCustomer } from "../customers/customer";
 import {
   buildDocumentInput,
@@ -212,9 +219,9 @@ export function chooseProfileCustomer(state: ProfileState, customer: ListedCusto
 }
 
 // The schedule's counts as the editor takes them; an empty interval shows and saves 1.
-export const REPEAT_EVERY: WholeNumberRange = { min: 1, max: 365, blank: true };
-export const STOP_AFTER: WholeNumberRange = { min: 1, max: 9999, blank: true };
-export const PAYMENT_DUE: WholeNumberRange = { min: 0, blank: true };
+export const REPEAT_EVERY: WholeNumberRange = { ...UP_TO_365, blank: true };
+export const STOP_AFTER: WholeNumberRange = { ...UP_TO_9999, blank: true };
+export const PAYMENT_DUE: WholeNumberRange = DAYS_OR_BLANK;
 
 // Whether every count of the schedule reads: Save waits until it does.
 export function scheduleReads(schedule: Schedule): boolean {

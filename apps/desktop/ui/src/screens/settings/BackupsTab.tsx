@@ -20,7 +20,12 @@ import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { navigate } from "../../core/router";
 import { formatTimestamp } from "../../lib/format";
-import { readWholeNumber, wholeNumberReads, type WholeNumberRange } from "../../lib/wholeNumber";
+import {
+  readWholeNumber,
+  UP_TO_365,
+  wholeNumberReads,
+  type WholeNumberRange,
+} from "../../lib/wholeNumber";
 import { SettingsSaveBar } from "./SettingsSaveBar";
 
 // The settings as the tab edits them.
@@ -40,7 +45,7 @@ const RECENT_SHOWN = 8;
 const DEFAULT_KEEP = 14;
 
 // How many archives a scheduled backup keeps; the back end refuses any other count.
-export const KEEP_LAST: WholeNumberRange = { min: 1, max: 365 };
+export const KEEP_LAST: WholeNumberRange = UP_TO_365;
 
 // `keep` as `save_backup_config` takes it: a stored number as it is, a typed one as its
 // whole number. The form saves only while it reads in KEEP_LAST.

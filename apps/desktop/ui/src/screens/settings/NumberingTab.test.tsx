@@ -112,7 +112,7 @@ describe("the numbering tab", () => {
       const button = screen.getByRole<HTMLButtonElement>("button", { name: "Save changes" });
       for (const typed of ["2.5", "", "\u221220"]) {
         type(count, typed);
-        expect(screen.getByText("Enter a whole number of days")).toBeTruthy();
+        expect(screen.getByText("Enter a whole number from 0 to 3650")).toBeTruthy();
         expect(button.disabled).toBe(true);
         save();
       }
