@@ -401,12 +401,61 @@ def a_long_document_shows_its_pages_from_the_program():
         reload_settings(app, ui_language="en")
 
 
+def a_quantity_that_does_not_read_saves_nothing():
+    """A quantity typed with its unit is red with its sentence, and neither Save nor Enter
+    saves the invoice for 0 until it reads; in German, whose decimal comma the field takes."""
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Hafenbuch", country="DE")
+        ada = ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                        "input": {"name": "Ada Lovelace"}})
+        open_dashboard(app, "Hafenbuch")
+        reload_settings(app, ui_language="de")
+        go(app, f"/documents/new?kind=invoice&customer={ada}")
+        line_field(app, 0, "Artikel").send_keys("Beratung")
+        line_field(app, 0, "Preis").send_keys("150")
+        quantity = line_field(app, 0, "Menge")
+        retype(quantity, "5kg")
+        saves = ("return [...document.querySelectorAll('#main-scroll button')]"
+                 ".filter((b) => ['Entwurf speichern', 'Speichern & als gesendet markieren']"
+                 ".includes(b.innerText.trim())).map((b) => b.disabled)")
+        eventually(lambda: app.driver.execute_script(saves), lambda seen: seen == [True, True],
+                   "both saves waiting")
+        quantity.send_keys(Keys.TAB)
+        check_equal(quantity.get_attribute("value"), "5kg", "the quantity after leaving it")
+        check_equal(quantity.get_attribute("aria-invalid"), "true", "the quantity marked")
+        note = app.driver.execute_script(
+            "return document.querySelector('[data-testid=line-row] td:nth-child(3)').innerText")
+        check_equal(note.strip(), "Gib eine Zahl ein", "the sentence under the quantity")
+        quantity.send_keys(Keys.ENTER)
+        screenshots(app, "editor-unreadable-quantity-de")
+        documents = {"business_id": business_id, "filter": {"kind": "invoice"}}
+        check_equal(ok(app, "list_documents", documents)["rows"], [], "the invoices")
+        reload_settings(app, ui_language="en")
+        eventually(lambda: line_field(app, 0, "Qty").get_attribute("value"),
+                   lambda value: value == "5kg", "the editor in English")
+        screenshot(app, "editor-unreadable-quantity-en-light.png")
+
+        retype(line_field(app, 0, "Qty"), "2,5")
+        eventually(lambda: app.driver.execute_script(saves.replace(
+            "'Entwurf speichern', 'Speichern & als gesendet markieren'",
+            "'Save draft', 'Save & mark as sent'")), lambda seen: seen == [False, False],
+            "both saves offered")
+        click_button(app, "Save draft")
+        wait_for_text(app, "Invoice saved")
+        [saved] = eventually(lambda: ok(app, "list_documents", documents)["rows"],
+                             lambda rows: len(rows) == 1, "the saved invoice")
+        stored = ok(app, "get_document", {"business_id": business_id, "id": saved["id"]})
+        check_equal([line["quantity"] for line in stored["lines"]], ["2.5"], "the quantity saved")
+
+
 CASES = [
     the_main_road_from_quote_to_paid_invoice,
     credit_notes_are_applied_and_drafts_deleted,
     pages_pdf_and_print_leave_the_window,
     a_draft_is_emailed_once_mail_is_set_up,
     a_long_document_shows_its_pages_from_the_program,
+    a_quantity_that_does_not_read_saves_nothing,
 ]
 
 

@@ -282,14 +282,16 @@ describe("AmountInput", () => {
     expect(screen.getByText('value "7.50"')).toBeTruthy();
   });
 
-  it("gives the empty text for letters and keeps them in view, marked, when the focus leaves", () => {
+  // The form holds the text and saves nothing while amountProblem names one: the empty
+  // text it used to be given was saved as 0.
+  it("gives letters as typed and keeps them in view, marked, when the focus leaves", () => {
     render(<Harness currency="EUR" start="12.00" />);
     type("abc");
-    expect(screen.getByText('value ""')).toBeTruthy();
+    expect(screen.getByText('value "abc"')).toBeTruthy();
     fireEvent.blur(field());
     expect(field().value).toBe("abc");
     expect(field().getAttribute("aria-invalid")).toBe("true");
-    expect(screen.getByText('value ""')).toBeTruthy();
+    expect(screen.getByText('value "abc"')).toBeTruthy();
     type("4");
     expect(field().getAttribute("aria-invalid")).toBeNull();
     expect(screen.getByText('value "4"')).toBeTruthy();
@@ -301,7 +303,7 @@ describe("AmountInput", () => {
     type("abc");
     type("  ");
     expect(change.mock.calls).toEqual([
-      ["", "abc"],
+      ["abc", "abc"],
       ["", "  "],
     ]);
   });

@@ -70,6 +70,7 @@ export const de: Dictionary = {
   },
   common: {
     amount_positive: "Der Betrag muss größer als null sein",
+    amount_too_large: "Der Betrag ist zu groß",
     active: "Aktiv",
     add: "Hinzufügen",
     all: "Alle",
@@ -112,7 +113,7 @@ export const de: Dictionary = {
     unarchive: "Wiederherstellen",
     view_all: "Alle anzeigen",
     website: "Website",
-    whole_days: "Gib die Tage als ganze Zahl ein",
+    enter_number: "Gib eine Zahl ein",
     whole_range: "Gib eine ganze Zahl von {{min}} bis {{max}} ein",
   },
   credit_notes: {

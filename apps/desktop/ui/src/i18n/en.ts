@@ -68,6 +68,7 @@ export const en: Dictionary = {
   },
   common: {
     amount_positive: "Amount must be greater than zero",
+    amount_too_large: "Amount is too large",
     active: "Active",
     add: "Add",
     all: "All",
@@ -110,7 +111,7 @@ export const en: Dictionary = {
     unarchive: "Restore",
     view_all: "View all",
     website: "Website",
-    whole_days: "Enter a whole number of days",
+    enter_number: "Enter a number",
     whole_range: "Enter a whole number from {{min}} to {{max}}",
   },
   credit_notes: {

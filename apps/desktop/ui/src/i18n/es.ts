@@ -68,6 +68,7 @@ export const es: Dictionary = {
   },
   common: {
     amount_positive: "El importe debe ser mayor que cero",
+    amount_too_large: "El importe es demasiado grande",
     active: "Activo",
     add: "Añadir",
     all: "Todos",
@@ -110,7 +111,7 @@ export const es: Dictionary = {
     unarchive: "Restaurar",
     view_all: "Ver todo",
     website: "Sitio web",
-    whole_days: "Introduce un número entero de días",
+    enter_number: "Introduce un número",
     whole_range: "Introduce un número entero del {{min}} al {{max}}",
   },
   credit_notes: {

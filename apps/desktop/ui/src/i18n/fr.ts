@@ -70,6 +70,7 @@ export const fr: Dictionary = {
   },
   common: {
     amount_positive: "Le montant doit être supérieur à zéro",
+    amount_too_large: "Le montant est trop élevé",
     active: "Actif",
     add: "Ajouter",
     all: "Tous",
@@ -112,7 +113,7 @@ export const fr: Dictionary = {
     unarchive: "Restaurer",
     view_all: "Tout voir",
     website: "Site web",
-    whole_days: "Saisissez un nombre entier de jours",
+    enter_number: "Saisissez un nombre",
     whole_range: "Saisissez un nombre entier entre {{min}} et {{max}}",
   },
   credit_notes: {

@@ -15,13 +15,14 @@ describe("the dictionaries", () => {
   // The catalogue's 623 keys, the accessible labels of icon-only controls (`common.close`,
   // `common.loading`, `common.more`, `common.choose_date`), a label before its value
   // (`common.label_value`), which French writes with a narrow no-break space before the
-  // colon, and the forms' own refusals of what the back end cannot read (`common.whole_days`,
-  // `common.whole_range`, `common.amount_positive`, `documents.discount_negative`,
-  // `documents.need_issue_date`, `smtp.port_range`). Ten count texts hold a singular and a
-  // plural form each. The back end's fixed texts are looked up by their preset id or text:
-  // the providers' help (`smtp.help_*`), `smtp.other_server` and `reports.uncategorised`.
-  it("hold the catalogue: 656 keys in 37 groups", () => {
-    expect(english.size).toBe(656);
+  // colon, and the forms' own refusals of what the back end cannot read
+  // (`common.enter_number`, `common.whole_range`, `common.amount_positive`,
+  // `common.amount_too_large`, `documents.discount_negative`, `documents.need_issue_date`,
+  // `smtp.port_range`). Ten count texts hold a singular and a plural form each. The back
+  // end's fixed texts are looked up by their preset id or text: the providers' help
+  // (`smtp.help_*`), `smtp.other_server` and `reports.uncategorised`.
+  it("hold the catalogue: 657 keys in 37 groups", () => {
+    expect(english.size).toBe(657);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

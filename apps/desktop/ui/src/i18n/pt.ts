@@ -68,6 +68,7 @@ export const pt: Dictionary = {
   },
   common: {
     amount_positive: "O valor deve ser superior a zero",
+    amount_too_large: "O valor é grande demais",
     active: "Ativo",
     add: "Adicionar",
     all: "Todos",
@@ -110,7 +111,7 @@ export const pt: Dictionary = {
     unarchive: "Restaurar",
     view_all: "Ver tudo",
     website: "Site",
-    whole_days: "Introduza um número inteiro de dias",
+    enter_number: "Digite um número",
     whole_range: "Introduza um número inteiro de {{min}} a {{max}}",
   },
   credit_notes: {

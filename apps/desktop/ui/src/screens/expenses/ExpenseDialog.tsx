@@ -1,7 +1,7 @@
 import { Paperclip } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { AmountInput } from "../../components/AmountInput";
+import { AmountInput, useAmountMessage } from "../../components/AmountInput";
 import { Button } from "../../components/Button";
 import { CurrencySelect } from "../../components/app/CurrencySelect";
 import { Field } from "../../components/Field";
@@ -14,6 +14,7 @@ import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { openDialog } from "../../core/dialogs";
+import { toMinorUnits } from "../../lib/format";
 import type { ListedCustomer } from "../customers/customer";
 import { methodLabel } from "../documents/view/payment";
 import {
@@ -66,6 +67,13 @@ export function ExpenseDialog({
   const set = <K extends keyof ExpenseForm>(key: K, value: ExpenseForm[K]) =>
     setForm((current) => ({ ...current, [key]: value }));
   const currency = expenseCurrency(form);
+  // Why Save waits: text that does not read, too large an amount, or a total not above zero.
+  const amountError =
+    useAmountMessage(form.amount, currency) ??
+    (form.amount !== "" && toMinorUnits(form.amount, currency) <= 0
+      ? t("common.amount_positive", "Amount must be greater than zero")
+      : undefined);
+  const taxError = useAmountMessage(form.tax_amount, currency);
 
   const save = () =>
     run(
@@ -139,7 +147,7 @@ export function ExpenseDialog({
         <Field label={t("items.description", "Description")}>
           <Input value={form.description} onChange={(e) => set("description", e.target.value)} />
         </Field>
-        <Field label={t("expenses.amount", "Total amount (incl. tax)")}>
+        <Field label={t("expenses.amount", "Total amount (incl. tax)")} error={amountError}>
           <AmountInput
             value={form.amount}
             currency={currency}
@@ -148,7 +156,7 @@ export function ExpenseDialog({
           />
         </Field>
         <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)] gap-2">
-          <Field label={t("expenses.tax", "Tax included")}>
+          <Field label={t("expenses.tax", "Tax included")} error={taxError}>
             <AmountInput
               value={form.tax_amount}
               currency={currency}

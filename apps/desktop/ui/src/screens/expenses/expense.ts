@@ -1,6 +1,6 @@
 import type { ExpenseCategoryRow, ExpenseInput, ExpenseListRow } from "../../core/commands";
 import { todayIso } from "../../lib/dates";
-import { fromMinorUnits, toMinorUnits } from "../../lib/format";
+import { amountProblem, fromMinorUnits, toMinorUnits } from "../../lib/format";
 
 // A row of list_expenses, and a category as the dialog offers it, declared by the back end.
 // The page never reads when an expense was recorded.
@@ -58,9 +58,15 @@ export function expenseCurrency(form: ExpenseForm): string {
   return form.currency || "USD";
 }
 
-// Save is offered only for an amount above zero in the form's currency.
+// Save is offered only for an amount above zero in the form's currency, and a tax that
+// reads (text that does not would be saved as 0).
 export function canSaveExpense(form: ExpenseForm): boolean {
-  return toMinorUnits(form.amount, expenseCurrency(form)) > 0;
+  const currency = expenseCurrency(form);
+  return (
+    amountProblem(form.amount, currency) === null &&
+    amountProblem(form.tax_amount, currency) === null &&
+    toMinorUnits(form.amount, currency) > 0
+  );
 }
 
 // The input of save_expense: amounts in minor units (an empty tax is 0), choices as ids

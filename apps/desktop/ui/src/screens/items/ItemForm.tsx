@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { AmountInput } from "../../components/AmountInput";
+import { AmountInput, useAmountMessage } from "../../components/AmountInput";
 import { Button } from "../../components/Button";
 import { Field, FieldRow } from "../../components/Field";
 import { Input } from "../../components/Input";
@@ -11,7 +11,7 @@ import { useBusinessCurrency } from "../../components/app/useBusinessCurrency";
 import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
-import { itemInput, itemOpeningValues, type Item, type ItemValues } from "./item";
+import { itemCanSave, itemInput, itemOpeningValues, type Item, type ItemValues } from "./item";
 import { TaxCheckboxes } from "./TaxCheckboxes";
 
 export interface ItemFormProps {
@@ -65,6 +65,7 @@ export function ItemForm({ open, onOpenChange, item = null }: ItemFormProps) {
   };
 
   const activeTaxes = taxes.data ?? [];
+  const priceError = useAmountMessage(values.unit_price, currency);
   return (
     <Modal
       open={open}
@@ -77,7 +78,7 @@ export function ItemForm({ open, onOpenChange, item = null }: ItemFormProps) {
             type="submit"
             variant="primary"
             loading={busy}
-            disabled={values.name.trim() === ""}
+            disabled={!itemCanSave(values, currency)}
             onClick={() => void save()}
           >
             {t("common.save", "Save")}
@@ -97,6 +98,7 @@ export function ItemForm({ open, onOpenChange, item = null }: ItemFormProps) {
           <Field
             label={t("items.price", "Unit price ({{c}})", { c: currency })}
             className="col-span-2"
+            error={priceError}
           >
             <AmountInput
               currency={currency}

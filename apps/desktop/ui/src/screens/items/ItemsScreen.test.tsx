@@ -167,7 +167,8 @@ describe("ItemsScreen", () => {
     });
   });
 
-  it("saves no price, never the old one, while the price does not read", async () => {
+  // Saved as 0, it wiped the item's price.
+  it("saves nothing while the price does not read, and then the price as read", async () => {
     const bridge = startItems([item(5, "Old thing", { unit_price: "12.3456" })]);
     fireEvent.click(await screen.findByText("Old thing"));
     const edit = await screen.findByRole("dialog", { name: "Edit item" });
@@ -175,8 +176,14 @@ describe("ItemsScreen", () => {
     fireEvent.change(price, { target: { value: "abc" } });
     fireEvent.blur(price);
     expect((price as HTMLInputElement).value).toBe("abc");
-    fireEvent.click(within(edit).getByRole("button", { name: "Save" }));
+    expect(within(edit).getByText("Enter a number")).toBeTruthy();
+    const save = within(edit).getByRole<HTMLButtonElement>("button", { name: "Save" });
+    expect(save.disabled).toBe(true);
+    fireEvent.click(save);
+    expect(bridge.callsOf("save_item")).toHaveLength(0);
+    fireEvent.change(price, { target: { value: "12,50" } });
+    fireEvent.click(save);
     await waitFor(() => expect(bridge.callsOf("save_item")).toHaveLength(1));
-    expect(bridge.callsOf("save_item")[0]).toMatchObject({ id: 5, input: { unit_price: "0" } });
+    expect(bridge.callsOf("save_item")[0]).toMatchObject({ id: 5, input: { unit_price: "12.50" } });
   });
 });

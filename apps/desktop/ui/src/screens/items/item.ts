@@ -1,7 +1,7 @@
 import type { ItemInput, ItemRow, TaxRateRow } from "../../core/commands";
 import type { OrNull } from "../../core/types";
 import { i18n } from "../../i18n";
-import { currencyExponent, formatNumber } from "../../lib/format";
+import { amountProblem, currencyExponent, formatNumber } from "../../lib/format";
 
 // An item row as list_items gives it, as far as the page reads it; no rates is none.
 export type Item = OrNull<
@@ -43,6 +43,12 @@ export function itemOpeningValues(item: Item | null, taxes: readonly TaxRate[] |
     unit_price: "",
     tax_ids: (taxes ?? []).filter((tax) => tax.is_default).map((tax) => String(tax.id)),
   } satisfies ItemValues;
+}
+
+// Save waits for a name and a price that reads: text that does not would be saved as 0,
+// and would wipe an edited item's price.
+export function itemCanSave(values: ItemValues, currency: string): boolean {
+  return values.name.trim() !== "" && amountProblem(values.unit_price, currency) === null;
 }
 
 // The ItemInput Save sends: an empty price is a price of 0.

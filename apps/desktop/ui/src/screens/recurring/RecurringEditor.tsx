@@ -23,7 +23,7 @@ import {
   buildProfileInput,
   chooseProfileCustomer,
   newProfileState,
-  scheduleReads,
+  profileReads,
   storedProfileState,
   type ProfileState,
   type Schedule,
@@ -108,13 +108,13 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
       setBusy(null);
     }
   };
-  const countsRead = scheduleReads(schedule);
+  const savable = profileReads(state);
   const save = () => {
     if (shownCustomer === null) {
       toast.error(t("documents.need_customer", "Choose a customer first"));
       return;
     }
-    if (!countsRead) return;
+    if (!savable) return;
     void run("save", async () => {
       const saved = await invokeCommand("save_recurring", {
         business_id: businessId,
@@ -189,7 +189,7 @@ export function RecurringEditor({ id = null }: RecurringEditorProps) {
               type="submit"
               variant="primary"
               loading={busy === "save"}
-              disabled={!countsRead}
+              disabled={!savable}
               onClick={save}
             >
               {t("common.save", "Save")}

@@ -13,6 +13,7 @@ import {
 } from "../../lib/wholeNumber";
 import type { ListedCustomer } from "../customers/customer";
 import {
+  amountsRead,
   buildDocumentInput,
   linesFromDocument,
   newLine,
@@ -232,9 +233,15 @@ export function scheduleReads(schedule: Schedule): boolean {
   );
 }
 
+// Whether the profile may be saved as it stands: its counts and its template's amounts all
+// read, and Save waits until they do.
+export function profileReads(state: Pick<ProfileState, "schedule" | "form" | "lines">): boolean {
+  return scheduleReads(state.schedule) && amountsRead(state.form, state.lines);
+}
+
 // What save_recurring reads: an empty interval is every period, an empty term is due at
 // once, an empty end or limit is none, and no customer is 0. Counts that do not read are
-// kept from the save by `scheduleReads`.
+// kept from the save by `profileReads`.
 export function buildProfileInput(
   state: ProfileState,
 ): Required<ProfileInput> & { template: EditedDocument } {

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { AmountInput } from "../../components/AmountInput";
+import { AmountInput, useAmountMessage } from "../../components/AmountInput";
 import { Button } from "../../components/Button";
 import { Checkbox } from "../../components/Checkbox";
 import { Field, FieldRow } from "../../components/Field";
@@ -41,6 +41,7 @@ export function TaxRateDialog({ start, onClose }: TaxRateDialogProps) {
   const [draft, setDraft] = useState(start);
   const [saving, setSaving] = useState(false);
   const set = (change: Partial<TaxDraft>) => setDraft((old) => ({ ...old, ...change }));
+  const rateError = useAmountMessage(draft.rate);
 
   const save = async () => {
     setSaving(true);
@@ -78,7 +79,7 @@ export function TaxRateDialog({ start, onClose }: TaxRateDialogProps) {
             type="submit"
             variant="primary"
             loading={saving}
-            disabled={draft.name.trim() === "" || draft.rate === ""}
+            disabled={draft.name.trim() === "" || draft.rate === "" || rateError !== undefined}
             onClick={() => void save()}
           >
             {t("common.save", "Save")}
@@ -94,7 +95,7 @@ export function TaxRateDialog({ start, onClose }: TaxRateDialogProps) {
           >
             <Input value={draft.name} onChange={(event) => set({ name: event.target.value })} />
           </Field>
-          <Field label={t("taxes.rate_pct", "Rate (%)")}>
+          <Field label={t("taxes.rate_pct", "Rate (%)")} error={rateError}>
             {/* Read as the amount fields read: a decimal comma where the business writes one. */}
             <AmountInput align="left" value={draft.rate} onChange={(rate) => set({ rate })} />
           </Field>

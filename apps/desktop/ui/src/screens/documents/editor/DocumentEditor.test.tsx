@@ -150,7 +150,8 @@ describe("DocumentEditor", () => {
     expect(window.location.hash).toBe("#/documents/77");
   });
 
-  it("counts text that does not read as no value, in the live totals and the save", async () => {
+  // Saved as 0, or without its discount, it made an invoice for nothing that could be sent.
+  it("saves nothing while an amount does not read, then what it reads", async () => {
     const bridge = renderScreen(
       <DocumentEditor id={9} />,
       commands({
@@ -182,20 +183,34 @@ describe("DocumentEditor", () => {
         expect((field as HTMLInputElement).value).toBe("abc");
         expect(field.getAttribute("aria-invalid")).toBe("true");
       }
-    // The line and the document keep their discount rows, holding no discount.
+    // The line and the document keep their discount rows, each field with its sentence.
     expect(screen.getAllByRole("textbox", { name: "Discount" })).toHaveLength(2);
-    const blank = { quantity: "0", unit_price: "0", discount: null };
-    await waitFor(() =>
-      expect(bridge.callsOf("calc_document").at(-1)?.input).toMatchObject({
-        discount: null,
-        lines: [blank],
-      }),
-    );
+    expect(screen.getAllByText("Enter a number")).toHaveLength(4);
+    for (const name of ["Save draft", "Save & mark as sent"]) {
+      expect(button(name).disabled).toBe(true);
+      fireEvent.click(button(name));
+    }
+    expect(bridge.callsOf("save_document")).toEqual([]);
+    for (const [name, typed] of [
+      ["Qty", "3"],
+      ["Price", "12.5"],
+      ["Discount", "4"],
+    ])
+      for (const field of screen.getAllByRole("textbox", { name }))
+        fireEvent.change(field, { target: { value: typed } });
+    expect(screen.queryByText("Enter a number")).toBeNull();
     fireEvent.click(button("Save draft"));
     await screen.findByText("Invoice saved");
     expect(bridge.callsOf("save_document")[0].input).toMatchObject({
-      discount: null,
-      lines: [{ name: "Work", ...blank }],
+      discount: { kind: "amount", value: "4" },
+      lines: [
+        {
+          name: "Work",
+          quantity: "3",
+          unit_price: "12.5",
+          discount: { kind: "percent", value: "4" },
+        },
+      ],
     });
   });
 

@@ -25,7 +25,13 @@ import {
   type TermsState,
 } from "./documentForm";
 import { LinesCard, NotesCard, TermsCard } from "./EditorCards";
-import { buildDocumentInput, toLineDocs, type DocumentForm, type EditorLine } from "./lines";
+import {
+  amountsRead,
+  buildDocumentInput,
+  toLineDocs,
+  type DocumentForm,
+  type EditorLine,
+} from "./lines";
 import { useLiveTotals } from "./useLiveTotals";
 import { useShownCustomer } from "./useShownCustomer";
 
@@ -113,10 +119,13 @@ export function DocumentEditor({ id = null, query }: DocumentEditorProps) {
     setTerms((state) => (state ? change(state) : state));
   const setForm = (patch: Partial<DocumentForm>) =>
     changeTerms((state) => ({ ...state, form: { ...state.form, ...patch } }));
-  const ready = shownCustomer !== null && toLineDocs(lines).length > 0;
+  // Every Save waits while an amount field is red with its sentence.
+  const amountsReady = amountsRead(form, lines);
+  const ready = shownCustomer !== null && toLineDocs(lines).length > 0 && amountsReady;
   const buttons = saveButtons(t, shownKind, existing ? (storedDocument?.status ?? null) : null);
 
   const save = async (status: "draft" | "sent" | null) => {
+    if (!amountsReady) return;
     if (shownCustomer === null) {
       toast.error(t("documents.need_customer", "Choose a customer first"));
       return;

@@ -162,6 +162,9 @@ describe("a discount field", () => {
     const field = await screen.findByRole("textbox", { name: "Discount" });
     fireEvent.change(field, { target: { value: typed } });
     expect(field.getAttribute("aria-invalid")).toBe(refused ? "true" : null);
-    expect(field.getAttribute("title")).toBe(refused ? "Discount cannot be negative" : null);
+    // Said in words under the field, which names it as its description.
+    const sentence = screen.queryByText("Discount cannot be negative");
+    expect(sentence !== null).toBe(refused);
+    if (sentence) expect(field.getAttribute("aria-describedby")).toBe(sentence.id);
   });
 });

@@ -2,6 +2,7 @@ import { ChevronDown, ChevronUp, Percent, Plus, Trash2 } from "lucide-react";
 import {
   memo,
   useCallback,
+  useId,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -9,7 +10,7 @@ import {
   type SetStateAction,
 } from "react";
 import { useTranslation } from "react-i18next";
-import { AmountInput } from "../../../components/AmountInput";
+import { AmountInput, AmountNote, useAmountMessage } from "../../../components/AmountInput";
 import { Button } from "../../../components/Button";
 import { IconButton } from "../../../components/IconButton";
 import { FIELD_CLASSES, Input } from "../../../components/Input";
@@ -104,6 +105,10 @@ const LineRow = memo(function LineRow({
   const { t } = useTranslation();
   const key = line.key;
   const description = useRef<HTMLTextAreaElement>(null);
+  // The sentence under a red field; the editor's Save waits while one shows.
+  const notes = useId();
+  const quantityMessage = useAmountMessage(line.quantity);
+  const priceMessage = useAmountMessage(line.unit_price, currency);
   // Sized to its text when that changes only: measuring lays out the whole page.
   useLayoutEffect(() => {
     if (description.current) grow(description.current);
@@ -159,8 +164,10 @@ const LineRow = memo(function LineRow({
         <AmountInput
           value={line.quantity}
           aria-label={t("lines.qty", "Qty")}
+          {...(quantityMessage && { "aria-invalid": true, "aria-describedby": `${notes}qty` })}
           onChange={(quantity) => change(key, { quantity })}
         />
+        <AmountNote id={`${notes}qty`} message={quantityMessage} />
       </td>
       <td className="py-2 pr-2">
         <Input
@@ -174,8 +181,10 @@ const LineRow = memo(function LineRow({
           value={line.unit_price}
           placeholder="0.00"
           aria-label={t("lines.price", "Price")}
+          {...(priceMessage && { "aria-invalid": true, "aria-describedby": `${notes}price` })}
           onChange={(unit_price) => change(key, { unit_price })}
         />
+        <AmountNote id={`${notes}price`} message={priceMessage} />
       </td>
       <td className="py-2 pr-2">
         {discountColumn || line.discount ? (

@@ -1,4 +1,5 @@
 import type { Discount, DocumentInput, LineDoc } from "../../../core/commands";
+import { amountProblem, type AmountProblem } from "../../../lib/format";
 
 // A document as the page edits it, and the functions that turn it into the DocumentInput
 // that calc_document and save_document read. The page computes no amounts here.
@@ -113,6 +114,36 @@ export function linesFromDocument(lines: readonly StoredLine[]): EditorLine[] {
     discount: storedDiscount(line),
     tax_ids: [...(line.tax_ids ?? [])],
   }));
+}
+
+// What keeps a discount from being saved: its value does not read or, as an amount in the
+// currency, is too large; or it is below zero, which the back end refuses.
+export function discountProblem(
+  discount: Discount | null,
+  currency: string,
+): AmountProblem | "negative" | null {
+  if (!discount) return null;
+  const problem = amountProblem(discount.value, discount.kind === "amount" ? currency : undefined);
+  if (problem) return problem;
+  return discount.value.startsWith("-") && isNonZero(discount.value) ? "negative" : null;
+}
+
+// Whether every amount field of the document may be saved as it stands: each line's
+// quantity, price and discount, counting or not, and the document's discount. A field
+// that does not read is shown red and would be saved as 0, or without its discount.
+export function amountsRead(
+  form: Pick<DocumentForm, "currency" | "discount">,
+  lines: readonly EditorLine[],
+): boolean {
+  return (
+    discountProblem(form.discount, form.currency) === null &&
+    lines.every(
+      (line) =>
+        amountProblem(line.quantity) === null &&
+        amountProblem(line.unit_price, form.currency) === null &&
+        discountProblem(line.discount, form.currency) === null,
+    )
+  );
 }
 
 function sentDiscount(discount: Discount | null): Discount | null {

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { AmountInput } from "../../../components/AmountInput";
+import { AmountInput, useAmountMessage } from "../../../components/AmountInput";
 import { Button } from "../../../components/Button";
 import { Field } from "../../../components/Field";
 import { Modal } from "../../../components/Modal";
@@ -71,9 +71,10 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
   const minor = toMinorUnits(amount, creditNote.currency);
   // The back end refuses nothing to apply; the field says so before Apply is pressed.
   const amountError =
-    amount !== "" && minor <= 0
+    useAmountMessage(amount, creditNote.currency) ??
+    (amount !== "" && minor <= 0
       ? t("common.amount_positive", "Amount must be greater than zero")
-      : undefined;
+      : undefined);
   return (
     <Modal
       open={open}
@@ -89,7 +90,7 @@ export function ApplyCreditDialog({ open, onOpenChange, creditNote }: ApplyCredi
           <Button
             variant="primary"
             loading={busy}
-            disabled={chosen === null || amount === "" || minor <= 0}
+            disabled={chosen === null || amount === "" || amountError !== undefined}
             onClick={() => void apply()}
           >
             {t("credit_notes.apply_short", "Apply credit")}

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { AmountInput } from "../../../components/AmountInput";
+import { AmountInput, useAmountMessage } from "../../../components/AmountInput";
 import { DocumentNumber } from "../../../components/DocumentNumber";
 import { Field, FieldRow } from "../../../components/Field";
 import { Input } from "../../../components/Input";
@@ -64,11 +64,12 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
     setChanged((current) => new Set(current).add(field));
   };
   const amount = toMinorUnits(values.amount, currency);
-  // Typed and read, but nothing to record: say why Save waits.
+  // Text that does not read, too large an amount, or nothing to record: say why Save waits.
   const amountError =
-    values.amount !== "" && amount <= 0
+    useAmountMessage(values.amount, currency) ??
+    (values.amount !== "" && amount <= 0
       ? t("common.amount_positive", "Amount must be greater than zero")
-      : undefined;
+      : undefined);
   const dueNow = invoice.balance + (payment?.amount ?? 0);
 
   const save = () => {
@@ -113,7 +114,7 @@ export function PaymentDialog({ open, onOpenChange, invoice, payment = null }: P
       footer={
         <RecordDialogFooter
           busy={busy}
-          canSave={amount > 0}
+          canSave={amountError === undefined && amount > 0}
           onSave={() => void save()}
           onCancel={() => onOpenChange(false)}
           onDelete={payment ? () => void remove() : undefined}
