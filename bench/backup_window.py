@@ -20,6 +20,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import harness  # noqa: E402
 import invoice_list_window as lists  # noqa: E402
+import window_options  # noqa: E402
 from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
 SAMPLES = 7
@@ -56,7 +57,7 @@ def wait_for_snapshot(tmp_dir, timeout=120):
     return False
 
 
-def main():
+def main(samples):
     RemoteConnection.set_timeout(300)
     source = lists.large_business()
     work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-bench-"))
@@ -74,7 +75,7 @@ def main():
             app.driver.set_script_timeout(180)
             harness.page_ready(app)
             app.wait_for("return !!document.querySelector('aside')", timeout=60)
-            for sample in range(SAMPLES):
+            for sample in range(samples):
                 harness.reload_page(app)
                 quiet.append(app.driver.execute_async_script(OPEN_CUSTOMERS)["painted"])
                 harness.reload_page(app)
@@ -102,9 +103,9 @@ def main():
     print(f"  first paint, no backup:          {spread(quiet)}")
     print(f"  first paint, opened during it:   {spread(during)}")
     if missed:
-        print(f"  {missed} of {SAMPLES} of these painted only once the backup had ended")
+        print(f"  {missed} of {samples} of these painted only once the backup had ended")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(window_options.parser(__doc__, SAMPLES).parse_args().samples))

@@ -18,6 +18,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import harness  # noqa: E402
+import window_options  # noqa: E402
 import invoice_list_window as lists  # noqa: E402
 from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
@@ -44,7 +45,7 @@ def percentile(values, share):
     return sorted(values)[min(len(values) - 1, int(len(values) * share))]
 
 
-def main():
+def main(samples):
     RemoteConnection.set_timeout(300)
     source = lists.large_business()
     customer, documents = biggest_customer(source)
@@ -58,7 +59,7 @@ def main():
             app.driver.set_script_timeout(180)
             harness.page_ready(app)
             app.wait_for("return !!document.querySelector('aside')", timeout=60)
-            for sample in range(SAMPLES):
+            for sample in range(samples):
                 harness.reload_page(app)
                 shown = app.driver.execute_async_script(FIRST_PAINT, customer)
                 print(f"sample {sample + 1}: first paint {shown}", file=sys.stderr, flush=True)
@@ -80,4 +81,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(window_options.parser(__doc__, SAMPLES).parse_args().samples))

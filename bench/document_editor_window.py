@@ -13,6 +13,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 import harness  # noqa: E402
+import window_options  # noqa: E402
 
 LINES = 200
 SAMPLES = 7
@@ -80,7 +81,7 @@ def line(what, values, unit="ms"):
     print(f"  {what:<52} median {median(values):7.1f} {unit}   ({shown})")
 
 
-def main():
+def main(samples):
     results = {"handled": [], "keyFrame": [], "inDocument": [], "replyFrame": []}
     with harness.program() as app:
         app.driver.set_script_timeout(60)
@@ -104,7 +105,7 @@ def main():
         app.wait_for(f"return document.querySelectorAll('[data-testid=line-row]').length === {LINES}"
                      " && !!document.querySelector('[data-testid=totals-panel]')", timeout=60)
         idle = app.driver.execute_async_script(IDLE, 60)
-        for sample in range(SAMPLES):
+        for sample in range(samples):
             # A price in the middle of the document: its amount and every total change.
             row = LINES // 2
             figures = app.driver.execute_async_script(EDIT, row, "Price", f"{20 + sample}.25")
@@ -121,4 +122,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(window_options.parser(__doc__, SAMPLES).parse_args().samples))

@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 import harness  # noqa: E402
+import window_options  # noqa: E402
 
 PAGES = 18
 # Lines of the invoice that fill 18 pages of the default theme.
@@ -65,7 +66,7 @@ def line(what, values):
           f"   ({shown})")
 
 
-def main():
+def main(samples):
     listed, first, every = [], [], []
     with harness.program() as app:
         app.driver.set_script_timeout(90)
@@ -81,7 +82,7 @@ def main():
         # One invoice a sample, each opened once: nothing of it is cached anywhere.
         invoices = [harness.ok(app, "save_document", {"business_id": business_id, "id": None,
                                                       "input": invoice_input})
-                    for _ in range(SAMPLES + 1)]
+                    for _ in range(samples + 1)]
         pages = len(harness.ok(app, "preview_document", {"business_id": business_id,
                                                          "id": invoices[0]}))
         harness.check_equal(pages, PAGES, "the pages of the benchmark's invoice")
@@ -97,7 +98,7 @@ def main():
                 first.append(figures["first"])
                 every.append(figures["all"])
 
-    print(f"invoice of {PAGES} pages opened in its view, {SAMPLES} samples:")
+    print(f"invoice of {PAGES} pages opened in its view, {samples} samples:")
     line("route change to the pages in the view", listed)
     line("route change to page 1 painted", first)
     line(f"route change to all {PAGES} painted", every)
@@ -105,4 +106,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(window_options.parser(__doc__, SAMPLES).parse_args().samples))

@@ -27,6 +27,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 import harness  # noqa: E402
+import window_options  # noqa: E402
 
 SAMPLES = 7
 TIMEOUT_S = 60
@@ -122,13 +123,10 @@ def report(samples):
     line("processor time of the program and its web processes", [used for _, _, used in samples])
 
 
-def main():
+def main(options):
     programs = {"new": harness.program_path()}
-    if sys.argv[1:2] == ["--against"] and len(sys.argv) == 3:
-        programs["base"] = pathlib.Path(sys.argv[2]).resolve()
-    elif len(sys.argv) > 1:
-        print(f"usage: {sys.argv[0]} [--against OTHER_PROGRAM]", file=sys.stderr)
-        return 2
+    if options.against:
+        programs["base"] = options.against.resolve()
     # The caches (fontconfig's among them) persist as they do for a user; the first start
     # of each program fills them and is not counted.
     cache = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-bench-cache-"))
@@ -136,7 +134,7 @@ def main():
     try:
         for path in programs.values():
             sample(cache, path)
-        for _ in range(SAMPLES):
+        for _ in range(options.samples):
             for name, path in programs.items():
                 samples[name].append(sample(cache, path))
     finally:
@@ -150,4 +148,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    options = window_options.parser(__doc__, SAMPLES)
+    options.add_argument("--against", metavar="OTHER_PROGRAM", type=pathlib.Path,
+                         help="alternate the samples with those of another build's program")
+    sys.exit(main(options.parse_args()))

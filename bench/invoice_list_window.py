@@ -19,6 +19,7 @@ import tempfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 import harness  # noqa: E402
+import window_options  # noqa: E402
 from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
 SAMPLES = 3
@@ -146,7 +147,7 @@ def line(what, values, unit="ms"):
     print(f"  {what:<44} median {median(values):7.0f} {unit}   ({shown})")
 
 
-def main():
+def main(samples):
     # Drawing 5,000 rows can take longer than the end-to-end tests' request timeout.
     RemoteConnection.set_timeout(300)
     source = large_business()
@@ -161,13 +162,13 @@ def main():
             app.driver.set_script_timeout(180)
             harness.page_ready(app)
             app.wait_for("return !!document.querySelector('aside')", timeout=60)
-            for _ in range(SAMPLES):
+            for _ in range(samples):
                 reply = app.driver.execute_async_script(COMMAND, LIST_FILTER)
                 results["command"].append(reply["reply"])
-            for _ in range(SAMPLES):
+            for _ in range(samples):
                 for step, took in app.driver.execute_async_script(REPLY_STEPS, LIST_FILTER).items():
                     steps[step].append(took)
-            for sample in range(SAMPLES):
+            for sample in range(samples):
                 # A fresh page each time: nothing cached, as when the list is first opened.
                 harness.reload_page(app)
                 first = app.driver.execute_async_script(FIRST_PAINT)
@@ -208,4 +209,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(window_options.parser(__doc__, SAMPLES).parse_args().samples))

@@ -24,6 +24,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 import harness  # noqa: E402
+import window_options  # noqa: E402
 from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
 SAMPLES = 3
@@ -199,7 +200,7 @@ def open_import(app, name):
                  ".some((b) => b.innerText.startsWith('Preview') && !b.disabled)", timeout=240)
 
 
-def main():
+def main(samples):
     RemoteConnection.set_timeout(900)
     source = large_business()
     work = pathlib.Path(tempfile.mkdtemp(prefix="tallyvane-bench-"))
@@ -210,7 +211,7 @@ def main():
     write_csv(small, PREVIEW_ROWS)
     write_names(large, LARGE_ROWS)
     large_mb = large.stat().st_size / 1e6
-    answers = [str(small)] * SAMPLES + [str(large)]
+    answers = [str(small)] * samples + [str(large)]
     results = {key: [] for key in ("first", "key", "picker", "preview")}
     try:
         with harness.program({"TALLYVANE_DATA_DIR": str(data_dir),
@@ -218,7 +219,7 @@ def main():
             app.driver.set_script_timeout(900)
             harness.page_ready(app)
             app.wait_for("return !!document.querySelector('aside')", timeout=240)
-            for sample in range(SAMPLES):
+            for sample in range(samples):
                 harness.reload_page(app)
                 first = app.driver.execute_async_script(CUSTOMERS_FIRST)
                 results["first"].append(first["painted"])
@@ -234,7 +235,7 @@ def main():
                 print(f"sample {sample + 1}: picker {picker}", file=sys.stderr, flush=True)
                 app.driver.execute_script(
                     "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
-            for sample in range(SAMPLES):
+            for sample in range(samples):
                 harness.reload_page(app)
                 open_import(app, small.name)
                 preview = checked("import preview",
@@ -270,4 +271,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(window_options.parser(__doc__, SAMPLES).parse_args().samples))

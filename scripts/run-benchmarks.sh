@@ -1,9 +1,46 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable the build produced.
-set -euo pipefail
+# Runs every benchmark program the build produced, each with the options it takes: the
+# Google Benchmark executables a minimum time per benchmark, the window benchmarks (the
+# launchers of bench/*_window.py) none, so that they take their own number of samples.
+# Every program runs, whatever an earlier one did; the run fails at its end if any exited
+# with an error or reported one (Google Benchmark still exits 0 when a benchmark skips with
+# an error).
+#   run-benchmarks.sh [BUILD_DIR]
+set -uo pipefail
 build_dir=${1:-build}
+benchmark_options=(--benchmark_min_time=0.2)
+window_options=()
+
+output=$(mktemp "${TMPDIR:-/tmp}/tallyvane-bench-XXXXXX")
+trap 'rm -f "$output"' EXIT
+ran=0
+failed=()
 for bench in "$build_dir"/bench/*; do
   [[ -x "$bench" && -f "$bench" ]] || continue
-  echo "== $(basename "$bench")"
-  "$bench" --benchmark_min_time=0.2
+  name=$(basename "$bench")
+  if [[ $name == *_window ]]; then
+    options=("${window_options[@]}")
+  else
+    options=("${benchmark_options[@]}")
+  fi
+  echo "== $name"
+  "$bench" "${options[@]}" | tee "$output"
+  status=${PIPESTATUS[0]}
+  ran=$((ran + 1))
+  if ((status != 0)); then
+    failed+=("$name: exited with $status")
+  elif grep -q 'ERROR OCCURRED' "$output"; then
+    failed+=("$name: $(grep -c 'ERROR OCCURRED' "$output") benchmarks reported an error")
+  fi
 done
+
+if ((ran == 0)); then
+  echo "no benchmark programs in $build_dir/bench" >&2
+  exit 1
+fi
+if ((${#failed[@]} > 0)); then
+  echo "${#failed[@]} of $ran benchmark programs failed:" >&2
+  printf '  %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "all $ran benchmark programs ran"
