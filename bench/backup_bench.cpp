@@ -131,15 +131,13 @@ struct SixtyMegabytes {
 SixtyMegabytes& sixty_megabytes() {
     static SixtyMegabytes w = [] {
         constexpr std::uintmax_t TARGET = 60ull * 1000 * 1000;
-        const fs::path cached = tv_bench::large_business_path();
         tv_bench::LargeBusinessShape shape;
         shape.customers /= 4;
         shape.documents /= 4;
         shape.payments /= 4;
         shape.credit_applications /= 4;
         shape.expenses /= 4;
-        auto source = tv_bench::ensure_large_business(
-            cached.parent_path() / ("quarter-" + cached.filename().string()), shape);
+        auto source = tv_bench::ensure_large_business(tv_bench::large_business_cache(shape), shape);
         if (!source) {
             std::fprintf(stderr, "generating the benchmark database failed: %s\n",
                          source.error().text().c_str());

@@ -24,10 +24,9 @@ using nlohmann::json;
 using tv_bench::LARGE_BUSINESS_ID;
 
 // The customer who buys most often in the large business, and a period of
-// theirs whose statement runs to 20 pages.
+// theirs whose statement runs to 20 pages: the last 578 days of the data.
 constexpr std::int64_t BUSY_CUSTOMER = 1;
-constexpr const char* STATEMENT_FROM = "2023-06-01";
-constexpr const char* STATEMENT_TO = "2024-12-31";
+constexpr int STATEMENT_DAYS = 578;
 
 // One working copy of the large business per process, opened on first use.
 const std::shared_ptr<AppHandle>& host() {
@@ -83,7 +82,10 @@ double pdf_page_count(const fs::path& file) {
 }
 
 json statement_args() {
-    return {{"customer_id", BUSY_CUSTOMER}, {"from", STATEMENT_FROM}, {"to", STATEMENT_TO}};
+    const tv_core::Date today = tv_bench::large_business_today();
+    return {{"customer_id", BUSY_CUSTOMER},
+            {"from", today.add_days(1 - STATEMENT_DAYS)->to_string()},
+            {"to", today.to_string()}};
 }
 
 // Runs the command once untimed, then times it; `pages` counts the images of

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -21,15 +22,22 @@ const tv_core::FixedToday TODAY(tv_bench::large_business_today());
 
 struct Period {
     const char* name;
-    const char* from;
-    const char* to;
+    std::string from;
+    std::string to;
 };
-// About 1,700, 20,000 and 100,000 documents.
-constexpr Period PERIODS[] = {
-    {"month", "2024-11-01", "2024-11-30"},
-    {"year", "2024-01-01", "2024-12-31"},
-    {"five_years", "2020-01-01", "2024-12-31"},
-};
+
+// About 1,700, 20,000 and 100,000 documents: the last whole month, the twelve months up to
+// today and every day of the data.
+std::vector<Period> periods() {
+    const tv_core::Date today = tv_bench::large_business_today();
+    const tv_core::Date this_month = *tv_core::Date::from_ymd(today.year(), today.month(), 1);
+    return {
+        {"month", this_month.add_months(-1)->to_string(), this_month.add_days(-1)->to_string()},
+        {"year", today.add_months(-12)->add_days(1)->to_string(), today.to_string()},
+        {"five_years", today.add_days(1 - tv_bench::LARGE_BUSINESS_DAYS)->to_string(),
+         today.to_string()},
+    };
+}
 constexpr const char* PERIOD_KINDS[] = {"tax_summary",          "profit_loss",
                                         "sales_by_customer",    "sales_by_item",
                                         "expenses_by_category", "payments"};
@@ -59,7 +67,7 @@ BENCHMARK(BM_Aging)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMi
 
 const bool REGISTERED = [] {
     for (const char* kind : PERIOD_KINDS) {
-        for (const Period& period : PERIODS) {
+        for (const Period& period : periods()) {
             const json args = {{"business_id", LARGE_BUSINESS_ID},
                                {"kind", kind},
                                {"from", period.from},

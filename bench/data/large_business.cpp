@@ -1,5 +1,6 @@
 #include "data/large_business.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -31,16 +32,25 @@
 #include "tv_db/tax_rates.hpp"
 #include "tv_db/transaction.hpp"
 
+// The dates the generator picks: the business is made up to today, the day it is generated,
+// which large_business_today() gives and the cache's name holds. Documents and expenses are
+// spread evenly over the LARGE_BUSINESS_DAYS days up to and including it; a payment comes
+// within 45 days of its invoice, but not after today; recurring profiles start on a day of
+// those five years, some end on the last day of their fourth year, and each has issued every
+// occurrence up to today and none after, so that none is due on the day. The benchmarks' own
+// invoice (sample_invoice) is issued today and due 30 days later. A cache of an earlier day is
+// made anew: a program started on it would first issue every occurrence due since then.
 namespace tv_bench {
 
 namespace {
 
 using tv_db::DbError;
 
-// Named by the generator's own content (the build hashes it), so a changed
-// generator never reuses a stale cache.
+// Caches are named by the generator's own content (the build hashes it), the day and the
+// shape, so a changed generator, a new day or another size never reuses a stale cache.
 constexpr const char* FILE_PREFIX = "large-business-";
-constexpr const char* FILE_NAME = "large-business-" TV_BENCH_DATA_VERSION ".db";
+// Caches of a former naming, removed with the other stale ones.
+constexpr const char* OLD_FILE_PREFIX = "quarter-large-business-";
 constexpr int DOCUMENTS_PER_TRANSACTION = 1000;
 
 const char* const FIRST_NAMES[] = {
@@ -187,7 +197,8 @@ std::expected<bool, DbError> pay(tv_db::Transaction& tx, Random& rng, std::int64
     if (check.balance <= 0)
         return false;
     const std::int64_t amount = rng.chance(0.85) ? check.balance : check.balance / 2 + 1;
-    const auto date = issued.add_days(rng.below(45)).value_or(issued);
+    const auto date =
+        std::min(issued.add_days(rng.below(45)).value_or(issued), large_business_today());
     const tv_core::PaymentInput payment{date.to_string(), amount, rng.pick(METHODS),
                                         fmt::format("TX-{}", invoice), std::nullopt};
     TV_TRY(tv_db::payments::record(tx, LARGE_BUSINESS_ID, invoice, payment));
@@ -223,8 +234,8 @@ std::expected<void, DbError> apply_credits(const tv_db::SharedConnection& db,
 std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Random& rng,
                                            const Catalog& catalog,
                                            const LargeBusinessShape& shape) {
-    const tv_core::Date first_day = *tv_core::Date::from_ymd(2020, 1, 1);
-    const std::int64_t days = 5 * 365;
+    const tv_core::Date first_day = *large_business_today().add_days(1 - LARGE_BUSINESS_DAYS);
+    const std::int64_t days = LARGE_BUSINESS_DAYS;
     // Sent invoices are about 65 % of the documents. Drawing a few more payments than the shape
     // asks for and stopping at its count gives exactly that many; the newest invoices stay open.
     const double pay_share = std::min(1.0, 1.05 * shape.payments / (0.665 * shape.documents));
@@ -302,8 +313,8 @@ std::expected<void, DbError> add_documents(const tv_db::SharedConnection& db, Ra
 // business, most in EUR with VAT included.
 std::expected<void, DbError> add_expenses(const tv_db::SharedConnection& db, Random& rng,
                                           int count) {
-    const tv_core::Date first_day = *tv_core::Date::from_ymd(2020, 1, 1);
-    const std::int64_t days = 5 * 365;
+    const tv_core::Date first_day = *large_business_today().add_days(1 - LARGE_BUSINESS_DAYS);
+    const std::int64_t days = LARGE_BUSINESS_DAYS;
     auto conn = db.lock();
     auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
     std::vector<std::int64_t> categories;
@@ -343,6 +354,9 @@ const char* const FREQUENCIES[] = {"weekly",  "monthly",   "monthly",
 std::expected<void, DbError> add_recurring_profiles(const tv_db::SharedConnection& db, Random& rng,
                                                     const LargeBusinessShape& shape) {
     const tv_core::Date today = large_business_today();
+    const tv_core::Date first_day = *today.add_days(1 - LARGE_BUSINESS_DAYS);
+    // The last day of the fourth of the five years.
+    const tv_core::Date ended = *first_day.add_days(4 * 365 - 1);
     auto conn = db.lock();
     auto tx = TV_TRY(tv_db::Transaction::begin(*conn));
     for (int i = 0; i < shape.recurring_profiles; ++i) {
@@ -351,11 +365,10 @@ std::expected<void, DbError> add_recurring_profiles(const tv_db::SharedConnectio
         in.name = fmt::format("{} {} {}", rng.pick(ITEM_WORDS), rng.pick(LAST_NAMES), i + 1);
         in.frequency = rng.pick(FREQUENCIES);
         in.interval = rng.chance(0.2) ? 2 : 1;
-        const int start_year = 2020 + rng.below(5);
-        in.start_date =
-            tv_core::Date::from_ymd(start_year, 1 + rng.below(12), 1 + rng.below(28))->to_string();
-        if (start_year < 2023 && rng.chance(0.3))
-            in.end_date = "2023-12-31";
+        const int start_day = rng.below(LARGE_BUSINESS_DAYS);
+        in.start_date = first_day.add_days(start_day)->to_string();
+        if (start_day < 3 * 365 && rng.chance(0.3))
+            in.end_date = ended.to_string();
         in.due_days = 14 + 16 * rng.below(2);
         in.auto_send = rng.chance(0.3);
         in.mark_sent = true;
@@ -402,12 +415,21 @@ std::expected<void, DbError> add_business(const tv_db::SharedConnection& db) {
     return {};
 }
 
-// Earlier caches in the build's folder are of generators that no longer exist.
-void remove_stale_caches(const std::filesystem::path& kept) {
+// The part of a cache's name that every cache of this generator and day shares.
+std::string current_stem() {
+    return fmt::format("{}{}-{}-", FILE_PREFIX, TV_BENCH_DATA_VERSION,
+                       large_business_today().to_string());
+}
+
+// Earlier caches in the build's folder are of generators that no longer exist or of days
+// gone by; the other sizes of this generator and day are kept.
+void remove_stale_caches() {
+    const std::string stem = current_stem();
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(kept.parent_path(), ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(TV_BENCH_DATA_DIR, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with(FILE_PREFIX) && !name.starts_with(kept.filename().string()))
+        if ((name.starts_with(FILE_PREFIX) && !name.starts_with(stem)) ||
+            name.starts_with(OLD_FILE_PREFIX))
             std::filesystem::remove(entry.path(), ec);
     }
 }
@@ -431,13 +453,23 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
 }  // namespace
 
 tv_core::Date large_business_today() {
-    return *tv_core::Date::from_ymd(2024, 12, 15);
+    // Once per process, before any benchmark fixes today, so that a run past midnight keeps
+    // the day of the data it opened.
+    static const tv_core::Date day = tv_core::today();
+    return day;
+}
+
+std::filesystem::path large_business_cache(const LargeBusinessShape& shape) {
+    return std::filesystem::path(TV_BENCH_DATA_DIR) /
+           fmt::format("{}{}c-{}d-{}p-{}a-{}i-{}e-{}r.db", current_stem(), shape.customers,
+                       shape.documents, shape.payments, shape.credit_applications, shape.items,
+                       shape.expenses, shape.recurring_profiles);
 }
 
 std::filesystem::path large_business_path() {
     if (const char* env = std::getenv("TV_BENCH_DB"); env != nullptr && *env != '\0')
         return env;
-    return std::filesystem::path(TV_BENCH_DATA_DIR) / FILE_NAME;
+    return large_business_cache({});
 }
 
 std::expected<std::filesystem::path, DbError> ensure_large_business(
@@ -455,8 +487,8 @@ std::expected<std::filesystem::path, DbError> ensure_large_business(
     if (ec)
         return std::unexpected(
             DbError::message("Could not store " + path.string() + ": " + ec.message()));
-    if (path == std::filesystem::path(TV_BENCH_DATA_DIR) / FILE_NAME)
-        remove_stale_caches(path);
+    if (path.parent_path() == std::filesystem::path(TV_BENCH_DATA_DIR))
+        remove_stale_caches();
     return path;
 }
 
@@ -476,8 +508,8 @@ tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id) {
     tv_core::DocumentInput in;
     in.kind = "invoice";
     in.customer_id = customer_id;
-    in.issue_date = "2025-01-15";
-    in.due_date = "2025-02-14";
+    in.issue_date = large_business_today().to_string();
+    in.due_date = large_business_today().add_days(30)->to_string();
     in.currency = "EUR";
     in.status = "draft";
     in.notes = "Thank you for your business.";

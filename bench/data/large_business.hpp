@@ -9,9 +9,9 @@
 #include "tv_db/error.hpp"
 #include "tv_db/shared_connection.hpp"
 
-// A realistic large business for benchmarks: five years (2020 to 2024) of
-// documents, expenses and recurring profiles written through tv-db, deterministic from a fixed
-// seed.
+// A realistic large business for benchmarks: five years of documents, expenses and recurring
+// profiles up to the day it is made, written through tv-db, deterministic from a fixed seed
+// but for its dates.
 namespace tv_bench {
 
 struct LargeBusinessShape {
@@ -24,12 +24,20 @@ struct LargeBusinessShape {
     int recurring_profiles = 36;  // a sixth paused, some ended
 };
 
-// The date the data reaches: benchmarks fix today there.
+// The day the data reaches: the day the process first asks, which is the day its cached
+// business was made. Benchmarks fix today there.
 [[nodiscard]] tv_core::Date large_business_today();
+
+// The data covers this many days, up to and including large_business_today().
+inline constexpr int LARGE_BUSINESS_DAYS = 5 * 365;
 
 inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
 
-// $TV_BENCH_DB when set, else a file in the build's bench-data folder.
+// The cached business of `shape` in the build's bench-data folder, named by the generator,
+// the schema, the day and the shape, so that none of them is ever read from a stale file.
+[[nodiscard]] std::filesystem::path large_business_cache(const LargeBusinessShape& shape);
+
+// $TV_BENCH_DB when set, else the cache of the full shape.
 [[nodiscard]] std::filesystem::path large_business_path();
 
 // Builds the database at `path` unless a complete one is already there (a
@@ -43,7 +51,7 @@ inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
 [[nodiscard]] std::expected<tv_db::SharedConnection, tv_db::DbError> open_copy(
     const std::filesystem::path& source, const std::filesystem::path& copy);
 
-// An invoice of the large business with `lines` lines of its catalog.
+// An invoice of the large business issued on its today, with `lines` lines of its catalog.
 [[nodiscard]] tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id = 1);
 
 }  // namespace tv_bench
