@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "data/large_business.hpp"
+#include "smoke.hpp"
 #include "tv_app/services/backup.hpp"
 #include "tv_app/services/restore.hpp"
 #include "tv_app/state.hpp"
@@ -23,6 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A smoke run backs up and restores once each, a data folder of 6 MB instead of 60.
+const bool SMOKE = tv_bench::smoke_run();
+const int RUNS = SMOKE ? 1 : 3;
+const std::uintmax_t RESTORED_BYTES = (SMOKE ? 6ull : 60ull) * 1000 * 1000;
 
 // The workspace statics are gone by the time exit handlers run (they were
 // built after the handler was registered), so the folders to remove are kept
@@ -99,7 +105,7 @@ void BM_BackupLargeBusiness(benchmark::State& state) {
         static_cast<double>(fs::file_size(w.root / "data" / "tallyvane.db")) / (1024.0 * 1024.0);
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
-BENCHMARK(BM_BackupLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(RUNS);
 
 void BM_RestoreLargeBusiness(benchmark::State& state) {
     Workspace& w = workspace();
@@ -117,7 +123,7 @@ void BM_RestoreLargeBusiness(benchmark::State& state) {
     }
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
-BENCHMARK(BM_RestoreLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreLargeBusiness)->Unit(benchmark::kMillisecond)->Iterations(RUNS);
 
 // A data folder of 60 MB, as the restore is measured against: a business of
 // a quarter of the large one's size and scanned receipts making up the rest.
@@ -130,8 +136,8 @@ struct SixtyMegabytes {
 
 SixtyMegabytes& sixty_megabytes() {
     static SixtyMegabytes w = [] {
-        constexpr std::uintmax_t TARGET = 60ull * 1000 * 1000;
-        tv_bench::LargeBusinessShape shape;
+        const std::uintmax_t TARGET = RESTORED_BYTES;
+        tv_bench::LargeBusinessShape shape = tv_bench::large_business_shape();
         shape.customers /= 4;
         shape.documents /= 4;
         shape.payments /= 4;
@@ -199,7 +205,7 @@ void BM_Restore60MBDataFolder(benchmark::State& state) {
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(w.archive)) / 1e6;
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
-BENCHMARK(BM_Restore60MBDataFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Restore60MBDataFolder)->Unit(benchmark::kMillisecond)->Iterations(SMOKE ? 1 : 5);
 
 }  // namespace
 

@@ -23,7 +23,8 @@ import window_options  # noqa: E402
 from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
 SAMPLES = 3
-SCROLL_FRAMES = 600
+# A smoke run scrolls a little only: each frame may take 50 ms on a busy machine.
+SCROLL_FRAMES = 30 if window_options.smoke_run() else 600
 
 # Both scripts resolve with milliseconds from their start: `committed` when React has put
 # the new rows into the document (a mutation observer's callback runs right after the

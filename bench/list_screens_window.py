@@ -28,8 +28,9 @@ import window_options  # noqa: E402
 from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
 SAMPLES = 3
-PREVIEW_ROWS = 100_000
-LARGE_ROWS = 1_000_000
+# A smoke run reads files a hundredth of the size: the million rows alone take half a minute.
+PREVIEW_ROWS = 1_000 if window_options.smoke_run() else 100_000
+LARGE_ROWS = 10_000 if window_options.smoke_run() else 1_000_000
 
 # Resolves with milliseconds from `start` once `ready()` holds after a commit of the page,
 # two animation frames later (the first runs before the layout and paint that show the

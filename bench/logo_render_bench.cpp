@@ -17,6 +17,7 @@
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 #include "sample_data.hpp"
+#include "smoke.hpp"
 #include "tv_core/base64.hpp"
 #include "tv_pdf/logo.hpp"
 #include "tv_pdf/render.hpp"
@@ -177,17 +178,23 @@ void BM_InvoiceWithStoredLogo(benchmark::State& state) {
     state.counters["trial_peak_rss_MiB"] = children_peak_mib();
 }
 
+// A smoke run draws each case once, without repetitions.
+const bool SMOKE = tv_bench::smoke_run();
+const int RENDERS = SMOKE ? 1 : 3;
+const int REPETITIONS = SMOKE ? 1 : 5;
+
 void repeated(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(REPETITIONS);
+    b->ReportAggregatesOnly(true);
 }
 
 void stored(benchmark::internal::Benchmark* b) {
-    b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-    b->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(RENDERS);
+    b->Repetitions(REPETITIONS)->ReportAggregatesOnly(true);
 }
 
 void both(benchmark::internal::Benchmark* b) {
-    b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+    b->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(RENDERS);
 }
 
 BENCHMARK(BM_InvoiceWithLogo<png_logo>)->Name("BM_InvoiceWithLogo/png_8000x5000")->Apply(both);

@@ -55,7 +55,7 @@ const std::shared_ptr<tv_bench::BenchHandle>& host() {
         auto tx = tv_db::Transaction::begin(*conn);
         if (!tx)
             tv_bench::fail("adding profiles failed", tx.error().text());
-        for (int n = tv_bench::LargeBusinessShape{}.recurring_profiles; n < LISTED_PROFILES; ++n)
+        for (int n = tv_bench::large_business_shape().recurring_profiles; n < LISTED_PROFILES; ++n)
             if (auto saved = tv_db::recurring::save_profile(*conn, LARGE_BUSINESS_ID, std::nullopt,
                                                             profile(n, next_year));
                 !saved)

@@ -1,6 +1,13 @@
 """The options every window benchmark (bench/*_window.py) takes, so that
-scripts/run-benchmarks.sh can give each the same ones: `--samples N`."""
+scripts/run-benchmarks.sh can give each the same ones: `--samples N`, one in a smoke run."""
 import argparse
+import os
+
+
+def smoke_run():
+    """Whether this is a smoke run (TV_BENCH_SMOKE=1), which shows only that the benchmark
+    still works: on the small generated business, and on small inputs of its own."""
+    return os.environ.get("TV_BENCH_SMOKE", "") not in ("", "0")
 
 
 def samples_count(text):

@@ -32,6 +32,8 @@
 #include "tv_db/tax_rates.hpp"
 #include "tv_db/transaction.hpp"
 
+#include "smoke.hpp"
+
 // The dates the generator picks: the business is made up to today, the day it is generated,
 // which large_business_today() gives and the cache's name holds. Documents and expenses are
 // spread evenly over the LARGE_BUSINESS_DAYS days up to and including it; a payment comes
@@ -452,6 +454,10 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
 
 }  // namespace
 
+LargeBusinessShape large_business_shape() {
+    return smoke_run() ? LargeBusinessShape::small() : LargeBusinessShape{};
+}
+
 tv_core::Date large_business_today() {
     // Once per process, before any benchmark fixes today, so that a run past midnight keeps
     // the day of the data it opened.
@@ -469,7 +475,7 @@ std::filesystem::path large_business_cache(const LargeBusinessShape& shape) {
 std::filesystem::path large_business_path() {
     if (const char* env = std::getenv("TV_BENCH_DB"); env != nullptr && *env != '\0')
         return env;
-    return large_business_cache({});
+    return large_business_cache(large_business_shape());
 }
 
 std::expected<std::filesystem::path, DbError> ensure_large_business(

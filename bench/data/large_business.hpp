@@ -22,7 +22,22 @@ struct LargeBusinessShape {
     int items = 300;
     int expenses = 20'000;        // a few uncategorised, a few in USD
     int recurring_profiles = 36;  // a sixth paused, some ended
+
+    // The business of a smoke run: 1,000 documents, and the customers and the catalog that
+    // the benchmarks' own documents and profiles name.
+    static LargeBusinessShape small() {
+        return {.customers = 500,
+                .documents = 1'000,
+                .payments = 600,
+                .credit_applications = 30,
+                .items = 300,
+                .expenses = 200,
+                .recurring_profiles = 36};
+    }
 };
+
+// The shape the benchmarks run on: the small one in a smoke run, else the full one.
+[[nodiscard]] LargeBusinessShape large_business_shape();
 
 // The day the data reaches: the day the process first asks, which is the day its cached
 // business was made. Benchmarks fix today there.
@@ -37,14 +52,14 @@ inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
 // the schema, the day and the shape, so that none of them is ever read from a stale file.
 [[nodiscard]] std::filesystem::path large_business_cache(const LargeBusinessShape& shape);
 
-// $TV_BENCH_DB when set, else the cache of the full shape.
+// $TV_BENCH_DB when set, else the cache of large_business_shape().
 [[nodiscard]] std::filesystem::path large_business_path();
 
 // Builds the database at `path` unless a complete one is already there (a
 // file is only ever renamed into place once it is complete).
 [[nodiscard]] std::expected<std::filesystem::path, tv_db::DbError> ensure_large_business(
     const std::filesystem::path& path = large_business_path(),
-    const LargeBusinessShape& shape = {});
+    const LargeBusinessShape& shape = large_business_shape());
 
 // Copies the database to `copy` and opens it as the program does (WAL,
 // foreign keys), so benchmarks that write leave the cached file alone.
