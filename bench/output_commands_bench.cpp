@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,34 +44,50 @@ fs::path output_file() {
            fmt::format("output-bench-{}.pdf", getpid());
 }
 
-// An issued invoice of the busy customer with `lines` lines; 0 when it cannot be saved.
-std::int64_t issued_invoice(int lines) {
+// An invoice's id, or why it could not be saved.
+using Invoice = std::expected<std::int64_t, std::string>;
+
+// An issued invoice of the busy customer with `lines` lines.
+Invoice issued_invoice(int lines) {
     tv_core::DocumentInput in = tv_bench::sample_invoice(lines, BUSY_CUSTOMER);
     in.status = "sent";
     const json input = tv_bench::document_args(in);
     const commands::Reply saved = call(
         "save_document", {{"business_id", LARGE_BUSINESS_ID}, {"id", nullptr}, {"input", input}});
-    return saved.ok ? json::parse(saved.text).get<std::int64_t>() : 0;
+    if (!saved.ok)
+        return std::unexpected(
+            fmt::format("saving an invoice of {} lines failed: {}", lines, saved.text));
+    return json::parse(saved.text).get<std::int64_t>();
 }
 
 // A five-line invoice, so that it prints on one page.
-std::int64_t one_page_invoice() {
-    static const std::int64_t id = issued_invoice(5);
+const Invoice& one_page_invoice() {
+    static const Invoice id = issued_invoice(5);
     return id;
 }
 
 // An invoice long enough for the twenty pages a preview draws at most.
-std::int64_t twenty_page_invoice() {
-    static const std::int64_t id = [] {
+const Invoice& twenty_page_invoice() {
+    static const Invoice id = [] {
         for (int lines = 400;; lines += 20) {
-            const std::int64_t invoice = issued_invoice(lines);
+            const Invoice invoice = issued_invoice(lines);
+            if (!invoice)
+                return invoice;
             const commands::Reply pages =
-                call("preview_document", {{"business_id", LARGE_BUSINESS_ID}, {"id", invoice}});
-            if (invoice == 0 || !pages.ok || json::parse(pages.text).size() >= 20)
+                call("preview_document", {{"business_id", LARGE_BUSINESS_ID}, {"id", *invoice}});
+            if (!pages.ok || json::parse(pages.text).size() >= 20)
                 return invoice;
         }
     }();
     return id;
+}
+
+// False, with the benchmark skipped, when its invoice could not be saved: a figure of
+// another document would not be this one's.
+bool have(benchmark::State& state, const Invoice& invoice) {
+    if (!invoice)
+        state.SkipWithError(invoice.error().c_str());
+    return invoice.has_value();
 }
 
 // The page tree's "/Count", which the engine writes uncompressed.
@@ -124,22 +141,25 @@ void both_clocks(benchmark::internal::Benchmark* b) {
 }
 
 void BM_SaveDocumentPdf(benchmark::State& state) {
-    run(state, "save_document_pdf",
-        {{"business_id", LARGE_BUSINESS_ID},
-         {"id", one_page_invoice()},
-         {"path", output_file().string()}});
+    if (have(state, one_page_invoice()))
+        run(state, "save_document_pdf",
+            {{"business_id", LARGE_BUSINESS_ID},
+             {"id", *one_page_invoice()},
+             {"path", output_file().string()}});
 }
 BENCHMARK(BM_SaveDocumentPdf)->Apply(both_clocks);
 
 void BM_PreviewDocument(benchmark::State& state) {
-    run(state, "preview_document",
-        {{"business_id", LARGE_BUSINESS_ID}, {"id", one_page_invoice()}});
+    if (have(state, one_page_invoice()))
+        run(state, "preview_document",
+            {{"business_id", LARGE_BUSINESS_ID}, {"id", *one_page_invoice()}});
 }
 BENCHMARK(BM_PreviewDocument)->Apply(both_clocks);
 
 void BM_PreviewDocument20Pages(benchmark::State& state) {
-    run(state, "preview_document",
-        {{"business_id", LARGE_BUSINESS_ID}, {"id", twenty_page_invoice()}});
+    if (have(state, twenty_page_invoice()))
+        run(state, "preview_document",
+            {{"business_id", LARGE_BUSINESS_ID}, {"id", *twenty_page_invoice()}});
 }
 BENCHMARK(BM_PreviewDocument20Pages)->Apply(both_clocks);
 

@@ -521,7 +521,7 @@ tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id) {
     in.notes = "Thank you for your business.";
     for (int i = 0; i < lines; ++i) {
         tv_core::LineDoc line;
-        line.item_id = 1 + i;
+        line.item_id = 1 + i % large_business_shape().items;
         line.name = fmt::format("Consulting {}", i + 1);
         line.description = "Work as agreed";
         line.quantity = i % 4 == 0 ? "1.5" : "2";

@@ -66,7 +66,8 @@ inline constexpr std::int64_t LARGE_BUSINESS_ID = 1;
 [[nodiscard]] std::expected<tv_db::SharedConnection, tv_db::DbError> open_copy(
     const std::filesystem::path& source, const std::filesystem::path& copy);
 
-// An invoice of the large business issued on its today, with `lines` lines of its catalog.
+// An invoice of the large business issued on its today, with `lines` lines of its catalog
+// (the catalog's items in turn when there are more lines than items).
 [[nodiscard]] tv_core::DocumentInput sample_invoice(int lines, std::int64_t customer_id = 1);
 
 }  // namespace tv_bench
