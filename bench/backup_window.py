@@ -47,11 +47,15 @@ def spread(values):
     return f"median {statistics.median(values):6.0f} ms, range {min(values):.0f}-{max(values):.0f} ms"
 
 
-def wait_for_snapshot(tmp_dir, timeout=120):
-    """Until the backup's snapshot file is there: the backup holds the database until then."""
+def wait_for_snapshot(tmp_dir, backups, timeout=120):
+    """Until the backup's snapshot file is there: the backup holds the database until then.
+    An archive in the folder means the snapshot has been taken too: on a small business it
+    can come and go between two looks."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if any(p.name.startswith("tallyvane-snapshot-") for p in tmp_dir.iterdir()):
+            return True
+        if any(backups.iterdir()):
             return True
         time.sleep(0.005)
     return False
@@ -80,7 +84,7 @@ def main(samples):
                 quiet.append(app.driver.execute_async_script(OPEN_CUSTOMERS)["painted"])
                 harness.reload_page(app)
                 app.driver.execute_script(START_BACKUP, str(backups))
-                harness.check(wait_for_snapshot(tmp_dir), "the backup took no snapshot")
+                harness.check(wait_for_snapshot(tmp_dir, backups), "the backup took no snapshot")
                 shown = app.driver.execute_async_script(OPEN_CUSTOMERS)
                 app.wait_for("return window.__backup.ended !== null", timeout=300)
                 backup = app.driver.execute_script("return window.__backup")
