@@ -154,6 +154,29 @@ TEST_F(FileCommands, TextFilesAreReadInTheEncodingSpreadsheetsSave) {
         {"utf-16 be surrogate pair", "\xFE\xFF\xD8\x3D\xDE\x00"s, "\U0001F600"},
         {"utf-16 only bom", "\xFF\xFE", ""},
         {"utf-16 lone surrogate and odd byte", "\xFF\xFE\x00\xD8x\0y"s, "\uFFFDx\uFFFD"},
+        // One name pasted from a Windows program into a UTF-8 file once turned every other
+        // letter of the file into two.
+        {"utf-8 with one windows-1252 byte",
+         "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+         "ez;S\xC3\xA3o Paulo\nSe\xC3\xA1n O\x92"
+         "Brien;\xE2\x82\xAC\n",
+         "José Núñez;São Paulo\nSeán O’Brien;€\n"},
+        {"as many utf-8 letters as stray bytes",
+         "Jos\xC3\xA9;O\x92"
+         "Brien",
+         "José;O’Brien"},
+        {"utf-8 cut short at the end", "Z\xC3\xBCrich, K\xC3\xB6ln, Gen\xC3\xA8ve \xE2\x82",
+         "Zürich, Köln, Genève â‚"},
+        // "Ë…" is two bytes that UTF-8 reads as one letter; among bytes that are no UTF-8
+        // they stay two.
+        {"windows-1252 whose capital and ellipsis look like utf-8", "\xC9T\xC9 \x96 NO\xCB\x85",
+         "ÉTÉ – NOË…"},
+        // Saved as "Unicode text" without its mark, a file once came in with a NUL after
+        // every letter.
+        {"utf-16 le without a mark", "N\0a\0m\0e\0,\0\xE9\0\xAC\x20\n\0"s, "Name,é€\n"},
+        {"utf-16 be without a mark", "\0N\0a\0m\0e\0,\0\xE9\x20\xAC\0\n"s, "Name,é€\n"},
+        {"utf-16 le of one letter", "N\0"s, "N"},
+        {"a stray nul in utf-8", "name,email\nAda\0,ada@x\n"s, "name,email\nAda\0,ada@x\n"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +188,7 @@ TEST_F(FileCommands, TextFilesAreReadInTheEncodingSpreadsheetsSave) {
 
 TEST_F(FileCommands, TextFilesOver20MiBAndMissingFilesAreRefused) {
     const fs::path path = outside() / "big.csv";
-    write_file(path, "");
-    fs::resize_file(path, 20 * 1024 * 1024);
+    write_file(path, std::string(20 * 1024 * 1024, 'a'));
     EXPECT_EQ(ok("read_text_file", {{"path", path.string()}}).get<std::string>().size(),
               20u * 1024 * 1024);
     fs::resize_file(path, 20 * 1024 * 1024 + 1);
@@ -176,6 +198,21 @@ TEST_F(FileCommands, TextFilesOver20MiBAndMissingFilesAreRefused) {
               "File error: No such file or directory");
     EXPECT_EQ(refused("read_text_file", {{"path", outside().string()}}),
               "File error: " + outside().string() + " is not a regular file");
+}
+
+// Text in four bytes a character, or a file with NULs all through, is no CSV: it is refused
+// with what to do, rather than read into names full of NULs.
+TEST_F(FileCommands, FilesFullOfNulsAreRefused) {
+    using namespace std::string_literals;
+    for (const std::string& bytes :
+         {"N\0\0\0a\0\0\0m\0\0\0e\0\0\0"s, "\0\0\0N\0\0\0a\0\0\0m\0\0\0e"s, "\0\0\0\0"s}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const fs::path path = outside() / "in.csv";
+        write_file(path, bytes);
+        EXPECT_EQ(refused("read_text_file", {{"path", path.string()}}),
+                  "This file is not plain text. Save it as CSV from your spreadsheet and choose it "
+                  "again.");
+    }
 }
 
 // A pipe without a writer once held every command up, and /dev/zero was read

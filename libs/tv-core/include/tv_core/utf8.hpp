@@ -15,6 +15,10 @@ namespace tv_core {
 // values past U+10FFFF).
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// The length of the well-formed sequence that begins at `at`, or 0 when the byte there
+// begins none.
+[[nodiscard]] std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at);
+
 // Appends one code point as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -1,5 +1,6 @@
 #include "tv_app/commands/core/files.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,8 @@ using services::write_whole_file;
 namespace {
 
 constexpr std::uintmax_t MAX_TEXT_FILE = 20 * 1024 * 1024;
+constexpr std::string_view NOT_TEXT =
+    "This file is not plain text. Save it as CSV from your spreadsheet and choose it again.";
 
 std::string_view mime_type(std::string_view ext) {
     struct Row {
@@ -49,19 +52,42 @@ constexpr char32_t WINDOWS_1252_C1[32] = {
     0x02DC,      0x2122,      0x0161, 0x203A, 0x0153, REPLACEMENT, 0x017E, 0x0178,
 };
 
-// Single-byte text as a spreadsheet on Windows saves it; outside 0x80-0x9F the same
-// as ISO-8859-1.
-std::string windows_1252_to_utf8(std::string_view bytes) {
+char32_t windows_1252(unsigned char b) {
+    return b >= 0x80 && b < 0xA0 ? WINDOWS_1252_C1[b - 0x80] : char32_t{b};
+}
+
+// UTF-8 where the bytes are, and Windows-1252 for each byte that begins no UTF-8 sequence:
+// a file saved as UTF-8 with one name pasted from elsewhere ("O\x92Brien") keeps every
+// other letter. A file in a single-byte code page can hold a pair of bytes that happens to
+// be UTF-8 (a capital "Ë" before an ellipsis): where the bytes that are no UTF-8 outnumber
+// the letters that are, the whole file is read as Windows-1252.
+std::string utf8_or_windows_1252(std::string_view bytes) {
+    std::size_t letters = 0;
+    std::size_t strays = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = tv_core::utf8_sequence_length(bytes, i);
+        letters += n > 1 ? 1 : 0;
+        strays += n == 0 ? 1 : 0;
+        i += std::max<std::size_t>(n, 1);
+    }
+    const bool mixed = letters >= strays;
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        tv_core::append_utf8(out, b >= 0x80 && b < 0xA0 ? WINDOWS_1252_C1[b - 0x80] : char32_t{b});
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = mixed ? tv_core::utf8_sequence_length(bytes, i) : 0;
+        if (n > 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
+        } else {
+            tv_core::append_utf8(out, windows_1252(static_cast<unsigned char>(bytes[i])));
+            ++i;
+        }
     }
     return out;
 }
 
-// UTF-16 after its byte-order mark. A lone surrogate or a last odd byte reads as U+FFFD.
+// UTF-16 (after its byte-order mark when it has one). A lone surrogate or a last odd byte reads as
+// U+FFFD.
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
     const auto unit = [&](std::size_t i) {
         const auto hi = static_cast<unsigned char>(bytes[big_endian ? i : i + 1]);
@@ -86,6 +112,30 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
     if (i < bytes.size())
         tv_core::append_utf8(out, REPLACEMENT);
     return out;
+}
+
+enum class Unmarked { not_utf16, little_endian, big_endian, unreadable };
+
+// UTF-16 saved without its byte-order mark: a NUL in nearly every other byte, where text in
+// any other encoding has none. The half that holds them gives the byte order. Many NULs in
+// both halves at once (as UTF-32 has them) are no text that can be read; a few stray ones
+// leave a text file a text file.
+Unmarked unmarked_utf16(std::string_view bytes) {
+    if (bytes.size() < 2)
+        return Unmarked::not_utf16;
+    std::size_t nul[2] = {0, 0};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        nul[i % 2] += bytes[i] == '\0' ? 1 : 0;
+    // The share of NULs among the bytes at even and at odd places.
+    const double even = static_cast<double>(nul[0]) / static_cast<double>((bytes.size() + 1) / 2);
+    const double odd = static_cast<double>(nul[1]) / static_cast<double>(bytes.size() / 2);
+    if (std::max(even, odd) < 0.25)
+        return Unmarked::not_utf16;
+    if (odd >= 4 * even)
+        return Unmarked::little_endian;
+    if (even >= 4 * odd)
+        return Unmarked::big_endian;
+    return Unmarked::unreadable;
 }
 
 }  // namespace
@@ -119,9 +169,19 @@ std::expected<std::string, AppError> read_text_file(std::string path) {
         return utf16_to_utf8(view.substr(2), true);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
+    switch (unmarked_utf16(bytes)) {
+        case Unmarked::little_endian:
+            return utf16_to_utf8(bytes, false);
+        case Unmarked::big_endian:
+            return utf16_to_utf8(bytes, true);
+        case Unmarked::unreadable:
+            return std::unexpected(AppError::message(std::string(NOT_TEXT)));
+        case Unmarked::not_utf16:
+            break;
+    }
     if (tv_core::is_valid_utf8(bytes))
         return bytes;
-    return windows_1252_to_utf8(bytes);
+    return utf8_or_windows_1252(bytes);
 }
 
 }  // namespace commands::core
