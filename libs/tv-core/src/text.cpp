@@ -160,4 +160,36 @@ std::string upper_case(std::string_view text) {
     return out;
 }
 
+std::string single_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    // Set by a removed line break or tab: what stood on two lines is two words. Other
+    // controls stand inside a word ("O\u0092Brien") and go without a trace.
+    bool parted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            parted = parted || (c >= 0x09 && c <= 0x0D);
+            continue;
+        }
+        if (c == 0xC2 && next >= 0x80 && next < 0xA0) {
+            parted = parted || next == 0x85;
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && next == 0x80 && i + 2 < text.size() &&
+            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            parted = true;
+            i += 2;
+            continue;
+        }
+        if (parted && !out.empty() && out.back() != ' ' && c != ' ')
+            out += ' ';
+        parted = false;
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace tv_core

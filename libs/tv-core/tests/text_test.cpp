@@ -30,6 +30,30 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
         EXPECT_EQ(trim(in), out) << in;
 }
 
+// A line break parts two words; any other control character stands inside one and goes
+// without a trace.
+TEST(SingleLine, DropsEveryControlCharacterAndPartsWhereALineBroke) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ada\r\nLovelace", "Ada Lovelace"},
+        {"Ada \r\n Lovelace", "Ada  Lovelace"},
+        {"Ada\tLovelace", "Ada Lovelace"},
+        {"O\xC2\x92"
+         "Brien",
+         "OBrien"},
+        {"\xC2\x80uro\x07"
+         "bell\x7F",
+         "urobell"},
+        {"one\xC2\x85two\xE2\x80\xA8three\xE2\x80\xA9"
+         "four",
+         "one two three four"},
+        {"\nAda\n", "Ada"},
+        {"\x01\x1F\xC2\x9F", ""},
+        {"\xC2\xA0\xC2\xA9 \xE2\x80\xA6", "\xC2\xA0\xC2\xA9 \xE2\x80\xA6"},  // nbsp, ©, …
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(single_line(in), out) << testing::PrintToString(std::string(in));
+}
+
 TEST(FoldCase, LowersTheCommonScriptsAndKeepsTheRest) {
     const std::pair<const char*, const char*> cases[] = {
         {"ACME Ltd", "acme ltd"},

@@ -51,29 +51,41 @@ const std::string BALANCE_SQL = checked_sum(
     "CASE WHEN d.kind='invoice' THEN d.total - d.paid_total - d.credited_total ELSE 0 END",
     "FROM documents d WHERE d.customer_id=c.id AND d.status NOT IN ('draft','void')");
 
+// Every text but the notes stays on one line: control characters typed, pasted or
+// imported into a name or an address line go (tv_core::single_line), as from a mail header.
+std::string one_line(std::string_view text) {
+    return std::string(trim(tv_core::single_line(text)));
+}
+
+std::optional<std::string> line(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    return clean_optional(tv_core::single_line(*text));
+}
+
 // The leading key values, then the written columns name to notes in their stored form.
 Params stored_values(Params values, const CustomerInput& in, const std::string& default_currency) {
-    const auto currency = clean_optional(in.currency);
-    const auto language = clean_optional(in.language);
-    const Params columns = {std::string(trim(in.name)),
-                            clean_optional(in.company),
-                            clean_optional(in.email),
-                            clean_optional(in.cc_emails),
-                            clean_optional(in.phone),
-                            clean_optional(in.website),
-                            clean_optional(in.tax_id),
-                            clean_optional(in.billing_line1),
-                            clean_optional(in.billing_line2),
-                            clean_optional(in.billing_city),
-                            clean_optional(in.billing_region),
-                            clean_optional(in.billing_postal_code),
-                            clean_optional(in.billing_country),
-                            clean_optional(in.shipping_line1),
-                            clean_optional(in.shipping_line2),
-                            clean_optional(in.shipping_city),
-                            clean_optional(in.shipping_region),
-                            clean_optional(in.shipping_postal_code),
-                            clean_optional(in.shipping_country),
+    const auto currency = line(in.currency);
+    const auto language = line(in.language);
+    const Params columns = {one_line(in.name),
+                            line(in.company),
+                            line(in.email),
+                            line(in.cc_emails),
+                            line(in.phone),
+                            line(in.website),
+                            line(in.tax_id),
+                            line(in.billing_line1),
+                            line(in.billing_line2),
+                            line(in.billing_city),
+                            line(in.billing_region),
+                            line(in.billing_postal_code),
+                            line(in.billing_country),
+                            line(in.shipping_line1),
+                            line(in.shipping_line2),
+                            line(in.shipping_city),
+                            line(in.shipping_region),
+                            line(in.shipping_postal_code),
+                            line(in.shipping_country),
                             currency ? upper_case(*currency) : default_currency,
                             language ? *language : std::string("en"),
                             in.payment_terms_days,
@@ -83,7 +95,7 @@ Params stored_values(Params values, const CustomerInput& in, const std::string& 
 }
 
 std::optional<std::string> email_key(const CustomerInput& in) {
-    const auto email = clean_optional(in.email);
+    const auto email = line(in.email);
     if (!email)
         return std::nullopt;
     return fold_case(*email);
@@ -106,18 +118,18 @@ nlohmann::ordered_json to_json(const ImportPreviewRow& row) {
 }
 
 std::expected<void, DbError> validate(const CustomerInput& input) {
-    if (trim(input.name).empty()) {
+    if (one_line(input.name).empty()) {
         return std::unexpected(DbError::message("Customer name is required"));
     }
     // No currency is the business's own.
-    if (const auto currency = clean_optional(input.currency))
+    if (const auto currency = line(input.currency))
         TV_TRY(check_currency(*currency));
     // Negative terms would make its invoices due before they are issued.
     if (input.payment_terms_days && *input.payment_terms_days < 0)
         return std::unexpected(DbError::message("Payment terms cannot be negative"));
     if (input.payment_terms_days && !tv_core::counts::DAYS.holds(*input.payment_terms_days))
         return std::unexpected(DbError::message(tv_core::counts::DAYS.sentence()));
-    if (const auto email = clean_optional(input.email)) {
+    if (const auto email = line(input.email)) {
         if (email->find('@') == std::string::npos || email->find(' ') != std::string::npos) {
             return std::unexpected(DbError::message("Invalid email address: " + *email));
         }
@@ -263,7 +275,7 @@ std::expected<std::vector<ImportPreviewRow>, DbError> preview_import(
             continue;
         }
         const auto email = email_key(record);
-        const std::string name = fold_case(trim(record.name));
+        const std::string name = fold_case(one_line(record.name));
         const auto& stored = email ? by_email : by_name_without_email;
         if (const auto match = stored.find(email ? *email : name); match != stored.end()) {
             row.status = "duplicate";

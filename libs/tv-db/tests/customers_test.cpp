@@ -87,7 +87,11 @@ TEST_F(CustomersTest, ValidationMessages) {
         {"Ann", "ann@host", nullptr},
         {"Ann", "   ", nullptr},
         {"Ann", std::nullopt, nullptr},
-        {"Ann", "ann\t@host", nullptr},
+        // A control character is no part of an address: one inside a word goes, a tab parts
+        // two words, and an address with a blank is no address.
+        {"Ann", "ann@ho\x07st", nullptr},
+        {"Ann", "ann\t@host", "Invalid email address: ann @host"},
+        {"\x07\xC2\x85", "ann@host", "Customer name is required"},
         {"   ", "bad", "Customer name is required"},
         {"Ann", " ann smith@host ", "Invalid email address: ann smith@host"},
         {"Ann", "ann.host", "Invalid email address: ann.host"},
@@ -106,7 +110,84 @@ TEST_F(CustomersTest, ValidationMessages) {
             EXPECT_EQ(updated.error().text(), c.error);
         }
     }
-    EXPECT_EQ(row(1)["email"], "ann\t@host");
+    EXPECT_EQ(row(1)["email"], "ann@host");
+}
+
+// `save_customer {"name": "O\u0092Brien \u0080uro\u0007bell"}` once stored all three
+// control characters: no road stores one in a text that stays on one line. The notes keep
+// their line breaks.
+TEST_F(CustomersTest, NoRoadStoresAControlCharacterInAOneLineText) {
+    struct Case {
+        std::string typed;
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {"O\xC2\x92"
+         "Brien \xC2\x80uro\x07"
+         "bell",
+         "OBrien urobell"},
+        {"Ada\r\nLovelace", "Ada Lovelace"},
+        {"Ada\tLovelace\x0B", "Ada Lovelace"},
+        {"\x1B[31mRed\x7F", "[31mRed"},
+        {"Line\xE2\x80\xA8Separated\xC2\x85Next", "Line Separated Next"},
+        {"\x01\x02\xC2\x9F", std::nullopt},
+        {"Zürich – Ünïcode € ✓", "Zürich – Ünïcode € ✓"},
+    };
+    using Text = std::optional<std::string> CustomerInput::*;
+    const std::pair<const char*, Text> lines[] = {
+        {"company", &CustomerInput::company},
+        {"cc_emails", &CustomerInput::cc_emails},
+        {"phone", &CustomerInput::phone},
+        {"website", &CustomerInput::website},
+        {"tax_id", &CustomerInput::tax_id},
+        {"billing_line1", &CustomerInput::billing_line1},
+        {"billing_line2", &CustomerInput::billing_line2},
+        {"billing_city", &CustomerInput::billing_city},
+        {"billing_region", &CustomerInput::billing_region},
+        {"billing_postal_code", &CustomerInput::billing_postal_code},
+        {"billing_country", &CustomerInput::billing_country},
+        {"shipping_line1", &CustomerInput::shipping_line1},
+        {"shipping_line2", &CustomerInput::shipping_line2},
+        {"shipping_city", &CustomerInput::shipping_city},
+        {"shipping_region", &CustomerInput::shipping_region},
+        {"shipping_postal_code", &CustomerInput::shipping_postal_code},
+        {"shipping_country", &CustomerInput::shipping_country},
+        {"language", &CustomerInput::language},
+    };
+    const auto stored = [&](std::int64_t id, const char* column) {
+        const json value = row(id)[column];
+        return value.is_null() ? std::nullopt : std::optional(value.get<std::string>());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.typed));
+        CustomerInput in = named(c.stored ? c.typed : "Ann", "ann@ho\x07st\x0A");
+        for (const auto& [column, member] : lines)
+            in.*member = c.typed;
+        in.notes = "first line\nsecond";
+        // Typed into the form, changed there, and brought in by an import.
+        const auto created = expect_ok(db.run(create, 1, in));
+        const auto updated = expect_ok(db.run(create, 1, named("Bo")));
+        ASSERT_TRUE(db.run(update, 1, updated, in).has_value());
+        sql("DELETE FROM customers WHERE id NOT IN (" + std::to_string(created) + "," +
+            std::to_string(updated) + ")");
+        in.email = std::nullopt;
+        in.name += " (imported)";
+        ASSERT_EQ(expect_ok(db.run(import, 1, std::vector<CustomerInput>{in})).imported, 1);
+        const auto imported = count("SELECT max(id) FROM customers");
+        for (const std::int64_t id : {created, updated, imported}) {
+            SCOPED_TRACE(id);
+            for (const auto& [column, member] : lines)
+                EXPECT_EQ(stored(id, column), column == std::string("language") && !c.stored
+                                                  ? std::optional<std::string>("en")
+                                                  : c.stored)
+                    << column;
+            EXPECT_EQ(stored(id, "notes"), "first line\nsecond");
+        }
+        EXPECT_EQ(stored(created, "name"), c.stored.value_or("Ann"));
+        EXPECT_EQ(stored(created, "email"), "ann@host");
+        EXPECT_EQ(stored(imported, "name"), c.stored.value_or("Ann") + " (imported)");
+        sql("DELETE FROM customers");
+    }
 }
 
 TEST_F(CustomersTest, UnknownBusinessFailsAndWritesNothing) {

@@ -191,41 +191,6 @@ std::vector<std::string> distinct_recipients(std::vector<std::string> recipients
     return out;
 }
 
-std::string single_line(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    // What stood on two lines is two words: a run of removed characters between kept ones
-    // leaves one space ("Ada\r\nBcc: …" is "Ada Bcc: …", never "AdaBcc: …").
-    bool removed = false;
-    auto keep = [&](std::string_view kept) {
-        if (removed && !out.empty() && out.back() != ' ' && kept != " ")
-            out += ' ';
-        removed = false;
-        out += kept;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (c < 0x20 || c == 0x7F) {
-            removed = true;
-            continue;
-        }
-        if (c == 0xC2 && next >= 0x80 && next < 0xA0) {
-            ++i;
-            removed = true;
-            continue;
-        }
-        if (c == 0xE2 && next == 0x80 && i + 2 < text.size() &&
-            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            i += 2;
-            removed = true;
-            continue;
-        }
-        keep(text.substr(i, 1));
-    }
-    return out;
-}
-
 std::string join_recipients(const std::vector<std::string>& recipients) {
     std::string joined;
     for (std::size_t i = 0; i < recipients.size(); ++i) {

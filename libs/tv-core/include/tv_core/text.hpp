@@ -14,6 +14,11 @@ namespace tv_core {
 // An optional text as stored: trimmed, and none when nothing is left.
 [[nodiscard]] std::optional<std::string> clean_optional(const std::optional<std::string>& text);
 
+// The text without line breaks and other control characters (C0, DEL, C1, U+2028,
+// U+2029), for what must stay on one line: a name, an address line, a mail header. A run
+// of them between two kept characters leaves one space ("Ada\r\nBcc: …" is "Ada Bcc: …").
+[[nodiscard]] std::string single_line(std::string_view text);
+
 // Lower case for comparing keys: ASCII, Latin-1, Latin Extended-A, Greek and
 // Cyrillic capitals are folded; everything else is kept byte for byte.
 [[nodiscard]] std::string fold_case(std::string_view text);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tv_core/text.hpp"
+
 #include "tv_mail/error.hpp"
 
 namespace tv_mail {
@@ -40,10 +42,9 @@ struct Mailbox {
 // written, the domain in any case. The server is given every mailbox once.
 [[nodiscard]] std::vector<std::string> distinct_recipients(std::vector<std::string> recipients);
 
-// The text without line breaks and other control characters (C0, DEL, C1,
-// U+2028, U+2029), for what must stay on one header line: a sender's name, a
-// subject.
-[[nodiscard]] std::string single_line(std::string_view text);
+// What must stay on one header line (a sender's name, a subject) is cleaned as a
+// customer's one-line texts are.
+using tv_core::single_line;
 
 // The recipients as one text, joined with ", " (the e-mail log's to_addr).
 [[nodiscard]] std::string join_recipients(const std::vector<std::string>& recipients);
