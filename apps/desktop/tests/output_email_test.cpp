@@ -131,6 +131,11 @@ TEST_F(Compose, TemplateKindFollowsTheDocumentUnlessAReminderIsAsked) {
     quote["valid_until"] = "2025-04-30";
     const std::int64_t quote_id = save(quote);
     const std::int64_t credit_id = save(priced("credit_note", "30.00"));
+    // Without their dates the sentences that named them end before them.
+    const std::int64_t undated_quote = save(document("quote"));
+    json undated = document();
+    undated["due_date"] = nullptr;
+    const std::int64_t undated_invoice = save(undated);
     struct Case {
         std::int64_t id;
         json reminder;
@@ -140,9 +145,16 @@ TEST_F(Compose, TemplateKindFollowsTheDocumentUnlessAReminderIsAsked) {
     const std::vector<Case> cases = {
         {quote_id, nullptr, "Quote QUO-0001 from Shop", "for €120.00, valid until 30 Apr 2025."},
         {quote_id, false, "Quote QUO-0001 from Shop", "valid until 30 Apr 2025."},
-        // A quote has no due date: the reminder speaks of an invoice and the date stays empty.
-        {quote_id, true, "Reminder: invoice QUO-0001 is overdue", "was due on . The invoice"},
+        // A quote has no due date: the reminder speaks of an invoice and names no date.
+        {quote_id, true, "Reminder: invoice QUO-0001 is overdue",
+         "reminder about invoice QUO-0001 for €0.00. The invoice"},
         {credit_id, nullptr, "Credit note CN-0001 from Shop", "credit note CN-0001 for €30.00."},
+        {undated_quote, nullptr, "Quote QUO-0002 from Shop",
+         "quote QUO-0002 for €120.00.\n\nLet us know"},
+        {undated_invoice, nullptr, "Invoice INV-0001 from Shop",
+         "invoice INV-0001 for €120.00.\n\nThank you"},
+        {undated_invoice, true, "Reminder: invoice INV-0001 is overdue",
+         "reminder about invoice INV-0001 for €120.00. The invoice"},
     };
     for (const Case& c : cases) {
         const json draft = compose(c.id, c.reminder);

@@ -1,6 +1,7 @@
 #include "tv_mail/templates.hpp"
 
 #include <array>
+#include <string>
 
 namespace tv_mail {
 
@@ -38,7 +39,35 @@ constexpr std::array<KindTemplate, 5> DEFAULTS = {{
       "regards,\n{business_name}"}},
 }};
 
+// The clauses of the defaults that say nothing without their placeholder's value, and what
+// their sentence reads without them.
+struct Clause {
+    std::string_view placeholder;
+    std::string_view with;
+    std::string_view without;
+};
+
+constexpr std::array<Clause, 3> CLAUSES = {{
+    {"due_date", ", due on {due_date}.", "."},
+    {"valid_until", ", valid until {valid_until}.", "."},
+    {"due_date", " that invoice {document_number} for {amount_due} was due on {due_date}.",
+     " about invoice {document_number} for {amount_due}."},
+}};
+
 }  // namespace
+
+std::string without_empty_clauses(std::string_view text, const TemplateVariables& variables) {
+    std::string out(text);
+    for (const Clause& clause : CLAUSES) {
+        const auto value = variables.find(std::string(clause.placeholder));
+        if (value == variables.end() || !value->second.empty())
+            continue;
+        for (auto at = out.find(clause.with); at != std::string::npos;
+             at = out.find(clause.with, at + clause.without.size()))
+            out.replace(at, clause.with.size(), clause.without);
+    }
+    return out;
+}
 
 EmailTemplate default_template(std::string_view kind) {
     for (const KindTemplate& entry : DEFAULTS)

@@ -48,4 +48,45 @@ TEST(DefaultTemplate, AnyOtherKindGetsTheInvoiceTexts) {
     }
 }
 
+// A quote without a valid-until date once proposed "…valid until .", an invoice without a
+// due date "…due on .", and its reminder "…was due on .".
+TEST(WithoutEmptyClauses, LeavesOutWhatSaysNothingWithoutItsDate) {
+    const tv_mail::TemplateVariables none = {{"due_date", ""}, {"valid_until", ""}};
+    const tv_mail::TemplateVariables unnamed;
+    const tv_mail::TemplateVariables dated = {{"due_date", "9 Apr 2025"},
+                                              {"valid_until", "30 Apr 2025"}};
+    struct Case {
+        std::string text;
+        const tv_mail::TemplateVariables& variables;
+        std::string expected;
+    };
+    const std::string invoice(tv_mail::default_template("invoice").body);
+    const std::string quote(tv_mail::default_template("quote").body);
+    const std::string reminder(tv_mail::default_template("reminder").body);
+    const std::vector<Case> cases = {
+        {invoice, none,
+         "Hi {customer_name},\n\nPlease find attached invoice {document_number} for "
+         "{amount_due}.\n\nThank you for your business.\n\nKind regards,\n{business_name}"},
+        {quote, none,
+         "Hi {customer_name},\n\nPlease find attached quote {document_number} for {total}.\n\n"
+         "Let us know if you have any questions \xE2\x80\x94 we'd be happy to get started.\n\n"
+         "Kind regards,\n{business_name}"},
+        {reminder, none,
+         "Hi {customer_name},\n\nThis is a friendly reminder about invoice {document_number} "
+         "for {amount_due}. The invoice is attached for your convenience.\n\nIf you've already "
+         "paid, please ignore this message.\n\nKind regards,\n{business_name}"},
+        {invoice, dated, invoice},
+        {quote, dated, quote},
+        {reminder, dated, reminder},
+        // An own text that kept the clause loses it too, every time it holds it.
+        {"Due: see below, due on {due_date}. Again, due on {due_date}.", none,
+         "Due: see below. Again."},
+        // Without the variable at all the placeholder stays, and so does its clause.
+        {invoice, unnamed, invoice},
+        {"Pay by {due_date}.", none, "Pay by {due_date}."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tv_mail::without_empty_clauses(c.text, c.variables), c.expected) << c.text;
+}
+
 }  // namespace

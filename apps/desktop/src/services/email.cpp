@@ -67,9 +67,13 @@ struct Formatting {
 
 json draft(const EmailTexts& texts, const tv_mail::TemplateVariables& variables,
            const json& customer) {
-    return json{{"body", tv_mail::fill_placeholders(texts.body, variables)},
+    const auto filled = [&](const std::string& text) {
+        return tv_mail::fill_placeholders(tv_mail::without_empty_clauses(text, variables),
+                                          variables);
+    };
+    return json{{"body", filled(texts.body)},
                 {"cc", text_or_empty(customer, "cc_emails")},
-                {"subject", tv_mail::fill_placeholders(texts.subject, variables)},
+                {"subject", filled(texts.subject)},
                 {"to", text_or_empty(customer, "email")}};
 }
 
