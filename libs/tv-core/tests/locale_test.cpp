@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tv_core/money.hpp"
 
@@ -194,6 +197,57 @@ TEST(MonthName, SelectsTheLanguageColumnOrEnglish) {
     EXPECT_EQ(month_name("pt", 10), "outubro");
     EXPECT_EQ(month_name("Fr", 1), "January");
     EXPECT_EQ(month_name("", 12), "December");
+}
+
+// The page writes every figure by the rule of these functions, and its tests run the same
+// cases: a pt-PT total read "2348,24 €" on the screen and "2 348,24 €" on the PDF, an en-GB
+// date "18 Sept 2026" and "18 Sep 2026". The cases' locale rows, currencies and month names
+// are what the page is given, so they must be the tables' own.
+TEST(LocaleFigures, TheCasesThePageRunsTooHoldHere) {
+    std::ifstream file(TV_LOCALE_FIGURES);
+    ASSERT_TRUE(file) << TV_LOCALE_FIGURES;
+    const nlohmann::json cases = nlohmann::json::parse(file);
+    for (const auto& row : cases["locales"]) {
+        const Locale& locale = find_locale(row["code"].get<std::string>());
+        SCOPED_TRACE(locale.code);
+        EXPECT_EQ(locale.code, row["code"]);
+        EXPECT_EQ(locale.name, row["name"]);
+        EXPECT_EQ(locale.lang, row["lang"]);
+        EXPECT_EQ(locale.date_format, row["date_format"]);
+        EXPECT_EQ(locale.decimal, row["decimal"]);
+        EXPECT_EQ(locale.group, row["group"]);
+        EXPECT_EQ(locale.indian, row["indian"]);
+        EXPECT_EQ(locale.symbol_before, row["symbol_before"]);
+        EXPECT_EQ(locale.symbol_space, row["symbol_space"]);
+    }
+    EXPECT_EQ(cases["locales"][0]["code"], LOCALES.front().code);
+    for (const auto& currency : cases["currencies"]) {
+        const auto* row = tv_core::money::find_currency(currency["code"].get<std::string>());
+        ASSERT_NE(row, nullptr) << currency;
+        EXPECT_EQ(row->symbol, currency["symbol"]);
+        EXPECT_EQ(row->exponent, currency["exponent"]);
+    }
+    for (const auto& [lang, names] : cases["months"].items())
+        for (unsigned month = 1; month <= 12; ++month)
+            EXPECT_EQ(month_name(lang, month), names[month - 1]) << lang << " " << month;
+    const auto format_of = [](const nlohmann::json& c) {
+        return number_format(find_locale(c["locale"].get<std::string>()));
+    };
+    for (const auto& c : cases["money"])
+        EXPECT_EQ(format_money(c["amount"], c["currency"].get<std::string>(), format_of(c)),
+                  c["text"])
+            << c;
+    for (const auto& c : cases["dates"]) {
+        const Locale& locale = find_locale(c["locale"].get<std::string>());
+        const std::string pattern = c["pattern"].is_null() ? std::string(locale.date_format)
+                                                           : c["pattern"].get<std::string>();
+        EXPECT_EQ(
+            format_date(Date::parse(c["date"].get<std::string>()).value(), pattern, locale.lang),
+            c["text"])
+            << c;
+    }
+    for (const auto& c : cases["numbers"])
+        EXPECT_EQ(format_decimal(c["value"].get<std::string>(), format_of(c), 4), c["text"]) << c;
 }
 
 }  // namespace

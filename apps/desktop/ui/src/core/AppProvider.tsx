@@ -12,7 +12,7 @@ import { toast } from "sonner";
 import { useTranslation } from "react-i18next";
 import { LoadingBlock } from "../components/LoadingBlock";
 import { detectLanguage, switchLanguage } from "../i18n";
-import { registerCurrencyExponents, setFormatLocale } from "../lib/format";
+import { registerCurrencyExponents, registerLocales, setFormatLocale } from "../lib/format";
 import { pickActiveBusiness } from "./activeBusiness";
 import { applyAppearance } from "./appearance";
 import { errorText, invokeCommand, listenEvent } from "./bridge";
@@ -70,6 +70,7 @@ async function loadAppData(held: ReferenceData | null): Promise<AppData> {
     held ?? takeStartupCall("reference_data") ?? invokeCommand("reference_data"),
   ]);
   registerCurrencyExponents(refReply.currencies ?? []);
+  registerLocales(refReply.locales ?? []);
   await switchLanguage(chosenLanguage(bootReply.app_settings?.ui_language));
   applyAppearance(bootReply.app_settings?.appearance);
   return { boot: bootReply, ref: refReply };
@@ -165,7 +166,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     if (!boot) return null;
     const active = pickActiveBusiness(boot);
     // Set before any screen renders, so the first figures already use the business's locale.
-    setFormatLocale(active?.locale);
+    setFormatLocale(active?.locale, active?.date_format);
     return active;
   }, [boot]);
 

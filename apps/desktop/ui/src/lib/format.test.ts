@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { REF } from "../test/fixtures";
+import { LOCALE_FIGURES } from "../test/localeFigures";
 import {
   currencyExponent,
   formatDate,
@@ -36,36 +37,63 @@ describe("currencyExponent", () => {
   });
 });
 
-describe("formatMoney", () => {
-  it.each([
-    ["de-DE", 123456, "EUR", "1.234,56 €"],
-    ["en-US", 123456, "EUR", "€1,234.56"],
-    ["en-US", 1500, "JPY", "¥1,500"],
-    ["en-US", 1234567, "KWD", "KWD 1,234.567"],
-    // One minus sign, U+2212, as deductions and the PDFs write it.
-    ["en-US", -250, "USD", "\u2212$2.50"],
-    ["de-DE", -250, "EUR", "\u22122,50 €"],
-    ["en-US", -0, "USD", "$0.00"],
-    ["en-IN", 1234567890, "USD", "$1,23,45,678.90"],
-    // A well-formed code the locale data does not know shows the code itself.
-    ["en-US", 1000, "ABC", "ABC 10.00"],
-    // A code that is no three-letter code falls back to a grouped plain number.
-    ["en-US", 123456, "EURO", "1,234.56"],
-  ])("in %s formats %i %s as %s", (locale, amount, currency, expected) => {
-    setFormatLocale(locale);
-    expect(plain(formatMoney(amount, currency))).toBe(expected);
+// The cases tv-core's locale tests run: the screen writes each amount, date and number as
+// the PDF and the e-mail do. A pt-PT total read "2348,24 €" on the screen and "2 348,24 €"
+// on the PDF; an en-GB date "18 Sept 2026" and "18 Sep 2026".
+describe("figures as the documents write them", () => {
+  beforeAll(() => registerCurrencyExponents(LOCALE_FIGURES.currencies));
+  afterEach(() => registerCurrencyExponents(REF.currencies));
+
+  it.each(LOCALE_FIGURES.money)("in $locale writes $amount $currency as $text", (c) => {
+    setFormatLocale(c.locale);
+    expect(formatMoney(c.amount, c.currency)).toBe(c.text);
   });
 
+  it.each(LOCALE_FIGURES.dates)("in $locale writes $date by $pattern as $text", (c) => {
+    setFormatLocale(c.locale, c.pattern);
+    expect(formatDate(c.date)).toBe(c.text);
+  });
+
+  it.each(LOCALE_FIGURES.numbers)("in $locale writes the number $value as $text", (c) => {
+    setFormatLocale(c.locale);
+    expect(formatNumber(c.value)).toBe(c.text);
+  });
+
+  it.each(Object.entries(LOCALE_FIGURES.months))("names the months in %s", (lang, names) => {
+    const code = LOCALE_FIGURES.locales.find((row) => row.lang === lang)!.code;
+    setFormatLocale(code, "MMMM");
+    expect(
+      names.map((_, month) => formatDate(`2026-${String(month + 1).padStart(2, "0")}-01`)),
+    ).toEqual(names);
+  });
+
+  it("writes en-US as the table does before the table is there", async () => {
+    vi.resetModules();
+    const unregistered = await import("./format");
+    unregistered.registerCurrencyExponents(LOCALE_FIGURES.currencies);
+    for (const c of LOCALE_FIGURES.money.filter((c) => c.locale === "en-US"))
+      expect(unregistered.formatMoney(c.amount, c.currency)).toBe(c.text);
+    for (const c of LOCALE_FIGURES.dates.filter((c) => c.locale === "en-US" && !c.pattern))
+      expect(unregistered.formatDate(c.date)).toBe(c.text);
+  });
+});
+
+describe("formatMoney", () => {
   it("shows the currency's zero for an absent amount and USD without a currency", () => {
     expect(formatMoney(undefined, "EUR")).toBe("€0.00");
     expect(formatMoney(null)).toBe("$0.00");
     expect(formatMoney(199)).toBe("$1.99");
+    expect(formatMoney(-0, "USD")).toBe("$0.00");
   });
 
-  it("follows a change of locale with formatters of the other locale still cached", () => {
+  it("follows a change of locale, and a locale it lacks by its language or as en-US", () => {
     expect(formatMoney(100, "EUR")).toBe("€1.00");
     setFormatLocale("de-DE");
     expect(plain(formatMoney(100, "EUR"))).toBe("1,00 €");
+    setFormatLocale("de-AT");
+    expect(plain(formatMoney(123456, "EUR"))).toBe("1.234,56 €");
+    setFormatLocale("en_GB");
+    expect(formatMoney(123456, "GBP")).toBe("£1,234.56");
     setFormatLocale("en-US");
     expect(formatMoney(100, "EUR")).toBe("€1.00");
   });
@@ -76,6 +104,11 @@ describe("formatMoney", () => {
     setFormatLocale("not a locale!");
     expect(formatMoney(100, "USD")).toBe("$1.00");
   });
+
+  it("keeps every digit of an amount a double holds", () => {
+    expect(formatMoney(900719925474099, "USD")).toBe("$9,007,199,254,740.99");
+    expect(formatMoney(-123456789012, "JPY")).toBe("\u2212¥123,456,789,012");
+  });
 });
 
 describe("formatMoneyCompact", () => {
@@ -85,7 +118,7 @@ describe("formatMoneyCompact", () => {
     expect(formatMoneyCompact(100000, "USD")).toBe("$1K");
     expect(formatMoneyCompact(40000, "USD")).toBe("$400");
     expect(formatMoneyCompact(-150000, "USD")).toBe("\u2212$1.5K");
-    expect(formatMoneyCompact(123456, "EURO")).toBe("1,234.56");
+    expect(formatMoneyCompact(123456, "EURO")).toBe("EURO1,234.56");
   });
 });
 
@@ -231,6 +264,8 @@ describe("formatNumber and formatPercent", () => {
     ["en-US", 1234.5, "1,234.5"],
     ["en-US", "2.123456", "2.1235"],
     ["de-DE", "1234.5", "1.234,5"],
+    ["en-US", 14890, "14,890"],
+    ["en-US", 0.1 + 0.2, "0.3"],
     ["en-US", "abc", "abc"],
     ["en-US", Infinity, "Infinity"],
   ])("in %s writes %j as %j", (locale, value, expected) => {
@@ -257,6 +292,7 @@ describe("formatDate", () => {
     ["en-US", "2026-03-05", "Mar 5, 2026"],
     ["de-DE", "2026-03-05", "05.03.2026"],
     ["en-US", "2026-03-05 12:00:00", "Mar 5, 2026"],
+    ["en-US", "2026-02-30", "Mar 2, 2026"],
     ["en-US", "", ""],
     ["en-US", "soon", "soon"],
     ["en-US", "0000-01-01", "0000-01-01"],
@@ -266,8 +302,11 @@ describe("formatDate", () => {
     expect(formatDate(text)).toBe(expected);
   });
 
-  it("takes another date style when asked", () => {
-    expect(formatDate("2026-03-05", "long")).toBe("March 5, 2026");
+  it("takes the business's own pattern, as its documents do, else its locale's", () => {
+    setFormatLocale("de-DE", "YYYY-MM-DD");
+    expect(formatDate("2026-03-05")).toBe("2026-03-05");
+    setFormatLocale("de-DE", null);
+    expect(formatDate("2026-03-05")).toBe("05.03.2026");
   });
 
   it("keeps the day in a zone far from UTC", () => {
@@ -278,7 +317,7 @@ describe("formatDate", () => {
     vi.unstubAllEnvs();
   });
 
-  it("builds one formatter per locale and style, however many dates a list shows", () => {
+  it("builds no platform formatter, however many dates a list shows", () => {
     const Original = Intl.DateTimeFormat;
     let made = 0;
     Intl.DateTimeFormat = function (...args: ConstructorParameters<typeof Original>) {
@@ -288,12 +327,10 @@ describe("formatDate", () => {
     try {
       setFormatLocale("fr-FR");
       for (let day = 1; day <= 28; day++) formatDate(`2026-02-${String(day).padStart(2, "0")}`);
-      formatDate("2026-02-01", "long");
-      formatDate("2026-02-02", "long");
     } finally {
       Intl.DateTimeFormat = Original;
     }
-    expect(made).toBe(2);
+    expect(made).toBe(0);
   });
 });
 
@@ -308,6 +345,12 @@ describe("formatTimestamp", () => {
   it("keeps the offset of a text with a T", () => {
     vi.stubEnv("TZ", "UTC");
     expect(plain(formatTimestamp("2026-03-05T10:00:00+02:00"))).toBe("Mar 5, 2026, 8:00 AM");
+  });
+
+  it("writes the day as dates are written", () => {
+    vi.stubEnv("TZ", "UTC");
+    setFormatLocale("en-GB");
+    expect(plain(formatTimestamp("2026-09-18 14:05:00"))).toBe("18 Sep 2026, 14:05");
   });
 
   it.each([

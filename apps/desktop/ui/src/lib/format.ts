@@ -1,10 +1,18 @@
-// Money, numbers and dates as the user reads them, in the active business's locale.
+import { formatDatePattern } from "./datePattern";
+
+// Money, numbers and dates as the user reads them, in the active business's locale: by the
+// rule the back end writes its documents and e-mails with (tv_core::locale), so that a
+// figure on the screen reads as it does on the paper. The locale rows and the currencies'
+// symbols come with the reference data.
 
 const exponents = new Map<string, number>();
+const symbols = new Map<string, string>();
 let locale = "en-US";
-const moneyFormatters = new Map<string, Intl.NumberFormat>();
-const numberFormatters = new Map<string, Intl.NumberFormat>();
-// Building a date formatter costs far more than using one: a list formats thousands of dates.
+// The business's locale code as stored, which picks its row of the table.
+let localeCode = "en-US";
+// The business's own date pattern, as its documents take it; else its locale's.
+let datePattern: string | null = null;
+// Building a date formatter costs far more than using one: a list formats thousands of times.
 const dateFormatters = new Map<string, Intl.DateTimeFormat>();
 
 function dateFormatter(key: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
@@ -17,6 +25,50 @@ function dateFormatter(key: string, options: Intl.DateTimeFormatOptions): Intl.D
   return formatter;
 }
 
+// How one locale writes figures: a row of the back end's locale table.
+export interface FigureLocale {
+  code: string;
+  lang: string;
+  date_format: string;
+  decimal: string;
+  group: string;
+  indian: boolean;
+  symbol_before: boolean;
+  symbol_space: boolean;
+}
+
+// Until the table arrives, en-US as the table has it (held to it by the tests of both sides).
+const EN_US: FigureLocale = {
+  code: "en-US",
+  lang: "en",
+  date_format: "MMM D, YYYY",
+  decimal: ".",
+  group: ",",
+  indian: false,
+  symbol_before: true,
+  symbol_space: false,
+};
+let table: readonly FigureLocale[] = [EN_US];
+let row: FigureLocale = EN_US;
+
+export function registerLocales(rows: readonly FigureLocale[]) {
+  if (rows.length === 0) return;
+  table = rows;
+  row = findLocale(localeCode);
+}
+
+// The row of the code (ASCII letters in any case), else the first of its language (the code
+// up to a hyphen or underscore), else the first row.
+function findLocale(code: string): FigureLocale {
+  const lower = code.toLowerCase();
+  const language = lower.split(/[-_]/)[0];
+  return (
+    table.find((entry) => entry.code.toLowerCase() === lower) ??
+    table.find((entry) => entry.lang.toLowerCase() === language) ??
+    table[0]
+  );
+}
+
 // The codes (upper case) and the symbols (as written) a number may be written against
 // without a blank.
 const currencyCodes = new Set<string>();
@@ -27,6 +79,7 @@ export function registerCurrencyExponents(
 ) {
   for (const currency of currencies) {
     exponents.set(currency.code.toUpperCase(), currency.exponent);
+    if (currency.symbol) symbols.set(currency.code.toUpperCase(), currency.symbol);
     currencyCodes.add(currency.code.toUpperCase());
     if (currency.symbol) currencySymbols.add(currency.symbol);
   }
@@ -36,8 +89,12 @@ export function currencyExponent(code?: string | null): number {
   return (code ? exponents.get(code.toUpperCase()) : undefined) ?? 2;
 }
 
-export function setFormatLocale(tag: string | null | undefined) {
+// The business's locale, and its own date pattern when it has one.
+export function setFormatLocale(tag: string | null | undefined, dates?: string | null) {
   locale = wellFormedLocale(tag || "en-US");
+  localeCode = tag || "en-US";
+  datePattern = dates || null;
+  row = findLocale(localeCode);
 }
 
 export function formatLocale(): string {
@@ -53,30 +110,46 @@ function wellFormedLocale(tag: string): string {
   }
 }
 
-function moneyFormatter(currency: string, decimals: number): Intl.NumberFormat {
-  const key = `${locale}|${currency}|${decimals}`;
-  let formatter = moneyFormatters.get(key);
-  if (!formatter) {
-    const digits = { minimumFractionDigits: decimals, maximumFractionDigits: decimals };
-    try {
-      formatter = new Intl.NumberFormat(locale, { style: "currency", currency, ...digits });
-    } catch {
-      // Not a well-formed code: the plain number, grouped, without a symbol.
-      formatter = new Intl.NumberFormat(locale, digits);
-    }
-    moneyFormatters.set(key, formatter);
-  }
-  return formatter;
-}
-
 // Negative amounts carry U+2212 MINUS SIGN, as deductions and the PDFs write them: the
 // platform's hyphen-minus would put two signs on one page. Zero never has one.
 const withMinusSign = (text: string) => text.replace("-", "\u2212");
 
+// Separators into a run of digits: every three from the right, or Indian (3, then pairs).
+function groupDigits(digits: string, separator: string, indian: boolean): string {
+  let out = "";
+  for (let index = 0; index < digits.length; index++) {
+    out += digits[index];
+    const after = digits.length - 1 - index;
+    if (after === 0) continue;
+    if (indian ? after === 3 || (after % 2 === 1 && after >= 5) : after % 3 === 0) out += separator;
+  }
+  return out;
+}
+
+// The symbol where the locale puts it, U+2212 before the whole of a negative amount.
+function withSymbol(negative: boolean, number: string, symbol: string): string {
+  const space = row.symbol_space ? "\u00a0" : "";
+  const text = row.symbol_before ? `${symbol}${space}${number}` : `${number}${space}${symbol}`;
+  return negative ? `\u2212${text}` : text;
+}
+
+// The digits of a whole number, exactly as far as a double holds them.
+function integerDigits(value: number): string {
+  return BigInt(Math.trunc(Math.abs(value))).toString();
+}
+
+// An amount in minor units with the currency's decimals and symbol, as the documents write it
+// ("£2,348.24", "2 348,24 €"); a code not in the table shows itself as its symbol.
 export function formatMoney(amount: number | null | undefined, currency = "USD"): string {
   const decimals = currencyExponent(currency);
-  const value = (amount ?? 0) / 10 ** decimals || 0;
-  return withMinusSign(moneyFormatter(currency, decimals).format(value));
+  const value = Number(amount ?? 0);
+  const minor = Number.isFinite(value) ? Math.round(value) || 0 : 0;
+  const digits = integerDigits(minor).padStart(decimals + 1, "0");
+  const whole = digits.slice(0, digits.length - decimals);
+  let number = groupDigits(whole, row.group, row.indian);
+  if (decimals > 0) number += row.decimal + digits.slice(digits.length - decimals);
+  const symbol = symbols.get(currency.toUpperCase()) ?? currency;
+  return withSymbol(minor < 0, number, symbol);
 }
 
 export function formatMoneyCompact(amount: number | null | undefined, currency = "USD"): string {
@@ -260,15 +333,37 @@ export function amountProblem(value: string, currency?: string | null): AmountPr
   return null;
 }
 
+// A plain decimal text ("2.34565") rounded half to even to `places`: the digits before and
+// after the point.
+function roundedHalfEven(plain: string, places: number): [string, string] {
+  const [whole, fraction = ""] = plain.split(".");
+  if (fraction.length <= places) return [whole, fraction];
+  let digits = whole + fraction.slice(0, places);
+  const [first, ...rest] = fraction.slice(places);
+  const odd = Number(digits.at(-1)) % 2 === 1;
+  if (first > "5" || (first === "5" && (rest.some((digit) => digit !== "0") || odd)))
+    digits = (BigInt(digits) + 1n).toString().padStart(digits.length, "0");
+  const cut = digits.length - places;
+  return [digits.slice(0, cut) || "0", digits.slice(cut)];
+}
+
+// A count or a quantity as the documents write one: at most four decimals, rounded half to
+// even, without trailing zeros, grouped as the locale groups.
 export function formatNumber(value: number | string | null | undefined): string {
   const number = Number(value);
-  if (!Number.isFinite(number)) return String(value);
-  let formatter = numberFormatters.get(locale);
-  if (!formatter) {
-    formatter = new Intl.NumberFormat(locale, { maximumFractionDigits: 4 });
-    numberFormatters.set(locale, formatter);
-  }
-  return formatter.format(number);
+  if (!Number.isFinite(number) || Math.abs(number) >= 1e21) return String(value);
+  const text =
+    typeof value === "string" && /^\s*-?(\d+\.?\d*|\.\d+)\s*$/.test(value)
+      ? value.trim()
+      : number.toFixed(10);
+  const negative = text.startsWith("-");
+  const plain = (negative ? text.slice(1) : text).replace(/^\./, "0.");
+  const [whole, fraction] = roundedHalfEven(plain, 4);
+  const shown = fraction.replace(/0+$/, "");
+  const digits = whole.replace(/^0+(?=\d)/, "");
+  if (/^0*$/.test(digits) && shown === "") return "0";
+  const out = groupDigits(digits, row.group, row.indian) + (shown ? row.decimal + shown : "");
+  return negative ? `-${out}` : out;
 }
 
 const percentFormatters = new Map<string, Intl.NumberFormat>();
@@ -286,39 +381,50 @@ export function formatPercent(rate: string | number): string {
   return withMinusSign(formatter.format(number / 100));
 }
 
-export type DateStyle = "full" | "long" | "medium" | "short";
-
-export function formatDate(text: string | null | undefined, style: DateStyle = "medium"): string {
-  if (!text) return "";
+// A "YYYY-MM-DD" text of the calendar day, a day past its month's end carried over as the
+// calendar carries it; null when it is no date.
+function calendarDay(text: string): string | null {
   const [year, month, day] = text.slice(0, 10).split("-").map(Number);
-  if (!Number.isFinite(year) || year === 0) return text;
-  // A calendar date has no zone: built and shown in UTC, no zone can move its day.
+  if (!Number.isFinite(year) || year === 0) return null;
+  // A calendar date has no zone: built in UTC, no zone can move its day.
   const date = new Date(Date.UTC(2000, 0, 1, 12));
   date.setUTCFullYear(year, (month ?? 1) - 1, day ?? 1);
-  if (Number.isNaN(date.getTime())) return text;
-  return dateFormatter(style, { dateStyle: style, timeZone: "UTC" }).format(date);
+  if (Number.isNaN(date.getTime())) return null;
+  return isoDay(date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate());
 }
 
-// The short name of the month of a "YYYY-MM" text, such as "Mar".
+const isoDay = (year: number, month: number, day: number) =>
+  `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}-${String(day).padStart(2, "0")}`;
+
+// A day as the business's documents write it (and its date fields show it): its own pattern,
+// else its locale's, with the month names of the locale's language.
+function writtenDay(iso: string): string {
+  return formatDatePattern(iso, datePattern ?? row.date_format, row.lang);
+}
+
+export function formatDate(text: string | null | undefined): string {
+  if (!text) return "";
+  const day = calendarDay(text);
+  return day ? writtenDay(day) : text;
+}
+
+// The short name of the month of a "YYYY-MM" text, such as "Mar", as a date's MMM is written.
 export function formatMonthShort(month: string): string {
   const [year, number] = month.split("-").map(Number);
-  if (!Number.isFinite(year) || !Number.isFinite(number)) return month;
-  const date = new Date(Date.UTC(2000, 0, 1, 12));
-  date.setUTCFullYear(year, number - 1, 1);
-  if (Number.isNaN(date.getTime())) return month;
-  return dateFormatter("month-short", { month: "short", timeZone: "UTC" }).format(date);
+  if (!Number.isFinite(year) || !Number.isFinite(number) || number < 1 || number > 12) return month;
+  return formatDatePattern(isoDay(2000, number, 1), "MMM", row.lang);
 }
 
-// Database rows carry UTC without a zone ("2026-03-05 23:30:00"); texts with a "T" carry their own.
+// Database rows carry UTC without a zone ("2026-03-05 23:30:00"); texts with a "T" carry their
+// own. The day is written as every date is, the time of day as the locale writes one.
 export function formatTimestamp(text: string | null | undefined): string {
   if (!text) return "";
   const iso = text.includes("T") ? text : text.replace(" ", "T") + "Z";
   const time = new Date(iso);
   if (Number.isNaN(time.getTime())) return text;
+  const day = writtenDay(isoDay(time.getFullYear(), time.getMonth() + 1, time.getDate()));
   // A formatter keeps the zone it was made in; keyed by the offset, a change of the
   // computer's zone is followed.
-  return dateFormatter(`time|${time.getTimezoneOffset()}`, {
-    dateStyle: "medium",
-    timeStyle: "short",
-  }).format(time);
+  const clock = dateFormatter(`time|${time.getTimezoneOffset()}`, { timeStyle: "short" });
+  return `${day}, ${clock.format(time)}`;
 }

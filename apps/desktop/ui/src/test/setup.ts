@@ -1,5 +1,7 @@
 import { configure } from "@testing-library/react";
 import { afterAll } from "vitest";
+import { registerLocales } from "../lib/format";
+import { LOCALE_FIGURES } from "./localeFigures";
 
 // findBy… and waitFor return as soon as what they wait for is there; on a machine busy
 // with other builds that can take longer than their default second.
@@ -18,3 +20,7 @@ class NoResizeObserver {
 }
 globalThis.ResizeObserver ??= NoResizeObserver;
 Element.prototype.scrollIntoView ??= () => {};
+
+// The page has the back end's locale rows once it has started: screens and kit alike write
+// their figures by them.
+registerLocales(LOCALE_FIGURES.locales);
