@@ -370,6 +370,8 @@ export const de: Dictionary = {
     skipped_one: "{{n}} übersprungen",
     skipped_other: "{{n}} übersprungen",
     title: "Kunden aus CSV importieren",
+    unmapped_one: "{{n}} Spalte wird nicht importiert: {{names}}",
+    unmapped_other: "{{n}} Spalten werden nicht importiert: {{names}}",
   },
   invoices: {
     new: "Neue Rechnung",

@@ -367,6 +367,8 @@ export const en: Dictionary = {
     skipped_one: "{{n}} skipped",
     skipped_other: "{{n}} skipped",
     title: "Import customers from CSV",
+    unmapped_one: "{{n}} column will not be imported: {{names}}",
+    unmapped_other: "{{n}} columns will not be imported: {{names}}",
   },
   invoices: {
     new: "New invoice",

@@ -375,6 +375,9 @@ export const es: Dictionary = {
     skipped_many: "{{n}} omitidos",
     skipped_other: "{{n}} omitidos",
     title: "Importar clientes desde CSV",
+    unmapped_one: "{{n}} columna no se importará: {{names}}",
+    unmapped_many: "{{n}} columnas no se importarán: {{names}}",
+    unmapped_other: "{{n}} columnas no se importarán: {{names}}",
   },
   invoices: {
     new: "Nueva factura",

@@ -379,6 +379,9 @@ export const fr: Dictionary = {
     skipped_many: "{{n}} ignorés",
     skipped_other: "{{n}} ignorés",
     title: "Importer des clients depuis un CSV",
+    unmapped_one: "{{n}} colonne ne sera pas importée : {{names}}",
+    unmapped_many: "{{n}} colonnes ne seront pas importées : {{names}}",
+    unmapped_other: "{{n}} colonnes ne seront pas importées : {{names}}",
   },
   invoices: {
     new: "Nouvelle facture",

@@ -18,11 +18,12 @@ describe("the dictionaries", () => {
   // colon, and the forms' own refusals of what the back end cannot read
   // (`common.enter_number`, `common.whole_range`, `common.amount_positive`,
   // `common.amount_too_large`, `documents.discount_negative`, `documents.need_issue_date`,
-  // `smtp.port_range`). Ten count texts hold a singular and a plural form each. The back
+  // `smtp.port_range`). Eleven count texts hold a singular and a plural form each. The back
   // end's fixed texts are looked up by their preset id or text: the providers' help
-  // (`smtp.help_*`), `smtp.other_server` and `reports.uncategorised`.
-  it("hold the catalogue: 657 keys in 37 groups", () => {
-    expect(english.size).toBe(657);
+  // (`smtp.help_*`), `smtp.other_server` and `reports.uncategorised`. The import's word on
+  // the columns it leaves out (`import.unmapped`) is a count text.
+  it("hold the catalogue: 659 keys in 37 groups", () => {
+    expect(english.size).toBe(659);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 
@@ -226,7 +227,7 @@ describe("count texts", () => {
     for (const { code } of LANGUAGES) {
       const texts = dictionaryTexts(DICTIONARIES[code]);
       const counts = [...english.keys()].filter((key) => key.endsWith("_one"));
-      expect(counts).toHaveLength(10);
+      expect(counts).toHaveLength(11);
       for (const key of counts) {
         expect(texts.get(key), `${code} ${key}`).toBeDefined();
         expect(texts.get(key.replace(/_one$/, "_other")), `${code} ${key}`).toBeDefined();

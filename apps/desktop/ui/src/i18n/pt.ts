@@ -375,6 +375,9 @@ export const pt: Dictionary = {
     skipped_many: "{{n}} ignorados",
     skipped_other: "{{n}} ignorados",
     title: "Importar clientes de CSV",
+    unmapped_one: "{{n}} coluna não será importada: {{names}}",
+    unmapped_many: "{{n}} colunas não serão importadas: {{names}}",
+    unmapped_other: "{{n}} colunas não serão importadas: {{names}}",
   },
   invoices: {
     new: "Nova fatura",

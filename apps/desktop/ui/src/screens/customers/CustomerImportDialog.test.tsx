@@ -13,9 +13,13 @@ import {
   IMPORT_FIELDS,
   importColumnAliases,
   normaliseImportRow,
+  OWN_HEADERS,
   parseCsv,
+  unmappedHeaders,
   type PreviewRow,
 } from "./importRows";
+import { DICTIONARIES, LANGUAGES } from "../../i18n";
+import { dictionaryTexts } from "../../i18n/dictionary";
 
 afterEach(resetScreen);
 
@@ -26,6 +30,69 @@ describe("importColumnAliases", () => {
     expect(aliases).toHaveLength(100);
     expect(new Set(aliases).size).toBe(100);
     for (const alias of aliases) expect(alias).toBe(alias.trim().toLowerCase());
+  });
+});
+
+// Our own export's headers once mapped 7 of its 16 columns by hand or not at all: the tax ids,
+// billing addresses and countries of a file imported into another business were dropped
+// without a word.
+describe("the headers the program writes and shows", () => {
+  const exported = CUSTOMER_EXPORT_COLUMNS.join(",") + "\r\n";
+
+  it("map our export's header line, every member the import takes, to its member", async () => {
+    const { headers } = await parseCsv(exported);
+    const mapping = autoMapColumns(headers);
+    expect(mapping).toEqual(Object.fromEntries(IMPORT_FIELDS.map((field) => [field, field])));
+    expect(unmappedHeaders(headers, mapping)).toEqual(["language", "payment_terms_days"]);
+  });
+
+  const labels = LANGUAGES.flatMap(({ code }) => {
+    const texts = dictionaryTexts(DICTIONARIES[code]);
+    return IMPORT_FIELDS.map((field) => ({
+      code,
+      field,
+      label: texts.get(`import.field.${field}`)!,
+    }));
+  });
+  it.each(labels)("map the $code label $label to $field", ({ field, label }) => {
+    expect(autoMapColumns([label])).toEqual({ [field]: label });
+  });
+
+  it.each([
+    [
+      ["TAX_ID", " Billing_Postal_Code "],
+      { tax_id: "TAX_ID", billing_postal_code: " Billing_Postal_Code " },
+    ],
+    [
+      ["USt-IdNr.", "Sitio web", "Observações"],
+      { tax_id: "USt-IdNr.", website: "Sitio web", notes: "Observações" },
+    ],
+    [["Name_1"], {}],
+  ])("map %j", (headers, mapping) => {
+    expect(autoMapColumns(headers)).toEqual(mapping);
+  });
+
+  it("name no field twice, and leave the aliases to their fields", () => {
+    const aliases = new Set<string>(Object.values(importColumnAliases).flat());
+    const own = Object.values(OWN_HEADERS).flat();
+    expect(new Set(own).size).toBe(own.length);
+    expect(own.filter((name) => aliases.has(name))).toEqual([]);
+    for (const field of IMPORT_FIELDS)
+      expect([...importColumnAliases[field], ...OWN_HEADERS[field]], field).toContain(
+        field.replace(/_/g, " "),
+      );
+  });
+
+  it.each([
+    [
+      ["name", "language", " ", "payment_terms_days"],
+      { name: "name" },
+      ["language", "payment_terms_days"],
+    ],
+    [["Nombre", "Color"], { name: "Nombre", notes: "" }, ["Color"]],
+    [["A", "B"], { name: "A", company: "A" }, ["B"]],
+  ])("of %j, with %j mapped, leave out %j", (headers, mapping, left) => {
+    expect(unmappedHeaders(headers, mapping)).toEqual(left);
   });
 });
 
@@ -115,10 +182,19 @@ describe("parseCsv", () => {
     ["a tab file with a byte order mark", "\ufeffName\tEmail\nAda\ta@x\n", ["Name", "Email"], 1],
     ["blank lines skipped", "Name,City\n\nAda,Leeds\n  \n,\nBo,Hull\n", ["Name", "City"], 2],
     ["only a header", "Name,Email\n", ["Name", "Email"], 0],
+    // A spreadsheet's first line may name the delimiter; it is no header.
+    ["a delimiter named first", "sep=;\r\nName;Notes\r\nAda;a,b\r\n", ["Name", "Notes"], 1],
+    ["a delimiter named in capitals", "\ufeffSEP=|\nName|City\nAda|Leeds\n", ["Name", "City"], 1],
+    ["a name that only starts so", "sep=;x\nAda\n", ["sep=;x"], 1],
   ])("reads %s", async (_, text, headers, count) => {
     const parsed = await parseCsv(text);
     expect(parsed.headers).toEqual(headers);
     expect(parsed.rows).toHaveLength(count);
+  });
+
+  it("keeps the delimiter a first line names, whatever the rows hold", async () => {
+    const parsed = await parseCsv("sep=,\nName,Notes\nAda;Bo,x;y;z\n");
+    expect(parsed.rows).toEqual([{ Name: "Ada;Bo", Notes: "x;y;z" }]);
   });
 
   it("numbers a repeated header and keeps quoted line breaks in one value", async () => {
@@ -209,12 +285,71 @@ describe("a customer export imported back", () => {
     ];
     const text = toCsv(customers, namedColumns(CUSTOMER_EXPORT_COLUMNS));
     const parsed = await parseCsv(text);
-    const byOwnName = Object.fromEntries(IMPORT_FIELDS.map((field) => [field, field]));
-    expect(parsed.rows.map((row) => normaliseImportRow(row, byOwnName, REF))).toEqual(
+    // Mapped by the headers alone, as the dialog maps them.
+    const mapping = autoMapColumns(parsed.headers);
+    expect(parsed.rows.map((row) => normaliseImportRow(row, mapping, REF))).toEqual(
       customers.map((customer) =>
         Object.fromEntries(IMPORT_FIELDS.map((field) => [field, customer[field] ?? ""])),
       ),
     );
+  });
+
+  // Imported into a second business and exported from there, the file is the file that was
+  // exported: the import keeps every field it takes, and the language and terms it leaves
+  // to the defaults are the defaults.
+  it("exports again as it was exported", async () => {
+    const customers = [
+      {
+        name: "Brigitte Wagenknecht",
+        company: "Wagenknecht Maschinenbau GmbH",
+        email: "b.wagenknecht@example.de",
+        phone: "+49 30 1234567",
+        website: "wagenknecht.example",
+        tax_id: "DE123456789",
+        billing_line1: "Hauptstraße 1",
+        billing_line2: "Hinterhaus, 2. OG",
+        billing_city: "Göttingen",
+        billing_region: "Niedersachsen",
+        billing_postal_code: "37073",
+        billing_country: "DE",
+        currency: "EUR",
+        language: "en",
+        payment_terms_days: null,
+        notes: 'Ruft "vormittags" an\nzweite Zeile',
+      },
+      {
+        name: "Ada",
+        company: null,
+        email: null,
+        phone: null,
+        website: null,
+        tax_id: null,
+        billing_line1: null,
+        billing_line2: null,
+        billing_city: null,
+        billing_region: null,
+        billing_postal_code: null,
+        billing_country: null,
+        currency: "USD",
+        language: "en",
+        payment_terms_days: null,
+        notes: null,
+      },
+    ];
+    const columns = namedColumns(CUSTOMER_EXPORT_COLUMNS);
+    const first = toCsv(customers, columns);
+    const parsed = await parseCsv(first);
+    const imported = parsed.rows.map((row) =>
+      normaliseImportRow(row, autoMapColumns(parsed.headers), REF),
+    );
+    // Stored as the back end stores an import: an empty text as nothing, language and terms
+    // the new customer's defaults.
+    const stored = imported.map((record) => ({
+      ...Object.fromEntries(Object.entries(record).map(([key, value]) => [key, value || null])),
+      language: "en",
+      payment_terms_days: null,
+    }));
+    expect(toCsv(stored, columns)).toBe(first);
   });
 });
 
@@ -330,6 +465,22 @@ describe("CustomerImportDialog", () => {
       bridge.callsOf("import_customers_preview")[0].rows,
     );
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("names the columns it leaves out, as our own export's language and terms", async () => {
+    const header = CUSTOMER_EXPORT_COLUMNS.join(",");
+    startImport({
+      "/mine.csv": `${header}\r\nAda,,ada@x.io,,,,,,,,,,EUR,de,30,\r\n`,
+      "/other.csv": "Name\nBo\n",
+    });
+    fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Preview 1 row" }));
+    expect((await screen.findByTestId("import-unmapped")).textContent).toBe(
+      "2 columns will not be imported: language, payment_terms_days",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Choose another file" }));
+    await screen.findByText("other.csv · 1 row");
+    expect(screen.queryByTestId("import-unmapped")).toBeNull();
   });
 
   it("groups the digits of the summary's counts as the plural texts do", async () => {

@@ -21,6 +21,7 @@ import {
   IMPORT_STATUS_BADGES,
   normaliseImportRow,
   parseCsv,
+  unmappedHeaders,
   type ColumnMapping,
   type ImportStatus,
   type ParsedRow,
@@ -73,6 +74,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
   const records = () => file.rows.map((row) => normaliseImportRow(row, mapping, ref));
   const summary = useMemo(() => (preview === null ? [] : previewSummary(preview)), [preview]);
   const newCount = summary.find(([status]) => status === "new")?.[1] ?? 0;
+  const leftOut = unmappedHeaders(file.headers, mapping);
   const columns = useMemo<DataColumn<PreviewRow>[]>(() => {
     const record = (entry: PreviewRow) =>
       normaliseImportRow(file.rows[entry.row] ?? {}, mapping, ref);
@@ -270,6 +272,16 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
               );
             })}
           </div>
+          {leftOut.length > 0 && (
+            // What the file holds that no field takes is said, never dropped without a word.
+            <p data-testid="import-unmapped" className="mb-3 text-xs text-muted">
+              {t(
+                "import.unmapped",
+                "{{n}} columns will not be imported: {{names}}",
+                counted(leftOut.length, { names: leftOut.join(", ") }),
+              )}
+            </p>
+          )}
           <DataTable
             columns={columns}
             rows={preview}

@@ -2,6 +2,8 @@ import type { ParseResult } from "papaparse";
 import type { BadgeColor } from "../../components/Badge";
 import type { CustomerInput } from "../../core/commands";
 import type { CountryPreset, Currency } from "../../core/types";
+import { DICTIONARIES } from "../../i18n";
+import { dictionaryTexts } from "../../i18n/dictionary";
 import { unguardCell } from "../../lib/csv";
 
 // The customer fields a CSV file can fill, in the order of the mapping controls, each with
@@ -89,6 +91,11 @@ export const importColumnAliases = {
 } as const satisfies Partial<Record<keyof CustomerInput, readonly string[]>>;
 
 export type ImportField = keyof typeof importColumnAliases;
+
+// The German form of a VAT number's name, as spreadsheets head it.
+const EXTRA_HEADERS: Partial<Record<ImportField, readonly string[]>> = {
+  tax_id: ["ust-idnr."],
+};
 export const IMPORT_FIELDS = Object.keys(importColumnAliases) as ImportField[];
 
 // Field to header text; an empty or missing entry is not imported.
@@ -119,17 +126,47 @@ export const IMPORT_STATUS_BADGES: Record<
   invalid: { key: "import.invalid", label: "Invalid — skipped", color: "red" },
 };
 
-const headerKey = (header: string) => header.trim().toLowerCase();
+// A header as it is compared: trimmed, lower case, an underscore read as a blank ("tax_id"
+// is "tax id").
+const headerKey = (header: string) => header.trim().toLowerCase().replace(/_/g, " ");
 
-// Each field takes the first header, in file order, that one of its aliases names.
+// The headers the program itself writes or shows, beside the aliases: each field's own name,
+// as our export heads its column ("billing_postal_code"), and the dialog's label for it in
+// every language ("Postleitzahl", "N° de TVA"). A name that is already another field's
+// alias stays that field's.
+export const OWN_HEADERS: Record<ImportField, readonly string[]> = (() => {
+  const taken = new Set(Object.values(importColumnAliases).flat().map(headerKey));
+  const own = {} as Record<ImportField, string[]>;
+  const dictionaries = Object.values(DICTIONARIES).map(dictionaryTexts);
+  for (const field of IMPORT_FIELDS) {
+    const labels = dictionaries.flatMap((texts) => texts.get(`import.field.${field}`) ?? []);
+    own[field] = [];
+    for (const name of [field, ...labels, ...(EXTRA_HEADERS[field] ?? [])].map(headerKey)) {
+      if (!taken.has(name)) own[field].push(name);
+      taken.add(name);
+    }
+  }
+  return own;
+})();
+
+// Each field takes the first header, in file order, that one of its aliases or own headers
+// names.
 export function autoMapColumns(headers: readonly string[]): ColumnMapping {
   const mapping: ColumnMapping = {};
   for (const field of IMPORT_FIELDS) {
-    const aliases: readonly string[] = importColumnAliases[field];
-    const header = headers.find((candidate) => aliases.includes(headerKey(candidate)));
+    const names = new Set([...importColumnAliases[field], ...OWN_HEADERS[field]]);
+    const header = headers.find((candidate) => names.has(headerKey(candidate)));
     if (header !== undefined) mapping[field] = header;
   }
   return mapping;
+}
+
+// The file's columns that no field takes, in file order; a column without a header name
+// (a trailing delimiter) is none. Our own export's language and payment terms are among
+// them: the import gives new customers the defaults.
+export function unmappedHeaders(headers: readonly string[], mapping: ColumnMapping): string[] {
+  const mapped = new Set(Object.values(mapping).filter(Boolean));
+  return headers.filter((header) => header.trim() !== "" && !mapped.has(header));
 }
 
 export interface ImportReference {
@@ -204,6 +241,8 @@ export interface ParsedFile {
   rows: ParsedRow[];
 }
 
+const SEPARATOR_LINE = /^\ufeff?sep=([^\r\n])(\r\n|\n|\r|$)/i;
+
 // Characters of the text the parser takes at a time.
 const CSV_CHUNK = 4 * 1024 * 1024;
 
@@ -216,10 +255,14 @@ export async function parseCsv(text: string, chunkSize = CSV_CHUNK): Promise<Par
   const { default: Papa } = await import("papaparse");
   const rows: ParsedRow[] = [];
   let headers: string[] = [];
+  // A spreadsheet may name its delimiter on a first line of its own ("sep=;"), before the
+  // header row: that line sets it and is no header.
+  const named = SEPARATOR_LINE.exec(text);
   await new Promise<void>((resolve) =>
-    Papa.parse<ParsedRow>(text, {
+    Papa.parse<ParsedRow>(named ? text.slice(named[0].length) : text, {
       header: true,
       skipEmptyLines: "greedy",
+      ...(named && { delimiter: named[1] }),
       chunkSize,
       chunk: (result: ParseResult<ParsedRow>) => {
         headers = result.meta.fields ?? headers;
