@@ -708,7 +708,7 @@ export const es: Dictionary = {
     partial: "Pagada en parte",
     sent: "Enviado",
     unpaid: "Impagada",
-    void: "Anulado",
+    void: "Anulada",
   },
   support: {
     desc: "¿Preguntas, errores o ideas? Escríbenos — solemos responder en un día.",

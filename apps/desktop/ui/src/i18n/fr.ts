@@ -717,7 +717,7 @@ export const fr: Dictionary = {
     partial: "Payée en partie",
     sent: "Envoyé",
     unpaid: "Impayée",
-    void: "Invalidé",
+    void: "Invalidée",
   },
   support: {
     desc: "Des questions, des bugs ou des idées ? Écrivez-nous — nous répondons généralement sous un jour.",

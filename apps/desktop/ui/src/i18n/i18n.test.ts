@@ -95,6 +95,27 @@ describe("a void document", () => {
   });
 });
 
+// "Invalidé" and "Anulado" stood among "Payée", "Paga" and "Pagada": an invoice's statuses
+// agree with it in one gender, as its stamp does.
+describe("the void status", () => {
+  it.each(["fr", "pt", "es"])("agrees with an invoice's other statuses in %s", (code) => {
+    const texts = dictionaryTexts(DICTIONARIES[code as keyof typeof DICTIONARIES]);
+    const ending = (key: string) => texts.get(key)!.slice(-1);
+    expect(ending("status.void")).toBe(ending("status.paid"));
+    expect(ending("status.void")).toBe(ending("status.unpaid"));
+  });
+});
+
+// Refusals said "Introduza …" among Brazilian texts.
+describe("the Portuguese texts", () => {
+  it("are Brazil's, without the European forms", () => {
+    const european =
+      /(?<!\p{L})(introduz\p{L}*|ficheiros?|ecrã|utilizador\p{L}*|registos?|telemóvel|contactos?)(?!\p{L})/iu;
+    const wrong = [...dictionaryTexts(DICTIONARIES.pt)].filter(([, text]) => european.test(text));
+    expect(wrong).toEqual([]);
+  });
+});
+
 describe("the French texts", () => {
   // A plain space there lets the line break before the mark; none at all is English typography.
   it("hold a narrow no-break space before ? : ; ! and %, and inside guillemets", () => {

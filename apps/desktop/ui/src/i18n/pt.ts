@@ -112,7 +112,7 @@ export const pt: Dictionary = {
     view_all: "Ver tudo",
     website: "Site",
     enter_number: "Digite um número",
-    whole_range: "Introduza um número inteiro de {{min}} a {{max}}",
+    whole_range: "Digite um número inteiro de {{min}} a {{max}}",
   },
   credit_notes: {
     applications: "Créditos aplicados",
@@ -261,7 +261,7 @@ export const pt: Dictionary = {
     marked_sent: "Marcado como enviado",
     more_options: "Moeda, idioma, opções de impostos e design",
     need_customer: "Escolha primeiro um cliente",
-    need_issue_date: "Introduza a data de emissão",
+    need_issue_date: "Informe a data de emissão",
     need_line: "Adicione pelo menos um item",
     net: "{{n}} dias",
     new_title: "Novo documento: {{kind}}",
@@ -668,7 +668,7 @@ export const pt: Dictionary = {
     password: "Senha / senha de app",
     password_saved: "Há uma senha salva. Deixe vazio para mantê-la.",
     port: "Porta",
-    port_range: "Introduza uma porta de 1 a 65535",
+    port_range: "Digite uma porta de 1 a 65535",
     reply_to: "Responder para (opcional)",
     saved: "Configurações de e-mail salvas. Sua senha fica guardada no chaveiro do sistema.",
     saved_db:
@@ -708,7 +708,7 @@ export const pt: Dictionary = {
     partial: "Paga em parte",
     sent: "Enviado",
     unpaid: "Não paga",
-    void: "Anulado",
+    void: "Anulada",
   },
   support: {
     desc: "Dúvidas, erros ou pedidos de funcionalidades? Fale com a gente — costumamos responder em um dia.",
