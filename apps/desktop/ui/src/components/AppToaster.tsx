@@ -21,6 +21,7 @@ export function AppToaster() {
       offset={{ bottom: 76, right: 20 }}
       richColors
       closeButton
+      containerAriaLabel={t("common.notifications", "Notifications")}
       toastOptions={{ closeButtonAriaLabel: t("common.close", "Close") }}
       theme={theme}
     />

@@ -715,4 +715,16 @@ describe("AppToaster", () => {
     act(() => void toast.success("Exported"));
     expect(await screen.findByRole("button", { name })).toBeTruthy();
   });
+
+  // The region of the toasts was "Notifications alt+T" in every language.
+  it.each([
+    ["en", "Notifications alt+T"],
+    ["de", "Benachrichtigungen alt+T"],
+    ["pt", "Notificações alt+T"],
+  ])("in %s names the toasts' region %s", async (code, name) => {
+    await switchLanguage(code);
+    render(<AppToaster />);
+    act(() => void toast.success("Exported"));
+    expect(await screen.findByRole("region", { name })).toBeTruthy();
+  });
 });

@@ -97,6 +97,7 @@ export const de: Dictionary = {
     no_results: "Keine Treffer",
     none: "—",
     notes: "Notizen",
+    notifications: "Benachrichtigungen",
     nothing_yet: "Noch nichts.",
     number: "Nummer",
     other_country: "Anderes Land",

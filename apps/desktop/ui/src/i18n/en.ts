@@ -95,6 +95,7 @@ export const en: Dictionary = {
     no_results: "No matches",
     none: "—",
     notes: "Notes",
+    notifications: "Notifications",
     nothing_yet: "Nothing yet.",
     number: "Number",
     other_country: "Other",

@@ -95,6 +95,7 @@ export const es: Dictionary = {
     no_results: "Sin resultados",
     none: "—",
     notes: "Notas",
+    notifications: "Notificaciones",
     nothing_yet: "Todavía nada.",
     number: "Número",
     other_country: "Otro",

@@ -97,6 +97,7 @@ export const fr: Dictionary = {
     no_results: "Aucun résultat",
     none: "—",
     notes: "Notes",
+    notifications: "Notifications",
     nothing_yet: "Rien pour l'instant.",
     number: "Numéro",
     other_country: "Autre",

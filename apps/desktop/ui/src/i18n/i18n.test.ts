@@ -21,9 +21,10 @@ describe("the dictionaries", () => {
   // `smtp.port_range`). Eleven count texts hold a singular and a plural form each. The back
   // end's fixed texts are looked up by their preset id or text: the providers' help
   // (`smtp.help_*`), `smtp.other_server` and `reports.uncategorised`. The import's word on
-  // the columns it leaves out (`import.unmapped`) is a count text.
-  it("hold the catalogue: 659 keys in 37 groups", () => {
-    expect(english.size).toBe(659);
+  // the columns it leaves out (`import.unmapped`) is a count text; the toast region's name
+  // (`common.notifications`) is the page's own.
+  it("hold the catalogue: 660 keys in 37 groups", () => {
+    expect(english.size).toBe(660);
     expect(Object.keys(DICTIONARIES.en)).toHaveLength(37);
   });
 

@@ -95,6 +95,7 @@ export const pt: Dictionary = {
     no_results: "Nenhum resultado",
     none: "—",
     notes: "Observações",
+    notifications: "Notificações",
     nothing_yet: "Nada ainda.",
     number: "Número",
     other_country: "Outro",
