@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end tests of what only a real window shows: Enter saving a form, the support
-button beside a Save, the editor at the smallest window, document numbers and field texts
-that stay whole, and the everyday screens read in German, French and Portuguese.
+button beside a Save, the editor and every list's columns at the smallest window, document
+numbers and field texts that stay whole, and the everyday screens read in German, French and
+Portuguese.
 
     test_layout.py --list     names every case
     test_layout.py CASE       runs one case; exit status 0 when it passed
@@ -735,6 +736,222 @@ def sweep_case(language, name, part):
     return case
 
 
+# Every table of the open dialog or the screen that is wider than its box, whose column is
+# narrower than its header's widest word or lies beyond the box's edge, and every figure,
+# status or document number of a row that is cut: each is measured against a copy of its
+# cell as wide as its content wants.
+NARROW_COLUMNS = r"""
+const found = [];
+const scope = document.querySelector("[role=dialog]") || document.getElementById("main-scroll");
+const inner = (cell) => {
+  const style = getComputedStyle(cell);
+  return cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+};
+const needed = (cell) => {
+  const copy = document.createElement("div");
+  copy.className = cell.className;
+  copy.innerHTML = cell.innerHTML;
+  copy.style.cssText = "position:absolute;left:0;top:0;visibility:hidden;width:min-content;"
+    + "padding:0;border:0";
+  cell.append(copy);
+  const width = copy.getBoundingClientRect().width;
+  copy.remove();
+  return width;
+};
+// An amount or a count, a date, or a document number.
+const FIGURES = [
+  /^[-\u2212]?(\p{Sc}|[A-Z]{1,3}\$?)?\s?\d[\d.,'\u00a0\u202f ]*(\s?(\p{Sc}|[A-Z]{3}))?$/u,
+  /^\d{1,4}[./-]\d{1,2}[./-]\d{1,4}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
+  /^(\p{L}{3,10}\.? \d{1,2}, \d{4}|\d{1,2}\.? (de )?\p{L}{3,10}\.? (de )?\d{4})(, \d{1,2}:\d{2}( [AP]M)?)?$/u,
+  /^[A-Z]{2,5}-\d{3,}$/,
+];
+const figure = (text) => FIGURES.some((pattern) => pattern.test(text));
+scope.querySelectorAll("table").forEach((table, index) => {
+  const box = table.parentElement.getBoundingClientRect();
+  const where = table.closest("[data-testid]")?.dataset.testid ?? `table ${index + 1}`;
+  const wide = table.getBoundingClientRect().width;
+  if (wide > box.width + 1)
+    found.push(`${where}: ${Math.round(wide)} px wide in ${Math.round(box.width)} px`);
+  for (const head of table.querySelectorAll("thead th")) {
+    const label = head.innerText.trim().replace(/\s+/g, " ");
+    if (label === "") continue;
+    const place = head.getBoundingClientRect();
+    if (place.left < box.left - 1 || place.right > box.right + 1)
+      found.push(`${where}: ${label} beyond the edge`);
+    const [has, wants] = [inner(head), needed(head)];
+    if (has + 0.5 < wants)
+      found.push(`${where}: ${label} ${Math.round(has)} px for ${Math.round(wants)} px`);
+  }
+  // A cell, or a line of it cut on its own (a number above the kind of document).
+  for (const shown of table.querySelectorAll("tbody td, tbody td .truncate")) {
+    const text = shown.innerText.trim().replace(/\s+/g, " ");
+    // A badge that is cut on purpose (a failure's text) shows itself whole on hover.
+    if (!figure(text) && !shown.matches("td:has([data-color]):not(:has(.truncate))")) continue;
+    const place = shown.getBoundingClientRect();
+    if (place.width === 0 || place.left < box.left - 1 || place.right > box.right + 1)
+      found.push(`${where}: ${text} out of view`);
+    const [has, wants] = [inner(shown), needed(shown)];
+    if (has + 0.5 < wants)
+      found.push(`${where}: ${text} ${Math.round(has)} px for ${Math.round(wants)} px`);
+  }
+});
+return found;
+"""
+
+# A file as our own customer export writes it, with the two columns the import leaves out.
+EXPORTED_CSV = ("name,company,email,phone,billing_city,billing_country,language,"
+                "payment_terms_days\r\n"
+                "Jean-Baptiste Lefèvre-Delacroix,Lefèvre & Fils,jb@lefevre.fr,,Lyon,FR,fr,30\r\n"
+                "Seán O’Brien,O’Brien Consulting Ltd,sean@obrien.ie,,Dublin,IE,en,14\r\n"
+                "Bürobedarf Müller,,,,Stuttgart,DE,de,\r\n").encode()
+
+COLUMN_WORDS = {
+    "de": {"import": "CSV importieren", "choose": "CSV-Datei wählen", "preview": "Vorschau von"},
+    "fr": {"import": "Importer un CSV", "choose": "Choisir un fichier CSV",
+           "preview": "Prévisualiser"},
+}
+
+
+def offer_exported_csv(sandbox):
+    path = sandbox.root / "kunden.csv"
+    path.write_bytes(EXPORTED_CSV)
+    sandbox.env["TALLYVANE_TEST_DIALOGS"] = json.dumps([str(path)])
+
+
+def many_lists(app, language):
+    """A business of the language's country with a row of every status in each list, long
+    names and companies and five-figure amounts, enough invoices that the list scrolls."""
+    business_id = create_business_directly(app, "Werkstatt Süd", country=COUNTRIES[language])
+    currency = ok(app, "get_business", {"business_id": business_id})["currency"]
+    who = ok(app, "save_customer", {"business_id": business_id, "id": None, "input": {
+        "name": "Brigitte Wagenknecht-Oberhausen", "company": "Wagenknecht Maschinenbau GmbH",
+        "email": "brigitte.wagenknecht@wagenknecht-maschinenbau.de", "phone": "+49 30 1234 5678",
+        "billing_city": "Mönchengladbach", "currency": currency}})
+    other = customer(app, business_id, "Jean-Baptiste Lefèvre-Delacroix", "Lefèvre & Fils SARL")
+
+    def status(document, to):
+        ok(app, "set_document_status", {"business_id": business_id, "id": document, "status": to})
+
+    def pay(document, cents):
+        ok(app, "add_payment", {"business_id": business_id, "document_id": document, "input": {
+            "date": day(-2), "amount": cents, "method": "bank_transfer",
+            "reference": "SEPA-2026-004471"}})
+
+    for offset in range(14):
+        invoice(app, business_id, other, currency, "412.50", day(-30 - offset), day(-offset))
+    partial = invoice(app, business_id, who, currency, "4115.89", day(-20), day(10))
+    pay(partial, 500000)
+    paid = invoice(app, business_id, who, currency, "989.00", day(-12), day(18))
+    pay(paid, 296700)
+    status(invoice(app, business_id, who, currency, "1289.50", day(-9), day(21)), "void")
+    invoice(app, business_id, who, currency, "33333.33", day(-45), day(-15))
+    invoice(app, business_id, who, currency, "240", day(-1), day(29), status="draft")
+    for issued, valid, to in ((day(-40), day(-10), None), (day(-5), day(25), "accepted"),
+                              (day(-3), day(27), "declined"), (day(-1), day(29), None)):
+        quote = ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "quote", "customer_id": who, "currency": currency, "status": "sent",
+            "issue_date": issued, "valid_until": valid, "lines": [
+                {"name": "Hydraulikpresse", "quantity": "3", "unit_price": "4115.89"}]}})
+        if to:
+            status(quote, to)
+    credit = invoice(app, business_id, who, currency, "1040", day(-2), None, kind="credit_note")
+    ok(app, "save_item", {"business_id": business_id, "id": None, "input": {
+        "name": "Wartungspauschale Hydraulikpresse", "sku": "WP-HYD-2026",
+        "description": "Vierteljährlich, inklusive Anfahrt und Verschleißteilen",
+        "unit": "Stunde", "unit_price": "12345.67", "tax_ids": [
+            str(row["id"]) for row in ok(app, "list_taxes", {"business_id": business_id})][:2]}})
+    ok(app, "save_expense", {"business_id": business_id, "id": None, "receipt_source": None,
+                             "input": {"date": day(-3), "amount": 1234567, "tax_amount": 197110,
+                                       "currency": currency,
+                                       "vendor": "Bürobedarf Müller & Söhne GmbH"}})
+    profile = ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
+        "customer_id": who, "name": "Wartungsvertrag Hallen 1–3", "frequency": "monthly",
+        "interval": 2, "start_date": day(12), "due_days": 14, "mark_sent": True,
+        "active": True, "template": {"kind": "invoice", "customer_id": who,
+                                     "issue_date": day(12), "currency": currency, "lines": [
+                                         {"name": "Wartung", "quantity": "1",
+                                          "unit_price": "12345.67"}]}}})
+    return {"business": business_id, "customer": who, "credit": credit, "profile": profile}
+
+
+def columns_show_in(language):
+    """Every list, the customer's detail, the reports' tables, the e-mail log and the import
+    preview at 980 × 640 in `language`: every column at least as wide as its header's widest word and in
+    view, and no figure, number or status of a row cut; screenshots light and dark."""
+    words = COLUMN_WORDS[language]
+    with harness.program(prepare=offer_exported_csv) as app:
+        page_ready(app)
+        ids = many_lists(app, language)
+        reload_settings(app, ui_language=language)
+        open_dashboard(app, "Werkstatt Süd")
+        resize(app, 980, 640)
+        found = {}
+
+        def look(name, rows=1):
+            eventually(lambda: harness.table_rows(app, "[role=dialog]" if rows < 0 else
+                                                  "#main-scroll"),
+                       lambda seen: len(seen) >= abs(rows), f"the rows of {name}")
+            narrow = app.driver.execute_script(NARROW_COLUMNS)
+            if narrow:
+                found[name] = narrow
+            screenshots(app, f"columns-{name}-980-{language}")
+
+        for name, route in [("invoices", "/invoices"), ("quotes", "/quotes"),
+                            ("credit-notes", "/credit-notes"), ("customers", "/customers"),
+                            ("customer", f"/customers/{ids['customer']}"), ("items", "/items"),
+                            ("payments", "/payments"), ("expenses", "/expenses"),
+                            ("recurring", "/recurring")]:
+            go(app, route)
+            settled(app)
+            look(name)
+
+        go(app, "/reports")
+        settled(app)
+        count = app.driver.execute_script(
+            "return document.querySelectorAll('#main-scroll nav button').length")
+        for index in range(count):
+            button = f"document.querySelectorAll('#main-scroll nav button')[{index}]"
+            app.driver.execute_script(f"{button}.click()")
+            app.wait_for(f"return {button}.getAttribute('aria-pressed') === 'true'")
+            settled(app)
+            if harness.table_rows(app):
+                look(f"report-{index + 1}")
+
+        # A failed sending is listed in the e-mail settings with the server's refusal.
+        ok(app, "save_smtp", {"business_id": ids["business"], "password": None, "config": {
+            "host": "127.0.0.1", "port": harness.free_port(), "security": "none",
+            "username": "", "from_name": "Werkstatt Süd", "from_email": "buero@werkstatt.de",
+            "reply_to": None, "bcc_self": False}})
+        status, _ = app.invoke("send_document_email", {
+            "business_id": ids["business"], "id": ids["credit"], "args": {
+                "to": "brigitte.wagenknecht@wagenknecht-maschinenbau.de",
+                "subject": "Gutschrift CN-0001 von Werkstatt Süd", "body": "Anbei."}})
+        check_equal(status, "err", "sending to a closed port")
+        go(app, "/settings?tab=email")
+        settled(app)
+        app.wait_for("return !!document.querySelector('[data-testid=email-log] td')")
+        app.driver.execute_script(
+            "document.querySelector('[data-testid=email-log]').scrollIntoView()")
+        look("email-log")
+
+        go(app, "/customers")
+        settled(app)
+        click_button(app, words["import"])
+        click_button(app, words["choose"])
+        click_button(app, words["preview"])
+        app.wait_for("return !!document.querySelector('[data-testid=import-summary]')")
+        look("import-preview", rows=-3)
+    check_equal(found, {}, f"columns too narrow at 980 px in {language}")
+
+
+def every_column_shows_at_980_in_german():
+    columns_show_in("de")
+
+
+def every_column_shows_at_980_in_french():
+    columns_show_in("fr")
+
+
 SWEEPS = [sweep_case(language, name, part)
           for language, name in [("de", "german"), ("fr", "french"), ("pt", "portuguese"),
                                  ("es", "spanish")]
@@ -749,6 +966,8 @@ CASES = [
     screens_read_in_french,
     screens_read_in_portuguese,
     a_year_without_amounts_draws_one_zero,
+    every_column_shows_at_980_in_german,
+    every_column_shows_at_980_in_french,
     *SWEEPS,
 ]
 

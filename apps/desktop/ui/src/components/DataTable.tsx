@@ -1,5 +1,6 @@
 import {
   memo,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -10,6 +11,13 @@ import {
 } from "react";
 import { flushSync } from "react-dom";
 import { mergeClasses } from "../lib/mergeClasses";
+import {
+  layoutColumns,
+  measureColumns,
+  spaceOf,
+  type ColumnLayout,
+  type ColumnNeed,
+} from "./columnWidths";
 import { TableCell, TableHeadCell, TableRow } from "./Table";
 
 type Align = "left" | "right" | "center";
@@ -19,8 +27,13 @@ export interface DataColumn<Row> {
   header: ReactNode;
   cell: (row: Row) => ReactNode;
   align?: Align;
-  // A CSS width ("7rem", "12%"); the columns without one share what is left.
+  // A CSS width ("7rem", "12%"); the columns without one share what is left. In a box too
+  // narrow for them all, a column gives up what it asked for beyond its content, and a
+  // column without a width keeps six rem of its content.
   width?: string;
+  // How narrow a text that is cut (a failure's text in a badge) lets its column become where
+  // the box is too narrow, when that is less than the width asked for.
+  minWidth?: string;
   className?: string | ((row: Row) => string | undefined);
   // The cell's text in one line, cut with an ellipsis and shown whole on hover. Document
   // numbers and the like take it too: they never break inside.
@@ -239,6 +252,16 @@ interface Placement {
   height: number;
 }
 
+function sameLayout(a: ColumnLayout | null, b: ColumnLayout) {
+  return (
+    !!a &&
+    a.cells === b.cells &&
+    a.width === b.width &&
+    a.widths.length === b.widths.length &&
+    a.widths.every((width, index) => width === b.widths[index])
+  );
+}
+
 // A table built from a list of columns. With many rows only those near the view are in the
 // document; spacer rows in the head and the foot keep the scroll height of the whole list,
 // so the body holds nothing but real rows.
@@ -406,7 +429,58 @@ export function DataTable<Row>({
     };
   }, [windowed, scroller, scroll]);
 
-  if (rows.length === 0 && empty) return <>{empty}</>;
+  // How the columns share the box, once the box has a width: without a layout (a hidden box)
+  // each column keeps the width it asks for. The cells are measured when the columns or
+  // the rows change; a change of the box's width only shares it out again.
+  const [layout, setLayout] = useState<ColumnLayout | null>(null);
+  const needsRef = useRef<ColumnNeed[] | null>(null);
+  const allot = () => {
+    const container = containerRef.current;
+    const needs = needsRef.current;
+    const box = container?.clientWidth ?? 0;
+    if (!needs || box <= 0) return;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const next = layoutColumns(
+      columns.map((column, index) => spaceOf(column, needs[index], rem, box)),
+      box,
+    );
+    setLayout((before) => (sameLayout(before, next) ? before : next));
+  };
+  const allotRef = useRef(allot);
+  allotRef.current = allot;
+  // Texts measured before the program's fonts are in are measured again once they are.
+  const [fontsIn, setFontsIn] = useState(() => document.fonts?.status !== "loading");
+  useEffect(() => {
+    if (fontsIn || !document.fonts) return;
+    let live = true;
+    void document.fonts.ready.then(() => live && setFontsIn(true));
+    return () => {
+      live = false;
+    };
+  }, [fontsIn]);
+  const hidden = rows.length === 0 && !!empty;
+  useLayoutEffect(() => {
+    const table = tableRef.current;
+    const row = headRef.current ?? bodyRef.current?.rows[0];
+    needsRef.current = null;
+    if (!table || !row || row.cells.length !== columns.length) return;
+    if (!containerRef.current?.clientWidth) return;
+    const cells = [...row.cells];
+    const labels = cells.map((cell) =>
+      header ? cell.querySelector<HTMLElement>(":scope > [data-column-label]") : null,
+    );
+    needsRef.current = measureColumns(table, cells, labels);
+    allotRef.current();
+  }, [columns, keys, header, fontsIn, hidden]);
+  useLayoutEffect(() => {
+    const container = containerRef.current;
+    if (hidden || !container) return;
+    const observer = new ResizeObserver(() => allotRef.current());
+    observer.observe(container);
+    return () => observer.disconnect();
+  }, [hidden]);
+
+  if (hidden) return <>{empty}</>;
 
   const start = windowed ? Math.min(span.start, count) : 0;
   const end = windowed || (large && scroller === undefined) ? Math.min(span.end, count) : count;
@@ -429,12 +503,26 @@ export function DataTable<Row>({
     >
       <table
         ref={tableRef}
-        className={mergeClasses("w-full table-fixed border-collapse text-[13px]", className)}
+        className={mergeClasses(
+          "w-full table-fixed border-collapse text-[13px]",
+          layout?.cells,
+          className,
+        )}
+        style={layout?.width ? { width: layout.width } : undefined}
       >
         <colgroup>
-          {columns.map((column) => (
-            <col key={column.key} style={column.width ? { width: column.width } : undefined} />
-          ))}
+          {columns.map((column, index) => {
+            const width =
+              layout && layout.widths.length === columns.length
+                ? layout.widths[index]
+                : column.width;
+            return (
+              <col
+                key={column.key}
+                style={width === null || width === undefined ? undefined : { width }}
+              />
+            );
+          })}
         </colgroup>
         <thead>
           {header && (
@@ -449,7 +537,7 @@ export function DataTable<Row>({
                     scroll === "self" && "surface sticky top-0 z-10",
                   )}
                 >
-                  {column.header}
+                  <span data-column-label>{column.header}</span>
                 </TableHeadCell>
               ))}
             </tr>

@@ -56,7 +56,6 @@ function customerDocumentColumns(t: TFunction): DataColumn<CustomerDocument>[] {
       header: t("common.date", "Date"),
       cell: (row) => formatDate(row.issue_date),
       width: "7.5rem",
-      truncate: true,
     },
     {
       key: "total",
@@ -86,7 +85,7 @@ function customerDocumentColumns(t: TFunction): DataColumn<CustomerDocument>[] {
 
 function customerPaymentColumns(t: TFunction): DataColumn<CustomerPayment>[] {
   return [
-    { key: "date", header: "", cell: (row) => formatDate(row.date), width: "9rem", truncate: true },
+    { key: "date", header: "", cell: (row) => formatDate(row.date), width: "9rem" },
     {
       key: "invoice",
       header: "",

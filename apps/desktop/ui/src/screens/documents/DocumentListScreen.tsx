@@ -102,7 +102,6 @@ function documentColumns(
       header: t("common.date", "Date"),
       cell: (row) => formatDate(row.issue_date),
       width: "8rem",
-      truncate: true,
       className: "text-muted",
     },
     {
@@ -110,7 +109,8 @@ function documentColumns(
       header: fourth,
       cell: (row) => fourthCell(kind, row),
       width: "8rem",
-      truncate: true,
+      // A date takes a second line where the column is narrow; a credit note's reference is cut.
+      truncate: kind === "credit_note",
       className: (row) =>
         row.display_status === "overdue" ? "text-red-600 dark:text-red-400" : "text-muted",
     },

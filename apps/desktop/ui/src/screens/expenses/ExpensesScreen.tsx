@@ -73,7 +73,6 @@ export function ExpensesScreen() {
         header: t("common.date", "Date"),
         cell: (row) => formatDate(row.date),
         width: "8rem",
-        truncate: true,
       },
       {
         key: "vendor",

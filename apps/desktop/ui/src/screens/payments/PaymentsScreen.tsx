@@ -39,7 +39,6 @@ export function PaymentsScreen() {
         header: t("common.date", "Date"),
         cell: (row) => formatDate(row.date),
         width: "8rem",
-        truncate: true,
       },
       {
         key: "customer",

@@ -53,7 +53,6 @@ export function RecurringListScreen() {
         header: t("recurring.next", "Next invoice"),
         cell: (row) => (row.active === 1 && row.next_date ? formatDate(row.next_date) : "—"),
         width: "9rem",
-        truncate: true,
       },
       {
         key: "generated",

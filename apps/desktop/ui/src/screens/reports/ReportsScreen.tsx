@@ -44,7 +44,8 @@ export function ReportsScreen() {
         header: columnLabel(t, column),
         cell: (row) => cellText(t, column, row),
         align: column.kind === "money" || column.kind === "number" ? "right" : "left",
-        truncate: true,
+        // A date takes a second line where the column is narrow, as in the lists.
+        truncate: column.kind !== "date",
         className: (row) =>
           mergeClasses(
             column.negativeRed &&
@@ -78,10 +79,13 @@ export function ReportsScreen() {
           />
         }
       />
-      <div className="flex items-start gap-6">
+      {/* In a window narrower than the default the kinds stand in a row above the card,
+          which then has the width of the screen: the aging report's seven columns of
+          figures need it. */}
+      <div className="flex flex-col gap-4 xl:flex-row xl:items-start xl:gap-6">
         <nav
           aria-label={t("nav.reports", "Reports")}
-          className="flex w-[220px] shrink-0 flex-col gap-0.5"
+          className="flex flex-wrap gap-0.5 xl:w-[220px] xl:shrink-0 xl:flex-col"
         >
           {REPORT_KINDS.map((entry) => (
             <button

@@ -32,8 +32,8 @@ export function SentEmailLog() {
         key: "sent_at",
         header: "",
         cell: (row) => formatTimestamp(row.sent_at),
-        width: "11rem",
-        truncate: true,
+        // The time takes a second line where the card is narrow.
+        width: "12rem",
         className: "text-muted",
       },
       { key: "to", header: "", cell: (row) => row.to_addr, truncate: true },
@@ -57,6 +57,7 @@ export function SentEmailLog() {
           ),
         align: "right",
         width: "14rem",
+        minWidth: "6rem",
       },
     ],
     [t],
