@@ -798,6 +798,18 @@ scope.querySelectorAll("table").forEach((table, index) => {
 return found;
 """
 
+# What the support button, while shown, lies over of what `arguments[0]` selects.
+COVERED_BY_SUPPORT = """
+const button = document.querySelector("[data-testid=support-chat]");
+if (!button || button.getAttribute("aria-hidden") === "true") return [];
+const place = button.getBoundingClientRect();
+return [...document.querySelectorAll(arguments[0])].filter((element) => {
+  const r = element.getBoundingClientRect();
+  return r.width > 0 && r.left < place.right && place.left < r.right && r.top < place.bottom
+    && place.top < r.bottom;
+}).map((element) => element.innerText.trim());
+"""
+
 # A file as our own customer export writes it, with the two columns the import leaves out.
 EXPORTED_CSV = ("name,company,email,phone,billing_city,billing_country,language,"
                 "payment_terms_days\r\n"
@@ -877,7 +889,8 @@ def many_lists(app, language):
 def columns_show_in(language):
     """Every list, the customer's detail, the reports' tables, the e-mail log and the import
     preview at 980 × 640 in `language`: every column at least as wide as its header's widest word and in
-    view, and no figure, number or status of a row cut; screenshots light and dark."""
+    view, no figure, number or status of a row cut, and the support button off the status
+    badges as the invoice list scrolls; screenshots light and dark."""
     words = COLUMN_WORDS[language]
     with harness.program(prepare=offer_exported_csv) as app:
         page_ready(app)
@@ -904,6 +917,17 @@ def columns_show_in(language):
             go(app, route)
             settled(app)
             look(name)
+            if name == "invoices":
+                height = app.driver.execute_script(
+                    "const main = document.getElementById('main-scroll');"
+                    "return main.scrollHeight - main.clientHeight")
+                check(height > 0, "the invoice list scrolls")
+                for top in [*range(0, height, 40), height]:
+                    app.driver.execute_script(
+                        "document.getElementById('main-scroll').scrollTop = arguments[0]", top)
+                    eventually(lambda: app.driver.execute_script(
+                        COVERED_BY_SUPPORT, "#main-scroll td:last-child > *"), lambda hit: not hit,
+                        f"the status badges under the support button, scrolled to {top}")
 
         go(app, "/reports")
         settled(app)
@@ -944,6 +968,40 @@ def columns_show_in(language):
     check_equal(found, {}, f"columns too narrow at 980 px in {language}")
 
 
+def totals_stay_clear_and_required_marks_read_in_the_dark():
+    """The support button steps aside from a recurring profile's totals wherever they are
+    scrolled to at 1280 × 820, and a form's required marks read at 4.5:1 in the dark."""
+    with harness.program() as app:
+        page_ready(app)
+        ids = many_lists(app, "de")
+        open_dashboard(app, "Werkstatt Süd")
+        go(app, f"/recurring/{ids['profile']}")
+        app.wait_for("return !!document.querySelector('[data-testid=totals-panel] *')")
+        settled(app)
+        height = app.driver.execute_script(
+            "const main = document.getElementById('main-scroll');"
+            "return main.scrollHeight - main.clientHeight")
+        check(height > 0, "the profile scrolls")
+        for top in [*range(0, height, 40), height]:
+            app.driver.execute_script(
+                "document.getElementById('main-scroll').scrollTop = arguments[0]", top)
+            eventually(lambda: app.driver.execute_script(
+                COVERED_BY_SUPPORT, "[data-testid=totals-panel] > *"), lambda hit: not hit,
+                f"the profile's totals under the support button, scrolled to {top}")
+        screenshot(app, "profile-totals-light.png")
+
+        go(app, "/customers?new=1")
+        wait_dialog(app, "New customer")
+        marks = "[role=dialog] label > span[aria-hidden]"
+        check(app.driver.execute_script(f"return document.querySelectorAll({marks!r}).length") > 0,
+              "the form's required marks")
+        check_equal(app.driver.execute_script(LOW_CONTRAST, marks), [], "the marks, light")
+        reload_settings(app, appearance="dark")
+        app.wait_for("return document.documentElement.classList.contains('dark')")
+        check_equal(app.driver.execute_script(LOW_CONTRAST, marks), [], "the marks, dark")
+        screenshot(app, "customer-form-dark.png")
+
+
 def every_column_shows_at_980_in_german():
     columns_show_in("de")
 
@@ -968,6 +1026,7 @@ CASES = [
     a_year_without_amounts_draws_one_zero,
     every_column_shows_at_980_in_german,
     every_column_shows_at_980_in_french,
+    totals_stay_clear_and_required_marks_read_in_the_dark,
     *SWEEPS,
 ]
 

@@ -68,7 +68,7 @@ export function Field({ label, hint, error, required, className, children, ...re
         <FieldLabel htmlFor={control.id} className={inRow ? "self-end" : undefined}>
           {label}
           {required && (
-            <span aria-hidden className="text-red-600">
+            <span aria-hidden className="text-red-600 dark:text-red-400">
               {" *"}
             </span>
           )}

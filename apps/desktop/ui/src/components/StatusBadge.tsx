@@ -28,7 +28,8 @@ export function StatusBadge({
 }: Omit<BadgeProps, "color" | "children"> & { status: string }) {
   const label = useStatusLabel();
   return (
-    <Badge color={STATUS_COLORS[status] ?? "gray"} {...rest}>
+    // A list's last column: the support button steps aside from it in the window's corner.
+    <Badge color={STATUS_COLORS[status] ?? "gray"} data-keep-clear {...rest}>
       {label(status)}
     </Badge>
   );

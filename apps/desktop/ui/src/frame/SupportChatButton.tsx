@@ -9,8 +9,8 @@ function overlaps(a: DOMRect, b: DOMRect) {
 }
 
 // What the button must never lie over: a Save (a form's submit button), and what a screen
-// marks with `data-keep-clear`, such as the dashboard's dates of upcoming invoices, which
-// sit in the window's bottom right corner at rest.
+// marks with `data-keep-clear`, such as the dashboard's dates of upcoming invoices, a list's
+// status badges and a document's totals, which sit in the window's bottom right corner.
 const KEEP_CLEAR = "button[type=submit], [data-keep-clear]";
 
 // Whether something to keep clear lies under the element's place. Asked again after each

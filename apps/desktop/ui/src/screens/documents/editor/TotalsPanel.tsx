@@ -56,7 +56,8 @@ export function TotalsPanel({ totals, error, form, onChange, taxes }: TotalsPane
   }));
 
   return (
-    <div className="ml-auto w-full max-w-sm text-[13px]" data-testid="totals-panel">
+    // The support button steps aside from the figures where they reach the window's corner.
+    <div className="ml-auto w-full max-w-sm text-[13px]" data-testid="totals-panel" data-keep-clear>
       {totals && <Row label={t("totals.subtotal", "Subtotal")} value={money(totals.subtotal)} />}
       {discountOpen || form.discount ? (
         <div className="flex items-center justify-between gap-3 py-1">
