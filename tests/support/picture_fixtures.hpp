@@ -164,4 +164,18 @@ inline std::string tangled_svg(int points = 20000) {
            d + R"(Z"/></svg>)";
 }
 
+// An ordinary logo: a name with a blurred drop shadow, which librsvg's filters
+// draw on worker threads. `note` goes into a comment, so that each test has a
+// file of its own to judge.
+inline std::string blurred_text_svg(const std::string& note = {}) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="80" viewBox="0 0 240 80">)"
+           "<!-- " +
+           note +
+           R"( --><defs><filter id="shadow" x="-10%" y="-10%" width="130%" height="140%">)"
+           R"(<feGaussianBlur in="SourceAlpha" stdDeviation="3"/><feOffset dx="2" dy="3"/>)"
+           R"(<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter></defs>)"
+           R"(<text x="10" y="55" font-family="sans-serif" font-size="40" font-weight="bold" )"
+           R"svg(fill="#1e40af" filter="url(#shadow)">Acme</text></svg>)svg";
+}
+
 }  // namespace tv_test

@@ -9,6 +9,7 @@
 #include "core_fixture.hpp"
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
+#include "trial_stopper.hpp"
 
 namespace core_test {
 namespace {
@@ -378,6 +379,7 @@ TEST_F(BusinessLogo, TypeIsCheckedBeforeTheFileAndSizeAfterIt) {
 TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
     const std::string not_an_image = "Logo must be a PNG, JPG, SVG, WebP or GIF image";
     const std::string too_large = "Logo image is too large (at most 8000 × 8000 pixels)";
+    const std::string too_costly = "This SVG logo takes too long to draw; simplify it or use a PNG";
     struct Case {
         const char* name;
         std::string bytes;
@@ -402,7 +404,12 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
          too_large.c_str()},
         {"holds-small.svg", tv_test::svg_holding(tv_test::small_png()), nullptr},
         // As is what it costs to draw: one path of 20,000 crossing points took 41 s to fill.
-        {"tangled.svg", tv_test::tangled_svg(), too_large.c_str()},
+        {"tangled.svg", tv_test::tangled_svg(), too_costly.c_str()},
+        {"wordy.svg",
+         R"(<svg xmlns="http://www.w3.org/2000/svg"><text>)" + std::string(10001, 'A') +
+             "</text></svg>",
+         too_costly.c_str()},
+        {"shadowed.svg", tv_test::blurred_text_svg("set"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,6 +430,34 @@ TEST_F(BusinessLogo, ThePictureMustDecodeWithinItsPixelBounds) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(refuse_logo(pipe.string()),
               "File error: " + pipe.string() + " is not a regular file");
+}
+
+// A trial drawing killed from outside once refused a good logo as too large,
+// and kept refusing it until the program restarted.
+TEST_F(BusinessLogo, ALogoThatCouldNotBeCheckedCanBeSetAgain) {
+    auto stored = [this] {
+        std::error_code ec;
+        const fs::directory_iterator files(data_dir() / "files" / "logos", ec);
+        return ec ? 0 : std::distance(files, fs::directory_iterator());
+    };
+    bool reached = false;
+    for (int attempt = 0; attempt < 20 && !reached; ++attempt) {
+        const fs::path src = source_of(
+            "shadowed.svg", tv_test::blurred_text_svg("again " + std::to_string(attempt)));
+        const auto before = stored();
+        commands::Reply first;
+        {
+            tv_test::TrialStopper stopper(SIGKILL);
+            first = call("set_business_logo", {{"business_id", 1}, {"source_path", src.string()}});
+        }
+        if (first.ok)
+            continue;
+        reached = true;
+        EXPECT_EQ(first.text, "The logo could not be checked just now; try again");
+        EXPECT_EQ(stored(), before);
+        EXPECT_TRUE(set_logo(1, src.string()).is_string());
+    }
+    EXPECT_TRUE(reached) << "no trial was reached before it ended";
 }
 
 // The file stored is the one checked, even when the source is replaced by

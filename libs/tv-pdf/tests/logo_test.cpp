@@ -1,13 +1,20 @@
 #include "tv_pdf/logo.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "child_process.hpp"
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 #include "sample_data.hpp"
+#include "trial_stopper.hpp"
 #include "tv_core/base64.hpp"
 
 namespace tv_pdf {
@@ -173,14 +180,14 @@ TEST(LogoCheck, AnSvgIsBoundedByWhatItDraws) {
          svg_with("<style>" + std::string(20000, 'a') + "</style><text>Acme</text>"),
          {}},
         {"more text than a logo holds", svg_with("<text>" + std::string(10001, 'A') + "</text>"),
-         LogoProblem::too_large},
+         LogoProblem::too_costly},
         {"more elements than a logo holds", svg_with(repeated("<rect/>", 20001)),
-         LogoProblem::too_large},
+         LogoProblem::too_costly},
         {"text through the document's own entity",
          "<!DOCTYPE svg [<!ENTITY t 'AAAA'>]>" + svg_with("<text>&t;</text>"),
          LogoProblem::not_an_image},
         {"a path of a few crossing points", tv_test::tangled_svg(200), {}},
-        {"a path of 20,000 crossing points", tv_test::tangled_svg(), LogoProblem::too_large},
+        {"a path of 20,000 crossing points", tv_test::tangled_svg(), LogoProblem::too_costly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,6 +199,107 @@ TEST(LogoCheck, AnSvgIsBoundedByWhatItDraws) {
         ASSERT_FALSE(checked.has_value());
         EXPECT_EQ(checked.error(), *c.problem);
     }
+}
+
+// The trial once ran with a worker and an arena for every hardware thread
+// under a limit of its address space: from 8 workers on, Pango could not start
+// its thread and a plain logo with a shadow was refused as too large. Each
+// count is forced as a machine of that many threads would give it.
+TEST(LogoCheck, AnSvgIsJudgedTheSameWhateverTheThreadsOfTheMachine) {
+    struct Forced {
+        const char* saved;
+        explicit Forced(const char* count) : saved(std::getenv("RAYON_NUM_THREADS")) {
+            ::setenv("RAYON_NUM_THREADS", count, 1);
+        }
+        ~Forced() {
+            if (saved)
+                ::setenv("RAYON_NUM_THREADS", saved, 1);
+            else
+                ::unsetenv("RAYON_NUM_THREADS");
+        }
+    };
+    for (const char* threads : {"2", "32", "64"}) {
+        SCOPED_TRACE(threads);
+        Forced forced(threads);
+        const std::string logo = tv_test::blurred_text_svg(std::string("threads ") + threads);
+        const auto checked = check_logo(bytes_of(logo));
+        EXPECT_TRUE(checked.has_value()) << static_cast<int>(checked.error());
+    }
+}
+
+// A trial ended from outside once counted as too large for the whole run: a
+// stored logo was then left out of every document until the program restarted.
+// Only the trial's own verdict is kept; a crash is one.
+TEST(LogoCheck, ATrialEndedFromOutsideIsNoVerdict) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::optional<LogoProblem> first, second;  // none: accepted
+    };
+    const Case cases[] = {
+        {"killed", SIGKILL, LogoProblem::not_checked, std::nullopt},
+        {"terminated", SIGTERM, LogoProblem::not_checked, std::nullopt},
+        {"crashed", SIGSEGV, LogoProblem::not_an_image, LogoProblem::not_an_image},
+    };
+    auto outcome = [](const std::string& logo) -> std::optional<LogoProblem> {
+        const auto checked = check_logo(bytes_of(logo));
+        return checked ? std::nullopt : std::optional(checked.error());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A trial can end before the signal reaches it: each try has a file of its own.
+        bool reached = false;
+        for (int attempt = 0; attempt < 20 && !reached; ++attempt) {
+            const std::string logo =
+                tv_test::blurred_text_svg(std::string(c.what) + " " + std::to_string(attempt));
+            std::optional<LogoProblem> first;
+            {
+                tv_test::TrialStopper stopper(c.signal);
+                first = outcome(logo);
+            }
+            if (!first)
+                continue;
+            reached = true;
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(outcome(logo), c.second);
+        }
+        EXPECT_TRUE(reached) << "no trial was reached before it ended";
+    }
+}
+
+// The trial is the program's own only while the program waits for it: it got
+// two descriptors of the window's that were opened without CLOEXEC, and one
+// started just as the program died drew on alone until its own limit.
+TEST(LogoCheck, ATrialHoldsNothingOfTheProgramAndNeverOutlivesIt) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // as a library might, without CLOEXEC
+    ASSERT_GE(leaked, 3);
+    bool reached = false;
+    for (int attempt = 0; attempt < 20 && !reached; ++attempt) {
+        std::set<int> held;
+        const std::string logo = tv_test::blurred_text_svg("held " + std::to_string(attempt));
+        std::optional<std::expected<void, LogoProblem>> checked;
+        {
+            tv_test::TrialStopper stopper(SIGKILL, [&held](pid_t pid) {
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator(
+                         "/proc/" + std::to_string(pid) + "/fd", ec))
+                    held.insert(std::stoi(fd.path().filename().string()));
+            });
+            checked = check_logo(bytes_of(logo));
+        }
+        if (checked->has_value() || held.empty())
+            continue;
+        reached = true;
+        EXPECT_FALSE(held.contains(leaked));
+    }
+    ::close(leaked);
+    EXPECT_TRUE(reached) << "no trial was reached before it ended";
+
+    // A trial whose parent is not the program that started it draws nothing.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto alone =
+        tv_test::run_process({self, "--tallyvane-svg-trial", "1"}, {}, tv_test::tangled_svg());
+    EXPECT_EQ(alone.status, 2);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ enum class LogoKind { png, jpeg, gif, webp, svg };
 enum class LogoProblem {
     not_an_image,  // none of the allowed kinds, or it does not decode
     too_large,     // over the bounds above
+    too_costly,    // an SVG whose drawing takes more time or memory than a render may spend
+    not_checked,   // an SVG whose trial drawing was ended from outside: ask again later
 };
 
 struct LogoHeader {
@@ -32,8 +34,9 @@ struct LogoHeader {
 
 // Whether the templates can draw the logo: its bytes and header within the
 // bounds, then the picture decoded (an animation as its first frame alone; an
-// SVG with its embedded pictures, text and elements within bounds of their own,
-// and drawn once within a render's time and memory, too_large when it is not).
+// SVG with its embedded pictures within the bounds above, its text and elements
+// within bounds of their own, and drawn once within a render's time and memory,
+// too_costly when it is not, not_checked when that drawing gave no verdict).
 [[nodiscard]] std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes);
 
 }  // namespace tv_pdf

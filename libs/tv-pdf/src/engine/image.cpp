@@ -361,11 +361,11 @@ class SvgPictures {
                 at = skip_past(svg, at, ">");
             } else {
                 if (++elements_ > MAX_SVG_ELEMENTS)
-                    return std::unexpected(LogoProblem::too_large);
+                    return std::unexpected(LogoProblem::too_costly);
                 at = TV_TRY(check_tag(svg, at + 1, depth));
             }
             if (text_ > MAX_SVG_TEXT)
-                return std::unexpected(LogoProblem::too_large);
+                return std::unexpected(LogoProblem::too_costly);
         }
     }
 
@@ -392,7 +392,7 @@ class SvgPictures {
             }
         }
         if (text_ > MAX_SVG_TEXT)
-            return std::unexpected(LogoProblem::too_large);
+            return std::unexpected(LogoProblem::too_costly);
         return {};
     }
 

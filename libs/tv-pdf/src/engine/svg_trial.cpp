@@ -15,6 +15,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -63,10 +65,13 @@ constexpr bool ADDRESS_SANITIZER = false;
 // What one drawing of a logo may cost. The time is the processor's, of the
 // trial with its own start, so a logo that passes draws in a render well
 // within it, and a busy machine, which slows every process alike, does not
-// refuse it; the clock's time is a backstop four times that. A build with the
-// address sanitizer runs several times slower, and its shadow memory takes any
-// limit of the address space: there only the time is bounded.
-constexpr rlim_t MEMORY_LIMIT = rlim_t{512} << 20;
+// refuse it; the clock's time is a backstop four times that, at which the
+// trial says nothing of the file. The memory is what the trial holds of its
+// own (resident, not shared with a file): what it reserves, such as a
+// thread's arena, costs nothing until it is used. A build with the address
+// sanitizer runs several times slower and its shadow memory is its own too:
+// there only the time is bounded.
+constexpr std::uint64_t MEMORY_LIMIT = std::uint64_t{512} << 20;
 constexpr auto TIME_LIMIT = std::chrono::milliseconds(ADDRESS_SANITIZER ? 6000 : 1500);
 constexpr auto CLOCK_LIMIT = 4 * TIME_LIMIT;
 
@@ -76,34 +81,38 @@ constexpr double PREVIEW_SCALE = 1.6;
 constexpr double DRAWN_HEIGHT = 40 / 25.4 * 72 * PREVIEW_SCALE;
 constexpr double PAGE_WIDTH = 1000;
 
-enum Verdict : int { drawn = 0, not_drawable = 3, over_bounds = 4 };
+// The trial's own answers, as its exit status.
+enum Verdict : int { drawn = 0, orphaned = 2, not_drawable = 3, over_bounds = 4 };
 
 cairo_status_t discard(void*, const unsigned char*, unsigned int) {
     return CAIRO_STATUS_SUCCESS;
 }
 
-// What the process holds once loaded, before a byte of the logo: the bound is
-// on what the drawing adds.
-rlim_t address_space_now() {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+// The trial is the same on every machine: librsvg's filters would start one
+// worker a hardware thread and glibc give each its own arena, so that a
+// logo's cost, and whether its threads could start at all, depended on the
+// cores. Set before any of them starts.
+void fix_threads() {
+    ::setenv("RAYON_NUM_THREADS", "1", 1);
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
-void bound_this_process() {
+// `parent` is the program that waits for the verdict; one gone before the
+// death signal was set would never send it.
+bool bound_this_process(const char* parent) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent != nullptr && std::to_string(::getppid()) != parent)
+        return false;
+    // A crash hands no crash collector a core holding the logo.
+    ::prctl(PR_SET_DUMPABLE, 0);
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const auto seconds =
         static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(TIME_LIMIT).count());
     const rlimit cpu{seconds, seconds + 1};  // in case the waiting program is gone
     ::setrlimit(RLIMIT_CPU, &cpu);
-    if (!ADDRESS_SANITIZER) {
-        const rlim_t most = address_space_now() + MEMORY_LIMIT;
-        const rlimit memory{most, most};
-        ::setrlimit(RLIMIT_AS, &memory);
-    }
+    fix_threads();
+    return true;
 }
 
 bool drew(cairo_t* cr) {
@@ -114,8 +123,9 @@ bool drew(cairo_t* cr) {
 
 // Draws the SVG held in the standard input at its largest, into a preview's
 // pixels and into a PDF's page.
-int run_trial() {
-    bound_this_process();
+int run_trial(const char* parent) {
+    if (!bound_this_process(parent))
+        return orphaned;
     std::string bytes;
     char buffer[65536];
     for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) != 0;) {
@@ -128,7 +138,7 @@ int run_trial() {
     const auto picture =
         decode_untried_svg({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
     if (!picture)
-        return picture.error() == LogoProblem::too_large ? over_bounds : not_drawable;
+        return picture.error() == LogoProblem::not_an_image ? not_drawable : over_bounds;
     const double w = DRAWN_HEIGHT * (*picture)->width() / (*picture)->height();
     const int pixels_wide = static_cast<int>(std::ceil(std::clamp(w, 1.0, PAGE_WIDTH)));
 
@@ -150,19 +160,25 @@ int run_trial() {
     return ok ? drawn : over_bounds;
 }
 
-// Answered before main: nothing of the program has started yet.
+// Answered before main: nothing of the program has started yet. The second
+// argument, when given, is the waiting program's process id.
 __attribute__((constructor)) void serve_trial(int argc, char** argv, char**) {
     if (argc >= 2 && std::strcmp(argv[1], TRIAL_ARGUMENT) == 0)
-        std::_Exit(run_trial());
+        std::_Exit(run_trial(argc >= 3 ? argv[2] : nullptr));
 }
 
 using Outcome = std::expected<void, LogoProblem>;
 
-constexpr int LOST = -1;  // reaped by someone else: no verdict
+// What the program sees of a running trial in /proc.
+struct Usage {
+    std::chrono::milliseconds processor{0};  // its threads' together
+    std::uint64_t own_memory = 0;            // resident and not shared with a file
+};
 
-// The processor time `pid` has used, its threads' together; none once it is gone.
-std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// None once the trial is gone.
+std::optional<Usage> usage_of(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream stat(folder + "/stat");
     std::string line;
     if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
         return std::nullopt;
@@ -173,39 +189,86 @@ std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
     long long user = 0, system = 0;
     if (!(fields >> user >> system))
         return std::nullopt;
-    return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+    Usage usage;
+    usage.processor = std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+    std::ifstream statm(folder + "/statm");
+    std::uint64_t size = 0, resident = 0, shared = 0;
+    if (statm >> size >> resident >> shared && resident > shared)
+        usage.own_memory =
+            (resident - shared) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    return usage;
 }
 
-// The exit status of `pid`, which is killed once over its time; none when it
-// was killed or crashed.
-std::optional<int> wait_within_limit(pid_t pid) {
+// How a trial ended: its own verdict, or none when something else ended it (a
+// kill from outside, the clock's backstop while it was stopped or starved, a
+// wait that someone else reaped).
+std::optional<Outcome> verdict_of(int status) {
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+            case drawn:
+                return Outcome{};
+            case not_drawable:
+                return std::unexpected(LogoProblem::not_an_image);
+            case over_bounds:
+                return std::unexpected(LogoProblem::too_costly);
+            default:
+                return std::nullopt;
+        }
+    }
+    if (!WIFSIGNALED(status))
+        return std::nullopt;
+    switch (WTERMSIG(status)) {
+        case SIGXCPU:  // its own processor bound
+            return std::unexpected(LogoProblem::too_costly);
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGABRT:
+        case SIGTRAP:
+        case SIGSYS:  // the decoders failed on the file
+            return std::unexpected(LogoProblem::not_an_image);
+        default:
+            return std::nullopt;
+    }
+}
+
+void kill_and_reap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// The verdict of the trial `pid`, which is killed once over its bounds.
+std::optional<Outcome> wait_within_limit(pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + CLOCK_LIMIT;
     auto pause = std::chrono::microseconds(500);
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid)
-            break;
+            return verdict_of(status);
         if (done < 0 && errno != EINTR)
-            return LOST;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline ||
-            processor_time(pid).value_or(std::chrono::milliseconds(0)) >= TIME_LIMIT) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
             return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            kill_and_reap(pid);
+            return std::nullopt;
+        }
+        const Usage usage = usage_of(pid).value_or(Usage{});
+        if (usage.processor >= TIME_LIMIT ||
+            (!ADDRESS_SANITIZER && usage.own_memory > MEMORY_LIMIT)) {
+            kill_and_reap(pid);
+            return std::unexpected(LogoProblem::too_costly);
         }
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::microseconds(20'000));
     }
-    if (!WIFEXITED(status))
-        return std::nullopt;  // killed at a bound of its own, or crashed
-    return WEXITSTATUS(status);
 }
 
-// The trial's verdict, or none when no trial could be started.
+// The trial's verdict, or none when it gave none.
 std::optional<Outcome> run_in_own_process(std::span<const unsigned char> bytes) {
     tv_core::Fd input(::memfd_create("tallyvane-svg", MFD_CLOEXEC));
     if (!input.is_open() ||
@@ -218,6 +281,8 @@ std::optional<Outcome> run_in_own_process(std::span<const unsigned char> bytes) 
     posix_spawn_file_actions_adddup2(&actions, input.get(), 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // Nothing else of the program's: descriptors opened without CLOEXEC by a library too.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -227,21 +292,15 @@ std::optional<Outcome> run_in_own_process(std::span<const unsigned char> bytes) 
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string program = "/proc/self/exe", argument = TRIAL_ARGUMENT;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::string parent = std::to_string(::getpid());
+    char* argv[] = {program.data(), argument.data(), parent.data(), nullptr};
     pid_t pid = 0;
     const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         return std::nullopt;
-    const std::optional<int> status = wait_within_limit(pid);
-    if (status == LOST)
-        return std::nullopt;
-    if (status == drawn)
-        return Outcome{};
-    if (status == not_drawable)
-        return std::unexpected(LogoProblem::not_an_image);
-    return std::unexpected(LogoProblem::too_large);
+    return wait_within_limit(pid);
 }
 
 std::string content_key(std::span<const unsigned char> bytes) {
@@ -264,9 +323,9 @@ Outcome try_svg(std::span<const unsigned char> bytes) {
             return found->second;
     }
     const std::optional<Outcome> verdict = run_in_own_process(bytes);
-    // A trial that could not start says nothing of the file: the next draw tries again.
+    // A trial that gave no verdict says nothing of the file: the next use tries again.
     if (!verdict)
-        return std::unexpected(LogoProblem::too_large);
+        return std::unexpected(LogoProblem::not_checked);
     std::lock_guard lock(mutex);
     if (verdicts.size() >= KEPT)
         verdicts.clear();

@@ -65,6 +65,20 @@ std::int64_t unix_seconds_now() {
         .count();
 }
 
+std::string logo_refusal(tv_pdf::LogoProblem problem) {
+    switch (problem) {
+        case tv_pdf::LogoProblem::too_large:
+            return "Logo image is too large (at most 8000 × 8000 pixels)";
+        case tv_pdf::LogoProblem::too_costly:
+            return "This SVG logo takes too long to draw; simplify it or use a PNG";
+        case tv_pdf::LogoProblem::not_checked:
+            return "The logo could not be checked just now; try again";
+        case tv_pdf::LogoProblem::not_an_image:
+            break;
+    }
+    return "Logo must be a PNG, JPG, SVG, WebP or GIF image";
+}
+
 }  // namespace
 
 std::expected<nlohmann::json, AppError> bootstrap(state::AppState& state) {
@@ -137,12 +151,8 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
         return std::unexpected(AppError::message("Logo must be smaller than 5 MB"));
     if (auto checked = tv_pdf::check_logo(
             {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
-        !checked) {
-        return std::unexpected(
-            AppError::message(checked.error() == tv_pdf::LogoProblem::too_large
-                                  ? "Logo image is too large (at most 8000 × 8000 pixels)"
-                                  : "Logo must be a PNG, JPG, SVG, WebP or GIF image"));
-    }
+        !checked)
+        return std::unexpected(AppError::message(logo_refusal(checked.error())));
 
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
     TV_TRY(services::write_into_files(state.data_dir, rel, *bytes));
