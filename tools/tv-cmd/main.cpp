@@ -133,7 +133,6 @@ int usage_error(std::string_view message) {
 }
 
 int run_tv_cmd(int argc, char** argv) {
-    tv_pdf::keep_system_fonts_unloaded();  // no window here: only the documents' fonts
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     std::optional<std::filesystem::path> data_dir;

@@ -60,10 +60,6 @@ std::expected<engine::Fonts*, std::string> template_engine() {
     return engine::Fonts::instance();
 }
 
-void keep_system_fonts_unloaded() {
-    engine::keep_system_fonts_unloaded();
-}
-
 std::mutex& RENDER_LOCK() {
     static std::mutex lock;
     return lock;

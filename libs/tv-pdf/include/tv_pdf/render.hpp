@@ -41,10 +41,6 @@ class CompiledDocument {
     std::shared_ptr<const Impl> impl_;
 };
 
-// For a process without a window: fontconfig never reads the computer's own
-// fonts, which no document uses. Call before the first render.
-void keep_system_fonts_unloaded();
-
 // Held by every compile, one at a time in the process; export and drawing run outside it.
 std::mutex& RENDER_LOCK();
 

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +41,6 @@ extern const char* const EMBEDDED_FONT_PATTERNS[];
 
 namespace {
 
-// Whether fontconfig's default configuration may be ours (see keep_system_fonts_unloaded).
-std::atomic<bool>& default_config_is_ours() {
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-
 // A face as a file that exists only in memory: fontconfig, FreeType and
 // HarfBuzz all open fonts by path, and /proc/self/fd gives one to a memory
 // file, so nothing is written to disk and nothing is left when the process
@@ -66,10 +59,6 @@ std::expected<std::string, std::string> memory_file(const FontBlob& blob) {
 }
 
 }  // namespace
-
-void keep_system_fonts_unloaded() {
-    default_config_is_ours() = true;
-}
 
 namespace {
 
@@ -222,11 +211,10 @@ std::expected<void, std::string> Fonts::load() {
     paths_.resize(EMBEDDED_FONT_COUNT);
     patterns_.assign(EMBEDDED_FONT_COUNT, nullptr);
     coverage_.assign(FAMILY_FILES.size(), nullptr);
-    // Pango loads fontconfig's default configuration (every system font) as
-    // its font map starts; where nothing else draws text, that is ours.
+    // The documents' text never falls back to the computer's own fonts; an SVG
+    // logo's text, which librsvg draws through fontconfig's default
+    // configuration, is drawn with them as in the window.
     FcConfig* empty = FcConfigCreate();
-    if (default_config_is_ours())
-        FcConfigSetCurrent(empty);
     map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (map_ == nullptr)
         return std::unexpected("no FreeType font map");

@@ -13,14 +13,6 @@
 
 namespace tv_pdf::engine {
 
-// The private font set: only the embedded faces, through a fontconfig
-// configuration of our own, never the computer's fonts. Built once per
-// process; used only under the render lock.
-// Lets the font set become fontconfig's default configuration, so that the
-// computer's fonts are never loaded; only for a process that draws no other
-// text. Takes effect when called before the first render.
-void keep_system_fonts_unloaded();
-
 // While one lives on a thread, the font matching Pango would give threads of
 // their own runs on this one (see g_thread_new in fonts.cpp). For the
 // compiles, which hold the render lock.
@@ -45,6 +37,9 @@ struct FontUse {
     std::string_view text;      // as it is shaped (capitals already applied)
 };
 
+// The private font set: only the embedded faces, through a fontconfig
+// configuration of our own, never the computer's fonts. Built once per
+// process; used only under the render lock.
 class Fonts {
   public:
     [[nodiscard]] static std::expected<Fonts*, std::string> instance();
