@@ -17,6 +17,8 @@ closes (when it is a pipe) or on SIGTERM.
   --noop-reply TEXT    the reply to NOOP (default "250 OK")
   --refuse-mail        every MAIL FROM is refused (553 5.7.1)
   --refuse-rcpt ADDR   RCPT TO:<ADDR> is refused (550 5.1.1); may be given again
+  --silent-at COMMAND  never answers MAIL, RCPT or DATA (the command itself, before
+                       any message): the connection stays open and nothing more is said
   --silent-after-data  takes the message, then never answers its final dot
   --drip-after-data    takes the message, then answers its final dot with one
                        continued line ("250-") a second, never the last one
@@ -85,8 +87,14 @@ class Handler:
         self.mailbox.event(session, "noop")
         return self.options.noop_reply
 
+    async def silent_at(self, command):
+        if self.options.silent_at == command:
+            # A server gone quiet: the connection stays open and nothing more is said.
+            await asyncio.get_running_loop().create_future()
+
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         self.mailbox.event(session, "mail", address=address)
+        await self.silent_at("mail")
         if self.options.refuse_mail:
             return f"553 5.7.1 <{address}>: Sender address rejected: not owned by user"
         envelope.mail_from = address
@@ -95,6 +103,7 @@ class Handler:
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         self.mailbox.event(session, "rcpt", address=address)
+        await self.silent_at("rcpt")
         if address in self.options.refuse_rcpt:
             return f"550 5.1.1 <{address}>: Recipient address rejected: User unknown"
         envelope.rcpt_tos.append(address)
@@ -127,6 +136,24 @@ class Handler:
         return AuthResult(success=False, handled=False)
 
 
+class Server(SMTP):
+    """aiosmtpd's server, which can also go quiet on the DATA command itself."""
+
+    def __init__(self, handler, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.tallyvane_handler = handler
+
+    async def smtp_DATA(self, arg):
+        self.tallyvane_handler.mailbox.event(self.session, "data_command")
+        await self.tallyvane_handler.silent_at("data")
+        await super().smtp_DATA(arg)
+
+    def connection_lost(self, error):
+        if self.session is not None:
+            self.tallyvane_handler.mailbox.event(self.session, "closed")
+        super().connection_lost(error)
+
+
 def tls_context(options):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(options.cert, options.key)
@@ -150,7 +177,7 @@ async def serve(options):
         kwargs["tls_context"] = context
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
-        lambda: SMTP(handler, **kwargs), host="127.0.0.1", port=options.port,
+        lambda: Server(handler, **kwargs), host="127.0.0.1", port=options.port,
         ssl=context if options.security == "tls" else None)
     print(f"port={server.sockets[0].getsockname()[1]}", flush=True)
 
@@ -179,6 +206,7 @@ def main():
     parser.add_argument("--noop-reply", default="250 OK")
     parser.add_argument("--refuse-mail", action="store_true")
     parser.add_argument("--refuse-rcpt", action="append", default=[])
+    parser.add_argument("--silent-at", choices=("mail", "rcpt", "data"))
     parser.add_argument("--silent-after-data", action="store_true")
     parser.add_argument("--drip-after-data", action="store_true")
     parser.add_argument("--port", type=int, default=0)

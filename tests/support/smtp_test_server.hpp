@@ -43,6 +43,7 @@ struct SmtpServerOptions {
     std::optional<std::string> noop_reply = std::nullopt;
     bool refuse_mail = false;
     std::vector<std::string> refuse_rcpt = {};  // addresses whose RCPT is refused
+    std::string silent_at = {};                 // "mail", "rcpt" or "data": never answers it
     bool silent_after_data = false;             // never answers the message's final dot
     bool drip_after_data = false;  // answers it with a continued line a second, never ending
 };
@@ -80,6 +81,8 @@ class SmtpTestServer {
             argv.push_back("--refuse-mail");
         for (const std::string& address : options.refuse_rcpt)
             argv.insert(argv.end(), {"--refuse-rcpt", address});
+        if (!options.silent_at.empty())
+            argv.insert(argv.end(), {"--silent-at", options.silent_at});
         if (options.silent_after_data)
             argv.push_back("--silent-after-data");
         if (options.drip_after_data)
@@ -107,7 +110,8 @@ class SmtpTestServer {
         }
     }
 
-    // The session steps the server saw: ehlo, auth, noop, mail, rcpt, data, quit.
+    // The session steps the server saw: ehlo, auth, noop, mail, rcpt, data_command
+    // (DATA itself), data (the message taken), quit, closed (the connection ended).
     std::vector<nlohmann::json> events() const {
         std::vector<nlohmann::json> out;
         std::istringstream lines(read_whole_file(mailbox() / "events.jsonl"));

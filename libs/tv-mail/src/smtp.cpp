@@ -191,9 +191,31 @@ struct Conversation {
     }
 };
 
+// QUIT ends every connection, whatever happened on it, and its answer changes
+// nothing. libcurl waits for that answer as long as for any reply, so a server
+// gone quiet would hold a sending that had already failed for another whole
+// limit. A connection shut for reading ends that wait at once, and QUIT still
+// goes out.
+void stop_reading(const Conversation& conversation) {
+    for (const curl_socket_t socket : conversation.sockets)
+        ::shutdown(socket, SHUT_RD);
+}
+
+// libcurl says QUIT on a connection it gives up within the transfer.
+void on_command(const Conversation& conversation, std::string_view command) {
+    constexpr std::string_view QUIT = "QUIT";
+    if (command.size() >= QUIT.size() &&
+        std::equal(QUIT.begin(), QUIT.end(), command.begin(),
+                   [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+        stop_reading(conversation);
+}
+
 int on_trace(CURL*, curl_infotype type, char* data, std::size_t size, void* userp) {
+    auto* conversation = static_cast<Conversation*>(userp);
     if (type == CURLINFO_HEADER_IN)
-        static_cast<Conversation*>(userp)->take(std::string_view(data, size));
+        conversation->take(std::string_view(data, size));
+    else if (type == CURLINFO_HEADER_OUT)
+        on_command(*conversation, std::string_view(data, size));
     return 0;
 }
 
@@ -311,11 +333,9 @@ struct Attempt {
         }
         const CURLcode code = curl_easy_perform(h);
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
-        // A connection given up as silent is still kept by libcurl, which would
-        // say QUIT on it at cleanup and wait for the answer as long again.
-        if (code == CURLE_OPERATION_TIMEDOUT)
-            for (const curl_socket_t socket : conversation.sockets)
-                ::shutdown(socket, SHUT_RDWR);
+        // One it keeps says QUIT as it is cleaned up, through a handle of its own
+        // that reports nothing here.
+        stop_reading(conversation);
         return code;
     }
 

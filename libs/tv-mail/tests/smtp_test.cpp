@@ -332,26 +332,54 @@ TEST(SendEmail, ARefusedSenderOrRecipientGivesTheRefusingReply) {
 
 // A server that took the message and never answers its final dot once kept
 // the sending waiting for good, then for twice the limit: libcurl kept the
-// silent connection and said QUIT on it, waiting as long again. One that
-// keeps sending lines of an answer that never ends is given as long.
+// silent connection and said QUIT on it, waiting as long again. One silent
+// after MAIL FROM, RCPT TO or DATA was still given twice the limit: libcurl
+// said QUIT on the connection it had given up and waited for the answer. One
+// that keeps sending lines of an answer that never ends is given as long.
 TEST(SendEmail, AServerThatStopsAnsweringEndsTheSendingAtTheLimit) {
     constexpr std::chrono::seconds LIMIT(2);
     struct ShortLimit {
         ShortLimit() { tv_mail::set_progress_limit(LIMIT); }
         ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
     } limit;
-    for (const SmtpServerOptions& options : {SmtpServerOptions{.silent_after_data = true},
-                                             SmtpServerOptions{.drip_after_data = true}}) {
-        SCOPED_TRACE(options.silent_after_data ? "silent" : "dripping");
-        SmtpTestServer server(options);
+    trust_test_authority();
+    struct Case {
+        const char* what;
+        SmtpServerOptions options;
+        const char* last_step;  // the last step the server saw
+        std::size_t messages;   // taken by the server
+    };
+    const Case cases[] = {
+        {"silent at MAIL FROM", {.silent_at = "mail"}, "mail", 0},
+        {"silent at RCPT TO", {.silent_at = "rcpt"}, "rcpt", 0},
+        {"silent at DATA", {.silent_at = "data"}, "data_command", 0},
+        {"silent at DATA, over STARTTLS",
+         {.security = "starttls", .silent_at = "data"},
+         "data_command",
+         0},
+        {"silent after the final dot", {.silent_after_data = true}, "data", 1},
+        {"dripping after the final dot", {.drip_after_data = true}, "data", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpTestServer server(c.options);
         const auto start = std::chrono::steady_clock::now();
-        auto sent = tv_mail::send_email(config_for(server), "", short_email());
+        auto sent = tv_mail::send_email(
+            config_for(server, c.options.security == "plain" ? "none" : c.options.security), "",
+            short_email());
         const auto waited = std::chrono::steady_clock::now() - start;
+        // Waiting for QUIT's answer would take a whole limit more.
         EXPECT_GE(waited, LIMIT);
-        EXPECT_LT(waited, LIMIT + std::chrono::milliseconds(1500));
+        EXPECT_LT(waited, 2 * LIMIT);
         ASSERT_FALSE(sent);
         EXPECT_EQ(sent.error().display(), "Could not send email: the server stopped answering");
-        EXPECT_EQ(server.messages().size(), 1u);  // it had the message
+        EXPECT_EQ(server.messages().size(), c.messages);
+        std::vector<std::string> steps;
+        for (const auto& event : server.events())
+            if (event["event"] != "closed")
+                steps.push_back(event["event"]);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), c.last_step);
     }
 }
 
