@@ -2,8 +2,10 @@
 // delivery, against the local SMTP server and this process's private keyring.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "mail_fixture.hpp"
 #include "mime_reader.hpp"
@@ -23,9 +25,10 @@ namespace mime = tv_test::mime;
 class RecurringEmail : public MailTest {
   protected:
     // A monthly profile that e-mails its invoices and leaves marking them to the e-mail.
-    std::int64_t sending_profile(const std::string& start_date) {
+    std::int64_t sending_profile(const std::string& start_date,
+                                 const std::string& frequency = "monthly") {
         json input = {{"customer_id", customer_}, {"name", "Hosting"},
-                      {"frequency", "monthly"},   {"interval", 1},
+                      {"frequency", frequency},   {"interval", 1},
                       {"start_date", start_date}, {"due_days", 14},
                       {"auto_send", true},        {"mark_sent", false},
                       {"active", true},           {"template", document()}};
@@ -33,6 +36,10 @@ class RecurringEmail : public MailTest {
             .get<std::int64_t>();
     }
     json run_now() { return ok("run_recurring_now"); }
+    // A weekly profile three occurrences due: two weeks ago, last week and today.
+    std::int64_t three_due() {
+        return sending_profile(tv_core::today().add_days(-14)->to_string(), "weekly");
+    }
     tv_db::JsonRows run_rows(std::int64_t profile) {
         return rows(
             "SELECT document_id, emailed, error FROM recurring_runs WHERE profile_id=?1 "
@@ -118,6 +125,72 @@ TEST_F(RecurringEmail, ASilentServerEndsTheSendAndTheBackupStillRuns) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backups.folder),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A send to a server silent after DATA once waited twice the limit: libcurl
+// said QUIT and waited for its answer as long again. Three such sends in one
+// run waited six limits.
+TEST_F(RecurringEmail, EachSendToASilentServerEndsAtTheLimit) {
+    constexpr std::chrono::seconds LIMIT(1);
+    struct ShortLimit {
+        ShortLimit() { tv_mail::set_progress_limit(LIMIT); }
+        ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
+    } limit;
+    SmtpTestServer silent({.silent_at = "data"});
+    save_smtp(smtp_config(silent));
+    const std::int64_t profile = three_due();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_now(), 3);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // Waiting for each QUIT's answer would take a limit more a send.
+    EXPECT_LT(waited, 2 * 3 * LIMIT);
+    const auto runs = run_rows(profile);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const auto& run : runs) {
+        EXPECT_EQ(run["emailed"], 0);
+        EXPECT_EQ(run["error"], "Could not send email: the server stopped answering");
+    }
+    EXPECT_EQ(silent.events("data_command").size(), 3u);
+}
+
+// The cycle's backup once waited behind its e-mails, each as long as a silent
+// server held it: it is taken before the first is sent.
+TEST_F(RecurringEmail, TheSchedulersBackupNeverWaitsBehindTheSends) {
+    struct ShortLimit {
+        ShortLimit() { tv_mail::set_progress_limit(std::chrono::seconds(2)); }
+        ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
+    } limit;
+    SmtpTestServer silent({.silent_at = "mail"});
+    save_smtp(smtp_config(silent));
+    const std::int64_t profile = three_due();
+    services::BackupConfig backups;
+    backups.enabled = true;
+    backups.folder = (outside() / "backups").string();
+    std::filesystem::create_directories(backups.folder);
+    ASSERT_TRUE(state_->db.run(services::store_backup_config, backups));
+    auto archives = [&backups] {
+        return std::distance(std::filesystem::directory_iterator(backups.folder),
+                             std::filesystem::directory_iterator());
+    };
+
+    // What the backup folder holds while the first send is held by the server.
+    std::atomic<long> while_sending = -1;
+    std::jthread watching([&](std::stop_token stop) {
+        while (!stop.stop_requested() && silent.events("mail").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!stop.stop_requested())
+            while_sending = archives();
+    });
+    std::size_t pauses = 0;
+    scheduler::run_cycles(*app_, [&pauses](scheduler::Duration) { return ++pauses < 2; });
+    watching.request_stop();
+    watching.join();
+    EXPECT_EQ(while_sending, 1);
+    EXPECT_EQ(archives(), 1);
+    const auto runs = run_rows(profile);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const auto& run : runs)
+        EXPECT_EQ(run["error"], "Could not send email: the server stopped answering");
 }
 
 }  // namespace

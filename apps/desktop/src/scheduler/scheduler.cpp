@@ -5,8 +5,10 @@
 #include <exception>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tv_app/scheduler/backup_step.hpp"
 #include "tv_app/services/recurring.hpp"
@@ -29,6 +31,34 @@ Loop& loop() {
     return *running;
 }
 
+void print_recurring_failure(const std::string& failure) {
+    std::fprintf(stderr, "recurring job failed: %s\n", failure.c_str());
+    std::fflush(stderr);
+}
+
+// The issuing of the cycle's run; none when it failed, which is printed.
+std::optional<std::vector<services::GeneratedRun>> issue_step(AppHandle& app) {
+    // A run that throws is reported as one that failed: the backup step after
+    // it and the later cycles still run.
+    try {
+        auto issued = services::issue_due_recurring(app);
+        if (issued)
+            return std::move(*issued);
+        print_recurring_failure(issued.error().display());
+    } catch (const std::exception& e) {
+        print_recurring_failure(e.what());
+    }
+    return std::nullopt;
+}
+
+void send_step(AppHandle& app, const std::vector<services::GeneratedRun>& issued) {
+    try {
+        services::send_issued(app, issued);
+    } catch (const std::exception& e) {
+        print_recurring_failure(e.what());
+    }
+}
+
 }  // namespace
 
 bool wait_monotonic(Duration duration) {
@@ -38,28 +68,16 @@ bool wait_monotonic(Duration duration) {
     return !l.woken.wait_for(lock, duration, [&l] { return l.stopping; });
 }
 
-void recurring_step(AppHandle& app) {
-    // A run that throws is reported as one that failed: the backup step after
-    // it and the later cycles still run.
-    std::string failure;
-    try {
-        auto run = services::run_due_recurring(app);
-        if (run)
-            return;
-        failure = run.error().display();
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    std::fprintf(stderr, "recurring job failed: %s\n", failure.c_str());
-    std::fflush(stderr);
-}
-
 void run_cycles(AppHandle& app, const Pause& pause) {
     if (!pause(FIRST_CYCLE_AFTER))
         return;
     do {
-        recurring_step(app);
+        // The backup comes between the issuing and the e-mails: a server that
+        // holds every send to its limit never holds the backup.
+        const auto issued = issue_step(app);
         backup_if_due(app);
+        if (issued)
+            send_step(app, *issued);
     } while (pause(BETWEEN_CYCLES));
 }
 

@@ -27,12 +27,10 @@ using Pause = std::function<bool(Duration)>;
 // been called.
 bool wait_monotonic(Duration duration);
 
-// One cycle's recurring step: a run over every business; a run that fails
-// prints "recurring job failed: {}" on standard error.
-void recurring_step(AppHandle& app);
-
-// Pause FIRST_CYCLE_AFTER, then each cycle's steps (the recurring step, then
-// the backup step) and BETWEEN_CYCLES, for as long as `pause` says to go on.
+// Pause FIRST_CYCLE_AFTER, then each cycle's steps and BETWEEN_CYCLES, for as
+// long as `pause` says to go on. A cycle is a run over every business (a run
+// that fails prints "recurring job failed: {}" on standard error) with the
+// backup step between its issuing and its e-mails.
 void run_cycles(AppHandle& app, const Pause& pause);
 
 // The loop with real pauses, until stop.

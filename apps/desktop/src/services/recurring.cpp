@@ -15,15 +15,6 @@ using tv_core::Date;
 using tv_db::recurring::DueProfile;
 using tv_db::recurring::Occurrence;
 
-// An invoice issued in this run, kept in issue order for the e-mail phase.
-struct GeneratedRun {
-    std::int64_t business_id = 0;
-    std::int64_t profile_id = 0;
-    std::int64_t run_id = 0;
-    std::int64_t document_id = 0;
-    bool auto_send = false;
-};
-
 // From the profile's next occurrence on, every one dated today or earlier,
 // oldest first, at most MAX_DUE_PER_RUN.
 std::vector<Occurrence> due_occurrences(const DueProfile& profile, Date today) {
@@ -107,8 +98,7 @@ void send_emails(state::AppState& state, const std::vector<GeneratedRun>& genera
 
 }  // namespace
 
-std::expected<std::uint64_t, AppError> run_due_recurring(AppHandle& app,
-                                                         const DocumentEmail& email) {
+std::expected<std::vector<GeneratedRun>, AppError> issue_due_recurring(AppHandle& app) {
     const Date today = tv_core::today();
     const std::shared_ptr<state::AppState> state = app.app_state();
     if (!state)
@@ -121,12 +111,23 @@ std::expected<std::uint64_t, AppError> run_due_recurring(AppHandle& app,
         if (auto profile = tv_db::recurring::read_due_profile(row))
             issue_profile(*state, *profile, today, generated);
     }
-    send_emails(*state, generated, email);
+    return generated;
+}
 
+std::uint64_t send_issued(AppHandle& app, const std::vector<GeneratedRun>& generated,
+                          const DocumentEmail& email) {
+    if (const std::shared_ptr<state::AppState> state = app.app_state())
+        send_emails(*state, generated, email);
     if (generated.empty())
         return 0;
     app.emit("data-changed", "recurring");
     return generated.size();
+}
+
+std::expected<std::uint64_t, AppError> run_due_recurring(AppHandle& app,
+                                                         const DocumentEmail& email) {
+    const std::vector<GeneratedRun> generated = TV_TRY(issue_due_recurring(app));
+    return send_issued(app, generated, email);
 }
 
 }  // namespace services

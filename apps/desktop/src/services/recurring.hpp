@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,9 +44,28 @@ struct DocumentEmail {
 // A profile years behind catches up over several runs, this many occurrences a run.
 inline constexpr std::size_t MAX_DUE_PER_RUN = 1001;
 
-// One run over every business. Fails only when the active profiles cannot be
-// read; every later failure is recorded on its occurrence's run row. The
+// An invoice issued in a run, kept in issue order for the run's e-mail phase.
+struct GeneratedRun {
+    std::int64_t business_id = 0;
+    std::int64_t profile_id = 0;
+    std::int64_t run_id = 0;
+    std::int64_t document_id = 0;
+    bool auto_send = false;
+};
+
+// A run's first part: every due occurrence of every business issued. Fails
+// only when the active profiles cannot be read; every later failure is
+// recorded on its occurrence's run row.
+[[nodiscard]] std::expected<std::vector<GeneratedRun>, AppError> issue_due_recurring(
+    AppHandle& app);
+
+// A run's second part: the e-mails of the issued invoices whose profiles send
+// them, one after another, then "data-changed" when anything was issued. The
 // result counts the invoices issued, e-mailed or not.
+std::uint64_t send_issued(AppHandle& app, const std::vector<GeneratedRun>& generated,
+                          const DocumentEmail& email = program_email());
+
+// One whole run over every business: the issuing, then the e-mail phase.
 [[nodiscard]] std::expected<std::uint64_t, AppError> run_due_recurring(
     AppHandle& app, const DocumentEmail& email = program_email());
 
