@@ -187,7 +187,7 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
 }
 
 std::expected<Response, std::string> curl_get(const std::string& url, const char* accept,
-                                              std::uint64_t limit, bool loopback_http) {
+                                              const Transfer& bounds, bool loopback_http) {
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!is_allowed_url(url, loopback_http))
         return std::unexpected(
@@ -202,7 +202,7 @@ std::expected<Response, std::string> curl_get(const std::string& url, const char
         curl_slist_append(nullptr, accept_header.c_str()), curl_slist_free_all);
     const char* protocols = loopback_http ? "http,https" : "https";
     Response response;
-    Body body{{}, limit, false};
+    Body body{{}, bounds.max_bytes, false};
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -215,10 +215,13 @@ std::expected<Response, std::string> curl_get(const std::string& url, const char
     curl_easy_setopt(c, CURLOPT_USERAGENT, "tallyvane-updater");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A server that drips its answer ends the transfer too: a bound on the
+    // whole, and on how long it may stay below a speed.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(bounds.max_time.count()));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, bounds.min_speed);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(bounds.slow_time.count()));
     // A declared length past the bound fails before the body comes.
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bounds.max_bytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
@@ -486,18 +489,24 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
 
 Fetch http_fetch(const Settings& settings) {
     const bool loopback = settings.allow_loopback_http;
-    return [loopback](const std::string& url, const char* accept, std::uint64_t limit) {
-        return curl_get(url, accept, limit, loopback);
+    return [loopback](const std::string& url, const char* accept, const Transfer& bounds) {
+        return curl_get(url, accept, bounds, loopback);
     };
 }
 
 std::expected<std::optional<Release>, std::string> check(const Settings& settings,
                                                          std::string_view current,
                                                          const Fetch& fetch) {
+    const auto deadline = std::chrono::steady_clock::now() + settings.check_time;
     for (const auto& endpoint : settings.endpoints) {
         if (!is_allowed_url(endpoint, settings.allow_loopback_http))
             continue;
-        const auto response = fetch(endpoint, "application/json", MAX_MANIFEST_BYTES);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0))
+            break;
+        const auto response = fetch(endpoint, "application/json", {MAX_MANIFEST_BYTES, left});
+
         if (!response && response.error() == TOO_MUCH_DATA)
             return std::unexpected(fmt::format("Update check failed: {}", TOO_MUCH_DATA));
         if (!response || response->status < 200 || response->status > 299)
@@ -631,8 +640,9 @@ Outcome download_and_install(const Release& release, const Settings& settings, c
         deb ? std::expected<std::filesystem::path, std::string>() : running_appimage(running);
     if (!image)
         return std::unexpected(image.error());
-    const auto response =
-        fetch(release.url, "application/octet-stream", settings.max_package_bytes);
+    const auto response = fetch(release.url, "application/octet-stream",
+                                {settings.max_package_bytes, std::chrono::milliseconds(0),
+                                 settings.min_download_speed, settings.slow_download_time});
     if (!response && response.error() == TOO_MUCH_DATA)
         return std::unexpected(fmt::format("Update download failed: {}", TOO_MUCH_DATA));
     if (!response)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -39,6 +40,12 @@ inline constexpr std::uint64_t MAX_MANIFEST_BYTES = 1024 * 1024;
 inline constexpr std::uint64_t MAX_PACKAGE_BYTES = 512 * 1024 * 1024;
 inline constexpr std::string_view TOO_MUCH_DATA = "the update server sent too much data";
 
+// A check ends within this time, whatever the server does; a download fails
+// once it stays below the speed for the time.
+inline constexpr std::chrono::milliseconds CHECK_TIME_LIMIT{30'000};
+inline constexpr long MIN_DOWNLOAD_SPEED = 4096;  // bytes a second
+inline constexpr std::chrono::seconds SLOW_DOWNLOAD_LIMIT{30};
+
 struct Settings {
     std::vector<std::string> endpoints;
     // Base64 of the minisign public key file.
@@ -49,6 +56,9 @@ struct Settings {
     std::optional<std::filesystem::path> mounts;
     PackageKind package = PackageKind::appimage;
     std::uint64_t max_package_bytes = MAX_PACKAGE_BYTES;
+    std::chrono::milliseconds check_time = CHECK_TIME_LIMIT;
+    long min_download_speed = MIN_DOWNLOAD_SPEED;
+    std::chrono::seconds slow_download_time = SLOW_DOWNLOAD_LIMIT;
 };
 
 // The built-in settings ({"endpoints": [...], "pubkey": "..."}).
@@ -95,16 +105,24 @@ struct Response {
     long status = 0;
     std::string body;
 };
-// Fails with TOO_MUCH_DATA, the transfer ended, once the body would pass `limit` bytes.
+// What one transfer may take.
+struct Transfer {
+    std::uint64_t max_bytes = 0;
+    std::chrono::milliseconds max_time{0};  // the whole transfer; 0: no bound
+    long min_speed = 1;                     // bytes a second, which it may stay below...
+    std::chrono::seconds slow_time{60};     // ...for this long
+};
+// Fails with TOO_MUCH_DATA, the transfer ended, once the body would pass `max_bytes`.
 using Fetch = std::function<std::expected<Response, std::string>(
-    const std::string& url, const char* accept, std::uint64_t limit)>;
+    const std::string& url, const char* accept, const Transfer& bounds)>;
 
 // libcurl with the embedded root certificates; redirects stay on https (and,
 // in test runs, loopback http).
 [[nodiscard]] Fetch http_fetch(const Settings& settings);
 
 // Asks each endpoint in turn: 204 means no update, another success is the
-// manifest; none usable is "Could not fetch a valid release JSON from the remote".
+// manifest; none usable within the settings' check time is "Could not fetch a
+// valid release JSON from the remote".
 // A manifest past MAX_MANIFEST_BYTES ends the check with "Update check failed: "
 // and TOO_MUCH_DATA.
 [[nodiscard]] std::expected<std::optional<Release>, std::string> check(const Settings& settings,

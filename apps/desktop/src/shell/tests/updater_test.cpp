@@ -392,8 +392,9 @@ TEST_F(UpdaterTest, OnlyTheImageTheProgramRunsFromIsReplaced) {
 }
 
 // A real HTTP server on the loopback address, serving one folder; "/none"
-// answers 204, "/away" redirects to plain http, "/endless" sends without end
-// and "/declared" declares a terabyte.
+// answers 204, "/away" redirects to plain http, "/endless" sends without end,
+// "/declared" declares a terabyte and "/drip/NAME" sends the file NAME a byte
+// every 0.2 s.
 class LocalServer {
   public:
     explicit LocalServer(const fs::path& root) {
@@ -423,7 +424,7 @@ class LocalServer {
 
   private:
     static constexpr const char* SCRIPT = R"py(
-import http.server, os, sys
+import http.server, os, sys, time
 root = sys.argv[1]
 class Handler(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *a, **k):
@@ -435,6 +436,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(204); self.end_headers(); return
         if self.path == "/away":
             self.send_response(302); self.send_header("Location", "http://example.invalid/x"); self.end_headers(); return
+        if self.path.startswith("/drip/"):
+            with open(os.path.join(root, self.path[6:]), "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for byte in data:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                pass
+            return
         if self.path in ("/endless", "/declared"):
             self.send_response(200)
             if self.path == "/declared":
@@ -546,6 +561,43 @@ TEST_F(UpdaterTest, ChecksAndInstallsFromALocalServer) {
     EXPECT_EQ(read_file(image),
               "\x7f"
               "ELF version 1.1.0");
+}
+
+// A manifest dripped a byte a second had no answer after 80 s, and a download
+// at that speed ran on to its bound: a check ends within its time, a download
+// once it stays too slow, with the texts of any other failure.
+TEST_F(UpdaterTest, ADrippingServerEndsTheCheckAndTheDownload) {
+    const fs::path site = dir_ / "site";
+    fs::create_directories(site);
+    const LocalServer server(site);
+    write_file(site / "same.json", json{{"version", "1.0.1"}}.dump());
+    write_file(site / "good.AppImage",
+               "\x7f"
+               "ELF version 1.1.0");
+    Settings settings{{server.url("/drip/same.json")}, pubkey(), true, std::nullopt};
+    settings.check_time = std::chrono::milliseconds(1000);
+    settings.min_download_speed = 1024;
+    settings.slow_download_time = std::chrono::seconds(1);
+    const auto found = check(settings, "1.0.1", http_fetch(settings));
+    EXPECT_EQ(found ? std::string("answered") : found.error(),
+              "Could not fetch a valid release JSON from the remote");
+
+    MountedImage mounted(dir_);
+    mounted.mount(mounted.appdir, "fuse.Tallyvane.AppImage", "Tallyvane.AppImage");
+    const std::string old_image =
+        "\x7f"
+        "ELF version 1.0.1";
+    write_file(mounted.image, old_image);
+    Release release;
+    release.version = "1.1.0";
+    release.url = server.url("/drip/good.AppImage");
+    release.signature = sign(site / "good.AppImage");
+    const auto installed = download_and_install(
+        release, settings, http_fetch(settings),
+        mounted.running(mounted.image.c_str(), mounted.appdir, mounted.executable));
+    ASSERT_FALSE(installed);
+    EXPECT_TRUE(installed.error().starts_with("Operation too slow")) << installed.error();
+    EXPECT_EQ(read_file(mounted.image), old_image);
 }
 
 TEST_F(UpdaterTest, TheDebianPackageSaysSoBesideTheProgram) {
