@@ -49,14 +49,10 @@ std::expected<AppContext, std::string> build_app_context() {
                      "icons/icon.icns", "icons/icon.ico"};
     context.window_icon = embedded_window_icon();
 
-    // The key that release packages are signed with; the secret half stays with
-    // whoever signs releases.
     context.updater = nlohmann::ordered_json::object();
     context.updater["endpoints"] = {
         "https://github.com/tallyvane/tallyvane/releases/latest/download/latest.json"};
-    context.updater["pubkey"] =
-        "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjdEMENBQzAwREI3QkNFMgpSV1RpdkxjTndNcl"
-        "FaOSt0UHBnK2JrN1VkMXA2N01mUkJzYzFpU2RRd2JvUytvc1FEeUhocVJwUAo=";
+    context.updater["pubkey"] = std::string(identity::UPDATE_PUBLIC_KEY);
 
     context.capability = TV_TRY(main_capability());
 

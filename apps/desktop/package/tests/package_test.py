@@ -129,6 +129,8 @@ def check_files(root):
         share / "icons" / "hicolor" / "32x32" / "apps" / f"{APP_ID}.png",
         share / "icons" / "hicolor" / "128x128" / "apps" / f"{APP_ID}.png",
         share / "icons" / "hicolor" / "128x128@2" / "apps" / f"{APP_ID}.png",
+        root / "usr" / "libexec" / PROGRAM / "install-update",
+        share / "polkit-1" / "actions" / f"{APP_ID}.install-update.policy",
     ]
     for path in expected:
         check(path.is_file(), f"the package lacks {path.relative_to(root)}")
@@ -142,6 +144,11 @@ def check_files(root):
                   f"the desktop entry has no {key} in {language}:\n{entry}")
     run("desktop-file-validate", share / "applications" / f"{APP_ID}.desktop")
     run("appstreamcli", "validate", "--no-net", share / "metainfo" / f"{APP_ID}.metainfo.xml")
+    helper = root / "usr" / "libexec" / PROGRAM / "install-update"
+    check(os.access(helper, os.X_OK), "the update's install step is not executable")
+    policy = (share / "polkit-1" / "actions" / f"{APP_ID}.install-update.policy").read_text()
+    check(f'"org.freedesktop.policykit.exec.path">/usr/libexec/{PROGRAM}/install-update<' in policy,
+          f"the polkit action does not name the install step:\n{policy}")
 
 
 @contextlib.contextmanager
@@ -182,11 +189,31 @@ def check_installed_program_starts(root, source_dir):
     with release_server(manifest) as url:
         updater = json.dumps({"endpoint": url, "pubkey": "K"})
         with harness.program({"TALLYVANE_TEST_UPDATER": updater}) as app:
-            harness.check_equal(
-                app.invoke("plugin:updater|check"),
-                ["err", 'None of the fallback platforms `["linux-x86_64-deb", "linux-x86_64"]` '
-                        "were found in the response `platforms` object"],
-                "the installed program's update check")
+            status, reply = app.invoke("plugin:updater|check")
+            if os.geteuid() == 0:
+                keys = [f"linux-x86_64-deb-{release}" for release in [system_release()] if release]
+                keys += ["linux-x86_64-deb", "linux-x86_64"]
+                harness.check_equal(
+                    [status, reply],
+                    ["err", f"None of the fallback platforms `{json.dumps(keys)}` "
+                            "were found in the response `platforms` object"],
+                    "the installed program's update check")
+            else:
+                # Unpacked by a user, the package's files are that user's: only a root-owned
+                # package-kind file says dpkg put the program there.
+                harness.check_equal([status, reply["version"]], ["ok", "9.0.0"],
+                                    "the update check of a package unpacked by a user")
+
+
+def system_release():
+    """This system's ID and VERSION_ID, as the updater names its package (debian12)."""
+    values = {}
+    with contextlib.suppress(OSError), open("/etc/os-release") as release:
+        for line in release:
+            key, _, value = line.strip().partition("=")
+            values[key] = value.strip("\"'")
+    both = values.get("ID") and values.get("VERSION_ID")
+    return values["ID"] + values["VERSION_ID"] if both else ""
 
 
 def main():

@@ -117,6 +117,7 @@ void run(int argc, char** argv) {
     if (!update_settings)
         stop("error while running Tallyvane: " + update_settings.error());
     update_settings->package = shell::updater::package_kind("/proc/self/exe");
+    update_settings->release = shell::updater::os_release();
     auto updater = std::make_unique<shell::UpdaterService>(std::move(*update_settings));
 
     shell::EventService* events = nullptr;

@@ -4,16 +4,15 @@
 #include <archive_entry.h>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sodium.h>
-#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -25,17 +24,13 @@
 #include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/timestamp.hpp"
+#include "tv_shell/package_install.hpp"
 
 namespace shell::updater {
 
 namespace {
 
 constexpr std::string_view NO_RELEASE = "Could not fetch a valid release JSON from the remote";
-constexpr std::string_view BAD_ENCODING = "Invalid encoding in minisign data";
-constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
-constexpr std::string_view DEB_FAILED = "Failed to install .deb package";
-constexpr std::string_view OTHER_KEY =
-    "The signature was created with a different key than the one provided";
 
 bool is_allowed_url(const std::string& url, bool loopback_http) {
     if (url.starts_with("https://"))
@@ -81,87 +76,6 @@ int compare_identifiers(const std::string& a, const std::string& b) {
     if (an != bn)
         return an ? -1 : 1;
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
-// --- minisign ---
-
-std::optional<std::string> decode_base64(std::string_view text) {
-    if (sodium_init() < 0)
-        return std::nullopt;
-    std::string out(text.size(), '\0');
-    std::size_t len = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                          text.size(), "\r\n", &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size())
-        return std::nullopt;
-    out.resize(len);
-    return out;
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-    std::vector<std::string> lines;
-    for (auto line : split(text, '\n')) {
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (!line.empty())
-            lines.emplace_back(line);
-    }
-    return lines;
-}
-
-struct PublicKey {
-    std::string key_id;
-    std::string key;
-};
-
-struct Signature {
-    bool prehashed = false;
-    std::string key_id;
-    std::string signature;
-    std::string trusted_comment;
-    std::string global_signature;
-};
-
-std::optional<PublicKey> read_public_key(std::string_view base64_file) {
-    const auto file = decode_base64(base64_file);
-    if (!file)
-        return std::nullopt;
-    const auto lines = lines_of(*file);
-    if (lines.size() != 2 || !lines[0].starts_with("untrusted comment:"))
-        return std::nullopt;
-    const auto bin = decode_base64(lines[1]);
-    if (!bin || bin->size() != 2 + 8 + crypto_sign_PUBLICKEYBYTES || bin->substr(0, 2) != "Ed")
-        return std::nullopt;
-    return PublicKey{bin->substr(2, 8), bin->substr(10)};
-}
-
-std::optional<Signature> read_signature(std::string_view base64_file) {
-    const auto file = decode_base64(base64_file);
-    if (!file)
-        return std::nullopt;
-    const auto lines = lines_of(*file);
-    constexpr std::string_view trusted = "trusted comment: ";
-    if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") ||
-        !lines[2].starts_with(trusted))
-        return std::nullopt;
-    const auto bin = decode_base64(lines[1]);
-    const auto global = decode_base64(lines[3]);
-    if (!bin || bin->size() != 2 + 8 + crypto_sign_BYTES || !global ||
-        global->size() != crypto_sign_BYTES)
-        return std::nullopt;
-    const std::string alg = bin->substr(0, 2);
-    if (alg != "Ed" && alg != "ED")
-        return std::nullopt;
-    return Signature{alg == "ED", bin->substr(2, 8), bin->substr(10),
-                     lines[2].substr(trusted.size()), *global};
-}
-
-bool ed25519_ok(std::string_view signature, std::string_view message, std::string_view key) {
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       reinterpret_cast<const unsigned char*>(message.data()),
-                                       message.size(),
-                                       reinterpret_cast<const unsigned char*>(key.data())) == 0;
 }
 
 // --- HTTP ---
@@ -336,6 +250,22 @@ std::string install_error(int code) {
     return fmt::format("Could not install the update: {}", std::strerror(code));
 }
 
+// `path` and every folder above it belong to `owner`, or to root, and no one
+// else can write them: a folder others may write into counts only when it is
+// sticky, so that they cannot replace what is in it (/tmp).
+bool owned_by(const std::filesystem::path& path, uid_t owner) {
+    for (std::filesystem::path at = path;; at = at.parent_path()) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || (st.st_uid != owner && st.st_uid != 0))
+            return false;
+        const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (others_write && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && at != path))
+            return false;
+        if (at == at.parent_path())
+            return true;
+    }
+}
+
 }  // namespace
 
 std::optional<Version> parse_version(std::string_view text) {
@@ -416,19 +346,46 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
     return x->pre.size() < y->pre.size() ? -1 : 1;
 }
 
-std::span<const std::string_view> targets(PackageKind kind) {
-    static constexpr std::string_view APPIMAGE[] = {"linux-x86_64-appimage", "linux-x86_64"};
-    static constexpr std::string_view DEB[] = {"linux-x86_64-deb", "linux-x86_64"};
-    return kind == PackageKind::deb ? std::span(DEB) : std::span(APPIMAGE);
+std::vector<std::string> targets(PackageKind kind, std::string_view release) {
+    if (kind == PackageKind::appimage)
+        return {"linux-x86_64-appimage", "linux-x86_64"};
+    std::vector<std::string> keys;
+    if (!release.empty())
+        keys.push_back(fmt::format("linux-x86_64-deb-{}", release));
+    keys.insert(keys.end(), {"linux-x86_64-deb", "linux-x86_64"});
+    return keys;
 }
 
-PackageKind package_kind(const std::filesystem::path& executable) {
+std::string os_release(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(in, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        values[line.substr(0, equals)] = value;
+    }
+    const std::string key = values["ID"] + values["VERSION_ID"];
+    const bool usable =
+        !values["ID"].empty() && !values["VERSION_ID"].empty() &&
+        key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos;
+    return usable ? key : std::string();
+}
+
+PackageKind package_kind(const std::filesystem::path& executable, uid_t trusted_owner) {
     std::error_code ec;
     const auto program = std::filesystem::canonical(executable, ec);
     if (ec)
         return PackageKind::appimage;
-    std::ifstream in(program.parent_path().parent_path() / "share" / program.filename() /
-                     PACKAGE_KIND_FILE);
+    const auto file =
+        program.parent_path().parent_path() / "share" / program.filename() / PACKAGE_KIND_FILE;
+    if (!owned_by(program, trusted_owner) || !owned_by(file, trusted_owner))
+        return PackageKind::appimage;
+    std::ifstream in(file);
     std::string kind;
     in >> kind;
     return kind == "deb" ? PackageKind::deb : PackageKind::appimage;
@@ -436,7 +393,8 @@ PackageKind package_kind(const std::filesystem::path& executable) {
 
 std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann::json& manifest,
                                                                  std::string_view current,
-                                                                 PackageKind kind) {
+                                                                 PackageKind kind,
+                                                                 std::string_view system) {
     auto text = [&](const nlohmann::json& object, const char* key) -> std::optional<std::string> {
         auto it = object.find(key);
         if (it == object.end() || !it->is_string())
@@ -464,8 +422,9 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
     if (auto platforms = manifest.find("platforms");
         platforms != manifest.end() && platforms->is_object()) {
         package = nullptr;
-        for (auto target : targets(kind))
-            if (auto found = platforms->find(std::string(target)); found != platforms->end()) {
+        const std::vector<std::string> keys = targets(kind, system);
+        for (const std::string& target : keys)
+            if (auto found = platforms->find(target); found != platforms->end()) {
                 package = &*found;
                 break;
             }
@@ -473,7 +432,7 @@ std::expected<std::optional<Release>, std::string> read_manifest(const nlohmann:
             return std::unexpected(
                 fmt::format("None of the fallback platforms `[\"{}\"]` were found in the response "
                             "`platforms` object",
-                            fmt::join(targets(kind), "\", \"")));
+                            fmt::join(keys, "\", \"")));
     }
     const auto url = text(*package, "url");
     if (!url)
@@ -506,7 +465,6 @@ std::expected<std::optional<Release>, std::string> check(const Settings& setting
         if (left <= std::chrono::milliseconds(0))
             break;
         const auto response = fetch(endpoint, "application/json", {MAX_MANIFEST_BYTES, left});
-
         if (!response && response.error() == TOO_MUCH_DATA)
             return std::unexpected(fmt::format("Update check failed: {}", TOO_MUCH_DATA));
         if (!response || response->status < 200 || response->status > 299)
@@ -516,31 +474,9 @@ std::expected<std::optional<Release>, std::string> check(const Settings& setting
         const auto manifest = tv_core::json::parse(response->body);
         if (!manifest)
             continue;
-        return read_manifest(*manifest, current, settings.package);
+        return read_manifest(*manifest, current, settings.package, settings.release);
     }
     return std::unexpected(std::string(NO_RELEASE));
-}
-
-Outcome verify_signature(std::string_view pubkey, std::string_view signature,
-                         std::span<const std::uint8_t> data) {
-    const auto key = read_public_key(pubkey);
-    const auto sig = read_signature(signature);
-    if (!key || !sig)
-        return std::unexpected(std::string(BAD_ENCODING));
-    if (key->key_id != sig->key_id)
-        return std::unexpected(std::string(OTHER_KEY));
-    std::string_view message(reinterpret_cast<const char*>(data.data()), data.size());
-    std::string hash;
-    if (sig->prehashed) {
-        hash.resize(crypto_generichash_BYTES_MAX);
-        crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(), data.data(),
-                           data.size(), nullptr, 0);
-        message = hash;
-    }
-    if (!ed25519_ok(sig->signature, message, key->key) ||
-        !ed25519_ok(sig->global_signature, sig->signature + sig->trusted_comment, key->key))
-        return std::unexpected(std::string(VERIFICATION_FAILED));
-    return {};
 }
 
 std::expected<std::string, std::string> appimage_from_download(std::string bytes) {
@@ -596,40 +532,41 @@ Outcome install_appimage(const std::filesystem::path& image, std::string_view by
     return {};
 }
 
-Outcome install_deb(std::string_view bytes) {
+Outcome install_deb(std::string_view bytes, std::string_view signature,
+                    const std::vector<std::string>& command) {
     if (!bytes.starts_with("!<arch>\ndebian-binary"))
-        return std::unexpected(std::string("invalid updater binary format"));
-    std::string path = (tv_core::system_temp_dir() / "tallyvane-update-XXXXXX.deb").string();
-    tv_core::Fd fd(::mkostemps(path.data(), 4, O_CLOEXEC));
-    if (!fd.is_open())
+        return std::unexpected(std::string(package_install::NOT_A_PACKAGE));
+    // Held in memory and sealed: no file of the user's that another program could
+    // rewrite while the prompt waits, and no byte that changes after the check.
+    tv_core::Fd package(::memfd_create("tallyvane-update", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!package.is_open())
         return std::unexpected(install_error(errno));
-    struct Removed {
-        const std::string& path;
-        ~Removed() { ::unlink(path.c_str()); }
-    } removed{path};
-    auto written = tv_core::write_all(fd.get(), bytes);
-    if (written)
-        written = fd.close();
-    if (!written)
+    if (auto written = tv_core::write_all(package.get(), bytes); !written)
         return std::unexpected(install_error(written.error().value()));
-
-    std::string tool = "pkexec", dpkg = "dpkg", install = "-i";
-    char* argv[] = {tool.data(), dpkg.data(), install.data(), path.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return std::unexpected(std::string(DEB_FAILED));
-    int status = 0;
-    pid_t waited = 0;
-    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (waited != pid)
-        return std::unexpected(std::string(DEB_FAILED));
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (::fcntl(package.get(), F_ADD_SEALS,
+                F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        ::lseek(package.get(), 0, SEEK_SET) != 0)
+        return std::unexpected(install_error(errno));
+    std::vector<std::string> argv = command;
+    argv.emplace_back(signature);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        environment.emplace_back(*variable);
+    const auto ran = package_install::run_program(argv, package.get(), environment);
+    if (!ran)
+        return std::unexpected(std::string(package_install::DEB_FAILED));
+    if (ran->status == 0)
         return {};
     // pkexec's own: 126 when the prompt was dismissed, 127 when the rights were refused.
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
+    if (ran->status == 126 || ran->status == 127)
         return std::unexpected(std::string("Authentication failed or was cancelled"));
-    return std::unexpected(std::string(DEB_FAILED));
+    // The step's own failure is its one line.
+    std::string said = ran->out;
+    if (said.ends_with('\n'))
+        said.pop_back();
+    if (ran->status == 1 && !said.empty() && said.find('\n') == std::string::npos)
+        return std::unexpected(said);
+    return std::unexpected(std::string(package_install::DEB_FAILED));
 }
 
 Outcome download_and_install(const Release& release, const Settings& settings, const Fetch& fetch,
@@ -657,7 +594,7 @@ Outcome download_and_install(const Release& release, const Settings& settings, c
         !verified)
         return verified;
     if (deb)
-        return install_deb(body);
+        return install_deb(body, release.signature, settings.install_command);
     auto new_image = appimage_from_download(body);
     if (!new_image)
         return std::unexpected(new_image.error());

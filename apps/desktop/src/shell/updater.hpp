@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -13,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tv_shell/minisign.hpp"
+
 // The signed self-update without the window: the release manifest, the
 // package's minisign signature and the replacement of the running AppImage or
 // the installation of the Debian package. Every failure is the text the page
@@ -25,14 +29,29 @@ using Outcome = std::expected<void, std::string>;
 // way it is installed. The program is built as an AppImage.
 enum class PackageKind { appimage, deb };
 
-// Platform keys in the order they are tried.
-[[nodiscard]] std::span<const std::string_view> targets(PackageKind kind);
+// Platform keys in the order they are tried. A Debian package looks first for
+// one built on its own release (`release`, such as "debian12", from
+// os_release), whose libraries it can have.
+[[nodiscard]] std::vector<std::string> targets(PackageKind kind, std::string_view release = {});
+
+// The system and its version as os-release(5) at `path` names them, "debian12"
+// for ID=debian and VERSION_ID="12"; empty when either is missing or holds
+// anything but lower-case letters, digits, '.', '_' and '-'.
+[[nodiscard]] std::string os_release(const std::filesystem::path& path = "/etc/os-release");
 
 // The Debian package installs this file, holding "deb", in the program's shared
 // folder (/usr/share/tallyvane for /usr/bin/tallyvane); without it the program is
-// the AppImage it was built as.
+// the AppImage it was built as. It counts only where the package put it: the
+// program, the file and every folder above them owned by `trusted_owner` (root)
+// and writable by no one else, so a copy of the program in a folder the user
+// can write never goes the road of the system's package tool.
 inline constexpr std::string_view PACKAGE_KIND_FILE = "package-kind";
-[[nodiscard]] PackageKind package_kind(const std::filesystem::path& executable);
+[[nodiscard]] PackageKind package_kind(const std::filesystem::path& executable,
+                                       uid_t trusted_owner = 0);
+
+// The privileged step of a Debian package's update, run by absolute path: the
+// helper the package installs, through pkexec.
+inline constexpr std::string_view INSTALL_HELPER = "/usr/libexec/tallyvane/install-update";
 
 // No answer is taken past its bound: the manifest's, the package's (unless
 // the settings give a smaller one).
@@ -56,9 +75,14 @@ struct Settings {
     std::optional<std::filesystem::path> mounts;
     PackageKind package = PackageKind::appimage;
     std::uint64_t max_package_bytes = MAX_PACKAGE_BYTES;
+    // The running system's release (os_release), for its own Debian package.
+    std::string release = {};
     std::chrono::milliseconds check_time = CHECK_TIME_LIMIT;
     long min_download_speed = MIN_DOWNLOAD_SPEED;
     std::chrono::seconds slow_download_time = SLOW_DOWNLOAD_LIMIT;
+    // The privileged step, given the signature last and the package on its
+    // standard input; tests give their own.
+    std::vector<std::string> install_command = {"/usr/bin/pkexec", std::string(INSTALL_HELPER)};
 };
 
 // The built-in settings ({"endpoints": [...], "pubkey": "..."}).
@@ -96,9 +120,10 @@ struct Release {
 };
 
 // Reads a manifest: none when its version is not newer than `current`; the
-// package is the one for `kind`.
+// package is the one for `kind` on `system` (the release of targets).
 [[nodiscard]] std::expected<std::optional<Release>, std::string> read_manifest(
-    const nlohmann::json& manifest, std::string_view current, PackageKind kind);
+    const nlohmann::json& manifest, std::string_view current, PackageKind kind,
+    std::string_view system = {});
 
 // One HTTP answer.
 struct Response {
@@ -122,18 +147,11 @@ using Fetch = std::function<std::expected<Response, std::string>(
 
 // Asks each endpoint in turn: 204 means no update, another success is the
 // manifest; none usable within the settings' check time is "Could not fetch a
-// valid release JSON from the remote".
-// A manifest past MAX_MANIFEST_BYTES ends the check with "Update check failed: "
-// and TOO_MUCH_DATA.
+// valid release JSON from the remote". A manifest past MAX_MANIFEST_BYTES ends
+// the check with "Update check failed: " and TOO_MUCH_DATA.
 [[nodiscard]] std::expected<std::optional<Release>, std::string> check(const Settings& settings,
                                                                        std::string_view current,
                                                                        const Fetch& fetch);
-
-// Verifies `data` against a minisign signature (base64 of the signature file)
-// with the public key (base64 of the key file): Ed25519 over the data ("Ed")
-// or over its BLAKE2b-512 hash ("ED"), and the trusted comment's signature.
-[[nodiscard]] Outcome verify_signature(std::string_view pubkey, std::string_view signature,
-                                       std::span<const std::uint8_t> data);
 
 // The new image: the download itself, or the ".AppImage" entry of a gzip
 // tar archive (only its bytes are used, never its name).
@@ -161,10 +179,14 @@ struct RunningImage {
 // it over the old one in one step. One install at a time.
 [[nodiscard]] Outcome install_appimage(const std::filesystem::path& image, std::string_view bytes);
 
-// Hands a downloaded Debian package to `pkexec dpkg -i`: the system's package
-// tool, with the administrator rights the user grants in the desktop's
-// authentication prompt.
-[[nodiscard]] Outcome install_deb(std::string_view bytes);
+// Hands a downloaded Debian package, verified, to the privileged step
+// (`command`, by absolute path): the bytes on its standard input, sealed so
+// that nothing can change them, and `signature` as its last argument. The step
+// verifies them again on a copy of its own, checks their dependencies and
+// installs them with the system's package tool, with the administrator rights
+// the user grants in the desktop's authentication prompt.
+[[nodiscard]] Outcome install_deb(std::string_view bytes, std::string_view signature,
+                                  const std::vector<std::string>& command);
 
 // Fetch, verify, unpack and install, as the running program was packaged. A
 // package past the settings' bound fails with "Update download failed: " and

@@ -14,74 +14,14 @@
 #include <sstream>
 #include <tuple>
 
+#include "updater_fixture.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace shell::updater;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << ": " << out;
-    return out;
-}
-
-std::string base64_file(const fs::path& path) {
-    std::string text = run("base64 -w0 '" + path.string() + "'");
-    return text;
-}
-
-// A folder of its own with two minisign key pairs made by Debian's minisign.
-class UpdaterTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tv-updater-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        for (const char* key : {"ours", "other"})
-            run("minisign -G -W -p '" + (dir_ / key).string() + ".pub' -s '" +
-                (dir_ / key).string() + ".sec'");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string pubkey(const char* key = "ours") {
-        return base64_file(dir_ / (std::string(key) + ".pub"));
-    }
-
-    // Base64 of the signature file of `file`, as a manifest carries it.
-    std::string sign(const fs::path& file, const char* key = "ours", bool legacy = false) {
-        const fs::path sig = file.string() + ".minisig";
-        fs::remove(sig);
-        run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" +
-            (dir_ / (std::string(key) + ".sec")).string() + "' -m '" + file.string() +
-            "' -t 'a release'");
-        return base64_file(sig);
-    }
-
-    static std::span<const std::uint8_t> bytes(const std::string& s) {
-        return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-    }
-
-    fs::path dir_;
-};
+using namespace updater_test;
 
 TEST(UpdaterVersions, FollowSemanticVersionOrder) {
     const struct {
@@ -173,26 +113,48 @@ TEST(UpdaterManifest, FindsThePackageOfThisBuildOrSaysWhatIsMissing) {
     }
     // The Debian package takes its own entry, never the AppImage's.
     const json deb = {{"url", "https://x/app.deb"}, {"signature", "S4"}};
+    // A package of the system's own release comes first: one built on another has
+    // other libraries' versions (Debian 13's needs libzip5 and libfmt10, 12's libzip4).
+    const json debian12 = {{"url", "https://x/app-12.deb"}, {"signature", "S5"}};
     const struct {
         const char* name;
         json platforms;
+        const char* system;
         std::string outcome;
     } deb_cases[] = {
         {"every key",
          {{"linux-x86_64-appimage", appimage}, {"linux-x86_64-deb", deb}, {"linux-x86_64", plain}},
+         "",
          "https://x/app.deb S4"},
         {"fallback key",
          {{"linux-x86_64-appimage", appimage}, {"linux-x86_64", plain}},
+         "",
          "https://x/plain S2"},
         {"AppImage only",
          {{"linux-x86_64-appimage", appimage}},
+         "",
          "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were "
          "found in the response `platforms` object"},
+        {"the system's release",
+         {{"linux-x86_64-deb-debian13", deb},
+          {"linux-x86_64-deb-debian12", debian12},
+          {"linux-x86_64-deb", plain}},
+         "debian12",
+         "https://x/app-12.deb S5"},
+        {"no package of the system's release",
+         {{"linux-x86_64-deb-debian13", debian12}, {"linux-x86_64-deb", deb}},
+         "debian12",
+         "https://x/app.deb S4"},
+        {"another release only",
+         {{"linux-x86_64-deb-debian13", debian12}},
+         "debian12",
+         "None of the fallback platforms `[\"linux-x86_64-deb-debian12\", \"linux-x86_64-deb\", "
+         "\"linux-x86_64\"]` were found in the response `platforms` object"},
     };
     for (const auto& c : deb_cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(outcome(read_manifest({{"version", "1.1.0"}, {"platforms", c.platforms}}, "1.0.1",
-                                        PackageKind::deb)),
+                                        PackageKind::deb, c.system)),
                   c.outcome);
     }
     const auto found = read_manifest({{"version", "1.2.0"},
@@ -206,6 +168,25 @@ TEST(UpdaterManifest, FindsThePackageOfThisBuildOrSaysWhatIsMissing) {
         update_object(**found, 7),
         json::parse(
             R"({"rid":7,"version":"1.2.0","currentVersion":"1.0.1","date":"2026-03-07T09:00:00Z","body":"Faster","rawJson":{"version":"1.2.0","notes":"Faster","pub_date":"2026-03-07T09:00:00Z","url":"u","signature":"s"}})"));
+}
+
+TEST_F(UpdaterTest, TheSystemsReleaseIsItsIdAndVersion) {
+    const struct {
+        const char* file;
+        const char* release;
+    } cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\nID=debian\n",
+         "debian12"},
+        {"ID='ubuntu'\nVERSION_ID='24.04'\n", "ubuntu24.04"},
+        {"ID=debian\nVERSION_CODENAME=trixie\n", ""},  // testing has no version
+        {"ID=\"Evil/../x\"\nVERSION_ID=1\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        write_file(dir_ / "os-release", c.file);
+        EXPECT_EQ(os_release(dir_ / "os-release"), c.release) << c.file;
+    }
+    EXPECT_EQ(os_release(dir_ / "none"), "");
 }
 
 TEST_F(UpdaterTest, SignaturesVerifyOnlyWithTheirOwnKeyAndUnchangedBytes) {
@@ -623,31 +604,57 @@ TEST_F(UpdaterTest, TheDebianPackageSaysSoBesideTheProgram) {
         fs::remove(kind);
         if (c.file)
             write_file(kind, c.file);
-        EXPECT_EQ(package_kind(c.started), c.expected) << c.name;
+        EXPECT_EQ(package_kind(c.started, ::geteuid()), c.expected) << c.name;
     }
+
+    // Only where the package put it: a program copied with a kind file into a
+    // folder someone else may write, or that is not root's, is not the system's
+    // package, and never goes the road of its package tool.
+    write_file(kind, "deb\n");
+    const struct {
+        const char* name;
+        fs::path writable;  // made writable by the group and others
+    } open_cases[] = {
+        {"the kind file", kind},
+        {"its folder", kind.parent_path()},
+        {"a folder above the program", program.parent_path().parent_path()},
+    };
+    for (const auto& c : open_cases) {
+        const auto before = fs::status(c.writable).permissions();
+        fs::permissions(c.writable, fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::add);
+        EXPECT_EQ(package_kind(program, ::geteuid()), PackageKind::appimage) << c.name;
+        fs::permissions(c.writable, before);
+    }
+    ASSERT_EQ(package_kind(program, ::geteuid()), PackageKind::deb);
+    // A user's own copy, as the program judges it: trusted only when root's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(kind.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(package_kind(program), PackageKind::appimage);
 }
 
-// A stand-in for pkexec first on PATH: it keeps its arguments and the package
-// it was given, and exits with the status in a file; the real one needs a
-// desktop's authentication agent.
+// A stand-in for pkexec and the privileged step: it keeps its arguments, the
+// package on its standard input and what TMPDIR held while it ran, says what a
+// file says and exits with the status in another; the real ones need a
+// desktop's authentication agent and root.
 class PackageToolTest : public UpdaterTest {
   protected:
     void SetUp() override {
         UpdaterTest::SetUp();
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "tmp");
-        write_file(dir_ / "bin" / "pkexec", "#!/bin/sh\ncd '" + dir_.string() +
-                                                "'\necho \"$1 $2\" > args\ncp \"$3\" given.deb\n"
-                                                "exit $(cat status)\n");
-        fs::permissions(dir_ / "bin" / "pkexec", fs::perms::owner_all);
-        saved_path_ = std::getenv("PATH");
+        stand_in_ = dir_ / "bin" / "pkexec";
+        write_file(stand_in_, "#!/bin/sh\ncd '" + dir_.string() +
+                                  "'\necho \"$@\" > args\ncat > given.deb\n"
+                                  "ls -A \"$TMPDIR\" > tmp-while\ncat said 2>/dev/null\n"
+                                  "exit $(cat status)\n");
+        fs::permissions(stand_in_, fs::perms::owner_all);
         const char* tmpdir = std::getenv("TMPDIR");
         saved_tmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
-        setenv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str(), 1);
         setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     }
     void TearDown() override {
-        setenv("PATH", saved_path_.c_str(), 1);
         if (saved_tmpdir_)
             setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
         else
@@ -655,60 +662,130 @@ class PackageToolTest : public UpdaterTest {
         UpdaterTest::TearDown();
     }
 
-    std::string saved_path_;
+    std::vector<std::string> command() const {
+        return {stand_in_.string(), std::string(INSTALL_HELPER)};
+    }
+
+    fs::path stand_in_;
     std::optional<std::string> saved_tmpdir_;
 };
 
-TEST_F(PackageToolTest, TheDebianPackageGoesToThePackageTool) {
+// The package once went to `pkexec dpkg -i` as a file of the user's in TMPDIR,
+// which a program of the user's rewrote while the prompt waited: the step now
+// gets the verified bytes on its standard input and the signature to verify
+// them again itself, and nothing lies in a folder the user can write.
+TEST_F(PackageToolTest, TheDebianPackageGoesToThePrivilegedStep) {
+    EXPECT_EQ(
+        Settings{}.install_command,
+        (std::vector<std::string>{"/usr/bin/pkexec", "/usr/libexec/tallyvane/install-update"}));
     const std::string package = "!<arch>\ndebian-binary   version 1.1.0";
     const struct {
         const char* name;
         std::string bytes;
         const char* status;
+        const char* said;
         std::string outcome;
     } cases[] = {
-        {"installed", package, "0", "ok"},
-        {"prompt dismissed", package, "126", "Authentication failed or was cancelled"},
-        {"not authorised", package, "127", "Authentication failed or was cancelled"},
-        {"dpkg failed", package, "1", "Failed to install .deb package"},
+        {"installed", package, "0", "", "ok"},
+        {"prompt dismissed", package, "126", "", "Authentication failed or was cancelled"},
+        {"not authorised", package, "127", "", "Authentication failed or was cancelled"},
+        {"refused by the step", package, "1", "The signature verification failed\n",
+         "The signature verification failed"},
+        {"dpkg failed", package, "1", "", "Failed to install .deb package"},
+        {"the step ended otherwise", package, "3", "a\nb\n", "Failed to install .deb package"},
         {"not a package",
          "\x7f"
          "ELF image",
-         "0", "invalid updater binary format"},
+         "0", "", "invalid updater binary format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir_ / "given.deb");
         write_file(dir_ / "status", c.status);
-        const auto installed = install_deb(c.bytes);
+        write_file(dir_ / "said", c.said);
+        const auto installed = install_deb(c.bytes, "SIG", command());
         EXPECT_EQ(installed ? std::string("ok") : installed.error(), c.outcome);
         if (c.bytes == package) {
-            EXPECT_EQ(read_file(dir_ / "args"), "dpkg -i\n");
+            EXPECT_EQ(read_file(dir_ / "args"), std::string(INSTALL_HELPER) + " SIG\n");
             EXPECT_EQ(read_file(dir_ / "given.deb"), package);
+            EXPECT_EQ(read_file(dir_ / "tmp-while"), "");
         } else {
             EXPECT_FALSE(fs::exists(dir_ / "given.deb"));
         }
         EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
     }
 
-    // The whole road: no AppImage is needed, and the signed download is what is installed.
+    // A bare name is never looked up through PATH, where a program of the user's
+    // could stand first.
+    write_file(dir_ / "status", "0");
+    const std::string saved_path = std::getenv("PATH");
+    setenv("PATH", (dir_ / "bin").c_str(), 1);
+    fs::remove(dir_ / "given.deb");
+    const auto bare = install_deb(package, "SIG", {"pkexec", std::string(INSTALL_HELPER)});
+    setenv("PATH", saved_path.c_str(), 1);
+    EXPECT_EQ(bare ? std::string("ok") : bare.error(), "Failed to install .deb package");
+    EXPECT_FALSE(fs::exists(dir_ / "given.deb"));
+
+    // The whole road: no AppImage is needed, and the signed download is what is handed on.
     const fs::path site = dir_ / "site";
     fs::create_directories(site);
     const LocalServer server(site);
     write_file(site / "app.deb", package);
+    const std::string signature = sign(site / "app.deb");
     Settings settings{{server.url("/latest.json")}, pubkey(), true, std::nullopt, PackageKind::deb};
-    write_file(site / "latest.json",
-               json{{"version", "1.1.0"},
-                    {"platforms",
-                     {{"linux-x86_64-deb",
-                       {{"url", server.url("/app.deb")}, {"signature", sign(site / "app.deb")}}}}}}
-                   .dump());
-    write_file(dir_ / "status", "0");
+    settings.install_command = command();
+    write_file(
+        site / "latest.json",
+        json{{"version", "1.1.0"},
+             {"platforms",
+              {{"linux-x86_64-deb", {{"url", server.url("/app.deb")}, {"signature", signature}}}}}}
+            .dump());
     fs::remove(dir_ / "given.deb");
     const auto release = check(settings, "1.0.1", http_fetch(settings));
     ASSERT_TRUE(release && *release);
     EXPECT_TRUE(download_and_install(**release, settings, http_fetch(settings), RunningImage{}));
     EXPECT_EQ(read_file(dir_ / "given.deb"), package);
+    EXPECT_EQ(read_file(dir_ / "args"), std::string(INSTALL_HELPER) + " " + signature + "\n");
+}
+
+// The road through the real privileged step, run as the test's own user into a
+// root of its own with the real dpkg: its refusal reaches the page unchanged,
+// and the installed version still starts.
+TEST_F(UpdaterTest, AnUpdateWhoseDependenciesTheSystemLacksLeavesTheProgramAsItWas) {
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root / "var" / "lib" / "dpkg" / "updates");
+    fs::create_directories(root / "var" / "log");
+    write_file(root / "var" / "lib" / "dpkg" / "status",
+               "Package: libc6\nStatus: install ok installed\nVersion: 2.36-9\n"
+               "Maintainer: Debian <d@debian.test>\nArchitecture: amd64\nDescription: libc\n\n");
+    const fs::path site = dir_ / "site";
+    fs::create_directories(site);
+    const LocalServer server(site);
+    Settings settings{{server.url("/latest.json")}, pubkey(), true, std::nullopt, PackageKind::deb};
+    settings.install_command = {TV_INSTALL_STEP, root.string(), pubkey()};
+    auto release_of = [&](const std::string& version, const std::string& depends) {
+        const fs::path package = make_deb("app-" + version, depends, version);
+        fs::rename(package, site / package.filename());
+        Release release;
+        release.version = version;
+        release.url = server.url("/" + package.filename().string());
+        release.signature = sign(site / package.filename());
+        return release;
+    };
+    auto running = [&root] {
+        return run("/bin/sh '" + (root / "usr/bin/tallyvane").string() + "'");
+    };
+
+    ASSERT_TRUE(download_and_install(release_of("1.0.1", "libc6 (>= 2.30)"), settings,
+                                     http_fetch(settings), RunningImage{}));
+    ASSERT_EQ(running(), "1.0.1\n");
+    const auto refused = download_and_install(release_of("1.1.0", "libc6 (>= 2.38), libzip5"),
+                                              settings, http_fetch(settings), RunningImage{});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "Failed to install .deb package: it needs libc6 (>= 2.38), libzip5, which this "
+              "system does not have");
+    EXPECT_EQ(running(), "1.0.1\n");
 }
 
 TEST(UpdaterSettings, TestSettingsNeedEndpointAndKey) {
