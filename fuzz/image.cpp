@@ -1,6 +1,6 @@
 // The logo decoders: any file is refused, or decodes to a picture within the
-// bounds that draws; the check that setting a logo makes and the decode of a
-// render agree on every file.
+// bounds that draws; the check that setting a logo makes, the decode of a
+// render and the drawing the settings screen shows agree on every file.
 #include <cairo.h>
 
 #include <cstddef>
@@ -22,8 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!picture && picture.error() == header.error(), std::to_string(size));
         return 0;
     }
+    // The screen's drawing: a PNG within the space asked for, exactly when the templates draw it.
+    const auto shown = tv_pdf::draw_logo_png(bytes, 144, 64);
+    FUZZ_CHECK(shown.has_value() == picture.has_value(), std::to_string(size));
     if (!picture)
         return 0;
+    FUZZ_CHECK(shown->starts_with("\x89PNG\r\n\x1a\n") && shown->size() > 24,
+               std::to_string(shown->size()));
+    const auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t((*shown)[at])) << 24) |
+               (std::uint32_t(std::uint8_t((*shown)[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t((*shown)[at + 2])) << 8) |
+               std::uint32_t(std::uint8_t((*shown)[at + 3]));
+    };
+    FUZZ_CHECK(be32(16) >= 1 && be32(16) <= 144 && be32(20) >= 1 && be32(20) <= 64,
+               std::to_string(be32(16)) + " x " + std::to_string(be32(20)));
     const double w = (*picture)->width(), h = (*picture)->height();
     FUZZ_CHECK(w > 0 && h > 0, std::to_string(w) + " x " + std::to_string(h));
     if (header->kind != tv_pdf::LogoKind::svg)

@@ -113,9 +113,18 @@ def the_business_tab_edits_the_business_and_its_logo():
 
             wait_for_text(app, "No logo")
             click_button(app, "Upload logo")
+            # The program's own drawing of the 60 x 24 file, fitted to the 144 x 64 the card
+            # gives it at the screen's pixels, never the file itself.
             app.wait_for("const image = document.querySelector('#main-scroll img[alt=Logo]');"
                          "return !!image && image.src.startsWith('data:image/png') "
-                         "&& image.naturalWidth === 60")
+                         "&& image.complete && image.naturalWidth > 0")
+            scale = max(1, app.driver.execute_script("return window.devicePixelRatio || 1"))
+            fit = min(round(144 * scale) / 60, round(64 * scale) / 24)
+            check_equal(app.driver.execute_script(
+                "const image = document.querySelector('#main-scroll img[alt=Logo]');"
+                "return [image.naturalWidth, image.naturalHeight, image.width <= 144,"
+                " image.height <= 64]"),
+                [round(60 * fit), round(24 * fit), True, True], "the logo drawn for the card")
             app.driver.execute_script("document.querySelector('#main-scroll').scrollTo(0, 0)")
             screenshots(app, "settings-business")
             click_button(app, "Remove")

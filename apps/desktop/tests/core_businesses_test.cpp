@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -10,6 +11,8 @@
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
 #include "trial_stopper.hpp"
+#include "tv_core/base64.hpp"
+#include "tv_pdf/logo.hpp"
 
 namespace core_test {
 namespace {
@@ -493,6 +496,50 @@ TEST_F(BusinessLogo, TheBytesCheckedAreTheBytesStored) {
         }
     }
     EXPECT_GT(stored, 0);
+}
+
+// The settings screen showed the stored file through the web engine's own
+// decoder, which took a GIF of 10,000 frames to 1 GiB; it is given the
+// picture the documents draw instead, and nothing where they draw none.
+TEST_F(BusinessLogo, IsShownAsTheDocumentsDrawIt) {
+    const auto id = create_business({{"name", "Acme"}});
+    auto shown = [&](std::uint64_t width, std::uint64_t height) {
+        return ok("draw_business_logo",
+                  {{"business_id", id}, {"width", width}, {"height", height}});
+    };
+    auto drawing = [](const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+        const auto png = tv_pdf::draw_logo_png(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, width, height);
+        return png ? json("data:image/png;base64," + tv_core::base64(*png)) : json();
+    };
+    EXPECT_EQ(shown(288, 128), nullptr);
+
+    const std::string gif = tv_test::gif_file(400, 100, {{0, 0, 400, 100, 0}, {0, 0, 400, 100, 1}});
+    const fs::path stored = data_dir() / "files" /
+                            set_logo(id, source_of("moving.gif", gif).string()).get<std::string>();
+    const json picture = shown(288, 128);
+    ASSERT_TRUE(picture.is_string());
+    EXPECT_TRUE(picture.get<std::string>().starts_with("data:image/png;base64,"));
+    EXPECT_EQ(picture, drawing(gif, 288, 128));
+    EXPECT_EQ(shown(std::uint64_t{1} << 40, 128), drawing(gif, tv_pdf::MAX_LOGO_DRAWING_SIDE, 128));
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;  // none: the file is gone
+    };
+    const Case cases[] = {
+        {"tangled", tv_test::tangled_svg()},
+        {"not a picture", std::string("I am a text file\n")},
+        {"gone", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            write_file(stored, *c.stored);
+        else
+            fs::remove(stored);
+        EXPECT_EQ(shown(288, 128), nullptr);
+    }
 }
 
 TEST_F(BusinessLogo, AnUnknownBusinessStillGetsTheFileCopied) {

@@ -13,6 +13,7 @@
 #include "child_process.hpp"
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
+#include "png_pixels.hpp"
 #include "sample_data.hpp"
 #include "trial_stopper.hpp"
 #include "tv_core/base64.hpp"
@@ -300,6 +301,52 @@ TEST(LogoCheck, ATrialHoldsNothingOfTheProgramAndNeverOutlivesIt) {
     const auto alone =
         tv_test::run_process({self, "--tallyvane-svg-trial", "1"}, {}, tv_test::tangled_svg());
     EXPECT_EQ(alone.status, 2);
+}
+
+// The settings screen showed the stored file through the web engine's own
+// decoder: a GIF of 10,000 frames on an 8000 x 5000 canvas took its process
+// to 1 GiB. It shows what the templates draw instead: the first frame, fitted
+// to the space shown.
+TEST(LogoDrawing, IsTheFirstFrameFittedToTheSpaceShown) {
+    constexpr std::uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00;
+    const std::string red_then_blue =
+        tv_test::gif_file(400, 100, {{0, 0, 400, 100, 0}, {0, 0, 400, 100, 1}});
+    const std::string tall_green_svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 50 100">)"
+        R"(<rect width="50" height="100" fill="#00ff00"/></svg>)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint32_t box_w, box_h;
+        int width, height;                    // of the drawing
+        std::optional<std::uint32_t> centre;  // its middle pixel
+    };
+    const Case cases[] = {
+        {"animated gif", red_then_blue, 144, 64, 144, 36, RED},
+        {"animated webp", tv_test::animated_webp(8, 4, 3), 144, 64, 128, 64, RED},
+        {"svg", tall_green_svg, 288, 128, 64, 128, GREEN},
+        {"past the largest side", tv_test::small_png(), 100000, 100000, 2048, 1536, std::nullopt},
+        {"no space", tv_test::small_png(), 0, 0, 1, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto png = draw_logo_png(bytes_of(c.bytes), c.box_w, c.box_h);
+        ASSERT_TRUE(png.has_value());
+        int width = 0, height = 0;
+        const auto pixels = engine::testing::read_back(*png, &width, &height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        if (c.centre && !pixels.empty()) {
+            EXPECT_EQ(pixels[std::size_t(height / 2) * width + width / 2], *c.centre);
+        }
+    }
+    // What the templates draw as no logo is not drawn here either.
+    EXPECT_EQ(draw_logo_png(bytes_of(tv_test::tangled_svg()), 144, 64).error(),
+              LogoProblem::too_costly);
+    EXPECT_EQ(draw_logo_png(bytes_of(tv_test::png_file(4, 3, 1)), 144, 64).error(),
+              LogoProblem::not_an_image);
+    EXPECT_EQ(draw_logo_png(bytes_of(tv_test::png_file(40000, 1, 1)), 144, 64).error(),
+              LogoProblem::too_large);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 
 namespace tv_pdf {
 
@@ -38,5 +39,13 @@ struct LogoHeader {
 // within bounds of their own, and drawn once within a render's time and memory,
 // too_costly when it is not, not_checked when that drawing gave no verdict).
 [[nodiscard]] std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes);
+
+// The logo as the templates draw it, for a screen that shows it: decoded as
+// check_logo decodes it (an animation's first frame), drawn within `max_width`
+// x `max_height` pixels with its proportions, and written as a PNG file. Each
+// side is taken as 1 to MAX_LOGO_DRAWING_SIDE.
+inline constexpr std::uint32_t MAX_LOGO_DRAWING_SIDE = 2048;
+[[nodiscard]] std::expected<std::string, LogoProblem> draw_logo_png(
+    std::span<const std::uint8_t> bytes, std::uint32_t max_width, std::uint32_t max_height);
 
 }  // namespace tv_pdf

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/png.hpp"
 #include "engine/svg_trial.hpp"
 #include "tv_core/try.hpp"
 
@@ -780,6 +781,30 @@ std::expected<LogoHeader, LogoProblem> read_logo_header(std::span<const std::uin
 std::expected<void, LogoProblem> check_logo(std::span<const std::uint8_t> bytes) {
     TV_TRY(engine::decode_picture(bytes));
     return {};
+}
+
+std::expected<std::string, LogoProblem> draw_logo_png(std::span<const std::uint8_t> bytes,
+                                                      std::uint32_t max_width,
+                                                      std::uint32_t max_height) {
+    const auto picture = TV_TRY(engine::decode_picture(bytes));
+    const double box_w = std::clamp<std::uint32_t>(max_width, 1, MAX_LOGO_DRAWING_SIDE);
+    const double box_h = std::clamp<std::uint32_t>(max_height, 1, MAX_LOGO_DRAWING_SIDE);
+    const double scale = std::min(box_w / picture->width(), box_h / picture->height());
+    if (!std::isfinite(scale) || scale <= 0)
+        return std::unexpected(LogoProblem::not_an_image);
+    const int w = std::clamp(static_cast<int>(std::lround(picture->width() * scale)), 1,
+                             static_cast<int>(box_w));
+    const int h = std::clamp(static_cast<int>(std::lround(picture->height() * scale)), 1,
+                             static_cast<int>(box_h));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    picture->draw(cr, w, h);
+    cairo_destroy(cr);
+    auto png = engine::encode_png(surface);
+    cairo_surface_destroy(surface);
+    if (!png)
+        return std::unexpected(LogoProblem::not_an_image);
+    return std::move(*png);
 }
 
 }  // namespace tv_pdf

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "tv_app/commands/core/settings.hpp"
 #include "tv_app/commands/presets.hpp"
 #include "tv_app/services/files.hpp"
+#include "tv_app/services/theme_loading.hpp"
+#include "tv_core/base64.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/one_of.hpp"
 #include "tv_core/text.hpp"
@@ -158,6 +161,24 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
     TV_TRY(services::write_into_files(state.data_dir, rel, *bytes));
     TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, rel));
     return rel;
+}
+
+std::expected<std::optional<std::string>, AppError> draw_business_logo(state::AppState& state,
+                                                                       std::int64_t business_id,
+                                                                       std::uint64_t width,
+                                                                       std::uint64_t height) {
+    const nlohmann::json business = TV_TRY(state.db.run(tv_db::businesses::get, business_id));
+    const auto logo = services::load_logo(state.data_dir, business);
+    if (!logo)
+        return std::nullopt;
+    auto side = [](std::uint64_t pixels) {
+        return static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(pixels, tv_pdf::MAX_LOGO_DRAWING_SIDE));
+    };
+    const auto png = tv_pdf::draw_logo_png(*logo, side(width), side(height));
+    if (!png)
+        return std::nullopt;
+    return "data:image/png;base64," + tv_core::base64(*png);
 }
 
 }  // namespace commands::core

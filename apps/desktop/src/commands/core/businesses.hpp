@@ -51,5 +51,10 @@ inline constexpr tv_db::PageRow BOOT{"Boot", "", {}, BOOT_MEMBERS};
 // removes the reference (the file stays).
 [[nodiscard]] std::expected<std::optional<std::string>, AppError> set_business_logo(
     state::AppState& state, std::int64_t business_id, std::optional<std::string> source_path);
+// The business's logo as the documents draw it, within `width` x `height`
+// pixels, as a PNG data: URL for the page to show; none without a logo the
+// documents can draw. The page never decodes the stored file itself.
+[[nodiscard]] std::expected<std::optional<std::string>, AppError> draw_business_logo(
+    state::AppState& state, std::int64_t business_id, std::uint64_t width, std::uint64_t height);
 
 }  // namespace commands::core

@@ -30,6 +30,8 @@ constexpr CommandRow COMMANDS[] = {
     {"archive_business", Runs::calling, handler<archive_business, arg::state, business_id>},
     {"set_business_logo", Runs::calling,
      handler<set_business_logo, arg::state, business_id, arg::opt_string<"source_path">>},
+    {"draw_business_logo", Runs::task,
+     handler<draw_business_logo, arg::state, business_id, arg::u64<"width">, arg::u64<"height">>},
 
     {"get_settings", Runs::calling, handler<get_settings, arg::state, business_id>},
     {"set_setting", Runs::calling,

@@ -82,6 +82,7 @@ export interface CommandArgs {
   delete_recurring: { business_id: number; id: number };
   dev_report: { id: number; value: string };
   document_defaults: { business_id: number; kind: string; customer_id?: number | null };
+  draw_business_logo: { business_id: number; width: number; height: number };
   duplicate_document: { business_id: number; id: number };
   email_log: { business_id: number };
   export_customers: { business_id: number };
@@ -165,6 +166,7 @@ export interface CommandReplies {
   delete_payment: null;
   delete_recurring: null;
   dev_report: null;
+  draw_business_logo: string | null;
   duplicate_document: number;
   email_log: EmailLogListRow[];
   export_customers: CustomerRow[];
@@ -245,6 +247,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "delete_recurring",
   "dev_report",
   "document_defaults",
+  "draw_business_logo",
   "duplicate_document",
   "email_log",
   "export_customers",

@@ -168,6 +168,11 @@ export function settingsBackend(
       return stored.logo_path;
     },
     read_file_data_url: ({ rel_path }) => state.files[String(rel_path)] ?? null,
+    // The stored files stand for the pictures the program draws of them.
+    draw_business_logo: ({ business_id }) => {
+      const path = find(business_id).logo_path;
+      return path ? (state.files[path] ?? null) : null;
+    },
     get_settings: ({ business_id }) => structuredClone(state.settings[business_id as number] ?? {}),
     set_setting: ({ business_id, key, value }) => {
       const name = String(key);

@@ -32,6 +32,10 @@ export interface LogoCardProps {
   onRemove: () => void;
 }
 
+// The most room the logo takes in the card (the image's max-w-36 and max-h-16), in CSS
+// pixels: the program draws it to fit this, at the screen's own pixels.
+export const LOGO_SHOWN = { width: 144, height: 64 };
+
 export function LogoCard({ logo, onChoose, onRemove }: LogoCardProps) {
   const { t } = useTranslation();
   return (

@@ -12,6 +12,7 @@ import { openDialog } from "../../core/dialogs";
 import {
   DangerZoneCard,
   DetailsCard,
+  LOGO_SHOWN,
   LogoCard,
   PaymentDetailsCard,
   RegionalCard,
@@ -22,8 +23,10 @@ import { SettingsSaveBar } from "./SettingsSaveBar";
 
 const LOGO_FILTER = { name: "Image", extensions: ["png", "jpg", "jpeg", "svg", "webp", "gif"] };
 
-// The logo, read again with every new record of the business; the image on view stays
-// until the reply comes, and a reply that comes after a newer read is dropped.
+// The logo as the program draws it on the documents, a PNG of the size shown: the
+// stored file itself never reaches the web engine's decoders. Drawn again with every
+// new record of the business; the image on view stays until the reply comes, and a
+// reply that comes after a newer drawing is dropped.
 function useLogo(business: Business): string | null {
   const [image, setImage] = useState<string | null>(null);
   useEffect(() => {
@@ -33,7 +36,12 @@ function useLogo(business: Business): string | null {
       return;
     }
     let current = true;
-    invokeCommand("read_file_data_url", { rel_path: path }).then(
+    const scale = Math.max(1, window.devicePixelRatio || 1);
+    invokeCommand("draw_business_logo", {
+      business_id: business.id,
+      width: Math.round(LOGO_SHOWN.width * scale),
+      height: Math.round(LOGO_SHOWN.height * scale),
+    }).then(
       (url) => current && setImage(url),
       () => {},
     );

@@ -189,6 +189,26 @@ describe("the business tab", () => {
     ]);
   });
 
+  it("shows the logo the program drew at the screen's pixels, never the stored file", async () => {
+    const ratio = Object.getOwnPropertyDescriptor(window, "devicePixelRatio");
+    Object.defineProperty(window, "devicePixelRatio", { value: 2, configurable: true });
+    try {
+      const backend = open("#/settings", {
+        businesses: [business(1, "Acme", { logo_path: "logos/business-1-1.gif" })],
+        files: { "logos/business-1-1.gif": "data:image/png;base64,ZHJhd24=" },
+      });
+      const image = (await screen.findByRole("img", { name: "Logo" })) as HTMLImageElement;
+      expect(image.src).toBe("data:image/png;base64,ZHJhd24=");
+      expect(backend.callsOf("draw_business_logo")).toEqual([
+        { business_id: 1, width: 288, height: 128 },
+      ]);
+      expect(backend.callsOf("read_file_data_url")).toEqual([]);
+    } finally {
+      if (ratio) Object.defineProperty(window, "devicePixelRatio", ratio);
+      else delete (window as { devicePixelRatio?: number }).devicePixelRatio;
+    }
+  });
+
   it("offers no archive with one business", async () => {
     open("#/settings");
     await screen.findByText("Business details");
