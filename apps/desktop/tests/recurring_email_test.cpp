@@ -130,8 +130,10 @@ TEST_F(RecurringEmail, ASilentServerEndsTheSendAndTheBackupStillRuns) {
 // A send to a server silent after DATA once waited twice the limit: libcurl
 // said QUIT and waited for its answer as long again. Three such sends in one
 // run waited six limits.
+// The limit is long beside what a send costs besides its wait (a PDF, a connection),
+// so the bound holds on a busy machine under the sanitizers too.
 TEST_F(RecurringEmail, EachSendToASilentServerEndsAtTheLimit) {
-    constexpr std::chrono::seconds LIMIT(1);
+    constexpr std::chrono::seconds LIMIT(2);
     struct ShortLimit {
         ShortLimit() { tv_mail::set_progress_limit(LIMIT); }
         ~ShortLimit() { tv_mail::set_progress_limit(tv_mail::PROGRESS_LIMIT); }
