@@ -472,6 +472,46 @@ def dashboard_figures_follow_the_chosen_currency():
         screenshots(app, "dashboard-de")
 
 
+def customer_in_three_currencies_shows_each_apart():
+    with harness.program() as app:
+        page_ready(app)
+        business_id = create_business_directly(app, "Harbour Books")
+        ada = ok(app, "save_customer", {"business_id": business_id, "id": None, "input": {
+            "name": "Ada Lovelace", "company": "Analytical Engines", "currency": "EUR"}})
+        ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                  "input": {"name": "Bruno Kraus"}})
+        for currency, price in [("JPY", "1000"), ("USD", "50"), ("EUR", "100")]:
+            saved_invoice(app, business_id, ada, currency, price, "2026-03-02", "2026-04-01")
+        open_dashboard(app, "Harbour Books")
+
+        go(app, "/customers")
+        rows = eventually(lambda: table_rows(app), lambda seen: len(seen) == 2, "two customers")
+        balances = {row[0].split("\n")[0]: row[-2] for row in rows}
+        check_equal(balances, {"Ada Lovelace": "€100.00\n¥1,000\n$50.00", "Bruno Kraus": "$0.00"},
+                    "each balance on its own line, the customer's currency first, then by code")
+        screenshots(app, "customers-currencies")
+
+        go(app, f"/customers/{ada}")
+        owed = ["€100.00", "¥1,000", "$50.00"]
+        cards = eventually(lambda: stat_cards(app), lambda seen: len(seen) == 3,
+                           "three figure cards")
+        check_equal(cards, [["Balance", *owed], ["Total invoiced", *owed],
+                            ["Total paid", "€0.00", "¥0", "$0.00"]],
+                    "each figure per currency, the customer's own first, then by code")
+        screenshots(app, "customer-detail-currencies")
+
+        reload_settings(app, ui_language="de")
+        eventually(lambda: stat_cards(app),
+                   lambda seen: [card[0] for card in seen] == ["Saldo", "Insgesamt fakturiert",
+                                                               "Insgesamt bezahlt"],
+                   "the figure cards in German")
+        harness.screenshot(app, "customer-detail-currencies-de-light.png")
+        go(app, "/customers")
+        eventually(lambda: heading(app), lambda text: text == "Kunden", "the list in German")
+        eventually(lambda: table_rows(app), lambda seen: len(seen) == 2, "two customers in German")
+        harness.screenshot(app, "customers-currencies-de-light.png")
+
+
 # Runs in the page: scrolls the main area by `step` a frame to its end, and at the start of
 # each frame (what the frame before painted) looks at three heights of the table's left
 # edge; a spacer row met there is a gap in the rows drawn.
@@ -553,6 +593,7 @@ CASES = [
     lists_read_in_portuguese,
     lists_read_in_french,
     dashboard_figures_follow_the_chosen_currency,
+    customer_in_three_currencies_shows_each_apart,
 ]
 
 

@@ -134,13 +134,12 @@ TEST_F(CustomerCommands, BalanceCountsOnlyOpenInvoices) {
         {business, sent});
 
     const json row = ok("list_customers", {{"business_id", business}})[0];
-    EXPECT_EQ(row["balance"], 6500);
+    EXPECT_EQ(row["balances"], json::parse(R"([{"balance": 6500, "currency": "EUR"}])"));
     EXPECT_EQ(row["invoice_count"], 3);
 
     const json detail = ok("get_customer", {{"business_id", business}, {"id", ann}});
-    EXPECT_EQ(detail["balance"], 6500);
-    EXPECT_EQ(detail["total_invoiced"], 10000);
-    EXPECT_EQ(detail["total_paid"], 2500);
+    EXPECT_EQ(detail["figures"], json::parse(R"([{"balance": 6500, "currency": "EUR",
+        "total_invoiced": 10000, "total_paid": 2500}])"));
     EXPECT_EQ(detail["documents"].size(), 4u);
     EXPECT_EQ(detail["documents"][0]["number"], "N-4");
     EXPECT_EQ(detail["documents"][3]["display_status"], "partial");
@@ -152,9 +151,8 @@ TEST_F(CustomerCommands, BalanceCountsOnlyOpenInvoices) {
         ok("get_customer", {{"business_id", business}, {"id", save({{"name", "Bob"}})}});
     EXPECT_EQ(bob["documents"], json::array());
     EXPECT_EQ(bob["payments"], json::array());
-    EXPECT_EQ(bob["balance"], 0);
-    EXPECT_EQ(bob["total_invoiced"], 0);
-    EXPECT_EQ(bob["total_paid"], 0);
+    EXPECT_EQ(bob["figures"], json::parse(R"([{"balance": 0, "currency": "EUR",
+        "total_invoiced": 0, "total_paid": 0}])"));
 }
 
 // The rows of a list with only the members `kept`.
@@ -215,11 +213,12 @@ TEST_F(CustomerCommands, TotalsPastWhatAnAmountHoldsFailOnlyThatCustomer) {
     const json listed = ok("list_customers", {{"business_id", business}});
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0]["name"], "Ann");
-    EXPECT_EQ(listed[0]["balance"], 10000);
+    EXPECT_EQ(listed[0]["balances"], json::parse(R"([{"balance": 10000, "currency": "EUR"}])"));
     EXPECT_EQ(listed[1]["name"], "Huge");
-    EXPECT_EQ(listed[1]["balance"], nullptr);
+    EXPECT_EQ(listed[1]["balances"], json::parse(R"([{"balance": null, "currency": "EUR"}])"));
 
-    EXPECT_EQ(ok("get_customer", {{"business_id", business}, {"id", ann}})["balance"], 10000);
+    EXPECT_EQ(ok("get_customer", {{"business_id", business}, {"id", ann}})["figures"][0]["balance"],
+              10000);
     EXPECT_EQ(refused("get_customer", {{"business_id", business}, {"id", huge}}),
               "Amount is too large");
     const json period = {{"customer_id", huge}, {"from", "2026-01-01"}, {"to", "2026-01-31"}};
@@ -282,9 +281,9 @@ TEST_F(CustomerCommands, TheListHoldsWhatItShowsAndTheExportWholeRows) {
     json members = json::array();
     for (const auto& [member, value] : listed[0].items())
         members.push_back(member);
-    EXPECT_EQ(members,
-              json({"archived_at", "balance", "company", "currency", "email", "id", "invoice_count",
-                    "language", "name", "payment_terms_days", "phone", "tax_exempt"}));
+    EXPECT_EQ(members, json({"archived_at", "balances", "company", "currency", "email", "id",
+                             "invoice_count", "language", "name", "payment_terms_days", "phone",
+                             "tax_exempt"}));
     EXPECT_EQ(listed[0]["payment_terms_days"], 7);
     EXPECT_EQ(listed[0]["tax_exempt"], 1);
     EXPECT_EQ(listed[0]["currency"], "EUR");

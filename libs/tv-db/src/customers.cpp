@@ -1,6 +1,11 @@
 #include "tv_db/customers.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -8,6 +13,8 @@
 
 #include "tv_core/counts.hpp"
 #include "tv_core/error.hpp"
+#include "tv_core/json_members.hpp"
+#include "tv_core/json_parse.hpp"
 #include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/text.hpp"
@@ -23,33 +30,15 @@ namespace {
 // for TOTAL's rounding.
 constexpr std::string_view SUM_BOUND = "9.2e18";
 
-// A sum over a customer's rows that cannot fail the query: NULL when its terms
-// could pass 2^63 on the way, where SQLite's SUM would fail every row of the
-// query with "integer overflow".
-std::string checked_sum(std::string_view term, std::string_view rows) {
-    return fmt::format(
-        "(CASE WHEN (SELECT TOTAL(abs({0})) {1}) < {2} THEN (SELECT COALESCE(SUM({0}),0) {1}) "
-        "END)",
-        term, rows, SUM_BOUND);
-}
-
-// The same sum as an aggregate over rows read once, SUM beside TOTAL(abs): NULL
-// where checked_sum is, but SUM itself fails with "integer overflow" when a
-// partial sum passes 2^63, and the checked form must answer then.
+// A sum over rows read once, SUM beside TOTAL(abs): NULL when its terms could
+// pass 2^63 on the way. SUM itself fails with "integer overflow" when a partial
+// sum passes 2^63, and a checked form must answer then (grouped_sums).
 std::string one_pass_sum(std::string_view term) {
     return fmt::format("CASE WHEN TOTAL(abs({0})) < {1} THEN COALESCE(SUM({0}),0) END", term,
                        SUM_BOUND);
 }
 
 constexpr std::string_view OPEN_INVOICE_BALANCE = "d.total - d.paid_total - d.credited_total";
-
-// A scalar sub-select over `customers c`: the customer's open balance, summed
-// over its invoices that are neither draft nor void. Quotes and credit notes
-// count 0; an applied credit note lowers it through the invoice's credited_total.
-// NULL for a customer whose invoices add up past what an amount holds.
-const std::string BALANCE_SQL = checked_sum(
-    "CASE WHEN d.kind='invoice' THEN d.total - d.paid_total - d.credited_total ELSE 0 END",
-    "FROM documents d WHERE d.customer_id=c.id AND d.status NOT IN ('draft','void')");
 
 // Every text but the notes stays on one line: control characters typed, pasted or
 // imported into a name or an address line go (tv_core::single_line), as from a mail header.
@@ -159,50 +148,158 @@ std::expected<std::int64_t, DbError> insert(Connection& conn, std::int64_t busin
 
 namespace {
 
-// The three figures of one customer, each over the rows it sums read once.
-const std::string& figures_sql() {
-    static const std::string sql = fmt::format(
-        "SELECT c.*, inv.balance, inv.total_invoiced, pay.total_paid "
-        "FROM customers c, "
-        "(SELECT {} AS balance, {} AS total_invoiced "
-        "FROM documents d WHERE d.customer_id=?1 AND d.kind='invoice' "
-        "AND d.status NOT IN ('draft','void')) inv, "
-        "(SELECT {} AS total_paid "
-        "FROM payments p JOIN documents d ON d.id=p.document_id WHERE d.customer_id=?1) pay "
-        "WHERE c.id=?1 AND c.business_id=?2",
-        one_pass_sum(OPEN_INVOICE_BALANCE), one_pass_sum("d.total"), one_pass_sum("p.amount"));
-    return sql;
-}
-
-const std::string& checked_figures_sql() {
-    static const std::string sql = fmt::format(
-        "SELECT c.*, {} AS balance, {} AS total_invoiced, {} AS total_paid "
-        "FROM customers c WHERE c.id=?1 AND c.business_id=?2",
-        BALANCE_SQL,
-        checked_sum("d.total",
-                    "FROM documents d WHERE d.customer_id=c.id AND "
-                    "d.kind='invoice' AND d.status NOT IN ('draft','void')"),
-        checked_sum("p.amount",
-                    "FROM payments p JOIN documents d ON d.id=p.document_id "
-                    "WHERE d.customer_id=c.id"));
-    return sql;
-}
-
 bool is_integer_overflow(const DbError& error) {
     return error.kind() == DbError::Kind::Database && error.detail() == "integer overflow";
+}
+
+// Sums over a customer's rows, one row per group of `keys` (the key columns
+// k0, k1, …, then one sum per term, s0, s1, …): `rows` is a "FROM … WHERE …"
+// text naming the documents `d`. SQLite's SUM fails the whole statement with
+// "integer overflow" once a partial sum passes 2^63; the checked form then
+// sums a group only when its terms' magnitude fits, NULL otherwise.
+struct GroupedSums {
+    std::string one_pass;
+    std::string checked;
+};
+
+GroupedSums grouped_sums(std::span<const std::string_view> keys,
+                         std::span<const std::string_view> terms, std::string_view rows) {
+    std::string key_list;
+    std::string group_list;
+    std::string outer_keys;
+    std::string same_group;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const char* comma = i == 0 ? "" : ", ";
+        key_list += fmt::format("{}{} AS k{}", comma, keys[i], i);
+        group_list += fmt::format("{}k{}", comma, i);
+        outer_keys += fmt::format("{}g.k{} AS k{}", comma, i, i);
+        same_group += fmt::format(" AND {} IS g.k{}", keys[i], i);
+    }
+    std::string one_pass_terms;
+    std::string magnitudes;
+    std::string checked_terms;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        one_pass_terms += fmt::format(", {} AS s{}", one_pass_sum(terms[i]), i);
+        magnitudes += fmt::format(", TOTAL(abs({})) AS m{}", terms[i], i);
+        checked_terms += fmt::format(
+            ", CASE WHEN g.m{0} < {1} THEN (SELECT COALESCE(SUM({2}),0) {3}{4}) END AS s{0}", i,
+            SUM_BOUND, terms[i], rows, same_group);
+    }
+    return {
+        fmt::format("SELECT {}{} {} GROUP BY {}", key_list, one_pass_terms, rows, group_list),
+        fmt::format("SELECT {}{} FROM (SELECT {}{} {} GROUP BY {}) g", outer_keys, checked_terms,
+                    key_list, magnitudes, rows, group_list),
+    };
+}
+
+// A sum as SQLite gives it: an integer, a real number where a stored figure
+// is one, or null where the terms pass what an amount holds.
+nlohmann::json sum_value(const Statement& stmt, int col) {
+    switch (stmt.column_type(col)) {
+        case SQLITE_INTEGER:
+            return stmt.read_int64(col).value_or(0);
+        case SQLITE_FLOAT:
+            return stmt.read_double(col).value_or(0.0);
+        default:
+            return nullptr;
+    }
+}
+
+// Each row of the grouped sums handed to `take`, from the checked form when
+// the one pass overflows (the rows taken so far are then dropped by `restart`).
+std::expected<void, DbError> read_grouped(Connection& conn, const GroupedSums& sums,
+                                          const Params& params,
+                                          const std::function<void()>& restart,
+                                          const std::function<void(const Statement&)>& take) {
+    const auto read = [&](const std::string& sql) -> std::expected<void, DbError> {
+        auto stmt = TV_TRY(conn.cached(sql));
+        TV_TRY(stmt->bind(params));
+        while (TV_TRY(stmt->step()))
+            take(*stmt);
+        return {};
+    };
+    auto done = read(sums.one_pass);
+    if (!done && is_integer_overflow(done.error())) {
+        restart();
+        done = read(sums.checked);
+    }
+    return done;
+}
+
+constexpr std::string_view ISSUED_INVOICES =
+    "d.kind='invoice' AND d.status NOT IN ('draft','void')";
+
+// One currency's figures of a customer.
+struct Figures {
+    nlohmann::json balance = 0;
+    nlohmann::json total_invoiced = 0;
+    nlohmann::json total_paid = 0;
+};
+
+const GroupedSums& invoice_sums() {
+    static constexpr std::string_view keys[] = {"d.currency"};
+    static constexpr std::string_view terms[] = {OPEN_INVOICE_BALANCE, "d.total"};
+    static const GroupedSums sums = grouped_sums(
+        keys, terms,
+        fmt::format("FROM documents d WHERE d.customer_id=?1 AND {}", ISSUED_INVOICES));
+    return sums;
+}
+
+// Payments on every document of the customer, whatever its kind and status,
+// in the document's currency.
+const GroupedSums& payment_sums() {
+    static constexpr std::string_view keys[] = {"d.currency"};
+    static constexpr std::string_view terms[] = {"p.amount"};
+    static const GroupedSums sums = grouped_sums(
+        keys, terms,
+        "FROM payments p JOIN documents d ON d.id=p.document_id WHERE d.customer_id=?1");
+    return sums;
+}
+
+std::string currency_key(const Statement& stmt) {
+    auto text = stmt.read_text(0);
+    return text ? std::move(*text) : std::string();
 }
 
 }  // namespace
 
 std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                            std::int64_t customer_id) {
-    auto read = query_one_json(conn, figures_sql(), {customer_id, business_id});
-    if (!read && is_integer_overflow(read.error()))
-        read = query_one_json(conn, checked_figures_sql(), {customer_id, business_id});
-    nlohmann::json customer = TV_TRY(std::move(read));
-    for (const char* figure : {"balance", "total_invoiced", "total_paid"})
-        if (customer[figure].is_null())
-            return std::unexpected(DbError(tv_core::amount_too_large()));
+    nlohmann::json customer = TV_TRY(row(conn, business_id, customer_id));
+    const std::string own = tv_core::json::text_member(customer, "currency").value_or("");
+    std::map<std::string, Figures> by_currency;
+    const Params params = {customer_id};
+    TV_TRY(read_grouped(
+        conn, invoice_sums(), params, [&] { by_currency.clear(); },
+        [&](const Statement& stmt) {
+            Figures& figures = by_currency[currency_key(stmt)];
+            figures.balance = sum_value(stmt, 1);
+            figures.total_invoiced = sum_value(stmt, 2);
+        }));
+    std::map<std::string, nlohmann::json> paid;
+    TV_TRY(read_grouped(
+        conn, payment_sums(), params, [&] { paid.clear(); },
+        [&](const Statement& stmt) { paid[currency_key(stmt)] = sum_value(stmt, 1); }));
+    for (auto& [currency, amount] : paid)
+        by_currency[currency].total_paid = std::move(amount);
+
+    nlohmann::json figures = nlohmann::json::array();
+    const auto add = [&](const std::string& currency, const Figures& f) {
+        figures.push_back({{"balance", f.balance},
+                           {"currency", currency},
+                           {"total_invoiced", f.total_invoiced},
+                           {"total_paid", f.total_paid}});
+    };
+    const auto own_figures = by_currency.find(own);
+    add(own, own_figures == by_currency.end() ? Figures{} : own_figures->second);
+    for (const auto& [currency, f] : by_currency)
+        if (currency != own)
+            add(currency, f);
+    for (const nlohmann::json& entry : figures)
+        for (const char* figure : {"balance", "total_invoiced", "total_paid"})
+            if (entry[figure].is_null())
+                return std::unexpected(DbError(tv_core::amount_too_large()));
+    customer["figures"] = std::move(figures);
     return customer;
 }
 
@@ -314,42 +411,138 @@ std::expected<ImportResult, DbError> import(Connection& conn, std::int64_t busin
 
 namespace {
 
-// The customers of the list with their balance computed by `balance` and their count of
-// invoices.
-std::string list_sql(const std::string& balance) {
+// The customers the list holds, as `c`: ?1 the business, ?2 the search
+// pattern, ?3 whether the archived ones.
+constexpr std::string_view LISTED =
+    "c.business_id = ?1 AND "
+    "(CASE WHEN ?3 THEN c.archived_at IS NOT NULL ELSE c.archived_at IS NULL END) AND "
+    "(IFNULL(c.name, '') LIKE ?2 OR IFNULL(c.company, '') LIKE ?2 OR "
+    "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2)";
+
+// The open balance of the customer `c` in each currency, as a JSON array of
+// {balance, currency} objects in no set order; quotes and credit notes, which
+// count 0, are not read. Summed per customer, where its own index holds every
+// term.
+GroupedSums balance_pairs() {
+    static constexpr std::string_view keys[] = {"d.currency"};
+    static constexpr std::string_view terms[] = {OPEN_INVOICE_BALANCE};
+    const GroupedSums sums = grouped_sums(
+        keys, terms,
+        fmt::format("FROM documents d WHERE d.customer_id=c.id AND {}", ISSUED_INVOICES));
+    const auto pairs = [](const std::string& grouped) {
+        return fmt::format(
+            "(SELECT json_group_array(json_object('balance', s0, 'currency', k0)) FROM ({}))",
+            grouped);
+    };
+    return {pairs(sums.one_pass), pairs(sums.checked)};
+}
+
+// The listed customers with their count of invoices and the balances given
+// as `balance_pairs` (the last column).
+std::string list_sql(const std::string& balances) {
     std::string columns;
     for (const std::string_view column : LIST_COLUMNS)
         columns += fmt::format("c.{}, ", column);
     return fmt::format(
-        "SELECT {}{} AS balance, "
+        "SELECT {}"
         "(SELECT COUNT(*) FROM documents d WHERE d.customer_id = c.id AND d.kind = 'invoice') "
-        "AS invoice_count "
-        "FROM customers c WHERE c.business_id = ?1 AND "
-        "(CASE WHEN ?3 THEN c.archived_at IS NOT NULL ELSE c.archived_at IS NULL END) AND "
-        "(IFNULL(c.name, '') LIKE ?2 OR IFNULL(c.company, '') LIKE ?2 OR "
-        "IFNULL(c.email, '') LIKE ?2 OR IFNULL(c.phone, '') LIKE ?2) "
+        "AS invoice_count, {} AS balances FROM customers c WHERE {} "
         "ORDER BY c.name COLLATE NOCASE, c.id",
-        columns, balance);
+        columns, balances, LISTED);
 }
 
-// BALANCE_SQL with each customer's open invoices read once; quotes and credit
-// notes, which count 0 there, are not read.
-const std::string ONE_PASS_BALANCE_SQL = fmt::format(
-    "(SELECT {} FROM documents d "
-    "WHERE d.customer_id=c.id AND d.kind='invoice' AND d.status NOT IN ('draft','void'))",
-    one_pass_sum(OPEN_INVOICE_BALANCE));
+constexpr int column_of(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(LIST_COLUMNS); ++i)
+        if (LIST_COLUMNS[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+constexpr int CURRENCY_COLUMN = column_of("currency");
+constexpr int BALANCES_COLUMN = static_cast<int>(std::size(LIST_COLUMNS)) + 1;
+static_assert(CURRENCY_COLUMN >= 0);
+
+using CurrencyBalances = std::vector<std::pair<std::string, nlohmann::json>>;
+
+bool is_zero(const nlohmann::json& amount) {
+    return amount.is_number() && amount.get<double>() == 0;
+}
+
+// The balances as the list writes them: those that are not 0, the own
+// currency's first, then by code; the own currency's 0 when none is left.
+void write_balances(std::string& out, const std::string& own, CurrencyBalances balances) {
+    std::ranges::stable_sort(balances, [&](const auto& a, const auto& b) {
+        return std::pair(a.first != own, a.first) < std::pair(b.first != own, b.first);
+    });
+    std::erase_if(balances, [](const auto& entry) { return is_zero(entry.second); });
+    if (balances.empty())
+        balances.emplace_back(own, 0);
+    out += '[';
+    for (const auto& [currency, balance] : balances) {
+        if (&balance != &balances.front().second)
+            out += ',';
+        out += "{\"balance\":";
+        json::append_value(out, balance);
+        out += ",\"currency\":";
+        json::append_string(out, currency);
+        out += '}';
+    }
+    out += ']';
+}
+
+// The objects `balance_pairs` wrote; a member of another type counts as the
+// empty text or null.
+CurrencyBalances read_balances(std::string_view text) {
+    CurrencyBalances balances;
+    const auto objects = json::parse(text);
+    if (!objects || !objects->is_array())
+        return balances;
+    for (const nlohmann::json& object : *objects) {
+        if (!object.is_object())
+            continue;
+        const auto currency = object.find("currency");
+        const auto balance = object.find("balance");
+        balances.emplace_back(
+            currency != object.end() && currency->is_string() ? currency->get<std::string>()
+                                                              : std::string(),
+            balance != object.end() && balance->is_number() ? *balance : nlohmann::json(nullptr));
+    }
+    return balances;
+}
+
+// The list's `balances` from the column `balance_pairs` gave. Most customers
+// bill in their own currency alone: that one object is already the answer,
+// and the text is taken as it is.
+void write_listed_balances(std::string& out, const Statement& stmt) {
+    const std::string own = stmt.read_text(CURRENCY_COLUMN).value_or(std::string());
+    const std::string text = stmt.read_text(BALANCES_COLUMN).value_or(std::string());
+    std::string own_only = ",\"currency\":";
+    json::append_string(own_only, own);
+    own_only += "}]";
+    if (text.starts_with("[{\"balance\":") && text.ends_with(own_only) &&
+        std::ranges::count(text, '{') == 1) {
+        out += text;
+        return;
+    }
+    write_balances(out, own, read_balances(text));
+}
 
 }  // namespace
 
 std::expected<tv_core::json::Written, DbError> list(Connection& conn, std::int64_t business_id,
                                                     const std::optional<std::string>& search,
                                                     bool archived) {
-    static const std::string one_pass = list_sql(ONE_PASS_BALANCE_SQL);
-    static const std::string checked = list_sql(BALANCE_SQL);
+    static const GroupedSums balances = balance_pairs();
+    static const std::string one_pass = list_sql(balances.one_pass);
+    static const std::string checked = list_sql(balances.checked);
     const Params params = {business_id, like_pattern(search), archived};
-    auto text = query_json_text(conn, one_pass, params);
+    const DerivedMembers added{{"balances"},
+                               [](const Statement& stmt, std::span<std::string> values) {
+                                   write_listed_balances(values[0], stmt);
+                                   return true;
+                               }};
+    auto text = query_json_text(conn, one_pass, params, added);
     if (!text && is_integer_overflow(text.error()))
-        text = query_json_text(conn, checked, params);
+        text = query_json_text(conn, checked, params, added);
     return text;
 }
 

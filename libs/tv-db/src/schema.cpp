@@ -305,8 +305,9 @@ CREATE INDEX IF NOT EXISTS idx_documents_business_status ON documents(business_i
     valid_until);
 CREATE INDEX IF NOT EXISTS idx_documents_business_currency ON documents(business_id, currency);
 CREATE INDEX IF NOT EXISTS idx_documents_currency ON documents(id, currency);
-CREATE INDEX IF NOT EXISTS idx_documents_customer_totals ON documents(customer_id, kind, status,
-    total, paid_total, credited_total);
+DROP INDEX IF EXISTS idx_documents_customer_totals;
+CREATE INDEX IF NOT EXISTS idx_documents_customer_currency_totals ON documents(customer_id, kind,
+    currency, status, total, paid_total, credited_total);
 CREATE INDEX IF NOT EXISTS idx_lines_sales ON document_lines(document_id, name, quantity, amount);
 CREATE INDEX IF NOT EXISTS idx_payments_business_date ON payments(business_id, date, document_id,
     amount);

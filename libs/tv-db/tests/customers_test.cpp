@@ -227,7 +227,8 @@ TEST_F(CustomersTest, UpdateRewritesEveryColumnButLeavesOtherBusinessesAlone) {
 
 TEST_F(CustomersTest, GetAddsBalanceInvoicedAndPaid) {
     sql("INSERT INTO businesses (id, name) VALUES (2, 'Two');"
-        "INSERT INTO customers (id, business_id, name) VALUES (5, 1, 'Ann'), (6, 1, 'Bob');"
+        "INSERT INTO customers (id, business_id, name, currency) VALUES (5, 1, 'Ann', 'EUR'),"
+        " (6, 1, 'Bob', 'EUR');"
         "INSERT INTO documents (id, business_id, kind, number, status, customer_id, issue_date,"
         " currency, total, paid_total, credited_total) VALUES"
         " (1, 1, 'invoice', 'I1', 'sent', 5, '2024-01-01', 'EUR', 10000, 3000, 1000),"
@@ -241,12 +242,12 @@ TEST_F(CustomersTest, GetAddsBalanceInvoicedAndPaid) {
         " (1, 1, '2024-01-02', 3000), (1, 2, '2024-01-02', 50), (1, 7, '2024-01-02', 1);");
     const json ann = expect_ok(db.run(get, 1, 5));
     EXPECT_EQ(ann["name"], "Ann");
-    EXPECT_EQ(ann["balance"], 6000);
-    EXPECT_EQ(ann["total_invoiced"], 12000);
-    EXPECT_EQ(ann["total_paid"], 3050);
+    EXPECT_EQ(ann["figures"], json::parse(R"([{"balance": 6000, "currency": "EUR",
+        "total_invoiced": 12000, "total_paid": 3050}])"));
 
     const json bob = expect_ok(db.run(get, 1, 6));
-    EXPECT_EQ(bob["balance"], 4000);
+    EXPECT_EQ(bob["figures"], json::parse(R"([{"balance": 4000, "currency": "EUR",
+        "total_invoiced": 4000, "total_paid": 1}])"));
 
     auto elsewhere = db.run(get, 2, 5);
     ASSERT_FALSE(elsewhere.has_value());
@@ -257,18 +258,54 @@ TEST_F(CustomersTest, GetOfACustomerWithoutDocumentsGivesZeros) {
     const auto id = expect_ok(db.run(create, 1, named("New")));
     sql("UPDATE customers SET archived_at = datetime('now')");
     const json r = expect_ok(db.run(get, 1, id));
-    EXPECT_EQ(r["balance"], 0);
-    EXPECT_EQ(r["total_invoiced"], 0);
-    EXPECT_EQ(r["total_paid"], 0);
+    EXPECT_EQ(r["figures"], json::parse(R"([{"balance": 0, "currency": "EUR",
+        "total_invoiced": 0, "total_paid": 0}])"));
 }
 
-// Each figure is refused once its terms could pass 2^63 on the way, whether
-// or not SQLite's own sum would have overflowed in the order it met them.
+// Minor units of three currencies are never added: €100 + US$50 + ¥1,000 is no
+// €160.00. The detail gives each currency that has an issued invoice or a
+// payment, the customer's own first and always; the list each currency that
+// has a balance, or the own currency's 0.
+TEST_F(CustomersTest, FiguresAreGivenPerCurrencyTheCustomersOwnFirst) {
+    sql("INSERT INTO customers (id, business_id, name, currency) VALUES (5, 1, 'Ann', 'EUR'),"
+        " (6, 1, 'Bob', 'EUR'), (7, 1, 'Cy', 'USD');"
+        "INSERT INTO documents (id, business_id, kind, number, status, customer_id, issue_date,"
+        " currency, total, paid_total, credited_total) VALUES"
+        " (1, 1, 'invoice', 'A1', 'sent', 5, '2024-01-01', 'USD', 8000, 3000, 0),"
+        " (2, 1, 'invoice', 'A2', 'sent', 5, '2024-01-01', 'JPY', 1000, 0, 0),"
+        " (3, 1, 'invoice', 'A3', 'sent', 5, '2024-01-01', 'EUR', 10000, 0, 0),"
+        " (4, 1, 'invoice', 'A4', 'paid', 5, '2024-01-01', 'GBP', 2000, 2000, 0),"
+        " (5, 1, 'invoice', 'A5', 'draft', 5, '2024-01-01', 'CHF', 900, 0, 0),"
+        " (6, 1, 'invoice', 'B1', 'sent', 6, '2024-01-01', 'USD', 5000, 0, 0);"
+        "INSERT INTO payments (business_id, document_id, date, amount) VALUES"
+        " (1, 1, '2024-01-02', 3000), (1, 4, '2024-01-02', 2000);");
+    EXPECT_EQ(expect_ok(db.run(get, 1, 5))["figures"], json::parse(R"([
+        {"balance": 10000, "currency": "EUR", "total_invoiced": 10000, "total_paid": 0},
+        {"balance": 0, "currency": "GBP", "total_invoiced": 2000, "total_paid": 2000},
+        {"balance": 1000, "currency": "JPY", "total_invoiced": 1000, "total_paid": 0},
+        {"balance": 5000, "currency": "USD", "total_invoiced": 8000, "total_paid": 3000}])"));
+    EXPECT_EQ(expect_ok(db.run(get, 1, 6))["figures"], json::parse(R"([
+        {"balance": 0, "currency": "EUR", "total_invoiced": 0, "total_paid": 0},
+        {"balance": 5000, "currency": "USD", "total_invoiced": 5000, "total_paid": 0}])"));
+
+    json balances = json::object();
+    for (const json& customer : json::parse(expect_ok(db.run(list, 1, std::nullopt, false)).text))
+        balances[customer["name"].get<std::string>()] = customer["balances"];
+    EXPECT_EQ(balances, json::parse(R"({
+        "Ann": [{"balance": 10000, "currency": "EUR"}, {"balance": 1000, "currency": "JPY"},
+                {"balance": 5000, "currency": "USD"}],
+        "Bob": [{"balance": 5000, "currency": "USD"}],
+        "Cy": [{"balance": 0, "currency": "USD"}]})"));
+}
+
+// Each figure is refused once its terms in one currency could pass 2^63 on the
+// way, whether or not SQLite's own sum would have overflowed in the order it
+// met them; figures of two currencies are never added, so each fits alone.
 TEST_F(CustomersTest, GetRefusesFiguresPastWhatAnAmountHolds) {
     struct Case {
         const char* title;
-        const char* rows;  // documents and payments of customer 5
-        const char* text;  // the refusal, or empty for success
+        const char* rows;     // documents and payments of customer 5
+        const char* figures;  // the figures, or empty for "Amount is too large"
     };
     const Case cases[] = {
         {"invoices that overflow a sum",
@@ -276,44 +313,60 @@ TEST_F(CustomersTest, GetRefusesFiguresPastWhatAnAmountHolds) {
          "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
          "4611686018427387904), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'EUR', "
          "4611686018427387904)",
-         "Amount is too large"},
+         ""},
         {"invoices that cancel out on the way",
          "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
          "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
          "6000000000000000000), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'EUR', "
          "-6000000000000000000)",
-         "Amount is too large"},
+         ""},
         {"one invoice just under 2^63",
          "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
          "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
          "9210000000000000000)",
-         "Amount is too large"},
+         ""},
         {"payments that overflow a sum",
          "INSERT INTO documents (id, business_id, kind, number, status, customer_id, issue_date, "
          "currency, total) VALUES (1, 1, 'invoice', 'A', 'draft', 5, '2024-01-01', 'EUR', 100);"
          "INSERT INTO payments (business_id, document_id, date, amount) VALUES "
          "(1, 1, '2024-01-02', 4611686018427387904), (1, 1, '2024-01-02', 4611686018427387904)",
-         "Amount is too large"},
+         ""},
+        {"an overflowing currency beside one that fits",
+         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'USD', "
+         "4611686018427387904), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'USD', "
+         "4611686018427387904), (1, 'invoice', 'C', 'sent', 5, '2024-01-01', 'EUR', 100)",
+         ""},
         {"large figures that fit",
          "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
          "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
          "4000000000000000000), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'EUR', "
          "5000000000000000000), (1, 'invoice', 'C', 'draft', 5, '2024-01-01', 'EUR', "
          "9000000000000000000)",
-         ""},
+         R"([{"balance": 9000000000000000000, "currency": "EUR",
+              "total_invoiced": 9000000000000000000, "total_paid": 0}])"},
+        {"large figures of two currencies, each of which fits",
+         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
+         "currency, total) VALUES (1, 'invoice', 'A', 'sent', 5, '2024-01-01', 'EUR', "
+         "6000000000000000000), (1, 'invoice', 'B', 'sent', 5, '2024-01-01', 'USD', "
+         "6000000000000000000)",
+         R"([{"balance": 6000000000000000000, "currency": "EUR",
+              "total_invoiced": 6000000000000000000, "total_paid": 0},
+             {"balance": 6000000000000000000, "currency": "USD",
+              "total_invoiced": 6000000000000000000, "total_paid": 0}])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         sql("DELETE FROM payments; DELETE FROM documents; DELETE FROM customers;"
-            "INSERT INTO customers (id, business_id, name) VALUES (5, 1, 'Ann');");
+            "INSERT INTO customers (id, business_id, name, currency) VALUES (5, 1, 'Ann', 'EUR');");
         sql(c.rows);
         const auto got = db.run(get, 1, 5);
-        if (*c.text == 0) {
+        if (*c.figures != 0) {
             ASSERT_TRUE(got.has_value()) << got.error().text();
-            EXPECT_EQ((*got)["total_invoiced"], 9000000000000000000);
+            EXPECT_EQ((*got)["figures"], json::parse(c.figures));
         } else {
             ASSERT_FALSE(got.has_value());
-            EXPECT_EQ(got.error().text(), c.text);
+            EXPECT_EQ(got.error().text(), "Amount is too large");
         }
         // Another business never learns of the customer, whatever its figures.
         const auto elsewhere = db.run(get, 2, 5);
@@ -329,8 +382,9 @@ TEST_F(CustomersTest, GetRefusesFiguresPastWhatAnAmountHolds) {
 // status and odd stored value, and a customer whose sum overflows does not fail the list.
 TEST_F(CustomersTest, ListBalancesAreTheCheckedSums) {
     sql("INSERT INTO businesses (id, name, currency) VALUES (2, 'Two', 'EUR');"
-        "INSERT INTO customers (id, business_id, name) VALUES (1, 1, 'Ann'), (2, 1, 'Bob'), "
-        "(3, 1, 'Cy'), (4, 1, 'Dee'), (5, 1, 'Eve'), (6, 2, 'Other');"
+        "INSERT INTO customers (id, business_id, name, currency) VALUES (1, 1, 'Ann', 'EUR'),"
+        " (2, 1, 'Bob', 'EUR'), (3, 1, 'Cy', 'EUR'), (4, 1, 'Dee', 'EUR'), (5, 1, 'Eve', 'EUR'),"
+        " (6, 2, 'Other', 'EUR');"
         "INSERT INTO documents (business_id, kind, number, status, customer_id, issue_date, "
         "currency, total, paid_total, credited_total) VALUES "
         "(1, 'invoice', 'A1', 'sent', 1, '2024-01-01', 'EUR', 1000, 250, 100),"
@@ -362,11 +416,15 @@ TEST_F(CustomersTest, ListBalancesAreTheCheckedSums) {
             sql("UPDATE documents SET status = 'sent' WHERE number IN ('C2')");
         const json listed = json::parse(expect_ok(db.run(list, 1, std::nullopt, false)).text);
         json balances = json::array();
-        for (const json& customer : listed)
-            balances.push_back(customer["balance"]);
+        for (const json& customer : listed) {
+            // One currency: one balance, in it.
+            ASSERT_EQ(customer["balances"].size(), 1U) << customer;
+            EXPECT_EQ(customer["balances"][0]["currency"], "EUR");
+            balances.push_back(customer["balances"][0]["balance"]);
+        }
         EXPECT_EQ(balances, json::parse(scalar_text(*db.lock(), checked)));
         EXPECT_EQ(balances[2].is_null(), overflowing);
-        EXPECT_EQ(listed[0]["balance"], 650);
+        EXPECT_EQ(balances[0], 650);
         EXPECT_EQ(listed[0]["invoice_count"], 3);
     }
 }

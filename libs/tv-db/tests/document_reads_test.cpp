@@ -374,7 +374,8 @@ TEST_F(LoadTest, GathersEverythingThatHangsOnTheDocument) {
     EXPECT_EQ(doc["credits"][0]["credit_note_number"], "CN-0001");
     EXPECT_EQ(doc["credits"][0]["invoice_number"], "INV-0001");
     EXPECT_EQ(doc["customer"]["name"], "Ann");
-    EXPECT_EQ(doc["customer"]["balance"], 0);  // a draft invoice owes nothing yet
+    // A draft invoice owes nothing yet.
+    EXPECT_EQ(doc["customer"]["figures"][0]["balance"], 0);
     EXPECT_EQ(doc["converted_from"], json::parse(R"({"id":1,"kind":"quote","number":"QUO-0001"})"));
     EXPECT_FALSE(doc.contains("converted_to"));
     EXPECT_FALSE(doc.contains("credit_for"));
@@ -428,8 +429,7 @@ TEST_F(LoadTest, ForPrintLeavesOutOnlyWhatIsNotPrinted) {
         for (const char* key :
              {"payments", "credits", "activity", "converted_from", "converted_to"})
             expected.erase(key);
-        for (const char* key : {"balance", "total_invoiced", "total_paid"})
-            expected["customer"].erase(key);
+        expected["customer"].erase("figures");
         EXPECT_EQ(expect_ok(db.run(load_for_print, 1, id)), expected);
     }
 }

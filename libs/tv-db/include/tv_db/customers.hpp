@@ -64,14 +64,24 @@ struct ImportResult {
     std::int64_t skipped = 0;
 };
 
-// The customer row with `balance`, `total_invoiced` and `total_paid`;
-// "not found" when the business has no such customer (archived ones count).
+// The customer row with `figures`: one entry per currency, never adding two
+// currencies: the open balance and the total of its issued invoices, and the
+// payments on its documents, in that currency. The customer's own currency
+// comes first, always there, then every other currency that has an issued
+// invoice or a payment, by code. "not found" when the business has no such
+// customer (archived ones count); "Amount is too large" for a figure past
+// what an amount holds.
 [[nodiscard]] std::expected<nlohmann::json, DbError> get(Connection& conn, std::int64_t business_id,
                                                          std::int64_t customer_id);
-inline constexpr AddedMember TOTALS_ADDS[] = {
+inline constexpr AddedMember FIGURES_ADDS[] = {
     {"balance", NUMBER},
+    {"currency", TEXT},
     {"total_invoiced", NUMBER},
     {"total_paid", NUMBER},
+};
+inline constexpr PageRow FIGURES_ROW{"CustomerFigures", "", {}, FIGURES_ADDS};
+inline constexpr AddedMember TOTALS_ADDS[] = {
+    {"figures", row_list("CustomerFigures")},
 };
 inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_ADDS};
 
@@ -108,8 +118,11 @@ inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_
                                                           const std::string& default_currency);
 
 // The business's archived or active customers whose name, company, e-mail or
-// phone holds the search text (like_pattern), with `balance` and
+// phone holds the search text (like_pattern), with `balances` and
 // `invoice_count`, by name (case folded) then id, written as one JSON text.
+// `balances` holds the open balance of each currency that has one (not 0),
+// the customer's own currency first, then by code; only the own currency's 0
+// when nothing is open.
 // Each row holds only LIST_COLUMNS: ten thousand whole rows made a reply of
 // megabytes that the list waited for before it could paint.
 [[nodiscard]] std::expected<tv_core::json::Written, DbError> list(
@@ -121,9 +134,14 @@ inline constexpr std::string_view LIST_COLUMNS[] = {
     "phone",      "currency",    "language", "payment_terms_days",
     "tax_exempt", "archived_at",
 };
-// The balance is null for a customer whose figures pass the range of amounts.
-inline constexpr AddedMember LIST_ADDS[] = {
+// A balance is null where the figures pass the range of amounts.
+inline constexpr AddedMember BALANCE_ADDS[] = {
     {"balance", nullable(NUMBER)},
+    {"currency", TEXT},
+};
+inline constexpr PageRow BALANCE_ROW{"CustomerBalance", "", {}, BALANCE_ADDS};
+inline constexpr AddedMember LIST_ADDS[] = {
+    {"balances", row_list("CustomerBalance")},
     {"invoice_count", NUMBER},
 };
 inline constexpr PageRow LIST_ROW{"CustomerListRow", "CustomerRow", LIST_COLUMNS, LIST_ADDS};

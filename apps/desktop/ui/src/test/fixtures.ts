@@ -174,8 +174,10 @@ export function boot(businesses: Business[], app_settings: Record<string, unknow
   };
 }
 
-// A whole customer row, as get_customer gives it (with the list's figures).
+// A whole customer row, as get_customer gives it (with the list's count), its figures
+// zero in its own currency unless `extra` gives them.
 export function customerRow(id: number, name: string, extra: Record<string, unknown> = {}) {
+  const currency = typeof extra.currency === "string" ? extra.currency : "USD";
   return {
     id,
     business_id: 1,
@@ -206,14 +208,16 @@ export function customerRow(id: number, name: string, extra: Record<string, unkn
     created_at: "2026-01-01 00:00:00",
     updated_at: "2026-01-01 00:00:00",
     archived_at: null,
-    balance: 0,
+    figures: [{ balance: 0, currency, total_invoiced: 0, total_paid: 0 }],
     invoice_count: 0,
     ...extra,
   };
 }
 
 // A customer row as list_customers gives it: only what the list and the pickers read.
+// Its balance is zero in its own currency unless `extra` gives the balances.
 export function listedRow(id: number, name: string, extra: Record<string, unknown> = {}) {
+  const currency = typeof extra.currency === "string" ? extra.currency : "USD";
   return {
     id,
     name,
@@ -225,7 +229,7 @@ export function listedRow(id: number, name: string, extra: Record<string, unknow
     payment_terms_days: null,
     tax_exempt: 0,
     archived_at: null,
-    balance: 0,
+    balances: [{ balance: 0, currency }],
     invoice_count: 0,
     ...extra,
   };

@@ -23,6 +23,7 @@ import { navigate } from "../../core/router";
 import { formatDate, formatMoney } from "../../lib/format";
 import { billingAddressLines, type CustomerDocument, type CustomerPayment } from "./customer";
 import { CustomerForm } from "./CustomerForm";
+import { MoneyLines } from "./MoneyLines";
 
 function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
   return (
@@ -34,6 +35,8 @@ function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
 }
 
 const rowId = (row: { id: number }) => row.id;
+const owedClass = (amount: number | null) =>
+  (amount ?? 0) > 0 ? "text-red-600 dark:text-red-400" : undefined;
 const openDocument = (row: CustomerDocument) => navigate(`/documents/${row.id}`);
 const openPayment = (row: CustomerPayment) => navigate(`/documents/${row.document_id}`);
 
@@ -130,7 +133,9 @@ export function CustomerDetail({ id }: { id: number }) {
   if (!customer) return <LoadingBlock />;
 
   const archived = customer.archived_at !== null && customer.archived_at !== "";
-  const money = (amount: number) => formatMoney(amount, customer.currency);
+  // Each currency on its own line, the customer's own first.
+  const figureLines = (figure: "balance" | "total_invoiced" | "total_paid") =>
+    customer.figures.map((figures) => ({ currency: figures.currency, amount: figures[figure] }));
   const address = billingAddressLines(customer);
 
   const setArchived = async () => {
@@ -210,17 +215,19 @@ export function CustomerDetail({ id }: { id: number }) {
       />
       <div className="mb-4 grid grid-cols-3 gap-4">
         <StatCard
+          data-testid="stat-card"
           label={t("customers.balance", "Balance")}
-          value={money(customer.balance ?? 0)}
-          tone={(customer.balance ?? 0) > 0 ? "red" : undefined}
+          value={<MoneyLines lines={figureLines("balance")} lineClass={owedClass} />}
         />
         <StatCard
+          data-testid="stat-card"
           label={t("customers.total_invoiced", "Total invoiced")}
-          value={money(customer.total_invoiced)}
+          value={<MoneyLines lines={figureLines("total_invoiced")} />}
         />
         <StatCard
+          data-testid="stat-card"
           label={t("customers.total_paid", "Total paid")}
-          value={money(customer.total_paid)}
+          value={<MoneyLines lines={figureLines("total_paid")} />}
           tone="green"
         />
       </div>

@@ -78,7 +78,7 @@ describe("the input Save sends", () => {
     const input = customerInput({ ...values, ...changes }, same);
     expect(input).toMatchObject(expected);
     // Members the form does not show travel along; the back end ignores them.
-    expect(input).toMatchObject({ id: 7, balance: 0, invoice_count: 0 });
+    expect(input).toMatchObject({ id: 7, invoice_count: 0, figures: customerRow(7, "").figures });
   });
 });
 

@@ -140,8 +140,16 @@ describe("the customer list", () => {
         args.archived
           ? [listedRow(3, "Old Co", { archived_at: "2026-01-02 00:00:00" })]
           : [
-              listedRow(1, "Ada", { company: "Ada", balance: -500, currency: "EUR" }),
-              listedRow(2, "Bea", { company: "Bea GmbH", balance: 12345, invoice_count: 1234 }),
+              listedRow(1, "Ada", {
+                company: "Ada",
+                currency: "EUR",
+                balances: [{ balance: -500, currency: "EUR" }],
+              }),
+              listedRow(2, "Bea", {
+                company: "Bea GmbH",
+                balances: [{ balance: 12345, currency: "USD" }],
+                invoice_count: 1234,
+              }),
             ],
     });
     expect(await screen.findByText("Bea GmbH")).toBeTruthy();
@@ -167,8 +175,8 @@ describe("the customer list", () => {
   it("says so for a balance too large to hold, and never shows it as zero", async () => {
     renderScreen(<CustomersScreen />, {
       list_customers: () => [
-        listedRow(1, "Ada", { balance: 100 }),
-        listedRow(2, "Huge", { balance: null }),
+        listedRow(1, "Ada", { balances: [{ balance: 100, currency: "USD" }] }),
+        listedRow(2, "Huge", { balances: [{ balance: null, currency: "USD" }] }),
       ],
     });
     expect(await screen.findByText("Amount is too large")).toBeTruthy();
@@ -176,13 +184,34 @@ describe("the customer list", () => {
     expect(screen.queryByText("$0.00")).toBeNull();
   });
 
+  it("shows each currency's balance on a line of its own, never their sum", async () => {
+    renderScreen(<CustomersScreen />, {
+      list_customers: () => [
+        listedRow(1, "Ada", {
+          currency: "EUR",
+          balances: [
+            { balance: 10000, currency: "EUR" },
+            { balance: 1000, currency: "JPY" },
+            { balance: -5000, currency: "USD" },
+          ],
+        }),
+      ],
+    });
+    const lines = [...(await screen.findByText("€100.00")).parentElement!.children];
+    expect(lines.map((line) => line.textContent)).toEqual(["€100.00", "¥1,000", "\u2212$50.00"]);
+    expect(lines.map((line) => line.className.includes("font-medium"))).toEqual([
+      true,
+      true,
+      false,
+    ]);
+    expect(screen.queryByText("€160.00")).toBeNull();
+  });
+
   it("edits the whole row, read when the pencil is pressed, not the list's row", async () => {
     const bridge = renderScreen(<CustomersScreen />, {
       list_customers: () => [listedRow(4, "Ada", { email: "ada@example.com" })],
       get_customer: () => ({
         ...customerRow(4, "Ada", { email: "ada@example.com", website: "ada.example" }),
-        total_invoiced: 0,
-        total_paid: 0,
         documents: [],
         payments: [],
       }),
@@ -216,10 +245,8 @@ describe("the customer detail", () => {
       billing_country: "GB",
       currency: "GBP",
       language: "en",
-      balance: -200,
+      figures: [{ balance: -200, currency: "GBP", total_invoiced: 1000, total_paid: 1200 }],
     }),
-    total_invoiced: 1000,
-    total_paid: 1200,
     documents: [
       {
         id: 9,
@@ -247,6 +274,36 @@ describe("the customer detail", () => {
     expect(screen.getByText("—")).toBeTruthy();
     expect(screen.getByText("Accepted")).toBeTruthy();
     expect(screen.queryByText("Payments")).toBeNull();
+  });
+
+  it("shows each currency's figures on lines of their own, the customer's own first", async () => {
+    renderScreen(<CustomerDetail id={5} />, {
+      get_customer: () =>
+        detail({
+          currency: "EUR",
+          figures: [
+            { balance: 10000, currency: "EUR", total_invoiced: 10000, total_paid: 0 },
+            { balance: 1000, currency: "JPY", total_invoiced: 1000, total_paid: 0 },
+            { balance: 0, currency: "USD", total_invoiced: 8000, total_paid: 8000 },
+          ],
+        }),
+    });
+    await screen.findByRole("heading", { level: 1, name: "Ada" });
+    const cards = screen.getAllByTestId("stat-card").map((card) => {
+      const [label, value] = [...card.children];
+      return [label.textContent, [...value.children].map((line) => line.textContent)];
+    });
+    expect(cards).toEqual([
+      ["Balance", ["€100.00", "¥1,000", "$0.00"]],
+      ["Total invoiced", ["€100.00", "¥1,000", "$80.00"]],
+      ["Total paid", ["€0.00", "¥0", "$80.00"]],
+    ]);
+    const owed = screen.getAllByText(/./, { selector: "[data-testid=stat-card] div div" });
+    expect(owed.slice(0, 3).map((line) => line.className.includes("text-red"))).toEqual([
+      true,
+      true,
+      false,
+    ]);
   });
 
   it("lists the documents and payments, each row opening its document", async () => {

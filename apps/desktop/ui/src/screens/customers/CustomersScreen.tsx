@@ -16,11 +16,11 @@ import { namedColumns } from "../../core/exportCsv";
 import { useCommandQuery } from "../../core/queries";
 import { useSearchedRows } from "../../core/searchedRows";
 import { navigate, useRoute } from "../../core/router";
-import { formatMoney, formatNumber } from "../../lib/format";
-import { mergeClasses } from "../../lib/mergeClasses";
+import { formatNumber } from "../../lib/format";
 import { CUSTOMER_EXPORT_COLUMNS, type ListedCustomer } from "./customer";
 import { CustomerForm } from "./CustomerForm";
 import { CustomerImportDialog } from "./CustomerImportDialog";
+import { MoneyLines } from "./MoneyLines";
 
 const openCustomer = (customer: ListedCustomer) => navigate(`/customers/${customer.id}`);
 const customerKey = (customer: ListedCustomer) => customer.id;
@@ -102,15 +102,19 @@ export function CustomersScreen() {
       {
         key: "balance",
         header: t("customers.balance", "Balance"),
-        cell: (customer) =>
-          customer.balance === null
-            ? t("customers.balance_too_large", "Amount is too large")
-            : formatMoney(customer.balance, customer.currency),
+        // Each currency with a balance on its own line.
+        cell: (customer) => (
+          <MoneyLines
+            lines={(customer.balances ?? []).map((entry) => ({
+              currency: entry.currency,
+              amount: entry.balance,
+            }))}
+            lineClass={(amount) => ((amount ?? 0) > 0 ? "font-medium" : "text-muted")}
+            tooLarge={t("customers.balance_too_large", "Amount is too large")}
+          />
+        ),
         align: "right",
         width: "9rem",
-        truncate: true,
-        className: (customer) =>
-          mergeClasses((customer.balance ?? 0) > 0 ? "font-medium" : "text-muted"),
       },
       {
         key: "edit",

@@ -11,9 +11,11 @@ import type { Business } from "../../core/types";
 import { readWholeNumber } from "../../lib/wholeNumber";
 
 // A customer as list_customers gives it: what the list shows and a picker hands on.
-// get_customer's row holds all of it but the count, which only the list makes.
-export interface ListedCustomer extends Omit<CustomerListRow, "invoice_count"> {
+// get_customer's row holds all of it but the count and the balances, which only the
+// list makes.
+export interface ListedCustomer extends Omit<CustomerListRow, "invoice_count" | "balances"> {
   invoice_count?: number;
+  balances?: CustomerListRow["balances"];
 }
 
 // A whole customer row as get_customer gives it, declared by the back end, which the
@@ -32,8 +34,7 @@ export type CustomerPayment = Pick<
   "id" | "document_id" | "date" | "invoice_number" | "method" | "reference" | "amount" | "currency"
 >;
 
-export interface CustomerDetailRow
-  extends Customer, Pick<CustomerDetail, "balance" | "total_invoiced" | "total_paid"> {
+export interface CustomerDetailRow extends Customer, Pick<CustomerDetail, "figures"> {
   documents: CustomerDocument[];
   payments: CustomerPayment[];
 }

@@ -29,8 +29,6 @@ const doc = (id: number, currency: string) => ({
 function detail(id: number, name: string, currency: string, docs: string[], extra = {}) {
   return {
     ...customerRow(id, name, { currency, language: "fr", ...extra }),
-    total_invoiced: 0,
-    total_paid: 0,
     documents: docs.map((code, index) => doc(index + 1, code)),
     payments: [],
   };
