@@ -216,6 +216,48 @@ TEST_F(Reports, SalesByItemSumsQuantitiesExactlyPerNameAndCurrency) {
         {"amount":200,"currency":"EUR","lines":2,"name":"Bolt","quantity":"0.5"}])json"));
 }
 
+// "Net" is net in each report: a line of Sales by item counts its share after
+// the document discount and without tax, so that Sales by item, Sales by
+// customer and the tax summary give one net for the same invoices. Where the
+// tax is rounded once for the document, the cent it differs from the lines'
+// taxes is shared over the lines.
+TEST_F(Reports, SalesByItemNetIsTheNetOfSalesByCustomerAndTheTaxSummary) {
+    struct Case {
+        const char* rounding;
+        const char* month;
+        std::int64_t design, hosting;  // the lines' nets
+    };
+    // Inclusive of VAT 20 %, 5 % off the whole: 1,234.56 and 3 × 250.11 come to
+    // 1,885.65 with VAT 314.27 (314.28 rounded once), not to 1,984.89.
+    const Case cases[] = {
+        {"per_line", "01", 97736, 59402},
+        {"per_document", "02", 97735, 59402},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rounding);
+        const std::string from = fmt::format("2025-{}-01", c.month);
+        const std::string to = fmt::format("2025-{}-28", c.month);
+        json input = dated("invoice", fmt::format("2025-{}-10", c.month), "0");
+        input["price_mode"] = "inclusive";
+        input["tax_rounding"] = c.rounding;
+        input["discount"] = {{"kind", "percent"}, {"value", "5"}};
+        const json vat = {std::to_string(vat_)};
+        input["lines"] = {line("1", "1234.56", vat), line("3", "250.11", vat)};
+        input["lines"][0]["name"] = "Design";
+        input["lines"][1]["name"] = "Hosting";
+        save_with_status(input, "sent");
+
+        json items = json::object();
+        for (const json& row : report("sales_by_item", from, to))
+            items[row["name"].get<std::string>()] = row["amount"];
+        EXPECT_EQ(items, json({{"Design", c.design}, {"Hosting", c.hosting}}));
+        const json customers = report("sales_by_customer", from, to);
+        ASSERT_EQ(customers.size(), 1U);
+        EXPECT_EQ(customers[0]["net"], c.design + c.hosting);
+        EXPECT_EQ(report("tax_summary", from, to)["totals"][0]["net"], c.design + c.hosting);
+    }
+}
+
 TEST_F(Reports, ExpensesByCategoryAndCurrency) {
     const std::int64_t travel = add_category("Travel");
     const std::int64_t office = add_category("Office");
@@ -331,7 +373,8 @@ TEST_F(Reports, FiguresTooLargeFailTheReport) {
     } cases[] = {
         {"aging", "Amount is too large"},
         {"tax_summary", "Amount is too large"},
-        {"sales_by_item", "Quantity total is too large"},
+        // Each line's net share of its document's total, here past what an amount holds.
+        {"sales_by_item", "Amount is too large"},
         {"profit_loss", "database error: integer overflow"},
         {"sales_by_customer", "database error: integer overflow"},
     };
@@ -339,6 +382,17 @@ TEST_F(Reports, FiguresTooLargeFailTheReport) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(refused("report", report_args(c.kind)), c.text);
     }
+}
+
+TEST_F(Reports, QuantitiesTooLargeFailSalesByItem) {
+    for (int i = 0; i < 2; ++i) {
+        const std::int64_t id = invoice_due("2025-01-01", "1.00");
+        exec(
+            "UPDATE document_lines SET quantity='79228162514264337593543950335' WHERE "
+            "document_id=?1",
+            {id});
+    }
+    EXPECT_EQ(refused("report", report_args("sales_by_item")), "Quantity total is too large");
 }
 
 TEST_F(Reports, ProfitTooLargeFailsTheReport) {

@@ -308,7 +308,9 @@ CREATE INDEX IF NOT EXISTS idx_documents_currency ON documents(id, currency);
 DROP INDEX IF EXISTS idx_documents_customer_totals;
 CREATE INDEX IF NOT EXISTS idx_documents_customer_currency_totals ON documents(customer_id, kind,
     currency, status, total, paid_total, credited_total);
-CREATE INDEX IF NOT EXISTS idx_lines_sales ON document_lines(document_id, name, quantity, amount);
+DROP INDEX IF EXISTS idx_lines_sales;
+CREATE INDEX IF NOT EXISTS idx_lines_sales_net ON document_lines(document_id, name, quantity, total,
+    tax_total);
 CREATE INDEX IF NOT EXISTS idx_payments_business_date ON payments(business_id, date, document_id,
     amount);
 CREATE INDEX IF NOT EXISTS idx_expenses_business_date ON expenses(business_id, date, currency,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "reports/common.hpp"
 #include "tv_core/json_members.hpp"
@@ -47,8 +48,11 @@ const std::string SALES_BY_CUSTOMER = fmt::format(
     "GROUP BY c.id, d.currency ORDER BY total DESC",
     ISSUED_FILTER);
 
+// Each line with what it and its document come to without tax, after the
+// document discount.
 const std::string INVOICE_LINES = fmt::format(
-    "SELECT COALESCE(NULLIF(l.name,''), '(no name)') AS name, d.currency, l.quantity, l.amount "
+    "SELECT COALESCE(NULLIF(l.name,''), '(no name)') AS name, d.currency, l.quantity, "
+    "l.total-l.tax_total, l.document_id, d.total-d.tax_total "
     "FROM document_lines l JOIN documents d ON d.id=l.document_id\n"
     "WHERE d.business_id=?1 AND d.kind='invoice' AND {} AND d.issue_date BETWEEN ?2 AND ?3",
     ISSUED_FILTER);
@@ -122,13 +126,36 @@ struct LineKindHash {
     }
 };
 
-// The period's lines in statement order, each as the index of its kind and
-// its amount (0 when not an integer). A year holds many lines of few kinds,
-// so this stays small where row objects of every line would not.
+// One sold line: the index of its kind, its document's and its net amount.
+struct SoldLine {
+    std::size_t kind = 0;
+    std::size_t document = 0;
+    std::int64_t net = 0;
+};
+
+// What a document's lines must come to: its own net, which Sales by customer
+// and the tax summary count; and what its lines' own nets come to.
+struct SoldDocument {
+    std::int64_t net = 0;
+    std::int64_t lines_net = 0;
+};
+
+// The period's lines in statement order. A year holds many lines of few kinds
+// and documents, so this stays small where row objects of every line would not.
 struct SoldLines {
     std::vector<LineKind> kinds;
-    std::vector<std::pair<std::size_t, std::int64_t>> lines;
+    std::vector<SoldDocument> documents;
+    std::vector<SoldLine> lines;
 };
+
+// A difference of two stored amounts: past what an integer holds, SQLite gives
+// a real number.
+std::expected<std::int64_t, DbError> read_net(const Statement& stmt, int col) {
+    auto net = stmt.read_int64(col);
+    if (!net && stmt.column_type(col) == SQLITE_FLOAT)
+        return std::unexpected(DbError::message("Amount is too large"));
+    return net;
+}
 
 std::expected<SoldLines, DbError> read_sold_lines(Connection& conn, std::int64_t business_id,
                                                   const std::string& from, const std::string& to) {
@@ -136,6 +163,11 @@ std::expected<SoldLines, DbError> read_sold_lines(Connection& conn, std::int64_t
     TV_TRY(stmt->bind({business_id, from, to}));
     SoldLines sold;
     std::unordered_map<LineKind, std::size_t, LineKindHash> index;
+    // A document's lines come one after another: it is looked up, and its net
+    // read, at its first; one met again later is found in the map.
+    std::unordered_map<std::int64_t, std::size_t> document_index;
+    std::optional<std::int64_t> last_document;
+    std::size_t document = 0;
     while (TV_TRY(stmt->step())) {
         LineKind kind{detail::text_or_empty(*stmt, 0), detail::text_or_empty(*stmt, 1),
                       std::nullopt};
@@ -144,9 +176,42 @@ std::expected<SoldLines, DbError> read_sold_lines(Connection& conn, std::int64_t
         const auto [it, added] = index.try_emplace(std::move(kind), sold.kinds.size());
         if (added)
             sold.kinds.push_back(it->first);
-        sold.lines.emplace_back(it->second, detail::integer_or_zero(*stmt, 3));
+        if (const std::int64_t id = TV_TRY(stmt->read_int64(4)); id != last_document) {
+            last_document = id;
+            const auto [doc, first] = document_index.try_emplace(id, sold.documents.size());
+            if (first)
+                sold.documents.push_back({TV_TRY(read_net(*stmt, 5)), 0});
+            document = doc->second;
+        }
+        const std::int64_t net = TV_TRY(read_net(*stmt, 3));
+        TV_TRY(detail::accumulate(sold.documents[document].lines_net, net));
+        sold.lines.push_back({it->second, document, net});
     }
     return sold;
+}
+
+// Each line's net share, so that a document's lines add up to its own net. The
+// stored lines already do, but where the tax is rounded once for the whole
+// document the lines' taxes differ from it by a few cents; that difference is
+// shared over the lines by their nets, as the document discount is.
+std::expected<void, DbError> share_rounding(SoldLines& sold) {
+    std::unordered_map<std::size_t, std::vector<std::size_t>> off;  // document → its lines
+    for (std::size_t i = 0; i < sold.lines.size(); ++i) {
+        const SoldDocument& doc = sold.documents[sold.lines[i].document];
+        if (doc.lines_net != doc.net)
+            off[sold.lines[i].document].push_back(i);
+    }
+    for (const auto& [document, lines] : off) {
+        const SoldDocument& doc = sold.documents[document];
+        std::vector<std::int64_t> weights;
+        for (const std::size_t line : lines)
+            weights.push_back(std::max<std::int64_t>(sold.lines[line].net, 0));
+        const std::int64_t difference = TV_TRY(tv_core::money::sub(doc.net, doc.lines_net));
+        const std::vector<std::int64_t> shares = tv_core::money::allocate(difference, weights);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            TV_TRY(detail::accumulate(sold.lines[lines[k]].net, shares[k]));
+    }
+    return {};
 }
 
 // Plain decimal text without trailing fractional zeros; zero is "0".
@@ -224,7 +289,8 @@ std::expected<JsonRows, DbError> sales_by_customer_report(Connection& conn,
 std::expected<JsonRows, DbError> sales_by_item_report(Connection& conn, std::int64_t business_id,
                                                       const std::string& from,
                                                       const std::string& to) {
-    const SoldLines sold = TV_TRY(read_sold_lines(conn, business_id, from, to));
+    SoldLines sold = TV_TRY(read_sold_lines(conn, business_id, from, to));
+    TV_TRY(share_rounding(sold));
     // Lines group by their name exactly as stored, per currency; each adds
     // its quantity exactly, in statement order.
     std::map<std::pair<std::string, std::string>, ItemTotals> items;
@@ -238,13 +304,13 @@ std::expected<JsonRows, DbError> sales_by_item_report(Connection& conn, std::int
                 ? tv_core::money::parse_decimal_lenient(*kind.quantity).value_or(tv_core::Decimal())
                 : tv_core::Decimal());
     }
-    for (const auto& [kind, amount] : sold.lines) {
-        ItemTotals& item = *item_of[kind];
-        auto sum = item.quantity.checked_add(quantity_of[kind]);
+    for (const SoldLine& line : sold.lines) {
+        ItemTotals& item = *item_of[line.kind];
+        auto sum = item.quantity.checked_add(quantity_of[line.kind]);
         if (!sum)
             return std::unexpected(DbError::message("Quantity total is too large"));
         item.quantity = *sum;
-        TV_TRY(detail::accumulate(item.amount, amount));
+        TV_TRY(detail::accumulate(item.amount, line.net));
         ++item.lines;
     }
     JsonRows rows;
