@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -165,6 +166,63 @@ TEST_F(Reports, AgingTakesOpenIssuedInvoicesInNameOrder) {
         (std::vector<Key>{
             {same_first, "EUR"}, {same_second, "EUR"}, {zed, "EUR"}, {zed, "USD"}, {adam, "EUR"}}));
     EXPECT_EQ(totals, (std::vector<std::int64_t>{4000, 3000, 6000, 1000, 2000}));
+}
+
+// A negative invoice is money owed to the customer. It counts once, with its
+// sign, in the four sums of what is open: the dashboard's outstanding figure,
+// the aging total, the balances of the unpaid invoice list and the customers'
+// balances, and it is never overdue.
+TEST_F(Reports, ANegativeInvoiceCountsTheSameInEveryOpenSum) {
+    const std::int64_t bob = add_customer(business_, "Bob");
+    invoice_due("2025-02-01", "100.00");            // Ann, 37 days past due
+    pay(invoice_due("2025-03-01", "50.00"), 2000);  // Ann, part paid, 9 days past due
+    const std::int64_t owed_back = invoice_due("2025-02-01", "-40.00");  // Ann
+    invoice_due(std::nullopt, "-10.00", bob);
+    // Not open: a draft and a void negative invoice.
+    invoice_due(std::nullopt, "-30.00", bob, "draft");
+    invoice_due(std::nullopt, "-5.00", bob, "void");
+    constexpr std::int64_t open = 10000 + 3000 - 4000 - 1000;
+
+    const json dashboard = ok("dashboard", {{"business_id", business_}});
+    EXPECT_EQ(dashboard["outstanding"], open);
+    // Overdue figures take only what the customers owe.
+    EXPECT_EQ(dashboard["overdue"], 13000);
+    EXPECT_EQ(dashboard["overdue_count"], 2);
+
+    std::int64_t aging = 0;
+    for (const json& row : report("aging"))
+        aging += row["total"].get<std::int64_t>();
+    EXPECT_EQ(aging, open);
+    EXPECT_EQ(report("aging"), json::parse(fmt::format(R"([
+        {{"current":-4000,"currency":"EUR","customer_id":{0},"customer_name":"Ann","d1_30":3000,
+          "d31_60":10000,"d61_90":0,"d90_plus":0,"total":9000}},
+        {{"current":-1000,"currency":"EUR","customer_id":{1},"customer_name":"Bob","d1_30":0,
+          "d31_60":0,"d61_90":0,"d90_plus":0,"total":-1000}}])",
+                                                       customer_, bob)));
+
+    const json unpaid_rows =
+        ok("list_documents", {{"business_id", business_},
+                              {"filter", {{"kind", "invoice"}, {"status", "unpaid"}}}})["rows"];
+    std::int64_t unpaid = 0;
+    json unpaid_ids = json::array();
+    for (const json& row : unpaid_rows) {
+        unpaid += row["balance"].get<std::int64_t>();
+        unpaid_ids.push_back(row["id"]);
+    }
+    EXPECT_EQ(unpaid, open);
+    EXPECT_NE(std::ranges::find(unpaid_ids, json(owed_back)), unpaid_ids.end());
+
+    std::int64_t balances = 0;
+    for (const json& customer : ok("list_customers", {{"business_id", business_}}))
+        for (const json& balance : customer["balances"])
+            balances += balance["balance"].get<std::int64_t>();
+    EXPECT_EQ(balances, open);
+    std::int64_t detail = 0;
+    for (const std::int64_t id : {customer_, bob})
+        detail +=
+            ok("get_customer", {{"business_id", business_}, {"id", id}})["figures"][0]["balance"]
+                .get<std::int64_t>();
+    EXPECT_EQ(detail, open);
 }
 
 TEST_F(Reports, SalesByCustomerCountsIssuedInvoices) {

@@ -108,6 +108,14 @@ const KindStatus KIND_STATUSES[] = {
 
 constexpr std::string_view UNPAID[] = {"sent", "partial", "overdue"};
 
+// Besides those, "unpaid" keeps an issued invoice whose balance is below zero
+// (a negative invoice, or one paid past its total), which shows as paid: what
+// the business owes the customer lowers the list's sum of balances, as it
+// lowers the customer's balance and the dashboard's outstanding figure.
+const std::string OWED_TO_CUSTOMER = fmt::format(
+    "(d.kind = 'invoice' AND {0} NOT IN ('void','draft') AND {1} < {2} + {3})", STATUS_SQL,
+    amount_sql("total"), amount_sql("paid_total"), amount_sql("credited_total"));
+
 const KindStatus* kind_status(std::string_view kind) {
     for (const KindStatus& k : KIND_STATUSES)
         if (k.kind == kind)
@@ -140,7 +148,7 @@ std::string status_condition(std::string_view kind, std::string_view wanted) {
                         KIND_STATUSES[0].sql, KIND_STATUSES[1].sql, KIND_STATUSES[2].sql);
     }
     if (wanted == "unpaid")
-        return " AND (" + shown + ") IN ('sent','partial','overdue')";
+        return " AND ((" + shown + ") IN ('sent','partial','overdue') OR " + OWED_TO_CUSTOMER + ")";
     return " AND (" + shown + ") = ?8";
 }
 

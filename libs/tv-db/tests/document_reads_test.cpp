@@ -258,9 +258,12 @@ TEST_F(OddDocumentsTest, StatusFilterKeepsTheRowsDisplayStatusShows) {
             for (const json& row : all) {
                 const std::string shown = row["display_status"];
                 seen.insert(shown);
-                const bool kept = wanted == "unpaid"
-                                      ? shown == "sent" || shown == "partial" || shown == "overdue"
-                                      : shown == wanted;
+                // Unpaid: what is owed either way, an invoice paid past its total too.
+                const bool owed_back = row["kind"] == "invoice" && shown != "void" &&
+                                       shown != "draft" && row["balance"] < 0;
+                const bool kept = wanted == "unpaid" ? shown == "sent" || shown == "partial" ||
+                                                           shown == "overdue" || owed_back
+                                                     : shown == wanted;
                 if (kept && (!kind || row["kind"] == *kind))
                     expected.push_back(row["id"]);
             }

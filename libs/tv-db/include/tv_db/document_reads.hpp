@@ -21,8 +21,10 @@ namespace tv_db::documents {
 struct ListFilter {
     std::optional<std::string> kind{};    // compared exactly, untrimmed
     std::optional<std::string> search{};  // a LIKE pattern between two %
-    std::optional<std::string> status{};  // a display status, or "unpaid"
-    std::optional<std::string> from{};    // issue dates, both ends included
+    // A display status, or "unpaid": sent, partial and overdue, and the
+    // issued invoices whose balance is below zero.
+    std::optional<std::string> status{};
+    std::optional<std::string> from{};  // issue dates, both ends included
     std::optional<std::string> to{};
     std::optional<std::int64_t> customer_id{};
     std::optional<std::int64_t> limit{};  // 5000 when absent; negative: no limit

@@ -92,7 +92,8 @@ using ProfitLossMap = std::map<std::string, ProfitLoss>;
                                                                   std::int64_t business_id,
                                                                   const std::string& from,
                                                                   const std::string& to);
-// Every issued invoice with an open balance, by days past due today; no period.
+// Every issued invoice whose balance is not 0, by days past due today (a
+// negative balance is never past due); no period.
 [[nodiscard]] std::expected<JsonRows, DbError> aging_report(Connection& conn,
                                                             std::int64_t business_id);
 [[nodiscard]] std::expected<JsonRows, DbError> sales_by_customer_report(Connection& conn,

@@ -31,12 +31,15 @@ const std::string NET_EXPENSES =
     "SELECT currency, SUM(amount - tax_amount) FROM expenses WHERE business_id=?1 AND date "
     "BETWEEN ?2 AND ?3 GROUP BY 1";
 
+// Every issued invoice whose balance is not settled, of either sign: a
+// negative one (a negative invoice, or one paid past its total) is owed to
+// the customer and lowers what the customer owes, as in the customer's
+// balance and the dashboard's outstanding figure.
 const std::string OPEN_INVOICES = fmt::format(
     "SELECT d.customer_id, c.name AS customer_name, d.currency, d.due_date, "
     "d.total-d.paid_total-d.credited_total AS balance\n"
     "FROM documents d JOIN customers c ON c.id=d.customer_id\n"
-    "WHERE d.business_id=?1 AND d.kind='invoice' AND {} AND "
-    "d.total-d.paid_total-d.credited_total > 0 AND {}",
+    "WHERE d.business_id=?1 AND d.kind='invoice' AND {} AND {}",
     ISSUED_FILTER, detail::NONZERO_BALANCE);
 
 const std::string SALES_BY_CUSTOMER = fmt::format(
@@ -81,6 +84,10 @@ using tv_core::json::text_member;
 using AgingKey = std::tuple<std::string, std::int64_t, std::string>;
 
 std::int64_t Buckets::*bucket_for(const nlohmann::json& row, const tv_core::Date& today) {
+    // What the business owes is never overdue, as only positive balances are
+    // on the dashboard and in the invoice list.
+    if (integer_member(row, "balance").value_or(0) < 0)
+        return &Buckets::current;
     // No due date, or one that is no date, is not yet due.
     const auto due_text = text_member(row, "due_date");
     if (!due_text)

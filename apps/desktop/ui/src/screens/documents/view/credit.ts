@@ -9,9 +9,11 @@ export interface CreditNote {
   credit_for_id: number | null;
 }
 
-// The invoices a credit can go to: those in the credit note's own currency.
+// The invoices a credit can go to: those in the credit note's own currency that still
+// owe something. The unpaid list also holds what is owed to the customer, which no
+// credit can lower.
 export function creditTargets(credit: CreditNote, unpaid: readonly DocumentRow[]): DocumentRow[] {
-  return unpaid.filter((invoice) => invoice.currency === credit.currency);
+  return unpaid.filter((invoice) => invoice.currency === credit.currency && invoice.balance > 0);
 }
 
 // The invoice the credit note was made for when it is listed, else the first; the amount

@@ -266,8 +266,8 @@ describe("the credit's invoice and amount", () => {
     expect(creditChoice(note, rows)).toEqual({ invoiceId, amount });
   });
 
-  it("comes only from invoices in the credit note's currency", () => {
-    const rows = [row(11, "USD", 9000), row(12, "EUR", 2000)];
+  it("comes only from invoices in the credit note's currency that owe something", () => {
+    const rows = [row(11, "USD", 9000), row(12, "EUR", 2000), row(14, "EUR", -4000)];
     expect(creditTargets(credit, rows).map((target) => target.id)).toEqual([12]);
     expect(creditChoice(credit, creditTargets(credit, [row(11, "USD", 9000)]))).toBeNull();
   });
