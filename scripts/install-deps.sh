@@ -20,7 +20,7 @@ PACKAGES=(
   libbrotli-dev brotli
   nodejs npm
   xvfb xauth webkit2gtk-driver python3-selenium dbus-x11 at-spi2-core
-  desktop-file-utils appstream file lintian
+  desktop-file-utils appstream file lintian poppler-utils
   clang-format strace
 )
 if [[ "${1:-}" == fuzz ]]; then

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "child_process.hpp"
 #include "docs_fixture.hpp"
 #include "picture_fixtures.hpp"
 #include "png_fixture.hpp"
@@ -141,6 +142,43 @@ TEST_F(DocumentOutput, AnotherBusinessesDocumentIsNotFoundAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(outside() / "Tallyvane"));
     EXPECT_TRUE(opener_->opened.empty());
     EXPECT_EQ(snapshot(), before);
+}
+
+// A void invoice owes nothing: its PDF shows the VOID stamp and no amount due,
+// in every language.
+TEST_F(DocumentOutput, AVoidInvoicePrintsNoAmountDue) {
+    struct Case {
+        const char* status;
+        const char* language;
+        std::int64_t paid;
+        std::vector<std::string> shown, left_out;
+    };
+    const Case cases[] = {
+        {"sent", "en", 0, {"Amount Due", "€120.00"}, {"VOID", "Balance Due"}},
+        {"sent", "en", 2000, {"Amount Due", "Balance Due", "€100.00"}, {"VOID"}},
+        {"void", "en", 0, {"VOID", "€120.00"}, {"Amount Due", "Balance Due"}},
+        {"void", "de", 0, {"STORNIERT"}, {"Fälliger Betrag", "Offener Betrag"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.language + " paid " + std::to_string(c.paid));
+        json input = document();
+        input["language"] = c.language;
+        const std::int64_t id = save_with_status(input, "sent");
+        if (c.paid > 0)
+            pay(id, c.paid);
+        if (std::string(c.status) != "sent")
+            ok("set_document_status",
+               {{"business_id", business_}, {"id", id}, {"status", c.status}});
+        const fs::path pdf = outside() / "printed.pdf";
+        ok("save_document_pdf", args(id, {{"path", pdf.string()}}));
+        const auto text = tv_test::run_process({"/usr/bin/pdftotext", pdf.string(), "-"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        for (const std::string& part : c.shown)
+            EXPECT_NE(text.out.find(part), std::string::npos) << part << " in\n" << text.out;
+        for (const std::string& part : c.left_out)
+            EXPECT_EQ(text.out.find(part), std::string::npos) << part << " in\n" << text.out;
+        fs::remove(pdf);
+    }
 }
 
 TEST_F(DocumentOutput, SavingWritesTheFileAndLogsEachSave) {

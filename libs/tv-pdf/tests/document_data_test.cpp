@@ -164,6 +164,7 @@ TEST(DocumentData, TotalsAndAmountDueOfInvoices) {
         std::vector<std::string> totals;
         bool total_strong;
         std::string balance;  // of the balance row, and of the meta row when shown
+        const char* status = "sent";
     };
     const Case cases[] = {
         {"nothing paid", 0, 0, true, {"Subtotal", "VAT (20%)", "Total"}, true, "€120.00"},
@@ -181,9 +182,20 @@ TEST(DocumentData, TotalsAndAmountDueOfInvoices) {
          {"Subtotal", "VAT (20%)", "Total", "Amount Paid", "Credited", "Balance Due"},
          false,
          MINUS + "€30.00"},
+        // A void invoice owes nothing, paid in part or not.
+        {"void", 0, 0, true, {"Subtotal", "VAT (20%)", "Total"}, true, "(no row)", "void"},
+        {"void, part paid",
+         2500,
+         0,
+         true,
+         {"Subtotal", "VAT (20%)", "Total", "Amount Paid"},
+         true,
+         "(no row)",
+         "void"},
     };
     for (const auto& c : cases) {
         json doc = invoice();
+        doc["status"] = c.status;
         doc["paid_total"] = c.paid;
         doc["credited_total"] = c.credited;
         ThemeConfig theme;
@@ -195,6 +207,9 @@ TEST(DocumentData, TotalsAndAmountDueOfInvoices) {
         if (c.paid > 0) {
             EXPECT_EQ(value_of(d["totals"], "Amount Paid"), MINUS + "€25.00") << c.name;
             EXPECT_EQ(value_of(d["totals"], "Balance Due"), c.balance) << c.name;
+        }
+        // A balance row is the strong last one.
+        if (value_of(d["totals"], "Balance Due") != "(no row)") {
             EXPECT_EQ(d["totals"].back()["strong"], true) << c.name;
         }
         EXPECT_EQ(value_of(d["meta"], "Amount Due"), c.amount_due_meta ? c.balance : "(no row)")

@@ -26,9 +26,14 @@ struct Facts {
     RenderContext ctx;
     std::optional<std::string> home_country;
     bool inclusive = false;
+    // A void invoice owes nothing: it prints no amount due, as the reports and
+    // the balances count it.
+    bool is_void = false;
     std::int64_t total = 0, paid = 0, credited = 0;
 
     std::string label(std::string_view key) const { return label_or(ctx.labels, key); }
+    // Whether an amount due is printed at all.
+    bool owes() const { return kind == "invoice" && !is_void; }
     // What is still owed; saturated, since stored figures that far out are damaged anyway.
     std::int64_t balance() const {
         const tv_core::Int128 owed = tv_core::Int128{total} - paid - credited;
@@ -61,6 +66,7 @@ Facts basic_facts(const json& doc, const json& business, const ThemeConfig& them
     f.ctx = render_context(business, language, m::text_or(doc, "currency", "USD"), theme);
     f.home_country = m::string(business, "country");
     f.inclusive = m::text_or(doc, "price_mode", "") == "inclusive";
+    f.is_void = m::text_or(doc, "status", "") == "void";
     f.total = m::integer(doc, "total");
     f.paid = m::integer(doc, "paid_total");
     f.credited = m::integer(doc, "credited_total");
@@ -175,7 +181,7 @@ json meta_rows(const Facts& f, const json& doc, const ThemeConfig& theme) {
     if (auto reference = field_text(doc, "", "reference");
         reference && !(f.kind == "credit_note" && credited_number == reference))
         meta.push_back(row(f.label("reference"), *reference));
-    if (f.kind == "invoice" && theme.show_amount_due_meta)
+    if (f.owes() && theme.show_amount_due_meta)
         meta.push_back(row(f.label("amount_due"), money_text(f.ctx, f.balance())));
     return meta;
 }
@@ -195,7 +201,9 @@ json totals(const Facts& f, const json& doc) {
     if (!f.inclusive)
         rows.insert(rows.end(), taxes.begin(), taxes.end());
     const bool settled_some = f.kind == "invoice" && (f.paid > 0 || f.credited > 0);
-    rows.push_back(total_row(f.label("total"), money_text(f.ctx, f.total), !settled_some));
+    // The last row is the strong one: the balance due, or else the total.
+    const bool balance_due = settled_some && f.owes();
+    rows.push_back(total_row(f.label("total"), money_text(f.ctx, f.total), !balance_due));
     if (f.inclusive)
         rows.insert(rows.end(), taxes.begin(), taxes.end());
     if (f.kind == "invoice") {
@@ -203,7 +211,7 @@ json totals(const Facts& f, const json& doc) {
             rows.push_back(total_row(f.label("amount_paid"), deducted_text(f.ctx, f.paid), false));
         if (f.credited > 0)
             rows.push_back(total_row(f.label("credited"), deducted_text(f.ctx, f.credited), false));
-        if (settled_some)
+        if (balance_due)
             rows.push_back(total_row(f.label("balance_due"), money_text(f.ctx, f.balance()), true));
     }
     return rows;
