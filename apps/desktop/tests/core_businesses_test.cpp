@@ -249,9 +249,10 @@ TEST_F(BusinessCommands, UpdateKeepsWhatTheInputLeavesOutOrBlank) {
        {{"business_id", id},
         {"input", {{"name", "Acme"}, {"currency", "USD"}, {"payment_terms_days", 0}}}});
     EXPECT_EQ(ok("get_business", {{"business_id", id}})["payment_terms_days"], 0);
-    // An unknown id changes nothing and is no error.
-    ok("update_business",
-       {{"business_id", 999}, {"input", {{"name", "Ghost"}, {"currency", "USD"}}}});
+    // An unknown id changes nothing and says so.
+    EXPECT_EQ(refused("update_business",
+                      {{"business_id", 999}, {"input", {{"name", "Ghost"}, {"currency", "USD"}}}}),
+              "not found");
     EXPECT_EQ(count("SELECT COUNT(*) FROM businesses WHERE name = 'Ghost'"), 0);
 }
 
@@ -303,6 +304,11 @@ TEST_F(BusinessCommands, BootstrapReportsBusinessesSettingsAndTheDataFolder) {
 
 class BusinessLogo : public CoreTest {
   protected:
+    // The business (id 1) whose logo the cases set.
+    void SetUp() override {
+        CoreTest::SetUp();
+        create_business({{"name", "Acme"}});
+    }
     json set_logo(std::int64_t business_id, json source) {
         return ok("set_business_logo", {{"business_id", business_id}, {"source_path", source}});
     }
@@ -542,11 +548,12 @@ TEST_F(BusinessLogo, IsShownAsTheDocumentsDrawIt) {
     }
 }
 
-TEST_F(BusinessLogo, AnUnknownBusinessStillGetsTheFileCopied) {
-    const std::string path = set_logo(42, source("logo.png").string()).get<std::string>();
-    EXPECT_TRUE(path.starts_with("logos/business-42-"));
-    EXPECT_TRUE(fs::exists(data_dir() / "files" / path));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM businesses"), 0);
+TEST_F(BusinessLogo, AnUnknownBusinessIsNotFoundAndGetsNoFile) {
+    EXPECT_EQ(refused("set_business_logo",
+                      {{"business_id", 42}, {"source_path", source("logo.png").string()}}),
+              "not found");
+    EXPECT_FALSE(fs::exists(data_dir() / "files" / "logos"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM businesses WHERE logo_path IS NOT NULL"), 0);
 }
 
 TEST_F(BusinessLogo, AFolderThatCannotBeCreatedIsAFileError) {

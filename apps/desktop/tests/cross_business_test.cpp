@@ -1,5 +1,11 @@
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+
+#include "png_fixture.hpp"
 
 #include "recurring_fixture.hpp"
 
@@ -9,6 +15,9 @@
 // writes nothing.
 namespace recurring_test {
 namespace {
+
+namespace fs = std::filesystem;
+using tv_test::write_file;
 
 class CrossBusiness : public RecurringTest {
   protected:
@@ -180,6 +189,70 @@ TEST_F(CrossBusiness, NothingIsCreatedForABusinessThatDoesNotExist) {
         EXPECT_EQ(refused(c.command, args), c.text);
         EXPECT_EQ(every_table(), before);
     }
+}
+
+// Roads a script can take to a business or a profile that is not there:
+// each answers "not found" and writes nothing, neither a row nor a file.
+TEST_F(CrossBusiness, RoadsToNoRecordAreNotFoundAndWriteNothing) {
+    const fs::path logo = outside() / "logo.png";
+    write_file(logo, tv_test::small_png());
+    json gone = profile("Gone", "2025-04-01");
+    const std::int64_t deleted = save_profile(gone);
+    ok("delete_recurring", {{"business_id", business_}, {"id", deleted}});
+    const std::int64_t draft = save(document());
+    const auto linked = [&](json profile_id) {
+        json input = document();
+        input["recurring_profile_id"] = std::move(profile_id);
+        return input;
+    };
+    struct Case {
+        const char* title;
+        const char* command;
+        json args;
+    };
+    const std::vector<Case> cases = {
+        {"a preset", "apply_tax_preset", {{"business_id", NO_BUSINESS}, {"country", "GB"}}},
+        {"no preset", "apply_tax_preset", {{"business_id", NO_BUSINESS}, {"country", "Nowhere"}}},
+        {"a logo",
+         "set_business_logo",
+         {{"business_id", NO_BUSINESS}, {"source_path", logo.string()}}},
+        {"no logo", "set_business_logo", {{"business_id", NO_BUSINESS}, {"source_path", nullptr}}},
+        {"archived with two businesses", "archive_business", {{"business_id", NO_BUSINESS}}},
+        {"updated",
+         "update_business",
+         {{"business_id", NO_BUSINESS}, {"input", {{"name", "Ghost"}, {"currency", "USD"}}}}},
+        {"a new document linked to no profile",
+         "save_document",
+         {{"business_id", business_}, {"id", nullptr}, {"input", linked(99999)}}},
+        {"a new document linked to a deleted profile",
+         "save_document",
+         {{"business_id", business_}, {"id", nullptr}, {"input", linked(deleted)}}},
+        {"a draft linked to no profile",
+         "save_document",
+         {{"business_id", business_}, {"id", draft}, {"input", linked(99999)}}},
+    };
+    const auto files = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(files_dir(), ec))
+            names.push_back(entry.path().string());
+        std::ranges::sort(names);
+        return names;
+    };
+    const std::string before = every_table();
+    const auto files_before = files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(refused(c.command, c.args), "not found");
+        EXPECT_EQ(every_table(), before);
+        EXPECT_EQ(files(), files_before);
+    }
+    // A profile of the business is linked as before.
+    const std::int64_t kept = save_profile(profile("Kept", "2025-04-01"));
+    const std::int64_t document_id = save(linked(kept));
+    EXPECT_EQ(
+        count(fmt::format("SELECT recurring_profile_id FROM documents WHERE id = {}", document_id)),
+        kept);
 }
 
 }  // namespace

@@ -20,14 +20,15 @@ std::expected<JsonRows, DbError> list(Connection& conn) {
 }
 
 std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id) {
-    TV_TRY(execute(conn, "UPDATE businesses SET archived_at=datetime('now') WHERE id=?1",
-                   {business_id}));
+    TV_TRY(execute_found(conn, "UPDATE businesses SET archived_at=datetime('now') WHERE id=?1",
+                         {business_id}));
     return {};
 }
 
 std::expected<void, DbError> set_logo_path(Connection& conn, std::int64_t business_id,
                                            const std::optional<std::string>& path) {
-    TV_TRY(execute(conn, "UPDATE businesses SET logo_path=?2 WHERE id=?1", {business_id, path}));
+    TV_TRY(
+        execute_found(conn, "UPDATE businesses SET logo_path=?2 WHERE id=?1", {business_id, path}));
     return {};
 }
 
@@ -152,7 +153,7 @@ std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
     const Cleaned business = TV_TRY(cleaned(input));
     // A derived column that is none (a blank date format, price mode or tax
     // rounding, an absent day count) keeps what is stored.
-    TV_TRY(execute(
+    TV_TRY(execute_found(
         conn,
         "UPDATE businesses SET name = ?2, legal_name = ?3, email = ?4, phone = ?5, website = ?6, "
         "address_line1 = ?7, address_line2 = ?8, city = ?9, region = ?10, postal_code = ?11, "

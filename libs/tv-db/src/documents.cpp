@@ -65,6 +65,25 @@ std::expected<void, DbError> check_credited_invoice(Connection& conn, std::int64
     return references::require_invoice(conn, business_id, credit_for_id);
 }
 
+// A recurring link names one of the business's profiles: a link to an id no
+// profile has would pass to the next profile given that id. The link a
+// document already holds stays, as the credited invoice's does.
+std::expected<void, DbError> check_profile(Connection& conn, std::int64_t business_id,
+                                           std::optional<std::int64_t> document_id,
+                                           std::optional<std::int64_t> profile_id) {
+    if (!profile_id)
+        return {};
+    if (document_id) {
+        const auto stored = TV_TRY(query_optional_row(
+            conn, "SELECT recurring_profile_id FROM documents WHERE id=?1 AND business_id=?2",
+            {*document_id, business_id},
+            [](const Statement& s) { return s.read_optional_int64(0); }));
+        if (stored && *stored == profile_id)
+            return {};
+    }
+    return references::require_profile(conn, business_id, *profile_id);
+}
+
 // Every id the document names belongs to the business.
 std::expected<void, DbError> check_references(Connection& conn, std::int64_t business_id,
                                               std::optional<std::int64_t> document_id,
@@ -75,7 +94,7 @@ std::expected<void, DbError> check_references(Connection& conn, std::int64_t bus
         TV_TRY(references::require_tax_rates(conn, business_id, line.tax_ids));
     }
     TV_TRY(check_credited_invoice(conn, business_id, document_id, input.credit_for_id));
-    TV_TRY(references::refuse_foreign_profile(conn, business_id, input.recurring_profile_id));
+    TV_TRY(check_profile(conn, business_id, document_id, input.recurring_profile_id));
     return {};
 }
 

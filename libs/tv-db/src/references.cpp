@@ -14,12 +14,6 @@ std::expected<bool, DbError> exists(Connection& conn, const char* sql, std::int6
     return TV_TRY(query_row(conn, sql, {id, business_id}, first_int64)) > 0;
 }
 
-// The id's business, none when no row has the id.
-std::expected<std::optional<std::int64_t>, DbError> owner(Connection& conn, const char* sql,
-                                                          std::int64_t id) {
-    return query_optional_row(conn, sql, {id}, first_int64);
-}
-
 std::optional<std::int64_t> as_id(const std::string& text) {
     std::int64_t id = 0;
     const char* end = text.data() + text.size();
@@ -97,13 +91,11 @@ std::expected<void, DbError> require_invoice(Connection& conn, std::int64_t busi
     return {};
 }
 
-std::expected<void, DbError> refuse_foreign_profile(Connection& conn, std::int64_t business_id,
-                                                    std::optional<std::int64_t> profile_id) {
-    if (!profile_id)
-        return {};
-    const auto business =
-        TV_TRY(owner(conn, "SELECT business_id FROM recurring_profiles WHERE id=?1", *profile_id));
-    if (business && *business != business_id)
+std::expected<void, DbError> require_profile(Connection& conn, std::int64_t business_id,
+                                             std::int64_t profile_id) {
+    if (!TV_TRY(exists(conn,
+                       "SELECT COUNT(*) FROM recurring_profiles WHERE id=?1 AND business_id=?2",
+                       profile_id, business_id)))
         return std::unexpected(DbError::not_found());
     return {};
 }

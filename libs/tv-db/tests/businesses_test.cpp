@@ -53,7 +53,9 @@ TEST_F(BusinessesTest, GetFindsArchivedBusinessesAndReportsMissingOnes) {
 TEST_F(BusinessesTest, ArchivingSetsTheTimeAndLeavesTheList) {
     ASSERT_TRUE(db.run(businesses::set_archived, 3).has_value());
     ASSERT_TRUE(db.run(businesses::set_archived, 2).has_value());
-    ASSERT_TRUE(db.run(businesses::set_archived, 99).has_value());
+    const auto missing = db.run(businesses::set_archived, 99);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text(), "not found");
     EXPECT_EQ(expect_ok(db.run(businesses::list)).size(), 1U);
     EXPECT_TRUE(expect_ok(db.run(businesses::get, 3))["archived_at"].is_string());
     EXPECT_NE(expect_ok(db.run(businesses::get, 2))["archived_at"], "2024-01-01 00:00:00");
@@ -64,7 +66,9 @@ TEST_F(BusinessesTest, LogoPathIsStoredOrCleared) {
     EXPECT_EQ(expect_ok(db.run(businesses::get, 1))["logo_path"], "logos/business-1-5.png");
     ASSERT_TRUE(db.run(businesses::set_logo_path, 1, std::nullopt).has_value());
     EXPECT_TRUE(expect_ok(db.run(businesses::get, 1))["logo_path"].is_null());
-    EXPECT_TRUE(db.run(businesses::set_logo_path, 99, "x.png").has_value());
+    const auto missing = db.run(businesses::set_logo_path, 99, "x.png");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text(), "not found");
 }
 
 TEST_F(BusinessesTest, GetSettingParsesTheStoredJson) {

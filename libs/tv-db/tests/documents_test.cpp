@@ -295,6 +295,8 @@ TEST_F(SaveTest, DocumentTextsAndDiscountAreStoredCleaned) {
     in.theme = " modern ";
     in.due_date = " 2024-03-01 ";
     in.credit_for_id = credited;
+    sql("INSERT INTO recurring_profiles (id, business_id, customer_id, name, frequency, "
+        "start_date, template) VALUES (8, 1, 10, 'Monthly', 'monthly', '2024-01-01', '{}')");
     in.recurring_profile_id = 8;
     in.discount = tv_core::Discount{tv_core::DiscountKind::percent,
                                     *tv_core::Decimal::from_parts(0, 2, false)};

@@ -25,10 +25,12 @@ namespace tv_db::businesses {
 // The active businesses in ascending id order.
 [[nodiscard]] std::expected<JsonRows, DbError> list(Connection& conn);
 
-// Sets archived_at to now (again, when already archived). A missing id is no error.
+// Sets archived_at to now (again, when already archived); "not found" when no
+// business has the id.
 [[nodiscard]] std::expected<void, DbError> set_archived(Connection& conn, std::int64_t business_id);
 
-// Stores the logo path, or NULL when absent. A missing id is no error.
+// Stores the logo path, or NULL when absent; "not found" when no business has
+// the id.
 [[nodiscard]] std::expected<void, DbError> set_logo_path(Connection& conn, std::int64_t business_id,
                                                          const std::optional<std::string>& path);
 
@@ -62,7 +64,8 @@ struct Starter {
                                                           const Starter& starter);
 
 // Overwrites the business's columns from the input as create cleans them; the
-// derived columns that are none keep their stored value. A missing id is no error.
+// derived columns that are none keep their stored value; "not found" when no
+// business has the id.
 [[nodiscard]] std::expected<void, DbError> update(Connection& conn, std::int64_t business_id,
                                                   const tv_core::BusinessInput& input,
                                                   const Derived& derived);

@@ -47,10 +47,10 @@ namespace tv_db::references {
                                                            std::int64_t business_id,
                                                            std::optional<std::int64_t> invoice_id);
 
-// "not found" when the id names a recurring profile of another business. An
-// id no profile has any more is a deleted one of this business (ids never
-// come back), which the links keep.
-[[nodiscard]] std::expected<void, DbError> refuse_foreign_profile(
-    Connection& conn, std::int64_t business_id, std::optional<std::int64_t> profile_id);
+// "not found" unless the id is a recurring profile of the business. Deleting a
+// profile clears the links to it, and its id may be given again.
+[[nodiscard]] std::expected<void, DbError> require_profile(Connection& conn,
+                                                           std::int64_t business_id,
+                                                           std::int64_t profile_id);
 
 }  // namespace tv_db::references

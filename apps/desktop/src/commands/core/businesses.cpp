@@ -22,6 +22,7 @@
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
 #include "tv_db/businesses.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/settings.hpp"
 #include "tv_identity/identity.hpp"
 #include "tv_pdf/logo.hpp"
@@ -122,6 +123,7 @@ std::expected<void, AppError> update_business(state::AppState& state, std::int64
 }
 
 std::expected<void, AppError> archive_business(state::AppState& state, std::int64_t business_id) {
+    TV_TRY(state.db.run(tv_db::references::require_business, business_id));
     if (TV_TRY(state.db.run(tv_db::businesses::list)).size() < 2)
         return std::unexpected(AppError::message("You can't archive your only business"));
     TV_TRY(state.db.run(tv_db::businesses::set_archived, business_id));
@@ -130,6 +132,8 @@ std::expected<void, AppError> archive_business(state::AppState& state, std::int6
 
 std::expected<std::optional<std::string>, AppError> set_business_logo(
     state::AppState& state, std::int64_t business_id, std::optional<std::string> source_path) {
+    // No file is copied for a business that is not there.
+    TV_TRY(state.db.run(tv_db::references::require_business, business_id));
     if (!source_path) {
         TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, std::nullopt));
         return std::nullopt;
@@ -159,7 +163,12 @@ std::expected<std::optional<std::string>, AppError> set_business_logo(
 
     std::string rel = fmt::format("logos/business-{}-{}.{}", business_id, unix_seconds_now(), ext);
     TV_TRY(services::write_into_files(state.data_dir, rel, *bytes));
-    TV_TRY(state.db.run(tv_db::businesses::set_logo_path, business_id, rel));
+    if (auto stored = state.db.run(tv_db::businesses::set_logo_path, business_id, rel); !stored) {
+        // The business went in between: its copy would be a file nothing names.
+        std::error_code ignored;
+        std::filesystem::remove(state.data_dir / "files" / rel, ignored);
+        return std::unexpected(AppError(std::move(stored).error()));
+    }
     return rel;
 }
 

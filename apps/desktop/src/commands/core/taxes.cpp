@@ -5,6 +5,7 @@
 #include "tv_app/commands/presets.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
+#include "tv_db/references.hpp"
 #include "tv_db/tax_rates.hpp"
 
 namespace commands::core {
@@ -12,6 +13,8 @@ namespace commands::core {
 std::expected<std::int64_t, AppError> apply_tax_preset(state::AppState& state,
                                                        std::int64_t business_id,
                                                        std::string country) {
+    // A business that is not there has no rates to add to, whatever the country.
+    TV_TRY(state.db.run(tv_db::references::require_business, business_id));
     const CountryPreset* preset = find_country_preset(country);
     if (!preset)
         return 0;
