@@ -131,6 +131,27 @@ TEST_F(Dashboard, OverdueMeansAPositiveBalanceDueBeforeToday) {
     EXPECT_EQ(figures["overdue_list"][0]["display_status"], "overdue");
 }
 
+// The overdue figures count the invoices the list shows as overdue, by its own
+// rule: a stored due date that names no real day is no due date.
+TEST_F(Dashboard, OverdueFiguresAreThoseOfTheOverdueInvoiceList) {
+    const char* dues[] = {"2025-03-09", "2024-02-29", "2020-02-30", "2025-02-29",
+                          "2024-1-1",   "2025-13-01", "yesterday"};
+    for (const char* due : dues)
+        exec("UPDATE documents SET due_date=?2 WHERE id=?1",
+             {invoice_due("2025-01-01", "10.00"), due});
+    const json listed =
+        ok("list_documents", {{"business_id", business_},
+                              {"filter", {{"kind", "invoice"}, {"status", "overdue"}}}})["rows"];
+    std::int64_t owed = 0;
+    for (const json& row : listed)
+        owed += row["balance"].get<std::int64_t>();
+    ASSERT_EQ(listed.size(), 2U);
+    const json figures = dashboard();
+    EXPECT_EQ(figures["overdue_count"], 2);
+    EXPECT_EQ(figures["overdue"], owed);
+    EXPECT_EQ(figures["overdue_list"], listed);
+}
+
 TEST_F(Dashboard, OverdueListIsTheFirstEightRowsOfTheOverdueInvoiceList) {
     for (int i = 0; i < 11; ++i) {
         json input = dated("invoice", fmt::format("2025-01-{:02}", 10 + i % 4), "10.00");

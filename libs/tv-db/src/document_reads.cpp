@@ -65,11 +65,13 @@ std::string amount_sql(std::string_view column) {
     return fmt::format("(CASE WHEN typeof(d.{0}) = 'integer' THEN d.{0} ELSE 0 END)", column);
 }
 
-// Before today (?7), and a date tv_core::Date::parse reads: SQLite's date()
-// keeps a day such as 02-30 as it is, but moves it when given a modifier.
-std::string before_today_sql(std::string_view column) {
+// Before today (?7 unless given), and a date tv_core::Date::parse reads:
+// SQLite's date() keeps a day such as 02-30 as it is, but moves it when given
+// a modifier.
+std::string before_today_sql(std::string_view column, std::string_view today = "?7") {
     return fmt::format(
-        "(typeof(d.{0}) = 'text' AND d.{0} < ?7 AND date(d.{0}, '+0 days') IS d.{0})", column);
+        "(typeof(d.{0}) = 'text' AND d.{0} < {1} AND date(d.{0}, '+0 days') IS d.{0})", column,
+        today);
 }
 
 constexpr std::string_view STATUS_SQL =
@@ -85,14 +87,17 @@ struct KindStatus {
     std::vector<std::string_view> shown;  // every status it can give
 };
 
+std::string invoice_status(std::string_view today) {
+    return fmt::format(
+        "CASE WHEN {0} IN ('void','draft') THEN {0} WHEN {1} <= 0 OR {2} + {3} >= {1} "
+        "THEN 'paid' WHEN {4} THEN 'overdue' WHEN {2} + {3} > 0 THEN 'partial' "
+        "ELSE 'sent' END",
+        STATUS_SQL, amount_sql("total"), amount_sql("paid_total"), amount_sql("credited_total"),
+        before_today_sql("due_date", today));
+}
+
 const KindStatus KIND_STATUSES[] = {
-    {"invoice",
-     fmt::format("CASE WHEN {0} IN ('void','draft') THEN {0} WHEN {1} <= 0 OR {2} + {3} >= {1} "
-                 "THEN 'paid' WHEN {4} THEN 'overdue' WHEN {2} + {3} > 0 THEN 'partial' "
-                 "ELSE 'sent' END",
-                 STATUS_SQL, amount_sql("total"), amount_sql("paid_total"),
-                 amount_sql("credited_total"), before_today_sql("due_date")),
-     {"void", "draft", "paid", "overdue", "partial", "sent"}},
+    {"invoice", invoice_status("?7"), {"void", "draft", "paid", "overdue", "partial", "sent"}},
     {"quote",
      fmt::format("CASE WHEN {0} IN ('void','draft','accepted','declined','converted') THEN {0} "
                  "WHEN {1} THEN 'expired' ELSE 'sent' END",
@@ -361,6 +366,10 @@ nlohmann::json linked_document(Connection& conn, std::int64_t id) {
 json::Result<ListFilter> ListFilter::from_value(const json::Json& value) {
     static const json::RecordReader<ListFilter> reader = json::fields_reader<ListFilter>();
     return reader.read(value);
+}
+
+std::string invoice_status_sql(std::string_view today) {
+    return invoice_status(today);
 }
 
 nlohmann::json display_status(nlohmann::json row) {

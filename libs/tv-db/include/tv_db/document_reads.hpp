@@ -112,6 +112,11 @@ inline constexpr PageRow CUSTOMER_ROW{"CustomerDocumentRow", "DocumentListRow", 
                                                             std::int64_t business_id,
                                                             std::int64_t count);
 
+// The displayed status of an invoice row `d` as SQL, the list's own rule,
+// with `today` (a parameter such as "?3") holding today's "YYYY-MM-DD": for
+// the figures that must count the invoices the list shows.
+[[nodiscard]] std::string invoice_status_sql(std::string_view today);
+
 // The row with `display_status`, `balance` and `overdue_days` worked out for
 // today. Reads no storage and never fails: odd members take defaults.
 [[nodiscard]] nlohmann::json display_status(nlohmann::json row);

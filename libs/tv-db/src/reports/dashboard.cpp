@@ -11,19 +11,23 @@ namespace {
 
 // These three leave out balances of 0, which add nothing to a sum or a count
 // of positive balances; so they read the small index of open invoices.
+// Outstanding sums balances of every sign, as the customers' balances, the
+// aging report and the list of unpaid invoices do. The overdue figures count
+// the invoices the list shows as overdue, by its own rule: a positive balance
+// and a due date that is a real day before today.
 const std::string OUTSTANDING = fmt::format(
     "SELECT COALESCE(SUM(total-paid_total-credited_total),0) FROM documents d WHERE "
     "business_id=?1 AND currency=?2 AND kind='invoice' AND {} AND {}",
     ISSUED_FILTER, detail::NONZERO_BALANCE);
 const std::string OVERDUE = fmt::format(
     "SELECT COALESCE(SUM(total-paid_total-credited_total),0) FROM documents d WHERE "
-    "business_id=?1 AND currency=?2 AND kind='invoice' AND {} AND due_date < ?3 AND "
-    "total-paid_total-credited_total > 0 AND {}",
-    ISSUED_FILTER, detail::NONZERO_BALANCE);
+    "business_id=?1 AND currency=?2 AND kind='invoice' AND due_date < ?3 AND ({}) = 'overdue' "
+    "AND {}",
+    documents::invoice_status_sql("?3"), detail::NONZERO_BALANCE);
 const std::string OVERDUE_COUNT = fmt::format(
-    "SELECT COUNT(*) FROM documents d WHERE business_id=?1 AND kind='invoice' AND {} AND "
-    "due_date < ?2 AND total-paid_total-credited_total > 0 AND {}",
-    ISSUED_FILTER, detail::NONZERO_BALANCE);
+    "SELECT COUNT(*) FROM documents d WHERE business_id=?1 AND kind='invoice' AND "
+    "due_date < ?2 AND ({}) = 'overdue' AND {}",
+    documents::invoice_status_sql("?2"), detail::NONZERO_BALANCE);
 const std::string DRAFT_COUNT =
     "SELECT COUNT(*) FROM documents WHERE business_id=?1 AND status='draft'";
 const std::string OPEN_QUOTES =
