@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -254,6 +255,44 @@ TEST(SharedConnection, CopiesShareOneConnectionAndSerialiseUse) {
     writers.clear();
     auto conn = db.lock();
     EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM t"), 200);
+}
+
+TEST(SharedConnection, AReaderOfItsOwnSeesTheBooksAsCommittedWhileAnotherThreadWrites) {
+    testing::TempDir dir;
+    const auto path = dir.path() / "books.db";
+    SharedConnection db(expect_ok(Connection::open(path.string())));
+    ASSERT_TRUE(
+        db.lock()->execute_batch("PRAGMA journal_mode = WAL; CREATE TABLE t(a); "
+                                 "INSERT INTO t VALUES (1);"));
+    EXPECT_EQ(db.file_name(), path.string());
+    EXPECT_EQ(SharedConnection(open_memory()).file_name(), "");
+
+    Connection reader = expect_ok(Connection::open_read_only(db.file_name()));
+    std::promise<void> written, done;
+    // Never left waiting, whatever fails: every step below only expects.
+    std::jthread writer([&] {
+        auto conn = db.lock();
+        auto tx = Transaction::begin(*conn);
+        EXPECT_TRUE(tx && execute(*conn, "INSERT INTO t VALUES (2)"));
+        written.set_value();
+        done.get_future().wait();
+        EXPECT_TRUE(tx && tx->commit());
+    });
+    written.get_future().wait();
+    {
+        SharedConnection::ReadsFrom reads(db, reader);
+        // The writer holds the connection: this thread reads without it.
+        EXPECT_EQ(scalar(*db.lock(), "SELECT count(*) FROM t"), 1);
+        const auto write = execute(*db.lock(), "INSERT INTO t VALUES (3)");
+        EXPECT_EQ(write ? std::string("written") : write.error().text(),
+                  "database error: attempt to write a readonly database");
+        // Another connection is not redirected.
+        SharedConnection other(open_memory());
+        EXPECT_EQ(scalar(*other.lock(), "SELECT 7"), 7);
+    }
+    done.set_value();
+    writer.join();
+    EXPECT_EQ(scalar(*db.lock(), "SELECT count(*) FROM t"), 2);
 }
 
 }  // namespace

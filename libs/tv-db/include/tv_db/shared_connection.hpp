@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -36,6 +37,28 @@ class SharedConnection {
     // Blocks until this thread holds the connection; released with the guard.
     [[nodiscard]] Guard lock() const;
 
+    // The path of the database file; empty for a database in memory.
+    [[nodiscard]] const std::string& file_name() const;
+
+    // While one lives, this thread's lock() and run() of `shared` reach
+    // `reader` instead: another connection of the same file, used by this
+    // thread alone meanwhile. How the calling worker reads the books as last
+    // committed while another thread holds the connection through a long write.
+    class ReadsFrom {
+      public:
+        ReadsFrom(const SharedConnection& shared, Connection& reader);
+        ~ReadsFrom();
+        ReadsFrom(const ReadsFrom&) = delete;
+        ReadsFrom& operator=(const ReadsFrom&) = delete;
+
+      private:
+        friend class SharedConnection;
+        const void* shared_;
+        Connection* reader_;
+        std::mutex mutex_;
+        ReadsFrom* outer_;
+    };
+
     // Runs a store function under the lock, released before the result is
     // handed back:  TV_TRY(state.db.run(tv_db::businesses::get, business_id));
     template <class Fn, class... Args>
@@ -46,9 +69,10 @@ class SharedConnection {
 
   private:
     struct Inner {
-        explicit Inner(Connection c) : conn(std::move(c)) {}
+        explicit Inner(Connection c);
         std::mutex mutex;
         Connection conn;
+        std::string file_name;
     };
     std::shared_ptr<Inner> inner_;
 };
