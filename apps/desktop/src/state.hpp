@@ -45,7 +45,8 @@ inline constexpr std::string_view FILES_DIR = "files";
 struct AppState {
     // Exactly as chosen at start-up: a relative folder stays relative.
     std::filesystem::path data_dir;
-    // The one connection of the process; every use holds its lock.
+    // The one connection of the process that writes; every use holds its lock
+    // (while a write runs apart, the worker reads beside it: write_apart.hpp).
     tv_db::SharedConnection db;
     TransientPasswords transient_smtp_passwords{};
     // What start-up could not do and the window tells the user; set before

@@ -1,4 +1,7 @@
+#include <fmt/format.h>
+
 #include "core_fixture.hpp"
+#include "import_hold.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_db/document_reads.hpp"
 #include "tv_db/payments.hpp"
@@ -411,6 +414,79 @@ TEST_F(CustomerImport, RowsThatDoNotReadRefuseTheWholeList) {
         refused("import_customers_commit", {{"business_id", 99}, {"rows", {{{"name", "A"}}}}}),
         "not found");
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 0);
+}
+
+TEST_F(CustomerImport, ReadsSentDuringAnImportSeeTheBooksBeforeItAndWritesWaitForIt) {
+    save({{"name", "Ann"}});
+    // Held at its 51st record, the 50 before inserted and not committed; then
+    // it commits, or fails at its 81st, which must leave none of it.
+    for (const bool fails : {false, true}) {
+        const std::string name = fails ? "Broken" : "Whole";
+        SCOPED_TRACE(name);
+        const json before = list(nullptr);
+        json rows_in = json::array();
+        for (int i = 0; i < 100; ++i)
+            rows_in.push_back({{"name", fmt::format("{} {}", name, i)}});
+        rows_in[50]["name"] = "Hold " + name;
+        if (fails)
+            rows_in[80]["name"] = "Fail";
+        tv_test::Replies replies;
+        {
+            tv_test::ImportHold hold(state_->db);
+            replies.send("import", "import_customers_commit",
+                         {{"business_id", business}, {"rows", rows_in}}, host());
+            ASSERT_TRUE(hold.reached());
+            replies.send("read", "list_customers",
+                         {{"business_id", business}, {"search", nullptr}, {"archived", nullptr}},
+                         host());
+            const auto read = replies.wait("read");
+            ASSERT_TRUE(read) << "no reply while the import is held";
+            ASSERT_TRUE(read->ok) << read->text;
+            json names = json::array();
+            for (const auto& r : json::parse(read->text))
+                names.push_back(r["name"]);
+            EXPECT_EQ(names, before);
+
+            replies.send("write", "save_customer",
+                         {{"business_id", business},
+                          {"id", nullptr},
+                          {"input", {{"name", name + " later"}}}},
+                         host());
+            replies.send("read after the write", "list_customers",
+                         {{"business_id", business}, {"search", nullptr}, {"archived", nullptr}},
+                         host());
+            // Both wait behind the import, which the hold keeps from ending.
+            EXPECT_FALSE(replies.answered("import"));
+            EXPECT_FALSE(replies.answered("write"));
+            EXPECT_FALSE(replies.answered("read after the write"));
+        }
+        const auto imported = replies.wait("import");
+        const auto written = replies.wait("write");
+        const auto read_after = replies.wait("read after the write");
+        ASSERT_TRUE(imported && written && read_after);
+        EXPECT_EQ(replies.order(),
+                  (std::vector<std::string>{"read", "import", "write", "read after the write"}));
+        if (fails) {
+            EXPECT_FALSE(imported->ok);
+            EXPECT_EQ(imported->text, "database error: the disk is full");
+        } else {
+            ASSERT_TRUE(imported->ok) << imported->text;
+            EXPECT_EQ(json::parse(imported->text), json({{"imported", 100}, {"skipped", 0}}));
+        }
+        ASSERT_TRUE(written->ok) << written->text;
+        const std::int64_t later = json::parse(written->text).get<std::int64_t>();
+        const std::int64_t stored = fails ? 0 : 100;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE name GLOB ?1 || ' [0-9]*' OR "
+                        "name = 'Hold ' || ?1",
+                        {name}),
+                  stored);
+        // The write ran after the import, as it was sent.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM customers WHERE id > ?1", {later}), 0);
+        // The one of the import that committed; the failed one logs nothing.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM activity_log WHERE action = 'imported'"), 1);
+        ASSERT_TRUE(read_after->ok) << read_after->text;
+        EXPECT_EQ(json::parse(read_after->text).size(), before.size() + stored + 1);
+    }
 }
 
 }  // namespace

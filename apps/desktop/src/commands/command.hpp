@@ -36,13 +36,13 @@ struct AppState;
 //       state::AppState& state, std::int64_t business_id, std::int64_t id);
 //
 //   constexpr CommandRow COMMANDS[] = {
-//       {"get_customer", Runs::calling,
+//       {"get_customer", Runs::reading,
 //        handler<get_customer, arg::state, arg::i64<"business_id">, arg::i64<"id">>,
 //        "CustomerDetail"},
 //       {"save_document", Runs::calling,
 //        handler<save_document, arg::state, arg::i64<"business_id">, arg::opt_i64<"id">,
 //                arg::record<"input", &tv_core::DocumentInput::from_value>>},
-//       {"list_taxes", Runs::calling,
+//       {"list_taxes", Runs::reading,
 //        store<tv_db::tax_rates::list, arg::i64<"business_id">,
 //              arg::bool_or<"include_archived", false>>,
 //        "TaxRateRow[]"},
@@ -64,6 +64,8 @@ struct Invocation {
     // The call's reply, for a handler that answers later from another thread:
     // it takes the function (leaving none) and the reply it returns is not sent.
     ReplyFn* later = nullptr;
+    // The call's own payload, which such a handler may move along to read it there.
+    Payload* own_payload = nullptr;
 };
 
 // A refused call: the plain text the page shows. Converts from AppError so that
@@ -458,7 +460,7 @@ auto through_store(State& state, Args... args)
 
 // A row for a command that only passes its arguments on to a store function
 // (Connection& first, then the arguments in the order read):
-//   {"get_business", Runs::calling, store<tv_db::businesses::get, arg::i64<"business_id">>},
+//   {"get_business", Runs::reading, store<tv_db::businesses::get, arg::i64<"business_id">>},
 template <auto StoreFn, typename... Specs>
 inline constexpr Handler store =
     handler<detail::through_store<StoreFn, state::AppState, detail::spec_value_t<Specs>...>,
@@ -467,7 +469,10 @@ inline constexpr Handler store =
 // Where a command runs: on the one calling worker, in the task pool, or, for
 // what waits on a mail server, apart from both: the sends in sending_pool, and
 // each connection test on a thread of its own, which never waits behind them.
-enum class Runs { calling, task, sending, testing };
+// `reading` runs on the calling worker too, for a command that changes
+// nothing stored: while a write runs apart from the worker (write_apart.hpp),
+// it is answered from the books as last committed instead of waiting for it.
+enum class Runs { calling, reading, task, sending, testing };
 
 // One row of a module's command table. `reply` names the page's type of a
 // reply written as plain JSON rows (tv_db/page_rows.hpp), "DocumentView" or

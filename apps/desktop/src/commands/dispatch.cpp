@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "tv_app/commands/table.hpp"
+#include "tv_app/commands/write_apart.hpp"
 #include "tv_app/services/workers.hpp"
 
 namespace commands {
@@ -17,7 +18,7 @@ namespace {
 // from ending the worker (and the process) without the call being answered.
 Reply run_guarded(const CommandRow& row, Call& call) {
     try {
-        return row.run(Invocation{call.name, call.payload, call.app, &call.reply});
+        return row.run(Invocation{call.name, call.payload, call.app, &call.reply, &call.payload});
     } catch (const std::exception& e) {
         return Reply{false, e.what()};
     }
@@ -58,10 +59,20 @@ bool dispatch(Call call) {
         return true;
     }
     // Argument failures of a task command are replied from the task as well.
-    services::WorkQueue& queue = row->runs == Runs::task      ? services::task_pool()
-                                 : row->runs == Runs::sending ? services::sending_pool()
-                                                              : services::calling_worker();
-    queue.post([row, call = std::move(call)]() mutable { answer(*row, std::move(call)); });
+    if (row->runs == Runs::task || row->runs == Runs::sending) {
+        services::WorkQueue& queue =
+            row->runs == Runs::task ? services::task_pool() : services::sending_pool();
+        queue.post([row, call = std::move(call)]() mutable { answer(*row, std::move(call)); });
+        return true;
+    }
+    services::calling_worker().post([row, call = std::move(call)]() mutable {
+        if (row->runs == Runs::reading) {
+            answer_reading([row, &call] { answer(*row, std::move(call)); });
+            return;
+        }
+        wait_for_writes_apart();
+        answer(*row, std::move(call));
+    });
     return true;
 }
 

@@ -36,8 +36,8 @@ struct Call {
 // Handles one call. Returns false, without replying, only for a name that is not
 // in the command table; the host then rejects with "Command {} not found".
 // Otherwise the reply comes exactly once, possibly later and from a worker
-// thread: calling commands run one after another on one serial worker, task
-// commands on the pool.
+// thread: calling and reading commands run one after another on one serial
+// worker, task commands on the pool.
 [[nodiscard]] bool dispatch(Call call);
 
 // The host's rejection of a call that `dispatch` did not handle.

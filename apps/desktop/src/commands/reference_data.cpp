@@ -83,7 +83,7 @@ json theme_defaults() {
 }
 
 constexpr CommandRow COMMANDS[] = {
-    {"reference_data", Runs::calling, handler<reference_data_body>},
+    {"reference_data", Runs::reading, handler<reference_data_body>},
 };
 
 }  // namespace

@@ -11,17 +11,17 @@ namespace {
 using SmtpConfigArg = arg::record<"config", &tv_mail::SmtpConfig::from_value>;
 
 constexpr CommandRow COMMANDS[] = {
-    {"get_smtp", Runs::calling, handler<get_smtp, arg::state, arg::i64<"business_id">>},
+    {"get_smtp", Runs::reading, handler<get_smtp, arg::state, arg::i64<"business_id">>},
     {"save_smtp", Runs::calling,
      handler<save_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
              arg::opt_string<"password">>},
     {"test_smtp", Runs::testing,
      handler<test_smtp, arg::state, arg::i64<"business_id">, SmtpConfigArg,
              arg::opt_string<"password">, arg::opt_string<"send_to">>},
-    {"compose_document_email", Runs::calling,
+    {"compose_document_email", Runs::reading,
      handler<services::compose_document_email, arg::state, arg::i64<"business_id">, arg::i64<"id">,
              arg::opt_bool<"reminder">>},
-    {"compose_statement_email", Runs::calling,
+    {"compose_statement_email", Runs::reading,
      handler<services::compose_statement_email, arg::state, arg::i64<"business_id">,
              arg::record<"args", &services::StatementArgs::from_value>>},
     {"send_document_email", Runs::sending,
@@ -31,7 +31,7 @@ constexpr CommandRow COMMANDS[] = {
      handler<services::deliver_statement_email, arg::state, arg::i64<"business_id">,
              arg::record<"args", &services::StatementArgs::from_value>,
              arg::record<"email", &services::EmailMessage::from_value>>},
-    {"email_log", Runs::calling, store<tv_db::email_log::list, arg::i64<"business_id">>,
+    {"email_log", Runs::reading, store<tv_db::email_log::list, arg::i64<"business_id">>,
      "EmailLogListRow[]"},
 };
 

@@ -13,7 +13,7 @@ namespace {
 using StatementArg = arg::record<"args", &services::StatementArgs::from_value>;
 
 constexpr CommandRow COMMANDS[] = {
-    {"suggested_pdf_name", Runs::calling,
+    {"suggested_pdf_name", Runs::reading,
      handler<suggested_pdf_name, arg::state, arg::i64<"business_id">, arg::i64<"id">>},
     {"save_document_pdf", Runs::task,
      handler<save_document_pdf, arg::state, arg::i64<"business_id">, arg::i64<"id">,
@@ -23,9 +23,9 @@ constexpr CommandRow COMMANDS[] = {
     {"preview_document", Runs::task,
      handler<services::preview_document, arg::app, arg::state, arg::i64<"business_id">,
              arg::i64<"id">>},
-    {"statement_data", Runs::calling,
+    {"statement_data", Runs::reading,
      handler<statement_data, arg::state, arg::i64<"business_id">, StatementArg>},
-    {"suggested_statement_name", Runs::calling,
+    {"suggested_statement_name", Runs::reading,
      handler<suggested_statement_name, arg::state, arg::i64<"business_id">, StatementArg>},
     {"save_statement_pdf", Runs::task,
      handler<save_statement_pdf, arg::state, arg::i64<"business_id">, StatementArg,

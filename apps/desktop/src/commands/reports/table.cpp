@@ -7,9 +7,9 @@ namespace commands::reports {
 namespace {
 
 constexpr CommandRow COMMANDS[] = {
-    {"dashboard", Runs::calling,
+    {"dashboard", Runs::reading,
      handler<dashboard, arg::state, arg::i64<"business_id">, arg::opt_string<"currency">>},
-    {"report", Runs::calling,
+    {"report", Runs::reading,
      handler<report, arg::state, arg::i64<"business_id">, arg::string<"kind">, arg::string<"from">,
              arg::string<"to">>},
 };

@@ -17,16 +17,16 @@ constexpr Handler BACKUP_NOW = [] {
 }();
 
 constexpr CommandRow COMMANDS[] = {
-    {"get_backup_config", Runs::calling, handler<get_backup_config, arg::state>, "BackupSettings"},
+    {"get_backup_config", Runs::reading, handler<get_backup_config, arg::state>, "BackupSettings"},
     {"save_backup_config", Runs::calling,
      handler<save_backup_config, arg::state,
              arg::record<"config", &services::BackupConfig::from_value>>},
     {"backup_now", Runs::calling, BACKUP_NOW},
     {"restore_backup", Runs::calling,
      handler<services::restore_backup, arg::state, arg::string<"path">>},
-    {"open_url", Runs::calling, handler<open_url, arg::app, arg::string<"url">>},
-    {"reveal_path", Runs::calling, handler<reveal_path, arg::app, arg::string<"path">>},
-    {"open_data_folder", Runs::calling, handler<open_data_folder, arg::app, arg::state>},
+    {"open_url", Runs::reading, handler<open_url, arg::app, arg::string<"url">>},
+    {"reveal_path", Runs::reading, handler<reveal_path, arg::app, arg::string<"path">>},
+    {"open_data_folder", Runs::reading, handler<open_data_folder, arg::app, arg::state>},
 };
 
 }  // namespace
