@@ -1,11 +1,11 @@
 #include "tv_mail/address.hpp"
 
 #include <arpa/inet.h>
-#include <idn2.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "idn2_library.hpp"
 #include "tv_core/text.hpp"
 #include "tv_core/utf8.hpp"
 
@@ -116,13 +116,13 @@ std::optional<std::string> wire_domain(std::string_view domain) {
     if (ascii)
         return is_ascii_domain_name(domain) ? std::optional<std::string>(domain) : std::nullopt;
     char* converted = nullptr;
-    const int rc = idn2_lookup_u8(
+    const int rc = libidn2().lookup_u8(
         reinterpret_cast<const std::uint8_t*>(std::string(domain).c_str()),
         reinterpret_cast<std::uint8_t**>(&converted), IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
     if (rc != IDN2_OK)
         return std::nullopt;
     std::string ace(converted);
-    idn2_free(converted);
+    libidn2().free(converted);
     return is_ascii_domain_name(ace) ? std::optional<std::string>(std::move(ace)) : std::nullopt;
 }
 

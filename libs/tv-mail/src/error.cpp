@@ -6,7 +6,8 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <unicode/ustring.h>
+
+#include "tv_core/icu_library.hpp"
 
 namespace tv_mail {
 
@@ -34,8 +35,9 @@ std::string lower_case(std::string_view text) {
     // UTF-16 takes no more units than UTF-8 takes bytes.
     std::u16string wide(std::max<std::size_t>(text.size(), 1), u'\0');
     std::int32_t length = 0;
-    u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &length, text.data(),
-                         static_cast<std::int32_t>(text.size()), REPLACEMENT, nullptr, &error);
+    tv_core::libicu().str_from_utf8_with_sub(
+        wide.data(), static_cast<std::int32_t>(wide.size()), &length, text.data(),
+        static_cast<std::int32_t>(text.size()), REPLACEMENT, nullptr, &error);
     if (U_FAILURE(error))
         return std::string(text);
     // Lower-casing may lengthen the text (İ gains a dot above): the first
@@ -44,8 +46,8 @@ std::string lower_case(std::string_view text) {
     std::int32_t lower_length = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         error = U_ZERO_ERROR;
-        lower_length = u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()),
-                                    wide.data(), length, "", &error);
+        lower_length = tv_core::libicu().str_to_lower(
+            lower.data(), static_cast<std::int32_t>(lower.size()), wide.data(), length, "", &error);
         if (error != U_BUFFER_OVERFLOW_ERROR)
             break;
         lower.resize(static_cast<std::size_t>(lower_length));
@@ -55,8 +57,9 @@ std::string lower_case(std::string_view text) {
     std::string out(static_cast<std::size_t>(lower_length) * 3, '\0');
     std::int32_t out_length = 0;
     error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &out_length, lower.data(),
-                       lower_length, REPLACEMENT, nullptr, &error);
+    tv_core::libicu().str_to_utf8_with_sub(out.data(), static_cast<std::int32_t>(out.size()),
+                                           &out_length, lower.data(), lower_length, REPLACEMENT,
+                                           nullptr, &error);
     if (U_FAILURE(error))
         return std::string(text);
     out.resize(static_cast<std::size_t>(out_length));

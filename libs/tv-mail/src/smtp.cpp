@@ -1,6 +1,5 @@
 #include "tv_mail/smtp.hpp"
 
-#include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "tv_core/text.hpp"
 #include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
+#include "tv_mail/curl_library.hpp"
 
 namespace tv_mail {
 
@@ -35,7 +35,7 @@ constexpr std::string_view ADDRESS_LITERAL = "[127.0.0.1]";
 
 void init_curl_once() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The computer's host name for EHLO; the address literal when it cannot be
@@ -55,37 +55,37 @@ std::string client_name() {
 }
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { libcurl().url_cleanup(url); }
 };
 struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { libcurl().easy_cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { libcurl().slist_free_all(list); }
 };
 
 // The server URL made through libcurl's URL interface, so that nothing in the
 // host can change what the URL says. The path is the name EHLO gives.
 std::optional<std::string> server_url(TlsMode tls, const std::string& host, std::uint16_t port,
                                       const std::string& client) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    std::unique_ptr<CURLU, UrlDeleter> url(libcurl().url());
     if (!url)
         return std::nullopt;
     const bool bare_ipv6 = host.find(':') != std::string::npos && !host.starts_with("[");
     const std::string url_host = bare_ipv6 ? "[" + host + "]" : host;
     const std::string path = "/" + client;
     const std::string port_text = std::to_string(port);
-    if (curl_url_set(url.get(), CURLUPART_SCHEME, tls == TlsMode::Implicit ? "smtps" : "smtp", 0) !=
-            CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_HOST, url_host.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) != CURLUE_OK)
+    if (libcurl().url_set(url.get(), CURLUPART_SCHEME, tls == TlsMode::Implicit ? "smtps" : "smtp",
+                          0) != CURLUE_OK ||
+        libcurl().url_set(url.get(), CURLUPART_HOST, url_host.c_str(), 0) != CURLUE_OK ||
+        libcurl().url_set(url.get(), CURLUPART_PORT, port_text.c_str(), 0) != CURLUE_OK ||
+        libcurl().url_set(url.get(), CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) != CURLUE_OK)
         return std::nullopt;
     char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+    if (libcurl().url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
         return std::nullopt;
     std::string out(text);
-    curl_free(text);
+    libcurl().free(text);
     return out;
 }
 
@@ -267,7 +267,7 @@ struct Attempt {
                  const std::string& password, const std::string& roots,
                  const PreparedMessage* message) {
         init_curl_once();
-        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        std::unique_ptr<CURL, CurlDeleter> curl(libcurl().easy_init());
         if (!curl)
             return CURLE_FAILED_INIT;
         CURL* h = curl.get();
@@ -275,64 +275,65 @@ struct Attempt {
         curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
         conversation.needs_login = username.has_value();
 
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
+        libcurl().easy_setopt(h, CURLOPT_URL, url.c_str());
+        libcurl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        libcurl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        libcurl().easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+        libcurl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
         // A server that goes quiet (before a reply, or while it should be
         // taking the message) ends the sending instead of holding it for good.
         const long progress = progress_limit_seconds.load();
-        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, progress);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, progress);
-        curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, KEEPALIVE_IDLE_SECONDS);
-        curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, KEEPALIVE_INTERVAL_SECONDS);
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, on_trace);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, &conversation);
-        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, on_connected);
-        curl_easy_setopt(h, CURLOPT_PREREQDATA, &conversation);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
-        curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, on_socket_open);
-        curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &conversation);
-        curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, on_socket_close);
-        curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &conversation);
+        libcurl().easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, progress);
+        libcurl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        libcurl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, progress);
+        libcurl().easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+        libcurl().easy_setopt(h, CURLOPT_TCP_KEEPIDLE, KEEPALIVE_IDLE_SECONDS);
+        libcurl().easy_setopt(h, CURLOPT_TCP_KEEPINTVL, KEEPALIVE_INTERVAL_SECONDS);
+        libcurl().easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        libcurl().easy_setopt(h, CURLOPT_DEBUGFUNCTION, on_trace);
+        libcurl().easy_setopt(h, CURLOPT_DEBUGDATA, &conversation);
+        libcurl().easy_setopt(h, CURLOPT_PREREQFUNCTION, on_connected);
+        libcurl().easy_setopt(h, CURLOPT_PREREQDATA, &conversation);
+        libcurl().easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+        libcurl().easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, on_socket_open);
+        libcurl().easy_setopt(h, CURLOPT_SOCKOPTDATA, &conversation);
+        libcurl().easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, on_socket_close);
+        libcurl().easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &conversation);
         // Only the embedded roots: never the machine's own bundle or folder.
-        curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        libcurl().easy_setopt(h, CURLOPT_CAINFO, nullptr);
+        libcurl().easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        libcurl().easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
         if (transport.tls() == TlsMode::StartTls)
-            curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            libcurl().easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         if (username) {
-            curl_easy_setopt(h, CURLOPT_USERNAME, username->c_str());
-            curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
-            curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
+            libcurl().easy_setopt(h, CURLOPT_USERNAME, username->c_str());
+            libcurl().easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
+            libcurl().easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
         }
         if (message) {
             for (const std::string& r : message->recipients) {
-                curl_slist* next = curl_slist_append(recipients.get(), ("<" + r + ">").c_str());
+                curl_slist* next =
+                    libcurl().slist_append(recipients.get(), ("<" + r + ">").c_str());
                 if (!next)
                     return CURLE_OUT_OF_MEMORY;
                 recipients.release();
                 recipients.reset(next);
             }
             const std::string from = "<" + message->sender + ">";
-            curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
-            curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
+            libcurl().easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
+            libcurl().easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
             conversation.upload = message->text;
-            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(h, CURLOPT_READFUNCTION, on_read);
-            curl_easy_setopt(h, CURLOPT_READDATA, &conversation);
-            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
-                             static_cast<curl_off_t>(message->text.size()));
-            curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+            libcurl().easy_setopt(h, CURLOPT_UPLOAD, 1L);
+            libcurl().easy_setopt(h, CURLOPT_READFUNCTION, on_read);
+            libcurl().easy_setopt(h, CURLOPT_READDATA, &conversation);
+            libcurl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
+                                  static_cast<curl_off_t>(message->text.size()));
+            libcurl().easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
         } else {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
+            libcurl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
         }
-        const CURLcode code = curl_easy_perform(h);
-        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
+        const CURLcode code = libcurl().easy_perform(h);
+        libcurl().easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
         // One it keeps says QUIT as it is cleaned up, through a handle of its own
         // that reports nothing here.
         stop_reading(conversation);
@@ -360,7 +361,7 @@ struct Attempt {
                                : std::string("Connection timed out");
             default:
                 return error_buffer[0] != '\0' ? std::string(error_buffer)
-                                               : std::string(curl_easy_strerror(code));
+                                               : std::string(libcurl().easy_strerror(code));
         }
     }
 };

@@ -1,10 +1,10 @@
 #include "tv_pdf/theme.hpp"
 
 #include <glib.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 
+#include "tv_core/icu_library.hpp"
 #include "tv_core/json_fields.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/one_of.hpp"
@@ -55,9 +55,9 @@ bool is_alphanumeric(gunichar ch) {
     if (ch < 0x80)
         return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
     auto c = static_cast<UChar32>(ch);
-    if (u_isUAlphabetic(c))
+    if (tv_core::libicu().is_u_alphabetic(c))
         return true;
-    auto type = u_charType(c);
+    auto type = tv_core::libicu().char_type(c);
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 

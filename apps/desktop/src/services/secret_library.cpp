@@ -1,88 +1,45 @@
-// libsecret, loaded the first time a password is stored or read: with GIO
-// and libgcrypt it would cost every command its loading at start. Each
-// function forwards to libsecret's own; the ones that take their attributes
-// as arguments build them as libsecret itself does and call its table form.
-#include <libsecret/secret.h>
-
-#include <cstdarg>
+#include "tv_app/services/secret_library.hpp"
 
 #include "tv_core/shared_library.hpp"
 
+namespace services {
+
 namespace {
 
-tv_core::SharedLibrary& secret_library() {
-    static tv_core::SharedLibrary library("libsecret-1.so.0");
-    return library;
+// A lambda cannot stand in for a function with variable arguments.
+gchar* no_password(const SecretSchema*, GCancellable*, GError**, ...) {
+    return nullptr;
 }
 
-#define TV_SECRET_FORWARD(name) \
-    static auto* const real = secret_library().function<decltype(::name)>(#name)
+gboolean not_stored(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
+                    GError**, ...) {
+    return FALSE;
+}
 
-// The attributes after the last named argument, or nullptr when they do not
-// fit the schema (libsecret has warned) or the library is missing.
-GHashTable* attributes_of(const SecretSchema* schema, va_list args) {
-    TV_SECRET_FORWARD(secret_attributes_buildv);
-    return real != nullptr ? real(schema, args) : nullptr;
+gboolean not_cleared(const SecretSchema*, GCancellable*, GError**, ...) {
+    return FALSE;
 }
 
 }  // namespace
 
-extern "C" {
-
-SecretService* secret_service_get_sync(SecretServiceFlags flags, GCancellable* cancellable,
-                                       GError** error) {
-    TV_SECRET_FORWARD(secret_service_get_sync);
-    return real != nullptr ? real(flags, cancellable, error) : nullptr;
+const SecretFunctions& libsecret() {
+    static const SecretFunctions functions = [] {
+        tv_core::SharedLibrary secret("libsecret-1.so.0");
+        return SecretFunctions{
+            .service_get_sync =
+                TV_SHARED_FUNCTION(secret, secret_service_get_sync,
+                                   [](SecretServiceFlags, GCancellable*,
+                                      GError**) -> SecretService* { return nullptr; }),
+            .password_lookup_sync =
+                TV_SHARED_FUNCTION(secret, secret_password_lookup_sync, no_password),
+            .password_store_sync =
+                TV_SHARED_FUNCTION(secret, secret_password_store_sync, not_stored),
+            .password_clear_sync =
+                TV_SHARED_FUNCTION(secret, secret_password_clear_sync, not_cleared),
+            .password_free = TV_SHARED_FUNCTION(secret, secret_password_free, [](gchar*) {}),
+        };
+    }();
+    return functions;
 }
 
-gchar* secret_password_lookup_sync(const SecretSchema* schema, GCancellable* cancellable,
-                                   GError** error, ...) {
-    TV_SECRET_FORWARD(secret_password_lookupv_sync);
-    va_list args;
-    va_start(args, error);
-    GHashTable* attributes = attributes_of(schema, args);
-    va_end(args);
-    if (attributes == nullptr || real == nullptr)
-        return nullptr;
-    gchar* password = real(schema, attributes, cancellable, error);
-    g_hash_table_unref(attributes);
-    return password;
-}
-
-gboolean secret_password_store_sync(const SecretSchema* schema, const gchar* collection,
-                                    const gchar* label, const gchar* password,
-                                    GCancellable* cancellable, GError** error, ...) {
-    TV_SECRET_FORWARD(secret_password_storev_sync);
-    va_list args;
-    va_start(args, error);
-    GHashTable* attributes = attributes_of(schema, args);
-    va_end(args);
-    if (attributes == nullptr || real == nullptr)
-        return FALSE;
-    const gboolean stored =
-        real(schema, attributes, collection, label, password, cancellable, error);
-    g_hash_table_unref(attributes);
-    return stored;
-}
-
-gboolean secret_password_clear_sync(const SecretSchema* schema, GCancellable* cancellable,
-                                    GError** error, ...) {
-    TV_SECRET_FORWARD(secret_password_clearv_sync);
-    va_list args;
-    va_start(args, error);
-    GHashTable* attributes = attributes_of(schema, args);
-    va_end(args);
-    if (attributes == nullptr || real == nullptr)
-        return FALSE;
-    const gboolean cleared = real(schema, attributes, cancellable, error);
-    g_hash_table_unref(attributes);
-    return cleared;
-}
-
-void secret_password_free(gchar* password) {
-    TV_SECRET_FORWARD(secret_password_free);
-    if (real != nullptr)
-        real(password);
-}
-
-}  // extern "C"
+}  // namespace services

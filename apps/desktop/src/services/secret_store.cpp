@@ -1,9 +1,8 @@
 #include "tv_app/services/secret_store.hpp"
 
-#include <libsecret/secret.h>
-
 #include <memory>
 
+#include "tv_app/services/secret_library.hpp"
 #include "tv_identity/identity.hpp"
 
 namespace services {
@@ -41,21 +40,21 @@ using Error = std::unique_ptr<GError, ErrorDeleter>;
 
 std::optional<std::string> SecretEntry::get_password() const {
     GError* raw = nullptr;
-    gchar* secret =
-        secret_password_lookup_sync(password_schema(), nullptr, &raw, "service",
-                                    service_name().c_str(), "username", user_.c_str(), nullptr);
+    gchar* secret = libsecret().password_lookup_sync(password_schema(), nullptr, &raw, "service",
+                                                     service_name().c_str(), "username",
+                                                     user_.c_str(), nullptr);
     Error error(raw);
     if (error || secret == nullptr)
         return std::nullopt;
     std::string password(secret);
-    secret_password_free(secret);  // wipes the store's copy
+    libsecret().password_free(secret);  // wipes the store's copy
     return password;
 }
 
 bool SecretEntry::set_password(const std::string& password) const {
     GError* raw = nullptr;
     const std::string label = "Tallyvane SMTP password (" + user_ + ")";
-    const gboolean stored = secret_password_store_sync(
+    const gboolean stored = libsecret().password_store_sync(
         password_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
         &raw, "service", service_name().c_str(), "username", user_.c_str(), nullptr);
     Error error(raw);
@@ -64,8 +63,8 @@ bool SecretEntry::set_password(const std::string& password) const {
 
 bool SecretEntry::delete_credential() const {
     GError* raw = nullptr;
-    secret_password_clear_sync(password_schema(), nullptr, &raw, "service", service_name().c_str(),
-                               "username", user_.c_str(), nullptr);
+    libsecret().password_clear_sync(password_schema(), nullptr, &raw, "service",
+                                    service_name().c_str(), "username", user_.c_str(), nullptr);
     Error error(raw);
     return !error;
 }
@@ -73,7 +72,8 @@ bool SecretEntry::delete_credential() const {
 std::expected<SecretEntry, std::string> smtp_password_entry(std::int64_t business_id) {
     GError* raw = nullptr;
     // Opening a session makes the service answer: a bus without it, or no bus, fails here.
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
+    SecretService* service =
+        libsecret().service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
     Error error(raw);
     if (service == nullptr || error)
         return std::unexpected(error ? std::string(error->message)

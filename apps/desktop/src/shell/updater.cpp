@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,9 +23,12 @@
 #include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
 #include "tv_core/timestamp.hpp"
+#include "tv_mail/curl_library.hpp"
 #include "tv_shell/package_install.hpp"
 
 namespace shell::updater {
+
+using tv_mail::libcurl;
 
 namespace {
 
@@ -102,49 +104,49 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
 
 std::expected<Response, std::string> curl_get(const std::string& url, const char* accept,
                                               const Transfer& bounds, bool loopback_http) {
-    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curl_ready, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
     if (!is_allowed_url(url, loopback_http))
         return std::unexpected(
             fmt::format("Refusing to download over anything but https: {}", url));
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(libcurl().easy_init(), libcurl().easy_cleanup);
     if (!curl)
         return std::unexpected(std::string("Could not start a download"));
     const auto roots = tv_certs::trusted_roots();
     curl_blob ca{const_cast<char*>(roots->data()), roots->size(), CURL_BLOB_NOCOPY};
     const std::string accept_header = std::string("Accept: ") + accept;
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
-        curl_slist_append(nullptr, accept_header.c_str()), curl_slist_free_all);
+        libcurl().slist_append(nullptr, accept_header.c_str()), libcurl().slist_free_all);
     const char* protocols = loopback_http ? "http,https" : "https";
     Response response;
     Body body{{}, bounds.max_bytes, false};
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "tallyvane-updater");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    libcurl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    libcurl().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    libcurl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+    libcurl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    libcurl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl().easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    libcurl().easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
+    libcurl().easy_setopt(c, CURLOPT_USERAGENT, "tallyvane-updater");
+    libcurl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     // A server that drips its answer ends the transfer too: a bound on the
     // whole, and on how long it may stay below a speed.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(bounds.max_time.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, bounds.min_speed);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(bounds.slow_time.count()));
+    libcurl().easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(bounds.max_time.count()));
+    libcurl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, bounds.min_speed);
+    libcurl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(bounds.slow_time.count()));
     // A declared length past the bound fails before the body comes.
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bounds.max_bytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-    const CURLcode rc = curl_easy_perform(c);
+    libcurl().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bounds.max_bytes));
+    libcurl().easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
+    libcurl().easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    libcurl().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = libcurl().easy_perform(c);
     if (body.over || rc == CURLE_FILESIZE_EXCEEDED)
         return std::unexpected(std::string(TOO_MUCH_DATA));
     if (rc != CURLE_OK)
-        return std::unexpected(std::string(*error ? error : curl_easy_strerror(rc)));
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+        return std::unexpected(std::string(*error ? error : libcurl().easy_strerror(rc)));
+    libcurl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(body.text);
     return response;
 }

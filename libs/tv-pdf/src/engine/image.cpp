@@ -1,7 +1,5 @@
 #include "engine/image.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <librsvg/rsvg.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -17,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/image_libraries.hpp"
 #include "engine/png.hpp"
 #include "engine/svg_trial.hpp"
 #include "tv_core/try.hpp"
@@ -108,7 +107,7 @@ class Vector final : public Picture {
         std::lock_guard lock(drawing_);  // a handle draws on one thread at a time
         RsvgRectangle viewport{0, 0, w, h};
         // A picture that fails part-way has drawn what it could; the page goes on.
-        (void)rsvg_handle_render_document(handle_, cr, &viewport, nullptr);
+        (void)librsvg().handle_render_document(handle_, cr, &viewport, nullptr);
     }
 
   private:
@@ -583,16 +582,17 @@ class SvgPictures {
     TV_TRY(SvgPictures().check({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
     if (tried)
         TV_TRY(try_svg(bytes));
-    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), nullptr);
+    const SvgFunctions& svg = librsvg();
+    RsvgHandle* handle = svg.handle_new_from_data(bytes.data(), bytes.size(), nullptr);
     if (handle == nullptr)
         return std::unexpected(LogoProblem::not_an_image);
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !std::isfinite(w) ||
+    if (!svg.handle_get_intrinsic_size_in_pixels(handle, &w, &h) || !std::isfinite(w) ||
         !std::isfinite(h) || w <= 0 || h <= 0) {
         gboolean has_w = FALSE, has_h = FALSE, has_box = FALSE;
         RsvgLength lw{}, lh{};
         RsvgRectangle box{};
-        rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
+        svg.handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
         if (has_box && std::isfinite(box.width) && std::isfinite(box.height) && box.width > 0 &&
             box.height > 0) {
             w = box.width;
@@ -613,15 +613,16 @@ void note_rows(GdkPixbufLoader*, int, int y, int, int height, gpointer bottom) {
 // The pixel buffer must be what its header said before a byte of it is read;
 // `rows_needed` is how far the updates must have reached.
 bool usable(GdkPixbuf* pixbuf, int rows_written, int rows_needed) {
-    if (pixbuf == nullptr || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+    const PixbufFunctions& gdk = libgdk_pixbuf();
+    if (pixbuf == nullptr || gdk.get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk.get_bits_per_sample(pixbuf) != 8)
         return false;
-    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int w = gdk.get_width(pixbuf), h = gdk.get_height(pixbuf);
+    const int channels = gdk.get_n_channels(pixbuf);
+    const bool alpha = gdk.get_has_alpha(pixbuf);
     return w > 0 && h > 0 && within_bounds(w, h) && rows_written >= std::min(rows_needed, h) &&
-           channels == (alpha ? 4 : 3) && gdk_pixbuf_get_rowstride(pixbuf) >= w * channels &&
-           gdk_pixbuf_read_pixels(pixbuf) != nullptr;
+           channels == (alpha ? 4 : 3) && gdk.get_rowstride(pixbuf) >= w * channels &&
+           gdk.read_pixels(pixbuf) != nullptr;
 }
 
 [[nodiscard]] PictureResult decode_raster(std::span<const unsigned char> bytes, LogoKind kind) {
@@ -633,24 +634,25 @@ bool usable(GdkPixbuf* pixbuf, int rows_written, int rows_needed) {
         bytes = {reinterpret_cast<const unsigned char*>(first_image.data()), first_image.size()};
         rows_needed = gif.rows();  // an image smaller than the canvas updates only its rows
     }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loader_type(kind), nullptr);
+    const PixbufFunctions& gdk = libgdk_pixbuf();
+    GdkPixbufLoader* loader = gdk.loader_new_with_type(loader_type(kind), nullptr);
     if (loader == nullptr)
         return std::unexpected(LogoProblem::not_an_image);
     int rows_written = 0;
     g_signal_connect(loader, "area-updated", G_CALLBACK(note_rows), &rows_written);
-    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+    bool ok = gdk.loader_write(loader, bytes.data(), bytes.size(), nullptr);
     // Closing also ends a loader that failed; only a clean close gives a picture.
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    ok = gdk.loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk.loader_get_pixbuf(loader) : nullptr;
     if (!usable(pixbuf, rows_written, rows_needed)) {
         g_object_unref(loader);
         return std::unexpected(LogoProblem::not_an_image);
     }
-    int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-    int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    int w = gdk.get_width(pixbuf), h = gdk.get_height(pixbuf);
+    int channels = gdk.get_n_channels(pixbuf);
+    int stride = gdk.get_rowstride(pixbuf);
+    bool alpha = gdk.get_has_alpha(pixbuf);
+    const guchar* src = gdk.read_pixels(pixbuf);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     unsigned char* dst =
         cairo_surface_status(s) == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_data(s) : nullptr;
