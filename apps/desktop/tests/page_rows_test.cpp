@@ -172,6 +172,17 @@ TEST_F(PageRowsTest, EveryDeclaredReplyIsWhatTheCommandWrites) {
         expect_of_type(reply, type, name);
         called.insert(name);
     }
+    // A report answers the reply its kind declares.
+    const auto kinds = commands::page_row_members("ReportReplies");
+    ASSERT_TRUE(kinds);
+    for (const auto& kind : *kinds) {
+        const json reply =
+            ok("report", with({{"kind", kind.name}, {"from", "2025-01-01"}, {"to", "2025-12-31"}}));
+        const json& rows = reply.is_object() ? reply["rows"] : reply;
+        EXPECT_FALSE(rows.empty()) << kind.name << ": the fixture should give it rows";
+        expect_of_type(reply, kind.type, "report " + kind.name);
+    }
+    called.insert("report");
     // A command whose row names its rows is held here too.
     for (auto table : commands::module_tables())
         for (const auto& row : table)

@@ -9,6 +9,7 @@
 
 #include "tv_app/commands/core/businesses.hpp"
 #include "tv_app/commands/core/customers.hpp"
+#include "tv_app/commands/reports/reports.hpp"
 #include "tv_app/commands/system/backups.hpp"
 #include "tv_db/customers.hpp"
 #include "tv_db/document_reads.hpp"
@@ -17,6 +18,7 @@
 #include "tv_db/page_rows.hpp"
 #include "tv_db/payments.hpp"
 #include "tv_db/recurring.hpp"
+#include "tv_db/reports.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/schema.hpp"
 
@@ -48,6 +50,15 @@ constexpr const tv_db::PageRow* READS[] = {
     &core::CUSTOMER_DETAIL,
     &system::BACKUP_SETTINGS,
     &system::BACKUP_FILE,
+    &tv_db::reports::PROFIT_LOSS_ROW,
+    &tv_db::reports::AGING_ROW,
+    &tv_db::reports::SALES_BY_CUSTOMER_ROW,
+    &tv_db::reports::SALES_BY_ITEM_ROW,
+    &tv_db::reports::EXPENSES_BY_CATEGORY_ROW,
+    &tv_db::reports::TAX_SUMMARY_ROW,
+    &tv_db::reports::TAX_SUMMARY_TOTAL,
+    &tv_db::reports::TAX_SUMMARY,
+    &reports::REPORT_REPLIES,
 };
 
 // What a parsed column holds, as its writers store it; any other is unknown.

@@ -1,5 +1,7 @@
 #include "tv_app/commands/reports/reports.hpp"
 
+#include <iterator>
+
 #include "tv_core/try.hpp"
 #include "tv_db/businesses.hpp"
 #include "tv_db/payments.hpp"
@@ -81,6 +83,18 @@ constexpr struct {
                                     std::optional<std::string>(to), std::optional<std::int64_t>()));
      }},
 };
+
+// A kind runs only with the reply it declares for the page.
+static_assert(
+    [] {
+        if (std::size(REPORTS) != std::size(REPLY_OF_KIND))
+            return false;
+        for (std::size_t i = 0; i < std::size(REPORTS); ++i)
+            if (REPORTS[i].kind != REPLY_OF_KIND[i].name)
+                return false;
+        return true;
+    }(),
+    "REPORTS and REPLY_OF_KIND name the same kinds in the same order");
 
 }  // namespace
 

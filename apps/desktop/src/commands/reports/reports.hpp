@@ -10,6 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/json_text.hpp"
+#include "tv_db/page_rows.hpp"
 
 // The start screen's figures and the seven reports of one business.
 namespace commands::reports {
@@ -27,5 +28,17 @@ namespace commands::reports {
                                                                      std::string kind,
                                                                      std::string from,
                                                                      std::string to);
+// What `report` answers for each kind, in the order of the kinds it runs: the
+// page's map reads the reply of a kind from these.
+inline constexpr tv_db::AddedMember REPLY_OF_KIND[] = {
+    {"tax_summary", tv_db::one_row("TaxSummary")},
+    {"profit_loss", tv_db::row_list("ProfitLossRow")},
+    {"aging", tv_db::row_list("AgingRow")},
+    {"sales_by_customer", tv_db::row_list("SalesByCustomerRow")},
+    {"sales_by_item", tv_db::row_list("SalesByItemRow")},
+    {"expenses_by_category", tv_db::row_list("ExpensesByCategoryRow")},
+    {"payments", tv_db::row_list("PaymentListRow")},
+};
+inline constexpr tv_db::PageRow REPORT_REPLIES{"ReportReplies", "", {}, REPLY_OF_KIND};
 
 }  // namespace commands::reports

@@ -11,7 +11,8 @@ constexpr CommandRow COMMANDS[] = {
      handler<dashboard, arg::state, arg::i64<"business_id">, arg::opt_string<"currency">>},
     {"report", Runs::reading,
      handler<report, arg::state, arg::i64<"business_id">, arg::string<"kind">, arg::string<"from">,
-             arg::string<"to">>},
+             arg::string<"to">>,
+     "ReportReplies[keyof ReportReplies]"},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ export interface ThemeConfig { theme: string; primary: string; accent: string; t
 
 export type ActivityEntry = Pick<ActivityLogRow, "action" | "detail" | "at">;
 export interface ActivityLogRow { id: number; business_id: number; entity: string; entity_id: number | null; action: string; detail: string | null; at: string; }
+export interface AgingRow { customer_id: number; customer_name: string; currency: string; current: number; d1_30: number; d31_60: number; d61_90: number; d90_plus: number; total: number; }
 export interface AppMetaRow { key: string | null; value: string; }
 export interface BackupFile { name: string; path: string; size: number; }
 export interface BackupSettings { backups: BackupFile[]; config: BackupConfig; }
@@ -46,6 +47,7 @@ export interface EmailLogRow { id: number; business_id: number; document_id: num
 export interface ExpenseCategoryRow { id: number; business_id: number; name: string; }
 export interface ExpenseListRow extends ExpenseRow { category_name: string | null; customer_name: string | null; }
 export interface ExpenseRow { id: number; business_id: number; date: string; category_id: number | null; vendor: string | null; description: string | null; amount: number; tax_amount: number; currency: string; payment_method: string | null; reference: string | null; customer_id: number | null; receipt_path: string | null; notes: string | null; created_at: string; }
+export interface ExpensesByCategoryRow { category: string; currency: string; count: number; amount: number; tax: number; }
 export interface ItemRow { id: number; business_id: number; name: string; description: string | null; sku: string | null; unit: string | null; unit_price: string; tax_ids: string[]; created_at: string; archived_at: string | null; }
 export type LinkedDocument = Pick<DocumentRow, "id" | "kind" | "number">;
 export interface NumberSequenceRow { business_id: number; kind: string; next_value: number; }
@@ -53,11 +55,18 @@ export interface PaymentListRow extends PaymentRow { invoice_number: string; cur
 export interface PaymentRow { id: number; business_id: number; document_id: number; date: string; amount: number; method: string | null; reference: string | null; notes: string | null; created_at: string; }
 export interface ProfileListRow extends RecurringProfileRow { customer_name: string; generated_count: number; next_date?: string | null; }
 export interface ProfileView extends RecurringProfileRow { customer_name: string; next_date?: string | null; runs: RunRow[]; }
+export interface ProfitLossRow { currency: string; income: number; expenses: number; profit: number; }
 export interface RecurringProfileRow { id: number; business_id: number; customer_id: number; name: string; frequency: string; interval: number; start_date: string; end_date: string | null; max_count: number | null; next_index: number; due_days: number; auto_send: number; mark_sent: number; active: number; template: unknown; last_run_at: string | null; created_at: string; }
 export interface RecurringRunRow { id: number; profile_id: number; occurrence_index: number; occurrence_date: string; document_id: number | null; emailed: number; error: string | null; created_at: string; }
+export interface ReportReplies { tax_summary: TaxSummary; profit_loss: ProfitLossRow[]; aging: AgingRow[]; sales_by_customer: SalesByCustomerRow[]; sales_by_item: SalesByItemRow[]; expenses_by_category: ExpensesByCategoryRow[]; payments: PaymentListRow[]; }
 export interface RunRow extends RecurringRunRow { number: string | null; }
+export interface SalesByCustomerRow { customer_id: number; customer_name: string; currency: string; invoices: number; net: number; tax: number; total: number; paid: number; }
+export interface SalesByItemRow { name: string; currency: string; quantity: string; amount: number; lines: number; }
 export interface SettingRow { business_id: number; key: string; value: string; }
 export interface TaxRateRow { id: number; business_id: number; name: string; rate: string; compound: number; is_default: number; sort: number; archived_at: string | null; }
+export interface TaxSummary { from: string; rows: TaxSummaryRow[]; to: string; totals: TaxSummaryTotal[]; }
+export interface TaxSummaryRow { currency: string; name: string; rate: string; tax: number; taxable: number; }
+export interface TaxSummaryTotal { currency: string; documents: number; gross: number; net: number; tax: number; }
 
 export interface CommandArgs {
   add_payment: { business_id: number; document_id: number; input: PaymentInput };
@@ -194,6 +203,7 @@ export interface CommandReplies {
   read_file_data_url: string | null;
   read_text_file: string;
   remove_credit_application: null;
+  report: ReportReplies[keyof ReportReplies];
   restore_backup: string;
   reveal_path: null;
   run_recurring_now: number;

@@ -26,8 +26,6 @@ export interface PageReplies {
   preview_statement: string[];
   preview_theme: string;
   reference_data: ReferenceData;
-  // Its rows differ by the report's kind; the reports screen reads them.
-  report: unknown;
   save_smtp: { stored_in_keychain: boolean };
   statement_data: StatementFigures;
 }

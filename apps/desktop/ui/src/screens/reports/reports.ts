@@ -1,11 +1,13 @@
 import type { TFunction } from "i18next";
+import type { CallReply } from "../../core/bridge";
+import type { ReportReplies } from "../../core/commands";
 import { formatDate, formatMoney, formatNumber, fromMinorUnits } from "../../lib/format";
 import { methodLabel } from "../documents/view/payment";
 
 export type ColumnKind = "money" | "date" | "number" | "text" | "method";
 
-export interface ReportColumn {
-  key: string;
+export interface ReportColumn<Key extends string = string> {
+  key: Key;
   // The label's key and English text; a label without a key reads the same in every language.
   labelKey?: string;
   label: string;
@@ -18,7 +20,7 @@ export interface ReportColumn {
 }
 
 export interface ReportKind {
-  kind: string;
+  kind: keyof ReportReplies;
   labelKey: string;
   label: string;
   descKey: string;
@@ -27,25 +29,29 @@ export interface ReportKind {
   columns: ReportColumn[];
 }
 
-const money = (key: string, labelKey: string, label: string): ReportColumn => ({
-  key,
-  labelKey,
-  label,
-  kind: "money",
-});
-const bucket = (key: string, label: string): ReportColumn => ({ key, label, kind: "money" });
-const text = (key: string, labelKey: string, label: string): ReportColumn => ({
-  key,
-  labelKey,
-  label,
-  kind: "text",
-});
-const number = (key: string, labelKey: string, label: string): ReportColumn => ({
-  key,
-  labelKey,
-  label,
-  kind: "number",
-});
+const money = <Key extends string>(key: Key, labelKey: string, label: string) =>
+  ({ key, labelKey, label, kind: "money" }) satisfies ReportColumn<Key>;
+const bucket = <Key extends string>(key: Key, label: string) =>
+  ({ key, label, kind: "money" }) satisfies ReportColumn<Key>;
+const text = <Key extends string>(key: Key, labelKey: string, label: string) =>
+  ({ key, labelKey, label, kind: "text" }) satisfies ReportColumn<Key>;
+const number = <Key extends string>(key: Key, labelKey: string, label: string) =>
+  ({ key, labelKey, label, kind: "number" }) satisfies ReportColumn<Key>;
+
+// The rows of a kind's reply: the reply, or the tax summary's table.
+type RowOf<Kind extends keyof ReportReplies> = ReportReplies[Kind] extends readonly (infer Row)[]
+  ? Row
+  : ReportReplies[Kind] extends { rows: readonly (infer Row)[] }
+    ? Row
+    : never;
+
+// Each kind's columns name members of the rows its reply holds.
+type KindWithColumns = {
+  [Kind in keyof ReportReplies]: ReportKind & {
+    kind: Kind;
+    columns: ReportColumn<Extract<keyof RowOf<Kind>, string>>[];
+  };
+}[keyof ReportReplies];
 
 const CUSTOMER = text("customer_name", "common.customer", "Customer");
 const TAX = money("tax", "reports.col.tax_amount", "Tax");
@@ -162,8 +168,9 @@ export const REPORT_KINDS: ReportKind[] = [
       AMOUNT,
     ],
   },
-];
+] satisfies KindWithColumns[];
 
+// A row as the table reads it: each column's member by its key.
 export type ReportRow = Record<string, unknown> & { currency?: string };
 
 export interface TaxTotal {
@@ -174,11 +181,17 @@ export interface TaxTotal {
 }
 
 // The tax summary answers an object with its table and totals; every other kind the table.
-export function reportRows(reply: unknown): { rows: ReportRow[]; totals: TaxTotal[] } {
-  if (Array.isArray(reply)) return { rows: reply as ReportRow[], totals: [] };
-  const object = (reply ?? {}) as { rows?: ReportRow[]; totals?: TaxTotal[] };
-  return { rows: object.rows ?? [], totals: object.totals ?? [] };
+export function reportRows(reply: CallReply<"report"> | undefined): {
+  rows: ReportRow[];
+  totals: TaxTotal[];
+} {
+  if (reply === undefined) return { rows: [], totals: [] };
+  if (Array.isArray(reply)) return { rows: tableRows(reply), totals: [] };
+  return { rows: tableRows(reply.rows), totals: reply.totals };
 }
+
+// The table reads a row's members by its columns' keys, which name members of the kind's rows.
+const tableRows = (rows: readonly object[]) => rows as ReportRow[];
 
 export function columnLabel(t: TFunction, column: ReportColumn): string {
   return column.labelKey ? t(column.labelKey, column.label) : column.label;
