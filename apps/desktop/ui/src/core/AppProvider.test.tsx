@@ -3,21 +3,31 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18n, switchLanguage } from "../i18n";
 import { currencyExponent, formatLocale } from "../lib/format";
 import { boot, business, REF } from "../test/fixtures";
-import { installBridge, removeBridge } from "../test/fakeBridge";
+import { installBridge, removeBridge, type FakeCommands } from "../test/fakeBridge";
 import { renderInApp } from "../test/render";
+import { reply } from "../test/replies";
 import { preloadAppData, useApp, type AppContextValue } from "./AppProvider";
-import { CommandError } from "./bridge";
+import { CommandError, type CallReply } from "./bridge";
 import { askStartupCalls } from "./startupCalls";
 import { queryClient, useCommandQuery } from "./queries";
 
 let app: AppContextValue;
+
+type BootReply = CallReply<"bootstrap">;
+
+// The tax rates of the given names: the probe shows their names.
+const taxes = (...names: string[]) =>
+  reply(
+    "list_taxes",
+    names.map((name) => ({ name })),
+  );
 
 function Probe() {
   app = useApp();
   const { data } = useCommandQuery("list_taxes", { business_id: app.businessId });
   return (
     <p>
-      ready {app.business?.name ?? "none"} taxes {String(data ?? "-")}
+      ready {app.business?.name ?? "none"} taxes {data?.map((tax) => tax.name).join(", ") ?? "-"}
     </p>
   );
 }
@@ -39,11 +49,11 @@ afterEach(async () => {
 
 describe("start-up", () => {
   it("shows the spinner until both replies are in, then the screens", async () => {
-    let releaseBoot: (value: unknown) => void = () => {};
+    let releaseBoot: (value: BootReply) => void = () => {};
     installBridge({
       bootstrap: () => new Promise((resolve) => (releaseBoot = resolve)),
       reference_data: () => REF,
-      list_taxes: () => "0",
+      list_taxes: () => taxes("0"),
     });
     renderInApp(<Probe />);
     expect(screen.getByRole("status")).toBeTruthy();
@@ -54,14 +64,12 @@ describe("start-up", () => {
   it.each([
     ["bootstrap", "Command bootstrap not found"],
     ["reference_data", "database error: disk I/O error"],
-  ])("shows only the failure screen when %s fails", async (failing, text) => {
-    installBridge({
-      bootstrap: () => boot([]),
-      reference_data: () => REF,
-      [failing]: () => {
-        throw text;
-      },
-    });
+  ] as const)("shows only the failure screen when %s fails", async (failing, text) => {
+    const commands: FakeCommands = { bootstrap: () => boot([]), reference_data: () => REF };
+    commands[failing] = () => {
+      throw text;
+    };
+    installBridge(commands);
     renderInApp(<Probe />);
     expect(await screen.findByText("Tallyvane couldn't start")).toBeTruthy();
     expect(screen.getByText(text).classList.contains("selectable")).toBe(true);
@@ -73,7 +81,7 @@ describe("start-up", () => {
     installBridge({
       bootstrap: () => ({ ...boot([]), startup_notice: notice }),
       reference_data: () => REF,
-      list_taxes: () => "0",
+      list_taxes: () => taxes("0"),
     });
     renderInApp(<Probe />);
     expect(await screen.findByText("ready none taxes 0")).toBeTruthy();
@@ -82,13 +90,13 @@ describe("start-up", () => {
 
   // A bridge whose bootstrap reply waits until the test releases it.
   function withLateBoot() {
-    let release: (value: unknown) => void = () => {};
+    let release: (value: BootReply) => void = () => {};
     const bridge = installBridge({
       bootstrap: () => new Promise((resolve) => (release = resolve)),
       reference_data: () => REF,
-      list_taxes: () => "0",
+      list_taxes: () => taxes("0"),
     });
-    return { bridge, releaseBoot: (value: unknown) => release(value) };
+    return { bridge, releaseBoot: (value: BootReply) => release(value) };
   }
 
   it("takes the replies asked for before it mounted, once", async () => {
@@ -113,9 +121,9 @@ describe("start-up", () => {
     ["with what start-up could not finish", "Could not finish the interrupted restore."],
   ])("draws the screens at once from a load done before it mounted, %s", async (_case, notice) => {
     const bridge = installBridge({
-      bootstrap: () => ({ ...boot([business(1, "One")]), startup_notice: notice }),
+      bootstrap: () => ({ ...boot([business(1, "One")]), startup_notice: notice ?? null }),
       reference_data: () => REF,
-      list_taxes: () => "0",
+      list_taxes: () => taxes("0"),
     });
     askStartupCalls();
     await preloadAppData(5000);
@@ -157,7 +165,11 @@ describe("start-up", () => {
   });
 
   it("registers the currency exponents of the reference data", async () => {
-    installBridge({ bootstrap: () => boot([]), reference_data: () => REF, list_taxes: () => "" });
+    installBridge({
+      bootstrap: () => boot([]),
+      reference_data: () => REF,
+      list_taxes: () => taxes(),
+    });
     renderInApp(<Probe />);
     await screen.findByText(/ready/);
     expect(currencyExponent("kwd")).toBe(3);
@@ -174,7 +186,7 @@ describe("language and appearance", () => {
     installBridge({
       bootstrap: () => boot([], settings),
       reference_data: () => REF,
-      list_taxes: () => "",
+      list_taxes: () => taxes(),
     });
     renderInApp(<Probe />);
     await screen.findByText(/ready/);
@@ -186,7 +198,7 @@ describe("language and appearance", () => {
     installBridge({
       bootstrap: () => boot([], { ui_language: "en" }),
       reference_data: () => REF,
-      list_taxes: () => "",
+      list_taxes: () => taxes(),
     });
     renderInApp(<Probe />);
     await screen.findByText(/ready/);
@@ -209,7 +221,7 @@ describe("language and appearance", () => {
       installBridge({
         bootstrap: () => boot([], appearance === undefined ? {} : { appearance }),
         reference_data: () => REF,
-        list_taxes: () => "",
+        list_taxes: () => taxes(),
       });
       renderInApp(<Probe />);
       await screen.findByText(/ready/);
@@ -224,7 +236,7 @@ describe("the active business", () => {
     installBridge({
       bootstrap: () => boot(businesses, { active_business_id: 5 }),
       reference_data: () => REF,
-      list_taxes: () => "",
+      list_taxes: () => taxes(),
     });
     renderInApp(<Probe />);
     expect(await screen.findByText(/ready Five/)).toBeTruthy();
@@ -233,7 +245,11 @@ describe("the active business", () => {
   });
 
   it("is none with no business, and the id is 0", async () => {
-    installBridge({ bootstrap: () => boot([]), reference_data: () => REF, list_taxes: () => "" });
+    installBridge({
+      bootstrap: () => boot([]),
+      reference_data: () => REF,
+      list_taxes: () => taxes(),
+    });
     renderInApp(<Probe />);
     await screen.findByText(/ready none/);
     expect(app.businessId).toBe(0);
@@ -242,13 +258,13 @@ describe("the active business", () => {
 });
 
 describe("loads after the first", () => {
-  function setUp(taxes: () => string = () => "t") {
+  function setUp(listTaxes: () => CallReply<"list_taxes"> = () => taxes("t")) {
     const businesses = [business(1, "One"), business(2, "Two")];
     let settings: Record<string, unknown> = { active_business_id: 1 };
     const bridge = installBridge({
       bootstrap: () => boot(businesses, settings),
       reference_data: () => REF,
-      list_taxes: taxes,
+      list_taxes: listTaxes,
       set_app_setting: (args) => {
         settings = { ...settings, [args.key as string]: args.value };
         return null;
@@ -269,7 +285,7 @@ describe("loads after the first", () => {
 
   it("run on data-changed, which also refetches what is on screen", async () => {
     let count = 0;
-    const bridge = setUp(() => `v${++count}`);
+    const bridge = setUp(() => taxes(`v${++count}`));
     await screen.findByText("ready One taxes v1");
     act(() => bridge.emit("data-changed", "recurring"));
     expect(await screen.findByText("ready One taxes v2")).toBeTruthy();
@@ -278,7 +294,7 @@ describe("loads after the first", () => {
 
   it("do not run on backup-completed, which only refetches", async () => {
     let count = 0;
-    const bridge = setUp(() => `v${++count}`);
+    const bridge = setUp(() => taxes(`v${++count}`));
     await screen.findByText("ready One taxes v1");
     act(() => bridge.emit("backup-completed"));
     expect(await screen.findByText("ready One taxes v2")).toBeTruthy();
@@ -317,7 +333,7 @@ describe("switchBusiness", () => {
     const bridge = installBridge({
       bootstrap: () => boot([business(1, "One"), business(2, "Two")], settings),
       reference_data: () => REF,
-      list_taxes: (args) => `of ${args.business_id}`,
+      list_taxes: (args) => taxes(`of ${args.business_id}`),
       set_app_setting: (args) => {
         settings = { [args.key as string]: args.value };
         return null;
@@ -338,7 +354,7 @@ describe("switchBusiness", () => {
     const bridge = installBridge({
       bootstrap: () => boot([business(1, "One"), business(2, "Two")]),
       reference_data: () => REF,
-      list_taxes: () => "t",
+      list_taxes: () => taxes("t"),
       set_app_setting: () => {
         throw "database error: read-only";
       },
@@ -349,7 +365,7 @@ describe("switchBusiness", () => {
     expect(failure).toBeInstanceOf(CommandError);
     expect((failure as CommandError).message).toBe("database error: read-only");
     expect(bridge.callsOf("bootstrap")).toHaveLength(1);
-    expect(queryClient.getQueryData(["list_taxes", { business_id: 1 }])).toBe("t");
+    expect(queryClient.getQueryData(["list_taxes", { business_id: 1 }])).toEqual(taxes("t"));
     expect(window.location.hash).toBe("#/customers");
   });
 });
@@ -359,7 +375,11 @@ describe("onError", () => {
     ["a command's text", new CommandError("This customer has documents. Archive them instead.")],
     ["an object without a message as its JSON", { code: 7 }],
   ])("shows %s in an error toast", async (_case, error) => {
-    installBridge({ bootstrap: () => boot([]), reference_data: () => REF, list_taxes: () => "" });
+    installBridge({
+      bootstrap: () => boot([]),
+      reference_data: () => REF,
+      list_taxes: () => taxes(),
+    });
     renderInApp(<Probe />);
     await screen.findByText(/ready/);
     act(() => app.onError(error));

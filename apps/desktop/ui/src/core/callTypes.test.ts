@@ -1,5 +1,6 @@
 import { expect, it } from "vitest";
 import { installBridge } from "../test/fakeBridge";
+import { reply } from "../test/replies";
 import { invokeCommand, invokeForBusiness } from "./bridge";
 import type { SmtpAnswer } from "./commands";
 import { useCommandQuery } from "./queries";
@@ -53,6 +54,27 @@ function callsTheMapRefuses() {
     // @ts-expect-error a faked command reading an argument its command does not have
     get_customer: ({ customer_id }) => customer_id,
   });
+  // A faked reply is its command's reply, member by member, at any depth.
+  installBridge({
+    // @ts-expect-error a list answered in its old shape, without whether its limit cut it
+    list_documents: () => [],
+  });
+  installBridge({
+    // @ts-expect-error a misspelt member
+    list_documents: () => ({ rows: [], truncatd: false }),
+  });
+  installBridge({
+    // @ts-expect-error a member the reply does not have, in a row of a list
+    list_expense_categories: () => [{ id: 1, business_id: 1, name: "Travel", colour: "red" }],
+  });
+  installBridge({
+    // @ts-expect-error a misspelt report column
+    report: () => [{ currency: "EUR", income: 0, expenses: 0, proft: 0 }],
+  });
+  // @ts-expect-error a misspelt member of a partial reply
+  void reply("get_customer", { nme: "Ada" });
+  // @ts-expect-error a misspelt member of a row of a partial reply
+  void reply("get_customer", { payments: [{ amont: 100 }] });
   return [smtp, id];
 }
 

@@ -2,6 +2,8 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge, removeBridge } from "../test/fakeBridge";
+import { customerRow, REF } from "../test/fixtures";
+import { reply } from "../test/replies";
 import { commandKey, invalidateAllQueries, queryClient, useCommandQuery } from "./queries";
 
 function Reader({
@@ -19,10 +21,27 @@ function Reader({
   });
   return (
     <p>
-      {name}: {query.isLoading ? "loading" : String(query.data ?? "nothing")}
+      {name}: {query.isLoading ? "loading" : shown(query.data)}
     </p>
   );
 }
+
+// A list shows its rows' names; any other reply only that it is there.
+function shown(data: readonly { name: string }[] | object | undefined): string {
+  if (data === undefined) return "nothing";
+  return Array.isArray(data) ? data.map((row: { name: string }) => row.name).join(", ") : "loaded";
+}
+
+const items = (...names: string[]) =>
+  reply(
+    "list_items",
+    names.map((name) => ({ name })),
+  );
+const taxes = (...names: string[]) =>
+  reply(
+    "list_taxes",
+    names.map((name) => ({ name })),
+  );
 
 function mount(children: React.ReactNode) {
   return render(<QueryClientProvider client={queryClient}>{children}</QueryClientProvider>);
@@ -37,16 +56,16 @@ afterEach(() => {
 
 describe("useCommandQuery", () => {
   it("sends an empty object without arguments and keys the result by it", async () => {
-    const bridge = installBridge({ reference_data: () => "ref" });
+    const bridge = installBridge({ reference_data: () => REF });
     mount(<Reader name="reference_data" />);
-    expect(await screen.findByText("reference_data: ref")).toBeTruthy();
+    expect(await screen.findByText("reference_data: loaded")).toBeTruthy();
     expect(bridge.calls).toEqual([{ cmd: "reference_data", args: {} }]);
-    expect(queryClient.getQueryData(commandKey("reference_data"))).toBe("ref");
+    expect(queryClient.getQueryData(commandKey("reference_data"))).toBe(REF);
     expect(commandKey("reference_data")).toEqual(["reference_data", {}]);
   });
 
   it("shares one call between readers of equal arguments", async () => {
-    const bridge = installBridge({ list_taxes: (args) => `taxes of ${args.business_id}` });
+    const bridge = installBridge({ list_taxes: (args) => taxes(`taxes of ${args.business_id}`) });
     mount(
       <>
         <Reader name="list_taxes" args={{ business_id: 3, include_archived: false }} />
@@ -58,7 +77,7 @@ describe("useCommandQuery", () => {
   });
 
   it("makes no call while disabled", async () => {
-    const bridge = installBridge({ get_customer: () => "c" });
+    const bridge = installBridge({ get_customer: () => customerRow(1, "c") });
     mount(<Reader name="get_customer" args={{ id: 1 }} enabled={false} />);
     await act(async () => {});
     expect(bridge.calls).toHaveLength(0);
@@ -85,7 +104,7 @@ describe("useCommandQuery", () => {
   it("uses a result younger than 5 s without calling, and calls again for an older one", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     let count = 0;
-    const bridge = installBridge({ list_items: () => `v${++count}` });
+    const bridge = installBridge({ list_items: () => items(`v${++count}`) });
     const first = mount(<Reader name="list_items" />);
     expect(await screen.findByText("list_items: v1")).toBeTruthy();
     first.unmount();
@@ -104,7 +123,7 @@ describe("useCommandQuery", () => {
 
   it("does not call again when the window regains focus", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    const bridge = installBridge({ list_items: () => "x" });
+    const bridge = installBridge({ list_items: () => items("x") });
     mount(<Reader name="list_items" />);
     await screen.findByText("list_items: x");
     vi.advanceTimersByTime(10000);
@@ -120,8 +139,11 @@ describe("useCommandQuery", () => {
 describe("invalidateAllQueries", () => {
   it("fetches again at once what a mounted screen reads, and only marks the rest", async () => {
     let count = 0;
-    const bridge = installBridge({ list_items: () => `v${++count}`, list_taxes: () => "t" });
-    queryClient.setQueryData(commandKey("list_taxes"), "cached");
+    const bridge = installBridge({
+      list_items: () => items(`v${++count}`),
+      list_taxes: () => taxes("t"),
+    });
+    queryClient.setQueryData(commandKey("list_taxes"), taxes("cached"));
     mount(<Reader name="list_items" />);
     await screen.findByText("list_items: v1");
     let settled = false;
@@ -131,7 +153,7 @@ describe("invalidateAllQueries", () => {
       expect(settled).toBe(false);
       await done;
     });
-    expect(queryClient.getQueryData(commandKey("list_items"))).toBe("v2");
+    expect(queryClient.getQueryData(commandKey("list_items"))).toEqual(items("v2"));
     expect(await screen.findByText("list_items: v2")).toBeTruthy();
     expect(bridge.callsOf("list_taxes")).toHaveLength(0);
     await waitFor(() =>

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { boot, REF } from "../test/fixtures";
 import { installBridge, removeBridge } from "../test/fakeBridge";
+import type { CallReply } from "./bridge";
 import { renderInApp } from "../test/render";
 import { useApp } from "./AppProvider";
 import { queryClient } from "./queries";
@@ -21,7 +22,10 @@ function Root() {
   return <p>ready</p>;
 }
 
-function withSetting(read: () => unknown, check: () => unknown = () => null) {
+function withSetting(
+  read: () => unknown,
+  check: () => CallReply<"plugin:updater|check"> = () => null,
+) {
   return installBridge({
     bootstrap: () => boot([], { auto_update_check: read() }),
     reference_data: () => REF,
@@ -111,7 +115,7 @@ describe("Check now", () => {
     const bridge = installBridge({
       bootstrap: () => boot([]),
       reference_data: () => REF,
-      "plugin:updater|check": () => ({ version: "1.2.0", rid: 4 }),
+      "plugin:updater|check": () => ({ version: "1.2.0", rid: 4, currentVersion: "1.0.1" }),
       "plugin:updater|download_and_install": () => {
         if (installFails) throw "The signature verification failed";
         return null;

@@ -2,10 +2,11 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../lib/format";
-import type { FakeCommands } from "../test/fakeBridge";
-import { customerRow, REF } from "../test/fixtures";
+import { fakeCommands } from "../test/fakeBridge";
+import { listedRow, REF } from "../test/fixtures";
 import { storedDocument } from "../test/documents";
 import { storedItem } from "../test/items";
+import { reply } from "../test/replies";
 import { renderScreen, resetScreen } from "../test/screen";
 import { PaymentDialog } from "./documents/view/PaymentDialog";
 import { DocumentEditor } from "./documents/editor/DocumentEditor";
@@ -31,10 +32,10 @@ const CALC = {
   total: 1000,
   tax_breakdown: [],
 };
-const COMMANDS: FakeCommands = {
+const COMMANDS = fakeCommands({
   list_taxes: () => [],
   list_items: () => [],
-  list_customers: () => [customerRow(5, "Ada Lovelace")],
+  list_customers: () => [listedRow(5, "Ada Lovelace")],
   calc_document: () => CALC,
   // A draft with a discount on its line and on the whole: every amount field is in view.
   get_document: () =>
@@ -54,37 +55,36 @@ const COMMANDS: FakeCommands = {
         },
       ],
     }),
-  get_recurring: () => ({
-    id: 3,
-    customer_id: 5,
-    customer_name: "Ada Lovelace",
-    name: "Retainer",
-    frequency: "monthly",
-    interval: 1,
-    start_date: "2026-01-05",
-    end_date: null,
-    max_count: null,
-    due_days: 14,
-    auto_send: 0,
-    mark_sent: 1,
-    active: 1,
-    template: {
-      currency: "USD",
-      lines: [
-        {
-          name: "Support",
-          quantity: "1",
-          unit_price: "120",
-          discount: { kind: "amount", value: "5" },
-          tax_ids: [],
-        },
-      ],
-    },
-    next_date: "2026-04-05",
-    generated_count: 2,
-    runs: [],
-  }),
-};
+  get_recurring: () =>
+    reply("get_recurring", {
+      id: 3,
+      customer_id: 5,
+      customer_name: "Ada Lovelace",
+      name: "Retainer",
+      frequency: "monthly",
+      interval: 1,
+      start_date: "2026-01-05",
+      end_date: null,
+      max_count: null,
+      due_days: 14,
+      auto_send: 0,
+      mark_sent: 1,
+      active: 1,
+      template: {
+        currency: "USD",
+        lines: [
+          {
+            name: "Support",
+            quantity: "1",
+            unit_price: "120",
+            discount: { kind: "amount", value: "5" },
+            tax_ids: [],
+          },
+        ],
+      },
+      next_date: "2026-04-05",
+    }),
+});
 
 const ENTER_A_NUMBER = "Enter a number";
 

@@ -2,7 +2,8 @@ import { screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../lib/format";
-import { customerRow, REF } from "../test/fixtures";
+import { fakeCommands } from "../test/fakeBridge";
+import { listedRow, REF } from "../test/fixtures";
 import { renderScreen, resetScreen } from "../test/screen";
 import { CustomerForm } from "./customers/CustomerForm";
 import { PaymentDialog } from "./documents/view/PaymentDialog";
@@ -82,17 +83,31 @@ const FORMS: [string, () => ReactElement, string][] = [
   ["the recurring editor", () => <RecurringEditor />, "Save"],
 ];
 
-const COMMANDS = {
+const CALC = {
+  currency: "USD",
+  exponent: 2,
+  tax_inclusive: false,
+  lines: [],
+  subtotal: 0,
+  line_discount_total: 0,
+  discount: 0,
+  taxable_total: 0,
+  tax_total: 0,
+  total: 0,
+  tax_breakdown: [],
+};
+
+const COMMANDS = fakeCommands({
   list_taxes: () => [],
   list_items: () => [],
-  list_customers: () => [customerRow(5, "Ada Lovelace")],
+  list_customers: () => [listedRow(5, "Ada Lovelace")],
   document_defaults: () => DEFAULTS,
-  calc_document: () => null,
+  calc_document: () => CALC,
   get_settings: () => ({}),
   get_smtp: () => SMTP,
   // The e-mail tab lists the mail sent; a stored profile's runs come with the profile.
   email_log: () => [],
-};
+});
 
 // Enter in a text field presses the first submit button of the field's form: the browser
 // does so for the page, jsdom does not, so the test reads which button that is.

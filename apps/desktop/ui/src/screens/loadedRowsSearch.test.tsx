@@ -1,9 +1,11 @@
 import { fireEvent, screen } from "@testing-library/react";
-import type { FakeCommands } from "../test/fakeBridge";
 import type { ReactElement } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { customerRow } from "../test/fixtures";
+import type { ExpenseListRow } from "../core/commands";
+import { fakeCommands, type FakeCommands } from "../test/fakeBridge";
+import { listedRow } from "../test/fixtures";
 import { storedItem } from "../test/items";
+import { reply } from "../test/replies";
 import { renderScreen, resetScreen } from "../test/screen";
 import { CustomersScreen } from "./customers/CustomersScreen";
 import { ExpensesScreen } from "./expenses/ExpensesScreen";
@@ -12,45 +14,36 @@ import { ItemsScreen } from "./items/ItemsScreen";
 afterEach(resetScreen);
 
 // The back end's answer for a search that has not come yet.
-const pending = () => new Promise(() => {});
+const pending = <Reply,>() => new Promise<Reply>(() => {});
 // The whole list at first; nothing more for a search text.
 const loaded =
-  (rows: unknown[]) =>
-  ({ search }: Record<string, unknown>) =>
-    search === "" ? rows : pending();
+  <Row,>(rows: Row[]) =>
+  ({ search }: { search?: string | null }) =>
+    search === "" ? rows : pending<Row[]>();
 
-const expense = (id: number, vendor: string, extra: Record<string, unknown> = {}) => ({
-  id,
-  business_id: 1,
-  date: `${new Date().getFullYear()}-01-02`,
-  category_id: null,
-  category_name: null,
-  vendor,
-  description: null,
-  amount: 100,
-  tax_amount: 0,
-  currency: "USD",
-  payment_method: null,
-  reference: null,
-  customer_id: null,
-  customer_name: null,
-  receipt_path: null,
-  notes: null,
-  created_at: "2025-01-02 10:00:00",
-  ...extra,
-});
+const expense = (id: number, vendor: string, extra: Partial<ExpenseListRow> = {}) =>
+  reply("list_expenses", [
+    {
+      id,
+      date: `${new Date().getFullYear()}-01-02`,
+      vendor,
+      amount: 100,
+      created_at: "2025-01-02 10:00:00",
+      ...extra,
+    },
+  ])[0];
 
 // Each list, the field that holds the typed text on one of its two rows, and that row.
 const LISTS: [string, ReactElement, FakeCommands, string, string, string, string][] = [
   [
     "customers, by phone",
     <CustomersScreen />,
-    {
+    fakeCommands({
       list_customers: loaded([
-        customerRow(1, "Ada", { email: "ada@calc.org" }),
-        customerRow(2, "Bea", { phone: "+44 555 0100" }),
+        listedRow(1, "Ada", { email: "ada@calc.org" }),
+        listedRow(2, "Bea", { phone: "+44 555 0100" }),
       ]),
-    },
+    }),
     "Search name, company, email…",
     "555",
     "Bea",
@@ -59,10 +52,10 @@ const LISTS: [string, ReactElement, FakeCommands, string, string, string, string
   [
     "items, by SKU",
     <ItemsScreen />,
-    {
+    fakeCommands({
       list_items: loaded([storedItem(1, "Bolt", { sku: "B-77" }), storedItem(2, "Nut")]),
       list_taxes: () => [],
-    },
+    }),
     "Search items…",
     "b-7",
     "Bolt",
@@ -71,14 +64,14 @@ const LISTS: [string, ReactElement, FakeCommands, string, string, string, string
   [
     "expenses, by reference",
     <ExpensesScreen />,
-    {
+    fakeCommands({
       list_expenses: loaded([
         expense(1, "Rail Co"),
         expense(2, "Paper Ltd", { reference: "PO-9" }),
       ]),
       list_expense_categories: () => [],
       list_customers: () => [],
-    },
+    }),
     "Search vendor, description…",
     "po-9",
     "Paper Ltd",

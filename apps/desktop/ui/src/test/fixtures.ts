@@ -1,4 +1,7 @@
-import type { Boot, Business, ReferenceData } from "../core/types";
+import type { CallReply } from "../core/bridge";
+import type { BusinessRow, CustomerListRow } from "../core/commands";
+import type { ReferenceData } from "../core/types";
+import { reply, type Sketch } from "./replies";
 
 // A small slice of the reference data: enough currencies, locales and presets to
 // show the rules, not the whole table.
@@ -128,109 +131,43 @@ export const REF: ReferenceData = {
   theme_defaults: {},
 };
 
-export function business(id: number, name: string, extra: Partial<Business> = {}): Business {
-  return {
+// A business as the back end stores it: its date format is its locale's unless a test
+// names one.
+export function business(id: number, name: string, extra: Partial<BusinessRow> = {}): BusinessRow {
+  const locale = REF.locales.find((candidate) => candidate.code === (extra.locale ?? "en-US"));
+  return reply("get_business", {
     id,
     name,
-    legal_name: null,
-    email: null,
-    phone: null,
-    website: null,
-    address_line1: null,
-    address_line2: null,
-    city: null,
-    region: null,
-    postal_code: null,
-    country: "US",
-    tax_id_label: null,
-    tax_id: null,
-    extra_ids: [],
-    currency: "USD",
-    locale: "en-US",
-    date_format: null,
-    payment_terms_days: 30,
-    quote_validity_days: 30,
-    price_mode: "exclusive",
-    tax_rounding: "per_line",
-    logo_path: null,
-    payment_details: null,
-    default_notes: null,
-    default_terms: null,
-    default_footer: null,
-    created_at: "2026-01-01 00:00:00",
-    archived_at: null,
+    ...(locale && { date_format: locale.date_format }),
     ...extra,
-  };
+  });
 }
 
-export function boot(businesses: Business[], app_settings: Record<string, unknown> = {}): Boot {
-  return {
-    version: "1.0.1",
-    businesses,
-    app_settings,
-    data_dir: "/data",
-    platform: "linux",
-    startup_notice: null,
-  };
+export function boot(
+  businesses: BusinessRow[],
+  app_settings: Record<string, unknown> = {},
+): CallReply<"bootstrap"> {
+  return { ...reply("bootstrap", { app_settings }), businesses };
 }
 
-// A whole customer row, as get_customer gives it (with the list's count), its figures
+// A customer as get_customer gives it, with its documents and payments; its figures are
 // zero in its own currency unless `extra` gives them.
-export function customerRow(id: number, name: string, extra: Record<string, unknown> = {}) {
-  const currency = typeof extra.currency === "string" ? extra.currency : "USD";
-  return {
-    id,
-    business_id: 1,
-    name,
-    company: null,
-    email: null,
-    cc_emails: null,
-    phone: null,
-    website: null,
-    tax_id: null,
-    billing_line1: null,
-    billing_line2: null,
-    billing_city: null,
-    billing_region: null,
-    billing_postal_code: null,
-    billing_country: null,
-    shipping_line1: null,
-    shipping_line2: null,
-    shipping_city: null,
-    shipping_region: null,
-    shipping_postal_code: null,
-    shipping_country: null,
-    currency: "USD",
-    language: "en",
-    payment_terms_days: null,
-    tax_exempt: 0,
-    notes: null,
-    created_at: "2026-01-01 00:00:00",
-    updated_at: "2026-01-01 00:00:00",
-    archived_at: null,
-    figures: [{ balance: 0, currency, total_invoiced: 0, total_paid: 0 }],
-    invoice_count: 0,
-    ...extra,
-  };
+export function customerRow(
+  id: number,
+  name: string,
+  extra: Sketch<CallReply<"get_customer">> = {},
+): CallReply<"get_customer"> {
+  return reply("get_customer", { id, name, figures: [{ currency: extra.currency }], ...extra });
 }
 
 // A customer row as list_customers gives it: only what the list and the pickers read.
 // Its balance is zero in its own currency unless `extra` gives the balances.
-export function listedRow(id: number, name: string, extra: Record<string, unknown> = {}) {
-  const currency = typeof extra.currency === "string" ? extra.currency : "USD";
-  return {
-    id,
-    name,
-    company: null,
-    email: null,
-    phone: null,
-    currency: "USD",
-    language: "en",
-    payment_terms_days: null,
-    tax_exempt: 0,
-    archived_at: null,
-    balances: [{ balance: 0, currency }],
-    invoice_count: 0,
-    ...extra,
-  };
+export function listedRow(
+  id: number,
+  name: string,
+  extra: Sketch<CustomerListRow> = {},
+): CustomerListRow {
+  return reply("list_customers", [
+    { id, name, balances: [{ currency: extra.currency }], ...extra },
+  ])[0];
 }

@@ -2,26 +2,32 @@ import { cleanup } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { toast } from "sonner";
 import { queryClient } from "../core/queries";
-import type { Business } from "../core/types";
+import type { BusinessRow } from "../core/commands";
 import { switchLanguage } from "../i18n";
-import { installBridge, removeBridge, type FakeBridge, type FakeCommands } from "./fakeBridge";
+import {
+  installCommands,
+  removeBridge,
+  type FakeBridge,
+  type FakeCommands,
+  type Faked,
+} from "./fakeBridge";
 import { boot, business, REF } from "./fixtures";
 import { renderInApp } from "./render";
 
 export interface ScreenOptions {
-  businesses?: Business[];
+  businesses?: BusinessRow[];
   hash?: string;
 }
 
 // A screen inside the page's providers, for the active business "Acme Studio" unless
 // told otherwise; `commands` answer beside bootstrap and reference_data.
-export function renderScreen(
+export function renderScreen<C extends FakeCommands = FakeCommands>(
   ui: ReactNode,
-  commands: FakeCommands = {},
+  commands: Faked<C> = {} as Faked<C>,
   { businesses = [business(1, "Acme Studio")], hash = "" }: ScreenOptions = {},
 ): FakeBridge {
   window.location.hash = hash;
-  const bridge = installBridge({
+  const bridge = installCommands({
     bootstrap: () => boot(businesses, { active_business_id: businesses[0]?.id }),
     reference_data: () => REF,
     ...commands,

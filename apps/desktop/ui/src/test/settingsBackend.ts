@@ -1,29 +1,28 @@
 import { createElement } from "react";
 import { AppRoot } from "../core/AppRoot";
-import type { Business } from "../core/types";
-import { installBridge, type FakeBridge, type FakeCommands } from "./fakeBridge";
+import type {
+  BackupConfig,
+  BackupFile,
+  BusinessRow,
+  TaxRateRow,
+  ThemeConfig,
+} from "../core/commands";
+import { installCommands, type FakeBridge, type FakeCommands, type Faked } from "./fakeBridge";
 import { boot, business, REF } from "./fixtures";
 import { renderInApp } from "./render";
 
 export interface SettingsState {
-  businesses: Business[];
+  businesses: BusinessRow[];
   appSettings: Record<string, unknown>;
   // Per business id: the settings object that get_settings returns.
   settings: Record<number, Record<string, unknown>>;
-  taxes: {
-    id: number;
-    business_id: number;
-    name: string;
-    rate: string;
-    compound: number;
-    is_default: number;
-    archived: boolean;
-  }[];
+  // Listed in order, those not archived.
+  taxes: (Omit<TaxRateRow, "sort" | "archived_at"> & { archived: boolean })[];
   // Logo files by their path under files/.
   files: Record<string, string>;
-  backupConfig: Record<string, unknown> | null;
+  backupConfig: Partial<BackupConfig> | null;
   // Archives by folder, newest first.
-  archives: Record<string, { name: string; path: string; size: number }[]>;
+  archives: Record<string, BackupFile[]>;
 }
 
 export interface SettingsBackend extends FakeBridge {
@@ -87,11 +86,11 @@ export const DESIGN_REF = {
     show_page_numbers: true,
     show_amount_due_meta: true,
     labels: {},
-  },
+  } satisfies ThemeConfig,
 };
 
 // The image the preview gives: the members the tests look at, readable from its text.
-export function previewImage(config: Record<string, unknown>, kind: unknown): string {
+export function previewImage(config: ThemeConfig, kind?: string | null): string {
   return `data:image/png;base64,${btoa(JSON.stringify([kind, config.theme, config.size]))}`;
 }
 
@@ -108,9 +107,9 @@ export function sampleNumber(pattern: string): string {
 
 // The settings commands over state held in memory, with the back end's checks; `overrides`
 // replace single commands.
-export function settingsBackend(
+export function settingsBackend<C extends FakeCommands = FakeCommands>(
   start: Partial<SettingsState> = {},
-  overrides: FakeCommands = {},
+  overrides: Faked<C> = {} as Faked<C>,
 ): SettingsBackend {
   const state: SettingsState = {
     businesses: [business(1, "Acme Studio")],
@@ -130,11 +129,11 @@ export function settingsBackend(
   };
   const activeTaxes = (id: unknown) =>
     state.taxes.filter((tax) => tax.business_id === id && !tax.archived);
-  const bridge = installBridge({
+  const bridge = installCommands({
     bootstrap: () => boot(structuredClone(state.businesses), structuredClone(state.appSettings)),
     reference_data: () => DESIGN_REF,
     set_app_setting: ({ key, value }) => {
-      state.appSettings = { ...state.appSettings, [key as string]: value };
+      state.appSettings = { ...state.appSettings, [key]: value };
       return null;
     },
     update_business: ({ business_id, input }) => {
@@ -167,28 +166,32 @@ export function settingsBackend(
       state.files[stored.logo_path] = `data:image/png;base64,${btoa(path)}`;
       return stored.logo_path;
     },
-    read_file_data_url: ({ rel_path }) => state.files[String(rel_path)] ?? null,
+    read_file_data_url: ({ rel_path }) => state.files[rel_path] ?? null,
     // The stored files stand for the pictures the program draws of them.
     draw_business_logo: ({ business_id }) => {
       const path = find(business_id).logo_path;
       return path ? (state.files[path] ?? null) : null;
     },
-    get_settings: ({ business_id }) => structuredClone(state.settings[business_id as number] ?? {}),
+    get_settings: ({ business_id }) => structuredClone(state.settings[business_id] ?? {}),
     set_setting: ({ business_id, key, value }) => {
-      const name = String(key);
+      const name = key;
       if (name.startsWith("numbering.")) {
         const pattern = typeof value === "string" ? value : "";
         if (!pattern.includes("{N}") && !pattern.includes("{#"))
           throw "The number format must include a counter such as {####}";
       }
-      const id = business_id as number;
+      const id = business_id;
       state.settings[id] = { ...state.settings[id], [name]: structuredClone(value) };
       return null;
     },
-    preview_number: ({ pattern }) => sampleNumber(String(pattern)),
-    preview_theme: ({ config, kind }) => previewImage({ ...config }, kind),
+    preview_number: ({ pattern }) => sampleNumber(pattern),
+    preview_theme: ({ config, kind }) => previewImage(config, kind),
     list_taxes: ({ business_id }) =>
-      activeTaxes(business_id).map(({ archived: _, ...row }) => ({ ...row })),
+      activeTaxes(business_id).map(({ archived: _, ...row }, sort) => ({
+        ...row,
+        sort,
+        archived_at: null,
+      })),
     save_tax: ({ business_id, id, input }) => {
       const tax = input as { name: string; rate: string; compound: boolean; is_default: boolean };
       if (tax.name.trim() === "") throw "Tax name is required";
@@ -199,16 +202,19 @@ export function settingsBackend(
         for (const other of state.taxes)
           if (other.business_id === business_id) other.is_default = 0;
       const row = {
-        business_id: business_id as number,
+        business_id,
         name: tax.name,
         rate: tax.rate,
         compound: tax.compound ? 1 : 0,
         is_default: tax.is_default ? 1 : 0,
       };
       const existing = state.taxes.find((candidate) => candidate.id === id);
-      if (existing) Object.assign(existing, row);
-      else state.taxes.push({ id: nextTax++, archived: false, ...row });
-      return null;
+      if (existing) {
+        Object.assign(existing, row);
+        return existing.id;
+      }
+      state.taxes.push({ id: nextTax, archived: false, ...row });
+      return nextTax++;
     },
     archive_tax: ({ id }) => {
       const tax = state.taxes.find((candidate) => candidate.id === id);
@@ -217,7 +223,7 @@ export function settingsBackend(
     },
     apply_tax_preset: ({ business_id, country }) => {
       const preset = REF.presets.find(
-        (candidate) => candidate.code.toLowerCase() === String(country).toLowerCase(),
+        (candidate) => candidate.code.toLowerCase() === country.toLowerCase(),
       );
       let added = 0;
       for (const tax of preset?.taxes ?? []) {
@@ -225,7 +231,7 @@ export function settingsBackend(
         if (names.includes(tax.name.toLowerCase())) continue;
         state.taxes.push({
           id: nextTax++,
-          business_id: business_id as number,
+          business_id,
           name: tax.name,
           rate: tax.rate,
           compound: tax.compound ? 1 : 0,
@@ -274,7 +280,7 @@ export function settingsBackend(
       return path;
     },
     restore_backup: ({ path }) => {
-      if (!String(path).endsWith(".zip")) throw "This file is not a Tallyvane backup";
+      if (!path.endsWith(".zip")) throw "This file is not a Tallyvane backup";
       return "/data/safety-backups/safety.zip";
     },
     reveal_path: () => null,
@@ -285,13 +291,13 @@ export function settingsBackend(
 }
 
 // The whole page at `hash` over a fresh settings back end.
-export function openSettings(
+export function openSettings<C extends FakeCommands = FakeCommands>(
   hash: string,
   start: Partial<SettingsState> = {},
-  overrides: FakeCommands = {},
+  overrides: Faked<C> = {} as Faked<C>,
 ): SettingsBackend {
   window.location.hash = hash;
-  const backend = settingsBackend(start, overrides);
+  const backend = settingsBackend<C>(start, overrides);
   renderInApp(createElement(AppRoot));
   return backend;
 }

@@ -9,8 +9,11 @@ import { CustomerForm } from "./CustomerForm";
 
 afterEach(resetScreen);
 
-const row = (extra: Record<string, unknown> = {}) =>
-  customerRow(7, "Ada Lovelace", extra) as unknown as Customer;
+// The customer as get_customer gives it, with what the form also takes in its place.
+const row = (extra: Partial<Customer> = {}): Customer => ({
+  ...customerRow(7, "Ada Lovelace"),
+  ...extra,
+});
 
 describe("the customer form's opening values", () => {
   it.each([
@@ -78,7 +81,7 @@ describe("the input Save sends", () => {
     const input = customerInput({ ...values, ...changes }, same);
     expect(input).toMatchObject(expected);
     // Members the form does not show travel along; the back end ignores them.
-    expect(input).toMatchObject({ id: 7, invoice_count: 0, figures: customerRow(7, "").figures });
+    expect(input).toMatchObject({ id: 7, figures: customerRow(7, "").figures });
   });
 });
 
@@ -193,7 +196,7 @@ describe("CustomerForm", () => {
 
   it("refills for another customer but never for a fresh copy of the same one", async () => {
     const bridge = renderScreen(<FormHarness customer={row()} />, {
-      save_customer: (args) => args.id,
+      save_customer: (args) => args.id ?? 1,
     });
     await screen.findByRole("dialog");
     expect(nameField().value).toBe("Ada Lovelace");

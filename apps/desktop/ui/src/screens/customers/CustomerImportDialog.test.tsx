@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { toCsv } from "../../lib/csv";
+import type { CustomerInput } from "../../core/commands";
 import { namedColumns } from "../../core/exportCsv";
 import { REF } from "../../test/fixtures";
 import { CUSTOMER_EXPORT_COLUMNS } from "./customer";
@@ -381,25 +382,29 @@ function Harness() {
   );
 }
 
-function startImport(files: Record<string, string>, preview?: (rows: unknown[]) => PreviewRow[]) {
+// Each file's text by its path; a file without one cannot be read.
+function startImport(
+  files: Record<string, string | undefined>,
+  preview?: (rows: CustomerInput[]) => PreviewRow[],
+) {
   const answers = Object.keys(files);
   return renderScreen(<Harness />, {
     "plugin:dialog|open": () => answers.shift() ?? null,
     read_text_file: (args) => {
-      const text = files[args.path as string];
+      const text = files[args.path];
       if (text === undefined) throw "File error: No such file or directory";
       return text;
     },
     import_customers_preview: (args) =>
       preview
-        ? preview(args.rows as unknown[])
-        : (args.rows as unknown[]).map((_, row) => ({
+        ? preview(args.rows)
+        : args.rows.map((_, row) => ({
             row,
             status: "new",
             message: null,
             existing_id: null,
           })),
-    import_customers_commit: (args) => ({ imported: (args.rows as unknown[]).length, skipped: 0 }),
+    import_customers_commit: (args) => ({ imported: args.rows.length, skipped: 0 }),
   });
 }
 
@@ -523,7 +528,7 @@ describe("CustomerImportDialog", () => {
   });
 
   it("keeps what it had when a file cannot be read, and starts empty when opened again", async () => {
-    startImport({ "/a.csv": "Name\nAda\n", "/gone.csv": undefined as unknown as string });
+    startImport({ "/a.csv": "Name\nAda\n", "/gone.csv": undefined });
     fireEvent.click(await screen.findByRole("button", { name: "Choose CSV file" }));
     await screen.findByText("a.csv · 1 row");
     fireEvent.click(screen.getByRole("button", { name: "Choose another file" }));

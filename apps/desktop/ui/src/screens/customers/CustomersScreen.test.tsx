@@ -1,6 +1,9 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { CallReply } from "../../core/bridge";
+import type { FakeCommands } from "../../test/fakeBridge";
 import { customerRow, listedRow } from "../../test/fixtures";
+import { reply, type Sketch } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { CustomerDetail } from "./CustomerDetail";
 import { CustomersScreen } from "./CustomersScreen";
@@ -29,13 +32,18 @@ const HEADER =
   "billing_region,billing_postal_code,billing_country,currency,language,payment_terms_days,notes";
 
 function exportWith(
-  customers: Record<string, unknown>[],
-  answers: { save?: unknown; list?: () => unknown; write?: () => unknown } = {},
+  customers: Sketch<CallReply<"export_customers">>,
+  answers: {
+    save?: CallReply<"plugin:dialog|save">;
+    list?: FakeCommands["export_customers"];
+    write?: FakeCommands["write_text_file"];
+  } = {},
 ) {
   const bridge = renderScreen(<CustomersScreen />, {
     list_customers: () => [],
-    export_customers: answers.list ?? (() => customers),
-    "plugin:dialog|save": () => ("save" in answers ? answers.save : "/home/me/customers.csv"),
+    export_customers: answers.list ?? (() => reply("export_customers", customers)),
+    "plugin:dialog|save": () =>
+      answers.save === undefined ? "/home/me/customers.csv" : answers.save,
     write_text_file: answers.write ?? (() => null),
   });
   return bridge;
@@ -48,7 +56,9 @@ async function pressExport() {
 describe("the customers CSV", () => {
   it("holds the 16 columns of every active customer, values as stored", async () => {
     const bridge = exportWith([
-      customerRow(1, 'Ada "The Countess"', {
+      {
+        id: 1,
+        name: 'Ada "The Countess"',
         company: "Analytical, Ltd",
         billing_country: "GB",
         currency: "GBP",
@@ -56,7 +66,7 @@ describe("the customers CSV", () => {
         notes: "line one\nline two",
         shipping_line1: "not exported",
         tax_exempt: 1,
-      }),
+      },
     ]);
     await pressExport();
     await screen.findByText("Exported");
@@ -104,7 +114,7 @@ describe("the customers CSV", () => {
       "File error: Permission denied",
     ],
   ])("writes nothing and says nothing of success after %s", async (_, answers, error) => {
-    const bridge = exportWith([customerRow(1, "Ada")], answers);
+    const bridge = exportWith([{ id: 1, name: "Ada" }], answers);
     await pressExport();
     if (error) expect(await screen.findByText(error)).toBeTruthy();
     else await waitFor(() => expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(1));
@@ -210,11 +220,8 @@ describe("the customer list", () => {
   it("edits the whole row, read when the pencil is pressed, not the list's row", async () => {
     const bridge = renderScreen(<CustomersScreen />, {
       list_customers: () => [listedRow(4, "Ada", { email: "ada@example.com" })],
-      get_customer: () => ({
-        ...customerRow(4, "Ada", { email: "ada@example.com", website: "ada.example" }),
-        documents: [],
-        payments: [],
-      }),
+      get_customer: () =>
+        customerRow(4, "Ada", { email: "ada@example.com", website: "ada.example" }),
     });
     fireEvent.click(await screen.findByRole("button", { name: "Edit" }));
     const form = await screen.findByRole("dialog", { name: "Edit customer" });
@@ -235,8 +242,8 @@ describe("the customer list", () => {
 });
 
 describe("the customer detail", () => {
-  const detail = (extra: Record<string, unknown> = {}) => ({
-    ...customerRow(5, "Ada", {
+  const detail = (extra: Sketch<CallReply<"get_customer">> = {}) =>
+    customerRow(5, "Ada", {
       company: "Ada",
       email: "ada@example.com",
       billing_line1: "1 Main St",
@@ -246,22 +253,21 @@ describe("the customer detail", () => {
       currency: "GBP",
       language: "en",
       figures: [{ balance: -200, currency: "GBP", total_invoiced: 1000, total_paid: 1200 }],
-    }),
-    documents: [
-      {
-        id: 9,
-        kind: "quote",
-        number: "Q-1",
-        issue_date: "2026-03-05",
-        currency: "GBP",
-        total: 1000,
-        balance: 0,
-        display_status: "accepted",
-      },
-    ],
-    payments: [],
-    ...extra,
-  });
+      documents: [
+        {
+          id: 9,
+          kind: "quote",
+          number: "Q-1",
+          issue_date: "2026-03-05",
+          currency: "GBP",
+          total: 1000,
+          balance: 0,
+          display_status: "accepted",
+        },
+      ],
+      payments: [],
+      ...extra,
+    });
 
   it("shows the figures, the address lines and a dash as a quote's balance", async () => {
     renderScreen(<CustomerDetail id={5} />, { get_customer: () => detail() });

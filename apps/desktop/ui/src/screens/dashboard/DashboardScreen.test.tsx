@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { CallArgs } from "../../core/bridge";
 import { registerCurrencyExponents, setFormatLocale } from "../../lib/format";
 import { business, REF } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
@@ -148,7 +149,9 @@ describe("the currency menu", () => {
   });
 });
 
-function showDashboard(answer: (args: Record<string, unknown>) => unknown) {
+function showDashboard(
+  answer: (args: CallArgs<"dashboard">) => DashboardData | Promise<DashboardData>,
+) {
   return renderScreen(<DashboardScreen />, { dashboard: answer });
 }
 

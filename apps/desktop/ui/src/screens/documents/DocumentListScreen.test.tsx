@@ -3,17 +3,19 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { AppRoot } from "../../core/AppRoot";
 import { LAST_DOC_KIND_KEY } from "../../frame/nav";
 import { registerCurrencyExponents } from "../../lib/format";
+import type { DocumentListRow, ListFilter } from "../../core/commands";
 import { REF } from "../../test/fixtures";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
-import { documentExportRows, documentTotals, type DocumentRow } from "./documentList";
+import { documentExportRows, documentTotals } from "./documentList";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
 afterEach(resetScreen);
 
 let nextId = 1;
-function doc(extra: Partial<DocumentRow>): DocumentRow {
+function doc(extra: Partial<DocumentListRow>): DocumentListRow {
   const id = nextId++;
-  return {
+  const row: Partial<DocumentListRow> = {
     id,
     kind: "invoice",
     number: `INV-${id}`,
@@ -31,6 +33,7 @@ function doc(extra: Partial<DocumentRow>): DocumentRow {
     display_status: "sent",
     ...extra,
   };
+  return reply("list_documents", { rows: [row] }).rows[0];
 }
 
 describe("the footer's sums", () => {
@@ -82,16 +85,13 @@ describe("the export's rows", () => {
 
 function startList(
   hash: string,
-  rows: (filter: Record<string, unknown>) => DocumentRow[],
-  truncated: (filter: Record<string, unknown>) => boolean = () => false,
+  rows: (filter: ListFilter) => DocumentListRow[],
+  truncated: (filter: ListFilter) => boolean = () => false,
 ) {
   return renderScreen(
     <AppRoot />,
     {
-      list_documents: (args) => {
-        const filter = args.filter as Record<string, unknown>;
-        return { rows: rows(filter), truncated: truncated(filter) };
-      },
+      list_documents: ({ filter }) => ({ rows: rows(filter), truncated: truncated(filter) }),
       "plugin:dialog|save": () => "/tmp/out.csv",
       write_text_file: () => null,
     },

@@ -1,6 +1,8 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
+import type { CallReply } from "../../core/bridge";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { draftFields, EmailDialog, type EmailSource } from "./EmailDialog";
 
@@ -14,10 +16,10 @@ const DRAFT = {
   attachment: "Invoice INV-0001 - Ada.pdf",
 };
 
-const SMTP = {
+const SMTP = reply("get_smtp", {
   config: { host: "smtp.example.com", from_email: "me@example.com" },
   has_password: true,
-};
+});
 
 function Harness({ source }: { source: EmailSource }) {
   const [open, setOpen] = useState(true);
@@ -113,14 +115,14 @@ describe("EmailDialog", () => {
   });
 
   it("keeps Send disabled while the settings load, and points to them when there is no server", async () => {
-    let answer: (value: unknown) => void = () => {};
+    let answer: (value: CallReply<"get_smtp">) => void = () => {};
     renderScreen(<Harness source={{ kind: "document", id: 4, reminder: true }} />, {
       get_smtp: () => new Promise((resolve) => (answer = resolve)),
       compose_document_email: () => DRAFT,
     });
     await waitFor(() => expect(field("To").value).toBe("ada@example.com"));
     expect(send().disabled).toBe(true);
-    answer({ config: { host: "", from_email: "" }, has_password: false });
+    answer(reply("get_smtp"));
     expect(await screen.findByText(/Connect your email account first/)).toBeTruthy();
     expect(screen.queryByRole("textbox", { name: "To" })).toBeNull();
     expect(send().disabled).toBe(true);

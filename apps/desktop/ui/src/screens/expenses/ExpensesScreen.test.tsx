@@ -1,7 +1,9 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
-import type { FakeCommands } from "../../test/fakeBridge";
+import { fakeCommands, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { customerRow } from "../../test/fixtures";
+import type { ExpenseListRow } from "../../core/commands";
+import { listedRow } from "../../test/fixtures";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { ExpensesScreen } from "./ExpensesScreen";
 
@@ -14,43 +16,47 @@ afterEach(async () => {
   await resetScreen();
 });
 
-function expense(id: number, extra: Record<string, unknown> = {}) {
-  return {
-    id,
-    business_id: 1,
-    date: "2025-05-02",
-    category_id: 2,
-    category_name: "Travel",
-    vendor: "Rail Co",
-    description: "Return ticket",
-    amount: 4200,
-    tax_amount: 700,
-    currency: "USD",
-    payment_method: "card",
-    reference: "R-77",
-    customer_id: null,
-    customer_name: null,
-    receipt_path: null,
-    notes: null,
-    created_at: "2025-05-02 10:00:00",
-    ...extra,
-  };
+function expense(id: number, extra: Partial<ExpenseListRow> = {}) {
+  const [row] = reply("list_expenses", [
+    {
+      id,
+      date: "2025-05-02",
+      category_id: 2,
+      category_name: "Travel",
+      vendor: "Rail Co",
+      description: "Return ticket",
+      amount: 4200,
+      tax_amount: 700,
+      currency: "USD",
+      payment_method: "card",
+      reference: "R-77",
+      customer_id: null,
+      customer_name: null,
+      receipt_path: null,
+      notes: null,
+      created_at: "2025-05-02 10:00:00",
+      ...extra,
+    },
+  ]);
+  return row;
 }
 
-const CATEGORIES = [
+const CATEGORIES = reply("list_expense_categories", [
   { id: 2, name: "Equipment" },
   { id: 3, name: "Travel" },
-];
+]);
 
-function openScreen(commands: FakeCommands = {}) {
-  return renderScreen(<ExpensesScreen />, {
-    list_expenses: () => [],
-    list_expense_categories: () => CATEGORIES,
-    list_customers: () => [customerRow(9, "Ada Lovelace")],
-    save_expense: () => 31,
-    delete_expense: () => null,
-    ...commands,
-  });
+const SCREEN_COMMANDS = fakeCommands({
+  list_expenses: () => [],
+  list_expense_categories: () => CATEGORIES,
+  list_customers: () => [listedRow(9, "Ada Lovelace")],
+  save_expense: () => 31,
+  delete_expense: () => null,
+});
+
+function openScreen<C extends FakeCommands>(commands: Faked<C> = {} as Faked<C>) {
+  const more: FakeCommands = commands;
+  return renderScreen(<ExpensesScreen />, { ...SCREEN_COMMANDS, ...more });
 }
 
 function dialog() {

@@ -2,9 +2,11 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../../lib/format";
 import { business, REF } from "../../test/fixtures";
+import type { ItemRow } from "../../core/commands";
 import { storedItem } from "../../test/items";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
-import { formatItemPrice, itemInput, itemOpeningValues, taxName, type Item } from "./item";
+import { formatItemPrice, itemInput, itemOpeningValues, taxName } from "./item";
 import { ItemsScreen } from "./ItemsScreen";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));
@@ -53,7 +55,7 @@ describe("the item form's values", () => {
   });
 
   it("of an edited item turn nulls into empty texts and lists, keeping the rest", () => {
-    const values = itemOpeningValues(item(4, "Audit", { tax_ids: null, unit: "h" }), TAXES);
+    const values = itemOpeningValues({ ...item(4, "Audit", { unit: "h" }), tax_ids: null }, TAXES);
     expect(values).toMatchObject({ id: 4, description: "", sku: "", unit: "h", tax_ids: [] });
   });
 
@@ -73,14 +75,18 @@ describe("the item form's values", () => {
   });
 });
 
-function startItems(items: Item[]) {
+function startItems(items: ItemRow[]) {
   const list = [...items];
   return renderScreen(
     <ItemsScreen />,
     {
       list_items: (args) =>
         list.filter((row) => args.include_archived || !row.archived_at).map((row) => ({ ...row })),
-      list_taxes: (args) => TAXES.filter((tax) => args.include_archived || !tax.archived_at),
+      list_taxes: (args) =>
+        reply(
+          "list_taxes",
+          TAXES.filter((tax) => args.include_archived || !tax.archived_at),
+        ),
       save_item: () => 9,
       archive_item: (args) => {
         const row = list.find((candidate) => candidate.id === args.id)!;

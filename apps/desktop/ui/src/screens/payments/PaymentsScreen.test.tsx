@@ -1,5 +1,7 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PaymentListRow } from "../../core/commands";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { PaymentsScreen } from "./PaymentsScreen";
 
@@ -13,20 +15,23 @@ afterEach(async () => {
   await resetScreen();
 });
 
-function payment(id: number, extra: Record<string, unknown> = {}) {
-  return {
-    id,
-    document_id: 40 + id,
-    date: "2025-02-10",
-    amount: 1234,
-    currency: "USD",
-    customer_name: "Ada Lovelace",
-    invoice_number: `INV-000${id}`,
-    method: "bank_transfer",
-    reference: null,
-    notes: null,
-    ...extra,
-  };
+function payment(id: number, extra: Partial<PaymentListRow> = {}) {
+  const [row] = reply("list_payments", [
+    {
+      id,
+      document_id: 40 + id,
+      date: "2025-02-10",
+      amount: 1234,
+      currency: "USD",
+      customer_name: "Ada Lovelace",
+      invoice_number: `INV-000${id}`,
+      method: "bank_transfer",
+      reference: null,
+      notes: null,
+      ...extra,
+    },
+  ]);
+  return row;
 }
 
 const ROWS = [

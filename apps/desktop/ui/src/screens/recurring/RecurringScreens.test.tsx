@@ -1,10 +1,12 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import type { FakeCommands } from "../../test/fakeBridge";
+import type { FakeCommands, Faked } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { CallReply } from "../../core/bridge";
+import type { ProfileListRow, ProfileView } from "../../core/commands";
 import { queryClient } from "../../core/queries";
-import { customerRow } from "../../test/fixtures";
+import { listedRow } from "../../test/fixtures";
+import { reply, type Sketch } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
-import type { ProfileRow } from "./recurring";
 import { RecurringEditor } from "./RecurringEditor";
 import { RecurringListScreen } from "./RecurringListScreen";
 
@@ -31,35 +33,40 @@ const CALC = {
   tax_breakdown: [],
 };
 
-function profile(extra: Partial<ProfileRow> = {}): ProfileRow {
-  return {
-    id: 3,
-    customer_id: 5,
-    customer_name: "Ada Lovelace",
-    name: "Retainer",
-    frequency: "monthly",
-    interval: 1,
-    start_date: "2026-01-05",
-    end_date: null,
-    max_count: null,
-    due_days: 14,
-    auto_send: 0,
-    mark_sent: 1,
-    active: 1,
-    template: {
-      currency: "USD",
-      lines: [{ name: "Support", quantity: "1", unit_price: "120", tax_ids: [] }],
-    },
-    next_date: "2026-04-05",
-    generated_count: 2,
-    runs: [],
-    ...extra,
-  };
-}
+// What the list and the editor both give of the monthly retainer.
+const RETAINER = {
+  id: 3,
+  customer_id: 5,
+  customer_name: "Ada Lovelace",
+  name: "Retainer",
+  frequency: "monthly",
+  interval: 1,
+  start_date: "2026-01-05",
+  end_date: null,
+  max_count: null,
+  due_days: 14,
+  auto_send: 0,
+  mark_sent: 1,
+  active: 1,
+  template: {
+    currency: "USD",
+    lines: [{ name: "Support", quantity: "1", unit_price: "120", tax_ids: [] }],
+  },
+  next_date: "2026-04-05",
+} satisfies Partial<ProfileListRow & ProfileView>;
 
-const editorCommands = (extra: FakeCommands = {}) => ({
-  list_taxes: () => [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }],
-  list_customers: () => [customerRow(5, "Ada Lovelace", { payment_terms_days: 7 })],
+// The retainer as list_recurring gives it, with two invoices generated.
+const listed = (extra: Partial<ProfileListRow> = {}) =>
+  reply("list_recurring", [{ ...RETAINER, generated_count: 2, ...extra }])[0];
+
+// The retainer as get_recurring gives it, without runs.
+const profile = (extra: Sketch<CallReply<"get_recurring">> = {}) =>
+  reply("get_recurring", { ...RETAINER, ...extra });
+
+const editorCommands = <C extends FakeCommands>(extra: Faked<C> = {} as Faked<C>) => ({
+  list_taxes: () =>
+    reply("list_taxes", [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }]),
+  list_customers: () => [listedRow(5, "Ada Lovelace", { payment_terms_days: 7 })],
   list_items: () => [],
   calc_document: () => CALC,
   save_recurring: () => 41,
@@ -72,8 +79,8 @@ describe("the recurring list", () => {
   it("shows each profile's frequency, next date only while active, count and state", async () => {
     renderScreen(<RecurringListScreen />, {
       list_recurring: () => [
-        profile(),
-        profile({
+        listed(),
+        listed({
           id: 4,
           name: "Rent",
           interval: 3,
@@ -99,7 +106,7 @@ describe("the recurring list", () => {
     [0, "Nothing is due right now"],
   ])("runs the schedules now: %i created says %s", async (count, text) => {
     const bridge = renderScreen(<RecurringListScreen />, {
-      list_recurring: () => [profile()],
+      list_recurring: () => [listed()],
       run_recurring_now: () => count,
     });
     fireEvent.click(await screen.findByRole("button", { name: "Run now" }));

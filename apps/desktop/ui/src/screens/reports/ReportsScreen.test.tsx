@@ -1,9 +1,14 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
-import type { FakeCommands } from "../../test/fakeBridge";
+import type { TFunction } from "i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { CallReply } from "../../core/bridge";
+import type { ReportReplies } from "../../core/commands";
 import { de } from "../../i18n/de";
+import { fakeCommands, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import { boot, business } from "../../test/fixtures";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
+import { cellText, REPORT_KINDS } from "./reports";
 import { ReportsScreen } from "./ReportsScreen";
 
 beforeEach(() => {
@@ -15,7 +20,7 @@ afterEach(async () => {
   await resetScreen();
 });
 
-const REPLIES: Record<string, unknown> = {
+const REPLIES: Partial<ReportReplies> = {
   tax_summary: {
     from: "2025-01-01",
     to: "2025-12-31",
@@ -39,12 +44,13 @@ const REPLIES: Record<string, unknown> = {
       currency: "USD",
       current: 100,
       d1_30: 0,
+      d31_60: 0,
       d61_90: 5,
       d90_plus: 0,
       total: 105,
     },
   ],
-  payments: [
+  payments: reply("list_payments", [
     {
       id: 1,
       document_id: 42,
@@ -56,15 +62,18 @@ const REPLIES: Record<string, unknown> = {
       amount: 1234,
       currency: "USD",
     },
-  ],
+  ]),
   sales_by_item: [],
 };
 
-function openScreen(extra: FakeCommands = {}) {
-  return renderScreen(<ReportsScreen />, {
-    report: (args) => REPLIES[args.kind as string] ?? [],
-    ...extra,
-  });
+// The reply of the kind asked for; a kind without one has no rows.
+const replyOf = (kind: string): CallReply<"report"> => REPLIES[kind as keyof ReportReplies] ?? [];
+
+const SCREEN_COMMANDS = fakeCommands({ report: (args) => replyOf(args.kind) });
+
+function openScreen<C extends FakeCommands>(extra: Faked<C> = {} as Faked<C>) {
+  const more: FakeCommands = extra;
+  return renderScreen(<ReportsScreen />, { ...SCREEN_COMMANDS, ...more });
 }
 
 const cells = () =>
@@ -117,7 +126,7 @@ describe("the reports screen", () => {
     expect(screen.getByText("$0.00").className).not.toContain("text-red-600");
   });
 
-  it("shows the aging without a period, a missing bucket as 0, and opens the customer", async () => {
+  it("shows the aging without a period, an empty bucket as 0, and opens the customer", async () => {
     openScreen();
     await screen.findByText("Sales tax");
     pick("Receivables aging");
@@ -143,7 +152,7 @@ describe("the reports screen", () => {
     openScreen({
       report: (args) => {
         if (args.kind === "payments") throw "database error";
-        return REPLIES[args.kind as string] ?? [];
+        return replyOf(args.kind);
       },
     });
     await screen.findByText("Sales tax");
@@ -154,6 +163,16 @@ describe("the reports screen", () => {
     pick("Payments received");
     await screen.findByText("No data for this period");
     expect(exportButton().disabled).toBe(true);
+  });
+});
+
+describe("a report's cell", () => {
+  const t = ((_key: string, text: string) => text) as TFunction;
+  const aging = REPORT_KINDS.find((entry) => entry.kind === "aging")!;
+
+  it("reads a missing amount as 0 of the row's currency", () => {
+    const bucket = aging.columns.find((column) => column.key === "d31_60")!;
+    expect(cellText(t, bucket, { currency: "USD" })).toBe("$0.00");
   });
 });
 

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { toast } from "sonner";
 import { afterEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/queries";
-import { removeBridge } from "../../test/fakeBridge";
+import { removeBridge, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import { openSettings, type SettingsState } from "../../test/settingsBackend";
 import { keepInput, kilobytes } from "./BackupsTab";
 
@@ -14,8 +14,11 @@ afterEach(() => {
   window.location.hash = "";
 });
 
-function open(start: Partial<SettingsState> = {}, overrides = {}) {
-  return openSettings("#/settings?tab=backups", start, overrides);
+function open<C extends FakeCommands>(
+  start: Partial<SettingsState> = {},
+  overrides: Faked<C> = {} as Faked<C>,
+) {
+  return openSettings<C>("#/settings?tab=backups", start, overrides);
 }
 
 const keepField = () => screen.getByRole<HTMLInputElement>("textbox", { name: "Keep last" });

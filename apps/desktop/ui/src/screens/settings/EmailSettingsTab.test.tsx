@@ -1,7 +1,10 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { en } from "../../i18n/en";
+import type { EmailLogListRow } from "../../core/commands";
+import type { FakeCommands, Faked } from "../../test/fakeBridge";
 import { business, REF } from "../../test/fixtures";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { EmailSettingsTab } from "./EmailSettingsTab";
 import type { SmtpConfig } from "./smtp";
@@ -39,20 +42,19 @@ const STORED: SmtpConfig = {
   bcc_self: true,
 };
 
-type Handler = (args: Record<string, unknown>) => unknown;
-
-function openTab(
-  commands: Record<string, Handler> = {},
+function openTab<C extends FakeCommands>(
+  commands: Faked<C> = {} as Faked<C>,
   config: SmtpConfig | null = null,
   hasPassword = false,
 ) {
+  const more: FakeCommands = commands;
   return renderScreen(
     <EmailSettingsTab />,
     {
       reference_data: () => ({ ...REF, smtp_presets: PRESETS }),
       get_smtp: () => ({ config, has_password: hasPassword }),
       email_log: () => [],
-      ...commands,
+      ...more,
     },
     { businesses: [business(1, "Acme Studio", { email: "hello@acme.test" })] },
   );
@@ -184,7 +186,10 @@ describe("the e-mail settings", () => {
   it.each(["abc", "70000", "0", "25.5"])(
     "refuses the port %j itself, testing and saving nothing",
     async (port) => {
-      const bridge = openTab({ test_smtp: () => null, save_smtp: () => ({}) }, STORED);
+      const bridge = openTab(
+        { test_smtp: () => null, save_smtp: () => ({ stored_in_keychain: true }) },
+        STORED,
+      );
       await screen.findByText("Send from your own email address");
       fireEvent.change(field("Port"), { target: { value: port } });
       expect(screen.getByText("Enter a port from 1 to 65535")).toBeTruthy();
@@ -217,21 +222,24 @@ describe("the e-mail settings", () => {
 });
 
 describe("the sent e-mails", () => {
-  const row = (id: number, extra: Record<string, unknown> = {}) => ({
-    id,
-    business_id: 1,
-    customer_id: null,
-    customer_name: null,
-    document_id: null,
-    document_number: null,
-    kind: "invoice",
-    to_addr: `client${id}@example.com`,
-    subject: `Invoice ${id}`,
-    status: "sent",
-    error: null,
-    sent_at: "2026-03-02 09:15:00",
-    ...extra,
-  });
+  const row = (id: number, extra: Partial<EmailLogListRow> = {}) =>
+    reply("email_log", [
+      {
+        id,
+        business_id: 1,
+        customer_id: null,
+        customer_name: null,
+        document_id: null,
+        document_number: null,
+        kind: "invoice",
+        to_addr: `client${id}@example.com`,
+        subject: `Invoice ${id}`,
+        status: "sent",
+        error: null,
+        sent_at: "2026-03-02 09:15:00",
+        ...extra,
+      },
+    ])[0];
 
   it("shows no card before anything was sent", async () => {
     openTab();

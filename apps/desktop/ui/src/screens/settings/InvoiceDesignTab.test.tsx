@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/queries";
-import { removeBridge } from "../../test/fakeBridge";
+import { removeBridge, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import {
   DESIGN_REF,
   openSettings,
@@ -17,11 +17,14 @@ afterEach(() => {
   window.location.hash = "";
 });
 
-const DEFAULTS = DESIGN_REF.theme_defaults as ThemeConfig;
+const DEFAULTS: ThemeConfig = DESIGN_REF.theme_defaults;
 const elegant = DESIGN_REF.themes.find((preset) => preset.id === "elegant")!;
 
-function open(start: Partial<SettingsState> = {}, overrides = {}) {
-  return openSettings("#/settings?tab=design", start, overrides);
+function open<C extends FakeCommands>(
+  start: Partial<SettingsState> = {},
+  overrides: Faked<C> = {} as Faked<C>,
+) {
+  return openSettings<C>("#/settings?tab=design", start, overrides);
 }
 
 const card = (name: string) => screen.getByRole("button", { name: new RegExp(`^${name}`) });
@@ -93,9 +96,7 @@ describe("the invoice design tab", () => {
     await waitFor(() =>
       expect(previewSrc()).toBe(previewImage({ ...DEFAULTS, size: 12 }, "invoice")),
     );
-    expect(
-      backend.callsOf("preview_theme").map((call) => (call.config as ThemeConfig).size),
-    ).toEqual([10, 12]);
+    expect(backend.callsOf("preview_theme").map((call) => call.config.size)).toEqual([10, 12]);
   });
 
   it("never lets an older reply replace a newer image, and keeps the image for an empty one", async () => {
@@ -128,9 +129,9 @@ describe("the invoice design tab", () => {
     open(
       {},
       {
-        preview_theme: ({ config, kind }: Record<string, unknown>) => {
+        preview_theme: ({ config, kind }) => {
           if (fail) throw "PDF template error: line 3";
-          return previewImage(config as ThemeConfig, kind);
+          return previewImage(config, kind);
         },
       },
     );

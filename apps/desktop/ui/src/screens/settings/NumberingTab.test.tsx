@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { toast } from "sonner";
 import { afterEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/queries";
-import { removeBridge } from "../../test/fakeBridge";
+import { removeBridge, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import { business } from "../../test/fixtures";
 import { openSettings, sampleNumber, type SettingsState } from "../../test/settingsBackend";
 
@@ -14,8 +14,11 @@ afterEach(() => {
   window.location.hash = "";
 });
 
-function open(start: Partial<SettingsState> = {}, overrides = {}) {
-  return openSettings("#/settings?tab=numbering", start, overrides);
+function open<C extends FakeCommands>(
+  start: Partial<SettingsState> = {},
+  overrides: Faked<C> = {} as Faked<C>,
+) {
+  return openSettings<C>("#/settings?tab=numbering", start, overrides);
 }
 
 const field = (name: string) => screen.getByRole<HTMLInputElement>("textbox", { name });
@@ -48,9 +51,9 @@ describe("the numbering tab", () => {
     open(
       {},
       {
-        preview_number: ({ pattern }: Record<string, unknown>) =>
-          new Promise((resolve) => {
-            pending[String(pattern)] = resolve;
+        preview_number: ({ pattern }) =>
+          new Promise<string>((resolve) => {
+            pending[pattern] = resolve;
           }),
       },
     );
@@ -68,7 +71,7 @@ describe("the numbering tab", () => {
 
   it("stores the patterns, defaults and templates in order, then reloads and refetches", async () => {
     const backend = open({
-      businesses: [business(1, "Acme", { payment_terms_days: 30, quote_validity_days: null })],
+      businesses: [business(1, "Acme", { payment_terms_days: 30, quote_validity_days: 21 })],
       settings: { 1: { email_templates: { invoice: { subject: "Kept" } } } },
     });
     type(await screen.findByRole("textbox", { name: "Quote" }), "Q-{YY}-{###}");
@@ -92,7 +95,7 @@ describe("the numbering tab", () => {
       name: "Acme",
       payment_terms_days: 45,
       // Never edited, so the stored value stays.
-      quote_validity_days: null,
+      quote_validity_days: 21,
       default_footer: "Reg. 123",
     });
     expect(backend.state.settings[1]).toEqual({

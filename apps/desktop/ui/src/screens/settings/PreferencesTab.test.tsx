@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../../core/queries";
 import { i18n, switchLanguage } from "../../i18n";
-import { removeBridge } from "../../test/fakeBridge";
+import { removeBridge, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import { openSettings } from "../../test/settingsBackend";
 
 afterEach(async () => {
@@ -15,8 +15,11 @@ afterEach(async () => {
   await switchLanguage("en");
 });
 
-function open(appSettings: Record<string, unknown> = {}, overrides = {}) {
-  return openSettings("#/settings?tab=preferences", { appSettings }, overrides);
+function open<C extends FakeCommands>(
+  appSettings: Record<string, unknown> = {},
+  overrides: Faked<C> = {} as Faked<C>,
+) {
+  return openSettings<C>("#/settings?tab=preferences", { appSettings }, overrides);
 }
 
 const updatesSwitch = () =>

@@ -101,7 +101,7 @@ describe("the business tab", () => {
     const backend = open("#/settings", {
       businesses: [
         business(1, "Acme", {
-          payment_terms_days: null,
+          payment_terms_days: 14,
           website: null,
           extra_ids: [{ label: "GSTIN", value: "29ABC" }],
         }),
@@ -120,7 +120,7 @@ describe("the business tab", () => {
       id: 1,
       name: "Acme Books",
       website: "",
-      payment_terms_days: null,
+      payment_terms_days: 14,
       quote_validity_days: 30,
       extra_ids: [
         { label: "GSTIN", value: "29ABC" },

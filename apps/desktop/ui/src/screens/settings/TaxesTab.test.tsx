@@ -180,7 +180,7 @@ describe("the taxes tab", () => {
 
   it("saves the calculation over the whole business row and reloads", async () => {
     const backend = open({
-      businesses: [business(1, "Acme", { price_mode: null, tax_rounding: null, website: null })],
+      businesses: [business(1, "Acme", { website: null })],
     });
     const mode = await screen.findByRole<HTMLSelectElement>("combobox", {
       name: "Prices you enter are",

@@ -1,7 +1,9 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
-import type { FakeCommands } from "../../test/fakeBridge";
+import { fakeCommands, type FakeCommands, type Faked } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { customerRow } from "../../test/fixtures";
+import type { CustomerRow } from "../../core/commands";
+import { customerRow, listedRow } from "../../test/fixtures";
+import { reply } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { canShowStatement, customerCurrencies, statementArgs } from "./statement";
 import { StatementsScreen } from "./StatementsScreen";
@@ -26,12 +28,19 @@ const doc = (id: number, currency: string) => ({
   display_status: "sent",
 });
 
-function detail(id: number, name: string, currency: string, docs: string[], extra = {}) {
-  return {
-    ...customerRow(id, name, { currency, language: "fr", ...extra }),
+function detail(
+  id: number,
+  name: string,
+  currency: string,
+  docs: string[],
+  extra: Partial<CustomerRow> = {},
+) {
+  return customerRow(id, name, {
+    currency,
+    language: "fr",
+    ...extra,
     documents: docs.map((code, index) => doc(index + 1, code)),
-    payments: [],
-  };
+  });
 }
 
 const CUSTOMERS = {
@@ -49,21 +58,22 @@ const FIGURES = (currency: string, closing: number) => ({
   },
 });
 
-function openScreen(hash: string, extra: FakeCommands = {}) {
-  return renderScreen(
-    <StatementsScreen />,
-    {
-      list_customers: () => Object.values(CUSTOMERS),
-      get_customer: (args) => CUSTOMERS[args.id as 5 | 6],
-      statement_data: (args) => {
-        const sent = args.args as { currency: string };
-        return FIGURES(sent.currency, sent.currency === "USD" ? 0 : 3500);
-      },
-      preview_statement: () => ["data:image/png;base64,AAAA", "data:image/png;base64,BBBB"],
-      ...extra,
-    },
-    { hash },
-  );
+const SCREEN_COMMANDS = fakeCommands({
+  list_customers: () =>
+    Object.values(CUSTOMERS).map(({ id, name, currency, language }) =>
+      listedRow(id, name, { currency, language }),
+    ),
+  get_customer: (args) => CUSTOMERS[args.id as 5 | 6],
+  statement_data: (args) => {
+    const currency = args.args.currency ?? "";
+    return FIGURES(currency, currency === "USD" ? 0 : 3500);
+  },
+  preview_statement: () => ["data:image/png;base64,AAAA", "data:image/png;base64,BBBB"],
+});
+
+function openScreen<C extends FakeCommands>(hash: string, extra: Faked<C> = {} as Faked<C>) {
+  const more: FakeCommands = extra;
+  return renderScreen(<StatementsScreen />, { ...SCREEN_COMMANDS, ...more }, { hash });
 }
 
 const tiles = () =>
@@ -242,10 +252,11 @@ describe("the statements screen", () => {
 
   it("opens the e-mail dialog with the statement", async () => {
     const bridge = openScreen("#/statements?customer=5", {
-      get_smtp: () => ({
-        config: { host: "smtp.example.com", from_email: "me@example.com" },
-        has_password: true,
-      }),
+      get_smtp: () =>
+        reply("get_smtp", {
+          config: { host: "smtp.example.com", from_email: "me@example.com" },
+          has_password: true,
+        }),
       compose_statement_email: () => ({
         to: "ada@example.com",
         cc: "",

@@ -1,12 +1,13 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import type { FakeCommands } from "../../../test/fakeBridge";
+import type { CallReply } from "../../../core/bridge";
+import type { FakeCommands, Faked } from "../../../test/fakeBridge";
 import { afterEach, describe, expect, it } from "vitest";
 import { commandKey, invalidateAllQueries, queryClient } from "../../../core/queries";
-import { customerRow } from "../../../test/fixtures";
+import { customerRow, listedRow } from "../../../test/fixtures";
 import { storedDocument } from "../../../test/documents";
+import { reply, type Sketch } from "../../../test/replies";
 import { renderScreen, resetScreen } from "../../../test/screen";
 import { DocumentEditor } from "./DocumentEditor";
-import type { StoredDocument } from "./documentForm";
 
 afterEach(resetScreen);
 
@@ -40,7 +41,7 @@ const CALC = {
 };
 
 // A draft with notes of its own.
-const draft = (extra: Partial<StoredDocument> = {}) =>
+const draft = (extra: Sketch<CallReply<"get_document">> = {}) =>
   storedDocument({
     status: "draft",
     display_status: "draft",
@@ -49,10 +50,11 @@ const draft = (extra: Partial<StoredDocument> = {}) =>
     ...extra,
   });
 
-const commands = (extra: FakeCommands = {}) => ({
+const commands = <C extends FakeCommands>(extra: Faked<C> = {} as Faked<C>) => ({
   document_defaults: () => DEFAULTS,
-  list_taxes: () => [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }],
-  list_customers: () => [customerRow(5, "Ada Lovelace", { company: "Engines" })],
+  list_taxes: () =>
+    reply("list_taxes", [{ id: 1, name: "VAT", rate: "20", compound: 0, is_default: 1 }]),
+  list_customers: () => [listedRow(5, "Ada Lovelace", { company: "Engines" })],
   list_items: () => [],
   calc_document: () => CALC,
   save_document: () => 77,
@@ -120,11 +122,11 @@ describe("DocumentEditor", () => {
     // What the cache held before the invoice was paid: a draft.
     queryClient.setQueryData(commandKey("get_document", args), draft());
     await queryClient.invalidateQueries();
-    let answer: (document: StoredDocument) => void = () => {};
+    let answer: (document: CallReply<"get_document">) => void = () => {};
     const bridge = renderScreen(
       <DocumentEditor id={9} />,
       commands({
-        get_document: () => new Promise<StoredDocument>((resolve) => (answer = resolve)),
+        get_document: () => new Promise<CallReply<"get_document">>((resolve) => (answer = resolve)),
       }),
     );
     await waitFor(() => expect(bridge.callsOf("get_document")).toHaveLength(1));
@@ -232,7 +234,10 @@ describe("DocumentEditor", () => {
       <DocumentEditor id={9} />,
       commands({
         get_document: () => draft({ customer_id: 6 }),
-        get_customer: (args) => (args.id === 6 ? grace : null),
+        get_customer: (args) => {
+          if (args.id !== 6) throw "not found";
+          return grace;
+        },
       }),
     );
     const picker = await screen.findByTestId("customer-picker");

@@ -3,7 +3,8 @@ import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { storedItem } from "../../../test/items";
 import { renderScreen, resetScreen } from "../../../test/screen";
-import type { Item, TaxRate } from "../../items/item";
+import type { ItemRow } from "../../../core/commands";
+import type { TaxRate } from "../../items/item";
 import { itemSuggestions } from "./ItemPicker";
 import { LineDiscountInput } from "./LineDiscountInput";
 import { LineRows, withItem } from "./LineRows";
@@ -17,7 +18,7 @@ const TAXES: TaxRate[] = [
   { id: 2, name: "Levy", rate: "2", compound: 1, is_default: 0 },
 ];
 
-const item = (id: number, name: string, extra: Partial<Item> = {}) =>
+const item = (id: number, name: string, extra: Partial<ItemRow> = {}) =>
   storedItem(id, name, { unit_price: "10", ...extra });
 
 describe("choosing a catalog item", () => {

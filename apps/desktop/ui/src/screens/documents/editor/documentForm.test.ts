@@ -1,5 +1,6 @@
 import type { TFunction } from "i18next";
 import { describe, expect, it } from "vitest";
+import type { CustomerListRow } from "../../../core/commands";
 import { storedDocument } from "../../../test/documents";
 import { listedRow } from "../../../test/fixtures";
 import type { DocumentKind } from "../documentList";
@@ -37,8 +38,8 @@ const DEFAULTS: DocumentDefaults = {
   valid_until: null,
 };
 
-const customer = (extra: Record<string, unknown> = {}) =>
-  listedRow(8, "Grace", extra) as ListedCustomer;
+const customer = (extra: Partial<CustomerListRow> = {}): ListedCustomer =>
+  listedRow(8, "Grace", extra);
 
 describe("the editor's opening form", () => {
   it("of a new document takes the defaults, not their footer or rounding", () => {

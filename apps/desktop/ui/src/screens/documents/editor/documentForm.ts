@@ -12,17 +12,19 @@ import {
   type StoredLine,
 } from "./lines";
 
-// The reply of document_defaults, as far as the editor reads it.
+// The reply of document_defaults; the editor takes neither its footer nor its rounding.
 export interface DocumentDefaults {
   currency?: string | null;
   default_tax_ids?: string[] | null;
   due_date?: string | null;
+  footer?: string | null;
   issue_date: string;
   language?: string | null;
   notes?: string | null;
   number?: string | null;
   price_mode?: string | null;
   tax_exempt?: boolean | number | null;
+  tax_rounding?: string | null;
   terms?: string | null;
   valid_until?: string | null;
 }

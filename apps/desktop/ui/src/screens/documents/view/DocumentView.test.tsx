@@ -1,14 +1,18 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import type { CallReply } from "../../../core/bridge";
 import { storedDocument } from "../../../test/documents";
+import type { FakeCommands, Faked } from "../../../test/fakeBridge";
+import type { Sketch } from "../../../test/replies";
 import { renderScreen, resetScreen } from "../../../test/screen";
-import { DocumentView, type ViewedDocument } from "./DocumentView";
+import { DocumentView } from "./DocumentView";
 
 afterEach(resetScreen);
 
-function viewed(extra: Partial<ViewedDocument> = {}): ViewedDocument {
-  return {
-    ...storedDocument({ reference: "PO-77", lines: [] }),
+function viewed(extra: Sketch<CallReply<"get_document">> = {}) {
+  return storedDocument({
+    reference: "PO-77",
+    lines: [],
     total: 50000,
     paid_total: 20000,
     credited_total: 0,
@@ -34,16 +38,20 @@ function viewed(extra: Partial<ViewedDocument> = {}): ViewedDocument {
       at: "2026-02-02 10:00:00",
     })),
     ...extra,
-  };
+  });
 }
 
-const open = async (document: ViewedDocument, commands = {}) => {
+const open = async <C extends FakeCommands>(
+  document: CallReply<"get_document">,
+  commands: Faked<C> = {} as Faked<C>,
+) => {
+  const more: FakeCommands = commands;
   const bridge = renderScreen(
     <DocumentView id={document.id} />,
     {
       get_document: () => document,
       preview_document: () => ["data:image/png;base64,AAAA", "data:image/png;base64,BBBB"],
-      ...commands,
+      ...more,
     },
     { hash: `#/documents/${document.id}` },
   );

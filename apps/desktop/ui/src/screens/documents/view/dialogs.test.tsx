@@ -3,8 +3,8 @@ import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../../../lib/format";
 import { boot, business, REF } from "../../../test/fixtures";
+import { reply } from "../../../test/replies";
 import { renderScreen, resetScreen } from "../../../test/screen";
-import type { DocumentRow } from "../documentList";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
 import { creditChoice, creditTargets, type CreditNote } from "./credit";
 import { paymentOpening, refillPayment, type PaymentRow } from "./payment";
@@ -236,8 +236,10 @@ const credit: CreditNote = {
   credit_for_id: 12,
 };
 
-const row = (id: number, currency: string, balance: number): DocumentRow =>
-  ({ id, kind: "invoice", number: `INV-${id}`, currency, balance }) as DocumentRow;
+const row = (id: number, currency: string, balance: number) =>
+  reply("list_documents", {
+    rows: [{ id, kind: "invoice", number: `INV-${id}`, currency, balance }],
+  }).rows[0];
 
 describe("the credit's invoice and amount", () => {
   it.each([
@@ -281,10 +283,10 @@ describe("ApplyCreditDialog", () => {
 
   it("applies the suggested amount to the preselected invoice", async () => {
     const bridge = renderScreen(<CreditHarness />, {
-      list_documents: () => ({
-        rows: [row(11, "EUR", 9000), row(14, "USD", 100), row(12, "EUR", 2000)],
-        truncated: false,
-      }),
+      list_documents: () =>
+        reply("list_documents", {
+          rows: [row(11, "EUR", 9000), row(14, "USD", 100), row(12, "EUR", 2000)],
+        }),
       apply_credit: () => null,
     });
     const dialog = await screen.findByRole("dialog", { name: "Apply credit to an invoice" });
@@ -313,7 +315,7 @@ describe("ApplyCreditDialog", () => {
 
   it("offers nothing to apply while the amount is empty or does not read", async () => {
     renderScreen(<CreditHarness />, {
-      list_documents: () => ({ rows: [row(12, "EUR", 2000)], truncated: false }),
+      list_documents: () => reply("list_documents", { rows: [row(12, "EUR", 2000)] }),
     });
     const amount = (await screen.findByRole("textbox", {
       name: "Amount (EUR)",
@@ -330,7 +332,7 @@ describe("ApplyCreditDialog", () => {
 
   it.each(["-5", "0"])("keeps Apply disabled for %j and says why", async (typed) => {
     const bridge = renderScreen(<CreditHarness />, {
-      list_documents: () => ({ rows: [row(12, "EUR", 2000)], truncated: false }),
+      list_documents: () => reply("list_documents", { rows: [row(12, "EUR", 2000)] }),
     });
     const amount = await screen.findByRole<HTMLInputElement>("textbox", { name: "Amount (EUR)" });
     fireEvent.change(amount, { target: { value: typed } });
@@ -343,7 +345,7 @@ describe("ApplyCreditDialog", () => {
 
   it("says so when the customer owes nothing in the currency", async () => {
     renderScreen(<CreditHarness />, {
-      list_documents: () => ({ rows: [row(11, "USD", 9000)], truncated: false }),
+      list_documents: () => reply("list_documents", { rows: [row(11, "USD", 9000)] }),
     });
     expect(await screen.findByText("This customer has no unpaid invoices in EUR.")).toBeTruthy();
     expect(
