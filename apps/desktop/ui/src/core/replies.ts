@@ -2,13 +2,15 @@
 // writes as plain JSON, and the shell's services. Every call of a command reads its reply
 // as the one type named here.
 import type { CommandName, CommandReplies } from "./commands";
+import type {
+  DashboardData,
+  DocumentDefaults,
+  DocumentTotals,
+  EmailDraft,
+  PreviewRow,
+  StatementFigures,
+} from "./replyShapes";
 import type { ReferenceData } from "./types";
-import type { PreviewRow } from "../screens/customers/importRows";
-import type { DashboardData } from "../screens/dashboard/dashboard";
-import type { DocumentDefaults } from "../screens/documents/editor/documentForm";
-import type { DocumentTotals } from "../screens/documents/editor/useLiveTotals";
-import type { EmailDraft } from "../screens/documents/EmailDialog";
-import type { StatementFigures } from "../screens/statements/statement";
 
 export interface PageReplies {
   calc_document: DocumentTotals;

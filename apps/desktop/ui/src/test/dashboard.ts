@@ -1,4 +1,4 @@
-import type { DashboardData } from "../screens/dashboard/dashboard";
+import type { DashboardData } from "../core/replyShapes";
 
 // The dashboard of a business without documents.
 export const NO_FIGURES: DashboardData = {

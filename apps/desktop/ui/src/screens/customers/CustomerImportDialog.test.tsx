@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { toCsv } from "../../lib/csv";
 import type { CustomerInput } from "../../core/commands";
 import { namedColumns } from "../../core/exportCsv";
+import type { PreviewRow } from "../../core/replyShapes";
 import { REF } from "../../test/fixtures";
 import { CUSTOMER_EXPORT_COLUMNS } from "./customer";
 import { renderScreen, resetScreen } from "../../test/screen";
@@ -17,7 +18,6 @@ import {
   OWN_HEADERS,
   parseCsv,
   unmappedHeaders,
-  type PreviewRow,
 } from "./importRows";
 import { DICTIONARIES, LANGUAGES } from "../../i18n";
 import { dictionaryTexts } from "../../i18n/dictionary";

@@ -13,6 +13,7 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import { openDialog } from "../../core/dialogs";
 import { invalidateAllQueries } from "../../core/queries";
+import type { ImportStatus, PreviewRow } from "../../core/replyShapes";
 import { formatNumber } from "../../lib/format";
 import {
   autoMapColumns,
@@ -23,9 +24,7 @@ import {
   parseCsv,
   unmappedHeaders,
   type ColumnMapping,
-  type ImportStatus,
   type ParsedRow,
-  type PreviewRow,
 } from "./importRows";
 
 export interface CustomerImportDialogProps {

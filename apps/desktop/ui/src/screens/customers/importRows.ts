@@ -1,6 +1,7 @@
 import type { ParseResult } from "papaparse";
 import type { BadgeColor } from "../../components/Badge";
 import type { CustomerInput } from "../../core/commands";
+import type { ImportStatus } from "../../core/replyShapes";
 import type { CountryPreset, Currency } from "../../core/types";
 import { DICTIONARIES } from "../../i18n";
 import { dictionaryTexts } from "../../i18n/dictionary";
@@ -102,15 +103,6 @@ export const IMPORT_FIELDS = Object.keys(importColumnAliases) as ImportField[];
 export type ColumnMapping = Partial<Record<ImportField, string>>;
 export type ParsedRow = Record<string, string | undefined>;
 export type ImportRow = Partial<Record<ImportField, string>>;
-
-export type ImportStatus = "new" | "duplicate" | "duplicate_in_file" | "invalid";
-
-export interface PreviewRow {
-  row: number;
-  status: ImportStatus;
-  message: string | null;
-  existing_id: number | null;
-}
 
 export const IMPORT_STATUS_BADGES: Record<
   ImportStatus,

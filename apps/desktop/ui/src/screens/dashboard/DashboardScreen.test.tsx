@@ -1,16 +1,11 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { CallArgs } from "../../core/bridge";
+import type { DashboardData } from "../../core/replyShapes";
 import { registerCurrencyExponents, setFormatLocale } from "../../lib/format";
 import { business, REF } from "../../test/fixtures";
 import { renderScreen, resetScreen } from "../../test/screen";
-import {
-  chartPoints,
-  currencyMenu,
-  emptyChartTicks,
-  valueTicks,
-  type DashboardData,
-} from "./dashboard";
+import { chartPoints, currencyMenu, emptyChartTicks, valueTicks } from "./dashboard";
 import { DashboardScreen } from "./DashboardScreen";
 
 beforeAll(() => registerCurrencyExponents(REF.currencies));

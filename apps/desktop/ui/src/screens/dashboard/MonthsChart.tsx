@@ -1,13 +1,8 @@
 import { useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
+import type { DashboardData } from "../../core/replyShapes";
 import { formatMoney, formatMoneyCompact } from "../../lib/format";
-import {
-  chartPoints,
-  emptyChartTicks,
-  valueTicks,
-  type ChartPoint,
-  type DashboardData,
-} from "./dashboard";
+import { chartPoints, emptyChartTicks, valueTicks, type ChartPoint } from "./dashboard";
 
 const SERIES = [
   // `text`: the series' colour for its words, darker on light and lighter on dark, so they

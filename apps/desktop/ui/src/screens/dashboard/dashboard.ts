@@ -1,54 +1,5 @@
+import type { DashboardData, MonthFigures } from "../../core/replyShapes";
 import { formatMonthShort } from "../../lib/format";
-
-// The `dashboard` reply, as far as the screen reads it; amounts in minor units.
-export interface MonthFigures {
-  month: string;
-  invoiced: number;
-  received: number;
-  expenses: number;
-}
-
-export interface DashboardRow {
-  id: number;
-  kind: string;
-  number: string;
-  customer_name: string;
-  issue_date: string;
-  total: number;
-  currency: string;
-  display_status: string;
-}
-
-export interface OverdueRow {
-  id: number;
-  number: string;
-  customer_name: string;
-  currency: string;
-  balance: number;
-  overdue_days: number;
-}
-
-export interface DashboardData {
-  currency: string;
-  currencies: string[];
-  outstanding: number;
-  overdue: number;
-  overdue_count: number;
-  received_month: number;
-  received_year: number;
-  invoiced_month: number;
-  expenses_month: number;
-  monthly: MonthFigures[];
-  top_customers: { id: number; name: string; total: number }[];
-  recent: DashboardRow[];
-  overdue_list: OverdueRow[];
-  recurring_upcoming: {
-    id: number;
-    name: string;
-    customer_name: string | null;
-    next_date: string | null;
-  }[];
-}
 
 export interface ChartPoint {
   label: string;

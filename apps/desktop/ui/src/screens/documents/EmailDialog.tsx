@@ -11,19 +11,12 @@ import { useApp } from "../../core/AppProvider";
 import { invokeCommand } from "../../core/bridge";
 import type { EmailArgs, StatementArgs } from "../../core/commands";
 import { invalidateAllQueries, useCommandQuery } from "../../core/queries";
+import type { EmailDraft } from "../../core/replyShapes";
 import { navigate } from "../../core/router";
 
 // What the e-mail carries: a document (or a payment reminder for it), or a statement.
 export type EmailSource =
   { kind: "document"; id: number; reminder?: boolean } | { kind: "statement"; args: StatementArgs };
-
-export interface EmailDraft {
-  to: string;
-  cc: string;
-  subject: string;
-  body: string;
-  attachment: string;
-}
 
 export const BLANK_DRAFT: EmailDraft = { to: "", cc: "", subject: "", body: "", attachment: "" };
 

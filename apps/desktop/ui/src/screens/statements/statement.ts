@@ -1,16 +1,6 @@
 import type { StatementArgs } from "../../core/commands";
 import type { CustomerDetailRow } from "../customers/customer";
 
-export interface StatementFigures {
-  currency: string;
-  statement: {
-    opening_balance: number;
-    total_debits: number;
-    total_credits: number;
-    closing_balance: number;
-  };
-}
-
 export interface StatementChoice {
   customerId: number | null;
   // Empty until the user picks one: the customer's own then applies.

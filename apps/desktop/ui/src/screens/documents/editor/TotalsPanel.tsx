@@ -1,12 +1,13 @@
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../../components/Button";
+import type { TaxBreakdownEntry } from "../../../core/replyShapes";
 import { formatMoney, formatPercent } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import type { TaxRate } from "../../items/item";
 import { LineDiscountInput } from "./LineDiscountInput";
 import type { DocumentForm } from "./lines";
-import type { LiveTotals, TaxBreakdownEntry } from "./useLiveTotals";
+import type { LiveTotals } from "./useLiveTotals";
 
 export interface TotalsPanelProps {
   totals: LiveTotals | null;

@@ -1,6 +1,7 @@
 import type { TFunction } from "i18next";
 import { describe, expect, it } from "vitest";
 import type { CustomerListRow } from "../../../core/commands";
+import type { DocumentDefaults } from "../../../core/replyShapes";
 import { storedDocument } from "../../../test/documents";
 import { listedRow } from "../../../test/fixtures";
 import type { DocumentKind } from "../documentList";
@@ -14,7 +15,6 @@ import {
   saveButtons,
   storedDocumentState,
   typeDueDate,
-  type DocumentDefaults,
   type TermsState,
 } from "./documentForm";
 

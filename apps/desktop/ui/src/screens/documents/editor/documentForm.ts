@@ -1,5 +1,6 @@
 import type { TFunction } from "i18next";
 import type { DocumentView } from "../../../core/commands";
+import type { DocumentDefaults } from "../../../core/replyShapes";
 import type { OrNull } from "../../../core/types";
 import { addDays } from "../../../lib/dates";
 import type { ListedCustomer } from "../../customers/customer";
@@ -11,23 +12,6 @@ import {
   type EditorLine,
   type StoredLine,
 } from "./lines";
-
-// The reply of document_defaults; the editor takes neither its footer nor its rounding.
-export interface DocumentDefaults {
-  currency?: string | null;
-  default_tax_ids?: string[] | null;
-  due_date?: string | null;
-  footer?: string | null;
-  issue_date: string;
-  language?: string | null;
-  notes?: string | null;
-  number?: string | null;
-  price_mode?: string | null;
-  tax_exempt?: boolean | number | null;
-  tax_rounding?: string | null;
-  terms?: string | null;
-  valid_until?: string | null;
-}
 
 // A document as get_document gives it, as far as the editor and the view read it; a
 // missing number, language or price mode is unset, and its lines are read as stored.

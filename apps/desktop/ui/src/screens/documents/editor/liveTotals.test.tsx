@@ -1,5 +1,6 @@
 import { act, cleanup, render, renderHook, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { DocumentTotals } from "../../../core/replyShapes";
 import "../../../i18n";
 import { registerCurrencyExponents } from "../../../lib/format";
 import { installBridge, removeBridge } from "../../../test/fakeBridge";
@@ -7,7 +8,7 @@ import { REF } from "../../../test/fixtures";
 import { lineAmounts } from "./LineRows";
 import { newLine, type DocumentForm, type EditorLine } from "./lines";
 import { TotalsPanel, taxRowLabel } from "./TotalsPanel";
-import { useLiveTotals, type DocumentTotals, type LiveTotals } from "./useLiveTotals";
+import { useLiveTotals, type LiveTotals } from "./useLiveTotals";
 
 const MINUS = "\u2212";
 

@@ -1,41 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { errorText, invokeCommand } from "../../../core/bridge";
+import type { DocumentTotals } from "../../../core/replyShapes";
 import { buildDocumentInput, lineCounts, type DocumentForm, type EditorLine } from "./lines";
-
-export interface LineTotals {
-  gross: number;
-  line_discount: number;
-  amount: number;
-  doc_discount: number;
-  taxable: number;
-  taxes: { tax_id: number; amount: number }[];
-  tax_total: number;
-  total: number;
-}
-
-export interface TaxBreakdownEntry {
-  tax_id: number;
-  name: string;
-  rate: string;
-  compound: boolean;
-  base: number;
-  amount: number;
-}
-
-// The reply of calc_document, amounts in minor units of the document's currency.
-export interface DocumentTotals {
-  currency: string;
-  exponent: number;
-  tax_inclusive: boolean;
-  lines: LineTotals[];
-  subtotal: number;
-  line_discount_total: number;
-  discount: number;
-  taxable_total: number;
-  tax_total: number;
-  total: number;
-  tax_breakdown: TaxBreakdownEntry[];
-}
 
 // A reply with the keys of the counting lines its request carried, one per entry of
 // `lines`: an amount belongs to the line it was computed for, wherever that line moved.
