@@ -28,12 +28,6 @@ import { PageHeader } from "../../../components/PageHeader";
 import { Spinner } from "../../../components/Spinner";
 import { StatusBadge } from "../../../components/StatusBadge";
 import { useApp } from "../../../core/AppProvider";
-import type {
-  CreditRow,
-  CustomerTotals,
-  LinkedDocument,
-  DocumentView as ViewReply,
-} from "../../../core/commands";
 import {
   errorText,
   invokeForBusiness,
@@ -44,45 +38,13 @@ import { PDF_FILTER, saveDialog } from "../../../core/dialogs";
 import { invalidateAllQueries, useCommandQuery } from "../../../core/queries";
 import { navigate } from "../../../core/router";
 import { kindListPath, navLabel } from "../../../frame/nav";
-import type { StoredDocument } from "../editor/documentForm";
 import { EmailDialog, type EmailSource } from "../EmailDialog";
-import type { ActivityEntry } from "./activity";
 import { ApplyCreditDialog } from "./ApplyCreditDialog";
 import { offeredButtons, offeredMenu, type ViewButton, type ViewMenuItem } from "./offer";
 import { PagePreview } from "./PagePreview";
 import { SideColumn } from "./SideCards";
 import type { PaymentRow } from "./payment";
 import { PaymentDialog } from "./PaymentDialog";
-
-type Link = Pick<LinkedDocument, "id" | "number">;
-
-export type CreditApplication = Pick<
-  CreditRow,
-  | "id"
-  | "credit_note_id"
-  | "invoice_id"
-  | "credit_note_number"
-  | "invoice_number"
-  | "amount"
-  | "date"
->;
-
-// get_document's reply, as the view reads it.
-export interface ViewedDocument
-  extends
-    StoredDocument,
-    Pick<
-      ViewReply,
-      "total" | "paid_total" | "credited_total" | "balance" | "converted_to_id" | "updated_at"
-    > {
-  customer: Pick<CustomerTotals, "name"> | null;
-  converted_from?: Link | null;
-  converted_to?: Link | null;
-  credit_for?: Link | null;
-  payments: PaymentRow[];
-  credits: CreditApplication[];
-  activity: ActivityEntry[];
-}
 
 type Confirm = "void" | "delete" | null;
 

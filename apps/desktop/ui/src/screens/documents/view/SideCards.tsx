@@ -7,8 +7,8 @@ import { IconButton } from "../../../components/IconButton";
 import { formatDate, formatMoney, formatTimestamp } from "../../../lib/format";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import { activityLabel, SHOWN_ACTIVITY, type ActivityEntry } from "./activity";
-import type { CreditApplication, ViewedDocument } from "./DocumentView";
 import { methodLabel, type PaymentRow } from "./payment";
+import type { CreditApplication, ViewedDocument } from "./viewedDocument";
 
 // The document view's side column and the cards it holds.
 
