@@ -1,16 +1,25 @@
 #!/usr/bin/python3
-"""From the program's start to its first painted screen, without WebDriver.
+"""From the program's start to its first painted screen, and a screen opened right after it.
 
-Each sample starts the program on a new data folder (so the first screen is onboarding)
-and new settings folders, with warm caches, in a private X display, with `--automation` only so that the page's console reaches
-standard output, and times from the spawn until the page writes that its first screen is
-painted (two animation frames after that screen's commit). The program is then closed
-and its folders removed. Started by `make bench` through the launcher the build writes
-into build/bench/; needs Xvfb as the end-to-end tests do.
+Without WebDriver, each sample starts the program on a new data folder (so the first screen
+is onboarding) and new settings folders, with warm caches, in a private X display, with
+`--automation` only so that the page's console reaches standard output, and times from the
+spawn until the page writes that its first screen is painted (two animation frames after
+that screen's commit). The program is then closed and its folders removed. Started by
+`make bench` through the launcher the build writes into build/bench/; needs Xvfb and
+WebKitWebDriver as the end-to-end tests do.
+
+Then a screen opened right after the first paint, through WebDriver: a business's page is
+loaded anew at the dashboard and moves to the invoice list as soon as the dashboard is
+painted, before the list's code has been evaluated; measured in the page from the change of
+route until the frame that paints the list's heading, with how long the main area stood
+empty on the way. Beside it the same move two seconds after the first paint, once every
+screen's code is there.
 
 With `--against OTHER_PROGRAM`, the samples of the two programs alternate, so that both meet
 the same load on a busy machine; the build's program is "new", the other "base".
 """
+import contextlib
 import os
 import pathlib
 import pty
@@ -28,6 +37,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" 
 
 import harness  # noqa: E402
 import window_options  # noqa: E402
+from selenium.common.exceptions import WebDriverException  # noqa: E402
 
 SAMPLES = 7
 TIMEOUT_S = 60
@@ -123,6 +133,121 @@ def report(samples):
     line("processor time of the program and its web processes", [used for _, _, used in samples])
 
 
+# In the page just loaded at the dashboard: from the frame that paints it, or `wait` ms after
+# that frame, moves to the invoice list and follows every frame until one paints the list's
+# heading. A move made in that frame's callbacks reaches the page after the frame is painted,
+# before the page begins to evaluate its other screens' code. Null while the reload has not
+# yet replaced the page that asked for it.
+OPEN_AFTER_FIRST_PAINT = """
+const [wait, done] = arguments;
+if (window.__beforeReload) { done(null); return; }
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const heading = () => {
+  const h1 = document.querySelector('#main-scroll h1');
+  return h1 ? h1.innerText.trim() : null;
+};
+(async () => {
+  while (!document.querySelector('aside') || heading() === null) await frame();
+  if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  const start = performance.now();
+  location.hash = '#/invoices';
+  let emptyFrom = null, empty = 0;
+  for (;;) {
+    const now = await frame();
+    const shown = heading();
+    if (shown === null && emptyFrom === null) emptyFrom = now;
+    if (shown !== null && emptyFrom !== null) {
+      empty += now - emptyFrom;
+      emptyFrom = null;
+    }
+    if (shown === 'Invoices') {
+      done({shown: now - start, empty});
+      return;
+    }
+    if (now - start > 30000) {
+      done({shown: null, empty});
+      return;
+    }
+  }
+})();
+"""
+LATER_MS = 2000
+
+
+@contextlib.contextmanager
+def window_of(program_path):
+    """The harness's session, of `program_path` rather than the build's program."""
+    build_program = os.environ["TALLYVANE_PROGRAM"]
+    os.environ["TALLYVANE_PROGRAM"] = str(program_path)
+    try:
+        with harness.program() as app:
+            os.environ["TALLYVANE_PROGRAM"] = build_program
+            yield app
+    finally:
+        os.environ["TALLYVANE_PROGRAM"] = build_program
+
+
+@contextlib.contextmanager
+def business_window(program_path):
+    """The program under WebDriver with a business and an invoice, at the dashboard."""
+    with window_of(program_path) as app:
+        harness.page_ready(app)
+        business_id = harness.create_business_directly(app, "Bench Books")
+        customer = harness.ok(app, "save_customer", {"business_id": business_id, "id": None,
+                                                     "input": {"name": "Bench Customer"}})
+        harness.ok(app, "save_document", {"business_id": business_id, "id": None, "input": {
+            "kind": "invoice", "customer_id": customer, "issue_date": "2026-03-02",
+            "currency": "USD",
+            "lines": [{"name": "Consulting", "quantity": "1", "unit_price": "40.00",
+                       "tax_ids": []}]}})
+        harness.open_dashboard(app, "Bench Books")
+        yield app
+
+
+def open_after_first_paint(app, wait):
+    """Reloads the page at the dashboard and opens the invoice list `wait` ms after the
+    new page's first paint."""
+    app.driver.execute_script(
+        "window.__beforeReload = true; location.hash = '#/'; location.reload()")
+    deadline = time.monotonic() + TIMEOUT_S
+    failed = None
+    while time.monotonic() < deadline:
+        try:
+            taken = app.driver.execute_async_script(OPEN_AFTER_FIRST_PAINT, wait)
+        except WebDriverException as error:  # the old page went away under the script
+            failed = error
+            continue
+        if taken:
+            if taken["shown"] is None:
+                raise RuntimeError(f"the invoice list never showed: {taken}")
+            return taken
+    raise RuntimeError(f"the page did not load again within a minute ({failed!r})")
+
+
+def screen_samples(programs, count):
+    samples = {name: {"at once": [], "later": []} for name in programs}
+    with contextlib.ExitStack() as stack:
+        windows = {name: stack.enter_context(business_window(path))
+                   for name, path in programs.items()}
+        # The first load of each program fills the caches and is not counted.
+        for app in windows.values():
+            app.driver.set_script_timeout(TIMEOUT_S)
+            open_after_first_paint(app, 0)
+        for _ in range(count):
+            for name, app in windows.items():
+                samples[name]["at once"].append(open_after_first_paint(app, 0))
+                samples[name]["later"].append(open_after_first_paint(app, LATER_MS))
+    return samples
+
+
+def report_screen(samples):
+    at_once, later = samples["at once"], samples["later"]
+    line("invoice list opened at the first paint", [taken["shown"] / 1000 for taken in at_once])
+    line("  of which the main area stood empty", [taken["empty"] / 1000 for taken in at_once])
+    line(f"invoice list opened {LATER_MS / 1000:.0f} s after the first paint",
+         [taken["shown"] / 1000 for taken in later])
+
+
 def main(options):
     programs = {"new": harness.program_path()}
     if options.against:
@@ -144,6 +269,12 @@ def main(options):
         if len(programs) > 1:
             print(f" {name}: {programs[name]}")
         report(taken)
+    screens = screen_samples(programs, options.samples)
+    print("a screen opened right after the first paint of a business's page")
+    for name, taken in screens.items():
+        if len(programs) > 1:
+            print(f" {name}: {programs[name]}")
+        report_screen(taken)
     return 0
 
 
