@@ -24,11 +24,14 @@ export function AppRoot() {
 
   if (noBusiness || route.path === "/onboarding") return <OnboardingScreen />;
   const chosen = chooseRoute(route);
+  // The boundary stands outside the screen's key, so it is already shown when a route's
+  // transition reaches a screen whose code is not there yet: the transition then keeps the
+  // screen before it on view. A boundary made with the new screen would show its fallback.
   return (
     <AppLayout>
-      <div key={chosen.key}>
-        <Suspense fallback={null}>{chosen.row.screen({ id: chosen.id, route, t })}</Suspense>
-      </div>
+      <Suspense fallback={null}>
+        <div key={chosen.key}>{chosen.row.screen({ id: chosen.id, route, t })}</div>
+      </Suspense>
     </AppLayout>
   );
 }

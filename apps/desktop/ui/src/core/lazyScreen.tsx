@@ -1,4 +1,4 @@
-import { use, type ComponentType } from "react";
+import { use, type ComponentType, type FulfilledReactPromise } from "react";
 
 export interface LazyScreen<P> {
   (props: P): React.JSX.Element;
@@ -9,18 +9,24 @@ export interface LazyScreen<P> {
 // Every lazy screen, in the order made, for loading them all ahead.
 const made: { load: () => Promise<unknown> }[] = [];
 
-// A screen whose code is evaluated on first use. Once it is there, the screen renders at once,
-// with no suspended pass: a screen the page loaded ahead never shows a fallback.
+// A screen whose code is evaluated on first use. Its promise is marked fulfilled once the
+// code is there, as React marks a promise it waited for, and React reads that mark before it
+// waits: the screen then renders at once, with no suspended pass, and a screen the page
+// loaded ahead never shows a fallback. It calls `use` on every render, as React asks of a
+// component that may have suspended on it.
 export function lazyScreen<P extends object>(load: () => Promise<ComponentType<P>>): LazyScreen<P> {
-  let loaded: ComponentType<P> | undefined;
   let loading: Promise<ComponentType<P>> | undefined;
   const screen = (props: P) => {
-    const Loaded = loaded ?? use(screen.load());
+    const Loaded = use(screen.load());
     return <Loaded {...props} />;
   };
   screen.load = () =>
     (loading ??= load().then((component) => {
-      loaded = component;
+      const fulfilled: Pick<FulfilledReactPromise<ComponentType<P>>, "status" | "value"> = {
+        status: "fulfilled",
+        value: component,
+      };
+      Object.assign(loading!, fulfilled);
       return component;
     }));
   made.push(screen);

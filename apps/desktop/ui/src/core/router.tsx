@@ -1,4 +1,12 @@
-import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
+import {
+  createContext,
+  startTransition,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useState,
+  type ReactNode,
+} from "react";
 
 // The page has no address bar: every route lives in the hash, "#/path?query".
 export interface Route {
@@ -63,16 +71,30 @@ export function useRoute(): Route {
   return route;
 }
 
+// Each route's screen starts at the top of the main area, set in the commit that shows it:
+// standing before the screen, this runs before the screen's own layout effects read where
+// the main area is scrolled.
+function MainAreaAtTop({ route }: { route: Route }) {
+  useLayoutEffect(() => {
+    const main = document.getElementById("main-scroll");
+    if (main) main.scrollTop = 0;
+  }, [route]);
+  return null;
+}
+
 export function HashRouter({ children }: { children: ReactNode }) {
   const [route, setRoute] = useState(readLocation);
   useEffect(() => {
-    const changed = () => {
-      setRoute(readLocation());
-      const main = document.getElementById("main-scroll");
-      if (main) main.scrollTop = 0;
-    };
+    // A route changes in a transition: the screen on view stays until the next one can be
+    // shown whole, so a screen whose code is still loading never empties the main area.
+    const changed = () => startTransition(() => setRoute(readLocation()));
     window.addEventListener("hashchange", changed);
     return () => window.removeEventListener("hashchange", changed);
   }, []);
-  return <RouteContext.Provider value={route}>{children}</RouteContext.Provider>;
+  return (
+    <RouteContext.Provider value={route}>
+      <MainAreaAtTop route={route} />
+      {children}
+    </RouteContext.Provider>
+  );
 }

@@ -65,7 +65,8 @@ describe("the preferences tab", () => {
     expect(theme.value).toBe("light");
     fireEvent.change(theme, { target: { value: "dark" } });
     await waitFor(() => expect(document.documentElement.classList.contains("dark")).toBe(true));
-    expect(theme.value).toBe("dark");
+    // The page turns dark as the settings load, before the screens render them.
+    await waitFor(() => expect(theme.value).toBe("dark"));
     expect(document.querySelector("[data-sonner-toast]")).toBeNull();
   });
 
