@@ -38,8 +38,8 @@ fuzz_one() {
   local dict=()
   [[ -f fuzz/dict/$name.dict ]] && dict=(-dict="fuzz/dict/$name.dict")
   mkdir -p "$dir/corpus/$name" "$dir/artifacts/$name"
-  # An input is a hang only past the longest wait the code bounds itself: the SVG trial's
-  # clock backstop is 24 s under ASan, and a busy machine reaches it with a bounded input.
+  # An input is a hang only well past what the code bounds itself by: the SVG trial's 6 s of
+  # processor time under ASan, which a busy machine stretches.
   nice "$dir/fuzz/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=40 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name/" \
     "$dir/corpus/$name" "fuzz/corpus/$name" >"$dir/logs/$name.log" 2>&1 || true

@@ -240,6 +240,7 @@ TEST(LogoCheck, ATrialEndedFromOutsideIsNoVerdict) {
     const Case cases[] = {
         {"killed", SIGKILL, LogoProblem::not_checked, std::nullopt},
         {"terminated", SIGTERM, LogoProblem::not_checked, std::nullopt},
+        {"stopped until the backstop", SIGSTOP, LogoProblem::not_checked, std::nullopt},
         {"crashed", SIGSEGV, LogoProblem::not_an_image, LogoProblem::not_an_image},
     };
     auto outcome = [](const std::string& logo) -> std::optional<LogoProblem> {

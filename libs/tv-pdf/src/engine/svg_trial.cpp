@@ -65,15 +65,18 @@ constexpr bool ADDRESS_SANITIZER = false;
 // What one drawing of a logo may cost. The time is the processor's, of the
 // trial with its own start, so a logo that passes draws in a render well
 // within it, and a busy machine, which slows every process alike, does not
-// refuse it; the clock's time is a backstop four times that, at which the
-// trial says nothing of the file. The memory is what the trial holds of its
+// refuse it. The clock is only a backstop, at which the trial says nothing of
+// the file: a trial that gets no processor time for four times that is stopped
+// or starved, and none is waited for longer than forty times it, however
+// slowly a loaded machine lets it draw. The memory is what the trial holds of its
 // own (resident, not shared with a file): what it reserves, such as a
 // thread's arena, costs nothing until it is used. A build with the address
 // sanitizer runs several times slower and its shadow memory is its own too:
 // there only the time is bounded.
 constexpr std::uint64_t MEMORY_LIMIT = std::uint64_t{512} << 20;
 constexpr auto TIME_LIMIT = std::chrono::milliseconds(ADDRESS_SANITIZER ? 6000 : 1500);
-constexpr auto CLOCK_LIMIT = 4 * TIME_LIMIT;
+constexpr auto STALL_LIMIT = 4 * TIME_LIMIT;
+constexpr auto CLOCK_LIMIT = 40 * TIME_LIMIT;
 
 // The largest a logo is drawn: 40 mm high in a preview of 1.6 pixels a point,
 // and no wider than a page there.
@@ -242,7 +245,10 @@ void kill_and_reap(pid_t pid) {
 
 // The verdict of the trial `pid`, which is killed once over its bounds.
 std::optional<Outcome> wait_within_limit(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + CLOCK_LIMIT;
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + CLOCK_LIMIT;
+    auto last_progress = started;
+    std::chrono::milliseconds processor{0};
     auto pause = std::chrono::microseconds(500);
     int status = 0;
     for (;;) {
@@ -252,11 +258,15 @@ std::optional<Outcome> wait_within_limit(pid_t pid) {
         if (done < 0 && errno != EINTR)
             return std::nullopt;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
+        const Usage usage = usage_of(pid).value_or(Usage{});
+        if (usage.processor > processor) {
+            processor = usage.processor;
+            last_progress = now;
+        }
+        if (now >= deadline || now - last_progress >= STALL_LIMIT) {
             kill_and_reap(pid);
             return std::nullopt;
         }
-        const Usage usage = usage_of(pid).value_or(Usage{});
         if (usage.processor >= TIME_LIMIT ||
             (!ADDRESS_SANITIZER && usage.own_memory > MEMORY_LIMIT)) {
             kill_and_reap(pid);
