@@ -13,9 +13,7 @@ import { formatDate } from "../../lib/format";
 import type { ListedCustomer } from "../customers/customer";
 import { CustomerPicker } from "../documents/editor/CustomerPicker";
 import { DocumentNotesFields, DocumentTermsFields } from "../documents/editor/DocumentTermsFields";
-import { LineRows, type LineRowsProps } from "../documents/editor/LineRows";
-import type { DocumentForm } from "../documents/editor/lines";
-import { TotalsPanel, type TotalsPanelProps } from "../documents/editor/TotalsPanel";
+import { LinesWithTotals, type LinesWithTotalsProps } from "../documents/editor/LinesWithTotals";
 import { FREQUENCIES, PAYMENT_DUE, REPEAT_EVERY, STOP_AFTER, type Schedule } from "./recurring";
 
 export interface ScheduleCardProps {
@@ -128,26 +126,10 @@ export function ScheduleCard({ schedule, setSchedule, pickCustomer }: ScheduleCa
   );
 }
 
-export interface TemplateCardProps
-  extends
-    Pick<LineRowsProps, "lines" | "setLines" | "taxes" | "totals" | "defaultTaxIds">,
-    Pick<TotalsPanelProps, "error"> {
-  form: DocumentForm;
-  setForm: (patch: Partial<DocumentForm>) => void;
-}
-
 // The invoice each run makes: its terms, lines, totals and notes.
-export function TemplateCard({
-  form,
-  setForm,
-  lines,
-  setLines,
-  taxes,
-  totals,
-  error,
-  defaultTaxIds,
-}: TemplateCardProps) {
+export function TemplateCard(props: LinesWithTotalsProps) {
   const { t } = useTranslation();
+  const { form, setForm } = props;
   return (
     <Card title={t("recurring.template", "Invoice template")}>
       <div className="grid grid-cols-12 gap-x-4 gap-y-3">
@@ -158,17 +140,7 @@ export function TemplateCard({
         />
       </div>
       <div className="mt-4">
-        <LineRows
-          lines={lines}
-          setLines={setLines}
-          taxes={taxes}
-          currency={form.currency}
-          totals={totals}
-          defaultTaxIds={defaultTaxIds}
-        />
-      </div>
-      <div className="mt-4 border-t border-app pt-4">
-        <TotalsPanel totals={totals} error={error} form={form} onChange={setForm} taxes={taxes} />
+        <LinesWithTotals {...props} />
       </div>
       <div className="mt-4 grid grid-cols-1 gap-4 md:grid-cols-2">
         <DocumentNotesFields form={form} onChange={setForm} rows={2} />

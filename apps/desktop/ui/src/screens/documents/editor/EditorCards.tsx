@@ -21,9 +21,8 @@ import {
   typeDueDate,
   type TermsState,
 } from "./documentForm";
-import { LineRows, type LineRowsProps } from "./LineRows";
 import type { DocumentForm } from "./lines";
-import { TotalsPanel, type TotalsPanelProps } from "./TotalsPanel";
+import { LinesWithTotals, type LinesWithTotalsProps } from "./LinesWithTotals";
 
 type SetForm = (patch: Partial<DocumentForm>) => void;
 
@@ -203,36 +202,11 @@ function MoreOptions({ form, setForm, kind }: FormProps & { kind: DocumentKind }
   );
 }
 
-export interface LinesCardProps
-  extends
-    FormProps,
-    Pick<LineRowsProps, "lines" | "setLines" | "taxes" | "totals" | "defaultTaxIds">,
-    Pick<TotalsPanelProps, "error"> {}
-
 // The document's lines with the totals beneath them.
-export function LinesCard({
-  form,
-  setForm,
-  lines,
-  setLines,
-  taxes,
-  totals,
-  error,
-  defaultTaxIds,
-}: LinesCardProps) {
+export function LinesCard(props: LinesWithTotalsProps) {
   return (
     <Card>
-      <LineRows
-        lines={lines}
-        setLines={setLines}
-        taxes={taxes}
-        currency={form.currency}
-        totals={totals}
-        defaultTaxIds={defaultTaxIds}
-      />
-      <div className="mt-4 border-t border-app pt-4">
-        <TotalsPanel totals={totals} error={error} form={form} onChange={setForm} taxes={taxes} />
-      </div>
+      <LinesWithTotals {...props} />
     </Card>
   );
 }
