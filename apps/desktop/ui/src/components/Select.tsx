@@ -33,3 +33,20 @@ export function Select({ className, children, ...rest }: ComponentPropsWithRef<"
     </div>
   );
 }
+
+export interface CodeSelectChoicesProps extends CodeSelectProps {
+  // The reference rows offered, each shown by its name.
+  choices: readonly { code: string; name: string }[];
+}
+
+export function CodeSelect({ choices, value, onChange, ...rest }: CodeSelectChoicesProps) {
+  return (
+    <Select value={value} onChange={(event) => onChange(event.target.value)} {...rest}>
+      {choices.map((choice) => (
+        <option key={choice.code} value={choice.code}>
+          {choice.name}
+        </option>
+      ))}
+    </Select>
+  );
+}

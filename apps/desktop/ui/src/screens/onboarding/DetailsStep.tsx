@@ -6,9 +6,8 @@ import { CountrySelect } from "../../components/app/CountrySelect";
 import { CurrencySelect } from "../../components/app/CurrencySelect";
 import { Field, FieldRow } from "../../components/Field";
 import { Input } from "../../components/Input";
-import { Select } from "../../components/Select";
+import { LocaleSelect } from "../../components/app/LocaleSelect";
 import { Textarea } from "../../components/Textarea";
-import { useApp } from "../../core/AppProvider";
 import type { BusinessForm } from "./businessForm";
 
 export interface DetailsStepProps {
@@ -32,7 +31,6 @@ export function DetailsStep({
   onFinish,
 }: DetailsStepProps) {
   const { t } = useTranslation();
-  const { ref } = useApp();
   const text = (member: keyof BusinessForm) => ({
     value: form[member],
     onChange: (event: { target: { value: string } }) => onChange(member, event.target.value),
@@ -80,13 +78,7 @@ export function DetailsStep({
             <CurrencySelect value={form.currency} onChange={(code) => onChange("currency", code)} />
           </Field>
           <Field label={t("business.locale", "Number & date format")}>
-            <Select {...text("locale")}>
-              {ref.locales.map((locale) => (
-                <option key={locale.code} value={locale.code}>
-                  {locale.name}
-                </option>
-              ))}
-            </Select>
+            <LocaleSelect value={form.locale} onChange={(code) => onChange("locale", code)} />
           </Field>
         </FieldRow>
         <Field

@@ -7,6 +7,7 @@ import { CurrencySelect } from "../../components/app/CurrencySelect";
 import { Field, FieldRow } from "../../components/Field";
 import { IconButton } from "../../components/IconButton";
 import { Input } from "../../components/Input";
+import { LocaleSelect } from "../../components/app/LocaleSelect";
 import { Select } from "../../components/Select";
 import { Textarea } from "../../components/Textarea";
 import { useApp } from "../../core/AppProvider";
@@ -196,16 +197,7 @@ export function RegionalCard(props: BusinessFormProps & { chooseLocale: (code: s
           />
         </Field>
         <Field label={t("business.locale", "Number & date format")}>
-          <Select
-            value={String(form.locale ?? "")}
-            onChange={(event) => chooseLocale(event.target.value)}
-          >
-            {ref.locales.map((locale) => (
-              <option key={locale.code} value={locale.code}>
-                {locale.name}
-              </option>
-            ))}
-          </Select>
+          <LocaleSelect value={String(form.locale ?? "")} onChange={chooseLocale} />
         </Field>
         <Field label={t("settings.date_format", "Date format on PDFs")}>
           <Select {...text(props, "date_format")}>
