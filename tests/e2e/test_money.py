@@ -575,7 +575,7 @@ def reports_read_the_period_link_and_say_when_empty():
             lambda cell: cell is not None, "the profit")
         loss = profit.get_attribute("textContent").strip()
         check(loss.startswith("\u2212$"), f"a loss: {loss!r}")
-        check("text-red-600" in profit.get_attribute("class"), "a loss drawn red")
+        check("text-danger" in profit.get_attribute("class"), "a loss drawn red")
 
         click_button(app, "Payments received", exact=True)
         eventually(lambda: report_cells(app), lambda seen: len(seen) == 1 and len(seen[0]) == 5,

@@ -120,7 +120,7 @@ export function useAmountMessage(value: string, currency?: string | null): strin
 export function AmountNote({ id, message }: { id: string; message: string | undefined }) {
   if (!message) return null;
   return (
-    <span id={id} className="mt-1 block text-[11px] leading-tight text-red-600 dark:text-red-400">
+    <span id={id} className="mt-1 block text-[11px] leading-tight text-danger">
       {message}
     </span>
   );

@@ -13,7 +13,7 @@ const VARIANTS = {
   secondary: "surface border border-app shadow-xs hover:bg-[var(--surface-2)]",
   ghost: "hover:bg-[var(--surface-2)]",
   danger: `bg-red-600 text-white hover:bg-red-700 ${OFFSET_RING}`,
-  "danger-ghost": "text-red-600 hover:bg-red-50 dark:text-red-400 dark:hover:bg-red-950/50",
+  "danger-ghost": "text-danger hover:bg-red-50 dark:hover:bg-red-950/50",
   link: "h-auto px-0 text-brand-600 hover:underline dark:text-brand-300",
 } as const;
 

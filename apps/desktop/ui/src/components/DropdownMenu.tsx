@@ -55,7 +55,7 @@ export function MenuItem({ label, onSelect, icon, danger, className, ...rest }: 
       className={mergeClasses(
         "flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-1.5 text-[13px] outline-none select-none",
         "data-[highlighted]:bg-[var(--surface-2)] data-[disabled]:pointer-events-none data-[disabled]:opacity-40",
-        danger && "text-red-600 dark:text-red-400",
+        danger && "text-danger",
         className,
       )}
       {...rest}

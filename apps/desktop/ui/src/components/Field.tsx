@@ -68,7 +68,7 @@ export function Field({ label, hint, error, required, className, children, ...re
         <FieldLabel htmlFor={control.id} className={inRow ? "self-end" : undefined}>
           {label}
           {required && (
-            <span aria-hidden className="text-red-600 dark:text-red-400">
+            <span aria-hidden className="text-danger">
               {" *"}
             </span>
           )}
@@ -80,10 +80,7 @@ export function Field({ label, hint, error, required, className, children, ...re
       {note && (
         <span
           id={`${id}note`}
-          className={mergeClasses(
-            "mt-1 block text-[11px]",
-            error ? "text-red-600 dark:text-red-400" : "text-muted",
-          )}
+          className={mergeClasses("mt-1 block text-[11px]", error ? "text-danger" : "text-muted")}
         >
           {note}
         </span>

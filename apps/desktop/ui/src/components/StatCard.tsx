@@ -18,7 +18,7 @@ export function StatCard({ label, value, sub, tone, className, ...rest }: StatCa
       <div
         className={mergeClasses(
           "tabular mt-1 text-xl font-bold",
-          tone === "red" && "text-red-600 dark:text-red-400",
+          tone === "red" && "text-danger",
           tone === "green" && "text-emerald-600 dark:text-emerald-400",
         )}
       >

@@ -118,7 +118,7 @@ describe("Field", () => {
     expect(screen.getByText(shown)).toBeTruthy();
     const other = shown === error ? hint : error;
     if (other) expect(screen.queryByText(other)).toBeNull();
-    expect(screen.getByText("*").className).toContain("text-red");
+    expect(screen.getByText("*").className).toContain("text-danger");
   });
 });
 

@@ -35,8 +35,7 @@ function Entry({ label, children }: { label: ReactNode; children: ReactNode }) {
 }
 
 const rowId = (row: { id: number }) => row.id;
-const owedClass = (amount: number | null) =>
-  (amount ?? 0) > 0 ? "text-red-600 dark:text-red-400" : undefined;
+const owedClass = (amount: number | null) => ((amount ?? 0) > 0 ? "text-danger" : undefined);
 const openDocument = (row: CustomerDocument) => navigate(`/documents/${row.id}`);
 const openPayment = (row: CustomerPayment) => navigate(`/documents/${row.document_id}`);
 

@@ -113,7 +113,7 @@ export function CustomerImportDialog({ open, onOpenChange }: CustomerImportDialo
             <>
               {badge && <Badge color={badge.color}>{t(badge.key, badge.label)}</Badge>}
               {entry.status === "invalid" && entry.message && (
-                <div className="mt-1 text-xs text-red-600 dark:text-red-400">{entry.message}</div>
+                <div className="mt-1 text-xs text-danger">{entry.message}</div>
               )}
             </>
           );

@@ -276,7 +276,7 @@ describe("the customer detail", () => {
     expect(screen.getAllByText("ada@example.com")).toHaveLength(2);
     expect(screen.getByText(/1 Main St\s+Leeds, LS1\s+GB/)).toBeTruthy();
     expect(screen.getByText("GBP · EN")).toBeTruthy();
-    expect(screen.getByText("\u2212£2.00").className).not.toContain("text-red");
+    expect(screen.getByText("\u2212£2.00").className).not.toContain("text-danger");
     expect(screen.getByText("—")).toBeTruthy();
     expect(screen.getByText("Accepted")).toBeTruthy();
     expect(screen.queryByText("Payments")).toBeNull();
@@ -305,7 +305,7 @@ describe("the customer detail", () => {
       ["Total paid", ["€0.00", "¥0", "$80.00"]],
     ]);
     const owed = screen.getAllByText(/./, { selector: "[data-testid=stat-card] div div" });
-    expect(owed.slice(0, 3).map((line) => line.className.includes("text-red"))).toEqual([
+    expect(owed.slice(0, 3).map((line) => line.className.includes("text-danger"))).toEqual([
       true,
       true,
       false,

@@ -169,13 +169,13 @@ describe("the dashboard", () => {
   });
 
   it.each([
-    [40000, "text-red-600"],
+    [40000, "text-danger"],
     [0, null],
   ])("draws an overdue figure of %d in red only above zero", async (overdue, tone) => {
     showDashboard(() => reply({ overdue }));
     const label = await screen.findByText("Overdue");
     const value = label.nextElementSibling!;
-    expect(value.className.includes("text-red-600")).toBe(tone !== null);
+    expect(value.className.includes("text-danger")).toBe(tone !== null);
   });
 
   it("shows only its loading block until the reply is there, also after a change of currency", async () => {

@@ -218,7 +218,7 @@ export function DashboardScreen() {
                               {row.number}
                             </DocumentNumber>
                           </TableCell>
-                          <TableCell className="text-xs text-red-600 dark:text-red-400">
+                          <TableCell className="text-xs text-danger">
                             {t(
                               "dashboard.days_overdue",
                               "{{n}} days overdue",

@@ -152,7 +152,7 @@ describe("DocumentListScreen", () => {
     );
     fireEvent.click(screen.getByRole("button", { name: "Unpaid" }));
     const due = await screen.findByText("Jan 1, 2026");
-    expect(due.className).toContain("text-red-600");
+    expect(due.className).toContain("text-danger");
     fireEvent.change(screen.getByPlaceholderText("Search number, customer…"), {
       target: { value: "INV" },
     });

@@ -111,8 +111,7 @@ function documentColumns(
       width: "8rem",
       // A date takes a second line where the column is narrow; a credit note's reference is cut.
       truncate: kind === "credit_note",
-      className: (row) =>
-        row.display_status === "overdue" ? "text-red-600 dark:text-red-400" : "text-muted",
+      className: (row) => (row.display_status === "overdue" ? "text-danger" : "text-muted"),
     },
     {
       key: "total",

@@ -171,7 +171,7 @@ export function RunHistoryCard({ runs }: { runs: readonly RunRow[] }) {
               <TableCell className="text-muted">
                 {run.emailed === 1 ? t("recurring.emailed", "Emailed") : ""}
               </TableCell>
-              <TableCell className="text-xs text-red-600 dark:text-red-400">{run.error}</TableCell>
+              <TableCell className="text-xs text-danger">{run.error}</TableCell>
             </TableRow>
           ))}
         </tbody>

@@ -122,8 +122,8 @@ describe("the reports screen", () => {
       from: "2024-01-01",
       to: "2024-12-31",
     });
-    expect(screen.getByText("\u2212€15.00").className).toContain("text-red-600");
-    expect(screen.getByText("$0.00").className).not.toContain("text-red-600");
+    expect(screen.getByText("\u2212€15.00").className).toContain("text-danger");
+    expect(screen.getByText("$0.00").className).not.toContain("text-danger");
   });
 
   it("shows the aging without a period, an empty bucket as 0, and opens the customer", async () => {

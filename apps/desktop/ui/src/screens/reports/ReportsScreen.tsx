@@ -47,11 +47,7 @@ export function ReportsScreen() {
         // A date takes a second line where the column is narrow, as in the lists.
         truncate: column.kind !== "date",
         className: (row) =>
-          mergeClasses(
-            column.negativeRed &&
-              Number(row[column.key] ?? 0) < 0 &&
-              "text-red-600 dark:text-red-400",
-          ),
+          mergeClasses(column.negativeRed && Number(row[column.key] ?? 0) < 0 && "text-danger"),
       })),
     [t, report],
   );

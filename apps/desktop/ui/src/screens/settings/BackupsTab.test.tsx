@@ -110,7 +110,7 @@ describe("the backups tab", () => {
     const line = await screen.findByText(/Last backup:/);
     expect(line.textContent).toMatch(/^Last backup: .*2026.* — File error: full$/);
     expect(within(line).getByText("— File error: full", { exact: false }).className).toMatch(
-      /text-red/,
+      /text-danger/,
     );
   });
 

@@ -255,9 +255,7 @@ function BackupsForm({ reply, fetchedAt }: { reply: BackupReply; fetchedAt: numb
               {t("backup.last", "Last backup: {{when}}", {
                 when: formatTimestamp(config.last_run_at),
               })}
-              {config.last_error && (
-                <span className="text-red-600 dark:text-red-400"> — {config.last_error}</span>
-              )}
+              {config.last_error && <span className="text-danger"> — {config.last_error}</span>}
             </p>
           )}
           <SettingsSaveBar

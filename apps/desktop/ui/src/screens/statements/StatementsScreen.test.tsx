@@ -140,7 +140,7 @@ describe("the statements screen", () => {
       "Closing balance€35.00",
     ]);
     const closing = screen.getByTestId("statement-figures").children[3].lastElementChild!;
-    expect(closing.className).toContain("text-red-600");
+    expect(closing.className).toContain("text-danger");
     const args = {
       customer_id: 5,
       from: "2026-01-01",
@@ -158,7 +158,7 @@ describe("the statements screen", () => {
     fireEvent.change(select, { target: { value: "USD" } });
     await waitFor(() => expect(tiles()[3]).toBe("Closing balance$0.00"));
     const plain = screen.getByTestId("statement-figures").children[3].lastElementChild!;
-    expect(plain.className).not.toContain("text-red-600");
+    expect(plain.className).not.toContain("text-danger");
   });
 
   it("says why the pages could not be drawn instead of waiting for them", async () => {

@@ -90,7 +90,7 @@ export function TotalsPanel({ totals, error, form, onChange, taxes }: TotalsPane
           labelClassName="text-[var(--text)]"
         />
       ) : (
-        <p role="alert" className="mt-1 border-t border-app pt-2 text-red-600 dark:text-red-400">
+        <p role="alert" className="mt-1 border-t border-app pt-2 text-danger">
           {error}
         </p>
       )}

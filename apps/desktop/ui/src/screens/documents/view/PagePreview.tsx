@@ -18,7 +18,7 @@ export function PagePreview({ pages, loading, error }: PagePreviewProps) {
         className="surface flex aspect-[1/1.414] w-full items-center justify-center rounded-lg border border-app p-6 shadow-xs"
       >
         {error ? (
-          <p role="alert" className="text-center text-[13px] text-red-600 dark:text-red-400">
+          <p role="alert" className="text-center text-[13px] text-danger">
             {error}
           </p>
         ) : (

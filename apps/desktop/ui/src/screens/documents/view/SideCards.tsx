@@ -43,7 +43,7 @@ function FactsCard({ document }: { document: ViewedDocument }) {
         <Fact label={t("documents.due_date", "Due date")}>
           <span
             className={mergeClasses(
-              document.display_status === "overdue" && "font-medium text-red-600 dark:text-red-400",
+              document.display_status === "overdue" && "font-medium text-danger",
             )}
           >
             {formatDate(document.due_date)}
@@ -72,12 +72,7 @@ function FactsCard({ document }: { document: ViewedDocument }) {
       )}
       {kind === "invoice" && document.status !== "void" && (
         <Fact label={t("payments.balance_due", "Balance due")}>
-          <span
-            className={mergeClasses(
-              "font-bold",
-              document.balance > 0 && "text-red-600 dark:text-red-400",
-            )}
-          >
+          <span className={mergeClasses("font-bold", document.balance > 0 && "text-danger")}>
             {money(document.balance)}
           </span>
         </Fact>
