@@ -1,6 +1,5 @@
 #include "tv_app/lib.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -51,17 +50,9 @@ void tighten(int parent, const char* name, bool top) {
     if (S_ISDIR(st.st_mode)) {
         if ((st.st_mode & 07777) != 0700)
             ::fchmod(fd.get(), 0700);
-        tv_core::Fd listed(::dup(fd.get()));
-        // The listing owns its descriptor once opened; until then it is ours.
-        if (DIR* dir = listed.is_open() ? ::fdopendir(listed.get()) : nullptr) {
-            (void)listed.release();
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string_view child = entry->d_name;
-                if (child != "." && child != "..")
-                    tighten(fd.get(), entry->d_name, false);
-            }
-            ::closedir(dir);
-        }
+        if (const auto children = tv_core::folder_names(fd.get()))
+            for (const auto& child : *children)
+                tighten(fd.get(), child.c_str(), false);
     } else if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
         ::fchmod(fd.get(), st.st_mode & 07700);
     }

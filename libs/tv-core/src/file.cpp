@@ -1,11 +1,13 @@
 #include "tv_core/file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -61,6 +63,34 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+std::expected<std::vector<std::string>, std::error_code> folder_names(int dir) {
+    Fd own(::dup(dir));
+    if (!own.is_open())
+        return std::unexpected(last_system_error());
+    DIR* listing = ::fdopendir(own.get());
+    if (listing == nullptr)
+        return std::unexpected(last_system_error());
+    // The listing owns the descriptor from here on, and closes it.
+    ignore_result(own.release());
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+    // A duplicate shares the caller's place in the folder, which an earlier
+    // listing may have left at its end.
+    ::rewinddir(listing);
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent* found = ::readdir(listing);
+        if (found == nullptr) {
+            if (errno != 0)
+                return std::unexpected(last_system_error());
+            return names;
+        }
+        const std::string_view name = found->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
 }
 
 std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {

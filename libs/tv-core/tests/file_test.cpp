@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -127,7 +128,7 @@ TEST(Fd, ClosesOnEveryPathOutAndOnlyOnce) {
     EXPECT_FALSE(is_open(third));
 }
 
-class ReplaceFile : public ::testing::Test {
+class TempFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tv-core-file-XXXXXX").string();
@@ -154,6 +155,8 @@ class ReplaceFile : public ::testing::Test {
     }
     fs::path folder_;
 };
+
+class ReplaceFile : public TempFolder {};
 
 TEST_F(ReplaceFile, PutsTheNewBytesInPlaceWithTheModeAndNothingBeside) {
     const fs::path target = folder_ / "journal";
@@ -198,6 +201,50 @@ TEST_F(ReplaceFile, AFailureLeavesTheOldFileAndNoTemporaryFile) {
     const auto nowhere = replace_file(folder_ / "missing" / "journal", "x");
     ASSERT_FALSE(nowhere.has_value());
     EXPECT_EQ(nowhere.error(), std::error_code(ENOENT, std::system_category()));
+}
+
+class FolderNames : public TempFolder {
+  protected:
+    static std::vector<std::string> sorted(std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(FolderNames, ListsEveryNameAndLeavesTheFolderOpenForTheNextListing) {
+    const Fd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(dir.is_open());
+    const auto empty = folder_names(dir.get());
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(*empty, std::vector<std::string>{});
+
+    std::ofstream(folder_ / "a.txt") << "a";
+    fs::create_directory(folder_ / "inner");
+    fs::create_symlink("nowhere", folder_ / "link");
+    const std::vector<std::string> all{"a.txt", "inner", "link"};
+    // Twice: the first listing leaves the place both descriptors share at the end.
+    for (int listing = 0; listing < 2; ++listing) {
+        const auto names = folder_names(dir.get());
+        ASSERT_TRUE(names.has_value()) << listing;
+        EXPECT_EQ(sorted(*names), all) << listing;
+        EXPECT_TRUE(is_open(dir.get()));
+    }
+}
+
+TEST_F(FolderNames, ADescriptorThatIsNoFolderIsTheSystemsError) {
+    std::ofstream(folder_ / "a.txt") << "a";
+    const Fd file(::open((folder_ / "a.txt").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(file.is_open());
+    const struct {
+        int fd;
+        int error;
+    } cases[] = {{file.get(), ENOTDIR}, {-1, EBADF}};
+    for (const auto& c : cases) {
+        const auto names = folder_names(c.fd);
+        ASSERT_FALSE(names.has_value()) << c.error;
+        EXPECT_EQ(names.error(), std::error_code(c.error, std::system_category()));
+    }
+    EXPECT_TRUE(is_open(file.get()));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tv_app/services/restore.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -124,31 +122,6 @@ bool another_mount(const Place& child, const Place& parent) {
            (child.mount_known && parent.mount_known && child.mount != parent.mount);
 }
 
-// The names in an open folder, read whole before any is changed.
-std::expected<std::vector<std::string>, AppError> names_in(int dir) {
-    Fd own(::dup(dir));
-    if (own.get() < 0)
-        return std::unexpected(last_errno());
-    DIR* listing = ::fdopendir(own.get());
-    if (listing == nullptr)
-        return std::unexpected(last_errno());
-    tv_core::ignore_result(own.release());
-    std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
-    std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* found = ::readdir(listing);
-        if (found == nullptr) {
-            if (errno != 0)
-                return std::unexpected(last_errno());
-            return names;
-        }
-        const std::string_view name = found->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-}
-
 // Removes `name` in `parent` with everything below it, never through a link
 // and never into another mount: a disk mounted inside, or a folder linked in,
 // is left whole, and so is every folder on the way to it.
@@ -164,7 +137,7 @@ void remove_within(int parent, const char* name, const Place& parent_place) {
     const auto place = place_of(dir.get(), "", AT_EMPTY_PATH);
     if (!place || another_mount(*place, parent_place))
         return;
-    const auto names = names_in(dir.get());
+    const auto names = tv_core::folder_names(dir.get());
     if (!names)
         return;
     for (const auto& child : *names)
@@ -258,7 +231,7 @@ AppError clash_text(AppError error) {
 // there is no such folder. Links are never followed.
 std::expected<std::optional<std::string>, AppError> find_foreign_folder(int dir, const Place& place,
                                                                         const std::string& rel) {
-    for (const auto& name : TV_TRY(names_in(dir))) {
+    for (const auto& name : TV_TRY(tv_core::folder_names(dir))) {
         struct stat st {};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
@@ -471,26 +444,8 @@ std::expected<void, AppError> copy_file_at(int from_dir, const char* name, int t
 // live files are linked, not copied: they are the same files until the swap.
 // A file where the other side has a folder cannot be merged and is refused.
 std::expected<void, AppError> merge_live(int live, int unpacked) {
-    Fd own(::dup(live));
-    if (own.get() < 0)
-        return std::unexpected(last_errno());
-    DIR* listing = ::fdopendir(own.get());
-    if (listing == nullptr)
-        return std::unexpected(last_errno());
-    // The listing owns the descriptor from here on.
-    tv_core::ignore_result(own.release());
-    std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
-    while (true) {
-        errno = 0;
-        const dirent* found = ::readdir(listing);
-        if (found == nullptr) {
-            if (errno != 0)
-                return std::unexpected(last_errno());
-            return {};
-        }
-        const char* name = found->d_name;
-        if (std::string_view(name) == "." || std::string_view(name) == "..")
-            continue;
+    for (const auto& entry : TV_TRY(tv_core::folder_names(live))) {
+        const char* name = entry.c_str();
         struct stat theirs {};
         if (::fstatat(live, name, &theirs, AT_SYMLINK_NOFOLLOW) != 0)
             return std::unexpected(last_errno());
@@ -525,6 +480,7 @@ std::expected<void, AppError> merge_live(int live, int unpacked) {
         }
         // Pipes, sockets and devices hold nothing of the program's.
     }
+    return {};
 }
 
 // The new files/ tree, complete in the staging folder: the archive's files

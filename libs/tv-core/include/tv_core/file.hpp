@@ -2,8 +2,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // The one descriptor owner, write loop and atomic replace: every writer of a
 // file goes through these, so a short write, an interrupted call or a crash
@@ -42,6 +44,11 @@ class Fd {
 // Writes every byte, going on after a short write and after a signal
 // interrupted the call (EINTR).
 [[nodiscard]] std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
+
+// The names in the open folder `dir` but "." and "..", read whole before the
+// caller changes any. `dir` stays the caller's and open: the listing reads a
+// descriptor of its own.
+[[nodiscard]] std::expected<std::vector<std::string>, std::error_code> folder_names(int dir);
 
 // Brings the folder's entries (a name just created or renamed) to the disk.
 // A file system that cannot sync a folder (EINVAL) is no error.
