@@ -10,6 +10,7 @@
 #include "tv_core/decimal.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/money.hpp"
+#include "tv_core/try.hpp"
 
 namespace {
 
@@ -110,7 +111,7 @@ void check_money_text(std::int64_t amount, std::string_view picks) {
     FUZZ_CHECK(text.starts_with("\u2212") == (amount < 0), text);
 
     // Any text as the currency code: never a crash.
-    (void)locale::format_money(amount, picks, locale::number_format(row));
+    tv_core::ignore_result(locale::format_money(amount, picks, locale::number_format(row)));
 }
 
 // format_decimal in en-US reads back as the value rounded half to even.

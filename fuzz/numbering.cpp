@@ -11,6 +11,7 @@
 #include "tv_core/date.hpp"
 #include "tv_core/locale.hpp"
 #include "tv_core/numbering.hpp"
+#include "tv_core/try.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ void check_number(std::string_view pattern, std::int64_t counter, const Date& da
     const std::int64_t other = counter == 7 ? 8 : 7;
     if (numbering::format_number(pattern, other, date) != number)
         FUZZ_CHECK(numbering::has_counter(pattern), std::string(pattern));
-    (void)commands::core::preview_number(std::string(pattern));
+    tv_core::ignore_result(commands::core::preview_number(std::string(pattern)));
 }
 
 void check_date(std::string_view format, std::string_view lang, const Date& date) {

@@ -12,6 +12,7 @@
 
 #include "check.hpp"
 #include "tv_core/text.hpp"
+#include "tv_core/try.hpp"
 #include "tv_core/utf8.hpp"
 #include "tv_pdf/render.hpp"
 #include "tv_pdf/theme.hpp"
@@ -80,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (object.is_discarded())
         return 0;
     // A template error is an answer; only a crash, a hang or a sanitizer report is a finding.
-    (void)tv_pdf::compile_document(object, config, {});
+    tv_core::ignore_result(tv_pdf::compile_document(object, config, {}));
     return 0;
 }

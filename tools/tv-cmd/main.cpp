@@ -23,6 +23,7 @@
 #include "tv_certs/root_certificates.hpp"
 #include "tv_core/json_parse.hpp"
 #include "tv_core/json_text.hpp"
+#include "tv_core/try.hpp"
 #include "tv_db/schema.hpp"
 #include "tv_pdf/render.hpp"
 
@@ -124,7 +125,7 @@ void fold_long_log(const CmdHandle& app) {
     if (ec || size < LONG_LOG_BYTES)
         return;
     // A log that cannot be folded now is folded by a later run.
-    (void)tv_db::fold_log(*state->db.lock());
+    tv_core::ignore_result(tv_db::fold_log(*state->db.lock()));
 }
 
 int usage_error(std::string_view message) {

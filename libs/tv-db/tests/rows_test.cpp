@@ -8,6 +8,7 @@
 
 #include "test_db.hpp"
 #include "tv_core/json_text.hpp"
+#include "tv_core/try.hpp"
 #include "tv_db/rows.hpp"
 
 namespace tv_db {
@@ -78,7 +79,7 @@ TEST(RowToJson, ReplacesInvalidUtf8) {
               "B");
     EXPECT_EQ(row["bad_json"], "[\xEF\xBF\xBD");
     EXPECT_EQ(row["cut"], "\xEF\xBF\xBD");
-    EXPECT_NO_THROW((void)row.dump());
+    EXPECT_NO_THROW(tv_core::ignore_result(row.dump()));
 }
 
 TEST(RowToJson, LaterColumnOfTheSameNameWins) {

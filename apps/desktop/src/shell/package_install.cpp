@@ -342,7 +342,9 @@ std::expected<Ran, std::string> run_program(const std::vector<std::string>& argv
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         return std::unexpected(failure("starting " + argv[0], failed));
-    (void)writing.close();
+    // The child holds its own copy of the writing end: with ours gone, the reads
+    // below end when the child's output does, whatever the close said.
+    tv_core::ignore_result(writing.close());
     Ran ran;
     char buffer[4096];
     for (ssize_t n; (n = ::read(reading.get(), buffer, sizeof buffer)) != 0;) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tv_core/text.hpp"
+#include "tv_core/try.hpp"
 
 namespace tv_pdf::engine {
 namespace {
@@ -182,7 +183,7 @@ std::shared_ptr<const Par::Shaped> shape(Fonts& fonts, const Par& par, double wi
             texts.push_back(shaped_text(span));
             uses.push_back({span.style.fonts, texts.back()});
         }
-        (void)fonts.provide(uses);
+        tv_core::ignore_result(fonts.provide(uses));
     }
     std::string text;
     std::vector<std::size_t> starts;
