@@ -106,7 +106,7 @@ std::optional<std::string> file_extension(const std::filesystem::path& path) {
 
 std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_dir,
                                               const std::filesystem::path& source,
-                                              const std::string& rel, WhenTaken when_taken) {
+                                              const std::string& rel) {
     struct stat info {};
     const Fd from = TV_TRY(open_regular(source, info));
     const std::filesystem::path target = data_dir / state::FILES_DIR / rel;
@@ -114,11 +114,9 @@ std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_
     std::filesystem::create_directories(target.parent_path(), ec);
     if (ec)
         return std::unexpected(AppError(ec));
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | (when_taken == WhenTaken::replace ? O_TRUNC : O_EXCL);
-    Fd to(::open(target.c_str(), flags, 0666));
+    Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (to.get() < 0) {
-        if (errno == EEXIST && when_taken == WhenTaken::refuse)
+        if (errno == EEXIST)
             return false;
         return std::unexpected(AppError(last_error()));
     }

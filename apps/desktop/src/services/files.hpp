@@ -33,16 +33,12 @@ namespace services {
 // has no '.' but a leading one, or when that text is not UTF-8.
 [[nodiscard]] std::optional<std::string> file_extension(const std::filesystem::path& path);
 
-// What copying into files/ does with a file already under the name.
-enum class WhenTaken { replace, refuse };
-
 // Copies a regular file the user chose to files/{rel} under the data folder,
-// creating the folders on the way (logos and receipts alike). True when copied;
-// with WhenTaken::refuse a file already there stays and the result is false.
+// creating the folders on the way. True when copied; a file already under the
+// name stays and the result is false.
 [[nodiscard]] std::expected<bool, AppError> copy_into_files(const std::filesystem::path& data_dir,
                                                             const std::filesystem::path& source,
-                                                            const std::string& rel,
-                                                            WhenTaken when_taken);
+                                                            const std::string& rel);
 
 // Writes `bytes` to files/{rel} under the data folder, creating the folders on
 // the way and replacing a file already under the name: the bytes a caller has

@@ -38,7 +38,7 @@ std::expected<std::string, AppError> copy_receipt(const fs::path& data_dir,
         std::string rel = fmt::format("receipts/{}-{}.{}", business_id, millis, extension);
         // Never over another receipt: two saves in one millisecond would
         // otherwise leave both expenses pointing at the second file.
-        if (TV_TRY(services::copy_into_files(data_dir, source, rel, services::WhenTaken::refuse)))
+        if (TV_TRY(services::copy_into_files(data_dir, source, rel)))
             return rel;
     }
     return std::unexpected(AppError(std::make_error_code(std::errc::file_exists)));
