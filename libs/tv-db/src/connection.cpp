@@ -16,9 +16,9 @@ namespace {
 DbError error_of(sqlite3* db, int rc) {
     // The connection's message belongs to the last call only when its code matches.
     if (db != nullptr && sqlite3_extended_errcode(db) == rc) {
-        return DbError::database(sqlite3_errmsg(db));
+        return DbError::sqlite(rc, sqlite3_errmsg(db));
     }
-    return DbError::database(sqlite3_errstr(rc));
+    return DbError::sqlite(rc, sqlite3_errstr(rc));
 }
 
 std::string_view trim_ascii_space(std::string_view s) {
@@ -261,8 +261,8 @@ std::expected<sqlite3*, DbError> open_handle(const char* path, int flags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path, &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        DbError error = db != nullptr ? DbError::database(sqlite3_errmsg(db))
-                                      : DbError::database(sqlite3_errstr(rc));
+        DbError error = db != nullptr ? DbError::sqlite(rc, sqlite3_errmsg(db))
+                                      : DbError::sqlite(rc, sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         return std::unexpected(std::move(error));
     }
@@ -298,7 +298,7 @@ std::expected<void, DbError> Connection::execute_batch(const std::string& sql) {
     if (rc == SQLITE_OK)
         return {};
     DbError error =
-        DbError::database(message != nullptr ? std::string(message) : sqlite3_errstr(rc));
+        DbError::sqlite(rc, message != nullptr ? std::string(message) : sqlite3_errstr(rc));
     sqlite3_free(message);
     return std::unexpected(std::move(error));
 }
@@ -324,7 +324,7 @@ std::int64_t Connection::changes() const {
 }
 
 DbError Connection::last_error() const {
-    return DbError::database(sqlite3_errmsg(impl_->db));
+    return DbError::sqlite(sqlite3_extended_errcode(impl_->db), sqlite3_errmsg(impl_->db));
 }
 
 sqlite3* Connection::raw() const {

@@ -1,9 +1,15 @@
 #include "tv_db/error.hpp"
 
+#include <sqlite3.h>
+
 namespace tv_db {
 
 DbError DbError::database(std::string message) {
     return {Kind::Database, std::move(message)};
+}
+
+DbError DbError::sqlite(int code, std::string message) {
+    return {Kind::Database, std::move(message), code};
 }
 
 DbError DbError::data(std::string message) {
@@ -44,6 +50,11 @@ std::string DbError::text() const {
             break;
     }
     return detail_;
+}
+
+bool DbError::lock_refused() const {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 }  // namespace tv_db

@@ -640,7 +640,7 @@ std::expected<void, DbError> copy_database(Connection& source, Connection& live)
         return {};
     if (sqlite3_extended_errcode(live.raw()) == rc)
         return std::unexpected(live.last_error());
-    return std::unexpected(DbError::database(sqlite3_errstr(rc)));
+    return std::unexpected(DbError::sqlite(rc, sqlite3_errstr(rc)));
 }
 
 }  // namespace

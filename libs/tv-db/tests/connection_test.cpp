@@ -78,6 +78,46 @@ TEST(Connection, ReportsSqliteMessages) {
     EXPECT_EQ(dup.error().text(), "database error: UNIQUE constraint failed: t.a");
 }
 
+// Whether another connection's lock refused a call is read from SQLite's code,
+// never from the text that came with it.
+TEST(Connection, TellsALockHeldElsewhereByItsCode) {
+    const testing::TempDir dir;
+    const std::string path = (dir.path() / "locked.db").string();
+    auto holder = Connection::open(path);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_TRUE(holder
+                    ->execute_batch("CREATE TABLE t(a INTEGER UNIQUE); INSERT INTO t VALUES (1);"
+                                    "BEGIN IMMEDIATE; INSERT INTO t VALUES (2);")
+                    .has_value());
+    auto other = Connection::open(path);
+    ASSERT_TRUE(other.has_value());
+    sqlite3_busy_timeout(other->raw(), 0);
+
+    const auto failure = [](const auto& result) -> std::optional<DbError> {
+        if (result.has_value())
+            return std::nullopt;
+        return result.error();
+    };
+    const struct {
+        const char* what;
+        std::optional<DbError> error;
+        bool lock_refused;
+    } cases[] = {
+        {"a batch", failure(other->execute_batch("INSERT INTO t VALUES (3);")), true},
+        {"a statement", failure(execute(*other, "INSERT INTO t VALUES (3)")), true},
+        {"a duplicate", failure(execute(*holder, "INSERT INTO t VALUES (1)")), false},
+        {"a syntax error", failure(other->execute_batch("INSERT INT t VALUES (3);")), false},
+        {"the same text of ours", DbError::database("database is locked"), false},
+        {"a message", DbError::message("database is locked"), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.error.has_value()) << c.what;
+        EXPECT_EQ(c.error->lock_refused(), c.lock_refused) << c.what << ": " << c.error->text();
+    }
+    EXPECT_EQ(cases[0].error->text(), "database error: database is locked");
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK;").has_value());
+}
+
 TEST(Connection, ExecuteRefusesAStatementThatReturnsRows) {
     Connection conn = open_memory();
     auto rows = execute(conn, "SELECT 1");

@@ -626,8 +626,7 @@ enum class Settled { nothing, undone, finished };
 
 // A copy refused for another connection's lock wrote nothing.
 bool never_wrote(const tv_db::DbError& error) {
-    return error.kind() == tv_db::DbError::Kind::Database &&
-           (error.detail() == "database is locked" || error.detail() == "database table is locked");
+    return error.lock_refused();
 }
 
 // settle_unfinished_restore for a caller that holds the data folder's lock.

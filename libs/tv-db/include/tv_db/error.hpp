@@ -19,6 +19,8 @@ class DbError {
     };
 
     [[nodiscard]] static DbError database(std::string message);
+    // SQLite's own refusal, with its result code, of the database form.
+    [[nodiscard]] static DbError sqlite(int code, std::string message);
     [[nodiscard]] static DbError data(std::string message);
     [[nodiscard]] static DbError not_found();
     [[nodiscard]] static DbError message(std::string message);
@@ -33,14 +35,19 @@ class DbError {
     [[nodiscard]] const std::string& detail() const { return detail_; }
     // The display text.
     [[nodiscard]] std::string text() const;
+    // SQLite refused the call for a lock held elsewhere (SQLITE_BUSY, SQLITE_LOCKED):
+    // told by its code, whatever text came with it.
+    [[nodiscard]] bool lock_refused() const;
 
     friend bool operator==(const DbError&, const DbError&) = default;
 
   private:
-    DbError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+    DbError(Kind kind, std::string detail, int code = 0)
+        : kind_(kind), detail_(std::move(detail)), code_(code) {}
 
     Kind kind_;
     std::string detail_;
+    int code_ = 0;  // SQLite's extended result code; 0 for a failure of the library's own
 };
 
 }  // namespace tv_db
