@@ -446,10 +446,9 @@ std::expected<void, DbError> generate(const std::filesystem::path& path,
     TV_TRY(add_documents(db, rng, catalog, shape));
     TV_TRY(add_expenses(db, rng, shape.expenses));
     TV_TRY(add_recurring_profiles(db, rng, shape));
-    auto locked = db.lock();
     // No ANALYZE: the program never writes statistics, so the plans measured
     // here are the ones a user's database gets.
-    return locked->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
+    return tv_db::fold_log(*db.lock());
 }
 
 }  // namespace
