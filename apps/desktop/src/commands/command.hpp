@@ -475,7 +475,7 @@ inline constexpr Handler store =
 enum class Runs { calling, reading, task, sending, testing };
 
 // One row of a module's command table. `reply` names the page's type of a
-// reply written as plain JSON rows (tv_db/page_rows.hpp), "DocumentView" or
+// reply written as plain JSON rows (tv_db/read_rows.hpp), "DocumentView" or
 // "ItemRow[]"; a reply that is a record with a field list names its own.
 struct CommandRow {
     std::string_view name;

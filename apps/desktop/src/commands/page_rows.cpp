@@ -15,8 +15,8 @@
 #include "tv_db/document_reads.hpp"
 #include "tv_db/email_log.hpp"
 #include "tv_db/expenses.hpp"
-#include "tv_db/page_rows.hpp"
 #include "tv_db/payments.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/recurring.hpp"
 #include "tv_db/reports.hpp"
 #include "tv_db/rows.hpp"
@@ -27,7 +27,7 @@ namespace commands {
 namespace {
 
 // Every declared read whose rows are not one table's columns.
-constexpr const tv_db::PageRow* READS[] = {
+constexpr const tv_db::ReadRow* READS[] = {
     &tv_db::documents::LIST_ROW,
     &tv_db::documents::LIST_REPLY,
     &tv_db::documents::VIEW,
@@ -155,8 +155,8 @@ PageRowMember added_member(const tv_db::AddedMember& member) {
     return {std::string(member.name), page_type(member.value), member.optional};
 }
 
-const tv_db::PageRow* declared_read(std::string_view name) {
-    const auto found = std::ranges::find(READS, name, &tv_db::PageRow::name);
+const tv_db::ReadRow* declared_read(std::string_view name) {
+    const auto found = std::ranges::find(READS, name, &tv_db::ReadRow::name);
     return found == std::end(READS) ? nullptr : *found;
 }
 
@@ -167,7 +167,7 @@ std::string member_list(const std::vector<PageRowMember>& members) {
     return text;
 }
 
-std::string read_interface(const tv_db::PageRow& read) {
+std::string read_interface(const tv_db::ReadRow& read) {
     std::vector<PageRowMember> added;
     for (const auto& member : read.added)
         added.push_back(added_member(member));
@@ -202,7 +202,7 @@ std::string page_row_interfaces() {
 std::optional<std::vector<PageRowMember>> page_row_members(std::string_view name) {
     if (const auto table = table_rows().find(name); table != table_rows().end())
         return table->second;
-    const tv_db::PageRow* read = declared_read(name);
+    const tv_db::ReadRow* read = declared_read(name);
     if (!read)
         return std::nullopt;
     std::vector<PageRowMember> members;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// The page's types of the replies written as rows (tv_db/page_rows.hpp): one
+// The page's types of the replies written as rows (tv_db/read_rows.hpp): one
 // interface per table, read from the schema of a fresh in-memory database,
 // and one per declared read.
 namespace commands {

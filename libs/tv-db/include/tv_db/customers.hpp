@@ -12,7 +12,7 @@
 #include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 
 namespace tv_db::customers {
@@ -79,11 +79,11 @@ inline constexpr AddedMember FIGURES_ADDS[] = {
     {"total_invoiced", NUMBER},
     {"total_paid", NUMBER},
 };
-inline constexpr PageRow FIGURES_ROW{"CustomerFigures", "", {}, FIGURES_ADDS};
+inline constexpr ReadRow FIGURES_ROW{"CustomerFigures", "", {}, FIGURES_ADDS};
 inline constexpr AddedMember TOTALS_ADDS[] = {
     {"figures", row_list("CustomerFigures")},
 };
-inline constexpr PageRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_ADDS};
+inline constexpr ReadRow TOTALS_ROW{"CustomerTotals", "CustomerRow", {}, TOTALS_ADDS};
 
 // The customer row alone, as a document prints it; "not found" as above.
 [[nodiscard]] std::expected<nlohmann::json, DbError> row(Connection& conn, std::int64_t business_id,
@@ -139,12 +139,12 @@ inline constexpr AddedMember BALANCE_ADDS[] = {
     {"balance", nullable(NUMBER)},
     {"currency", TEXT},
 };
-inline constexpr PageRow BALANCE_ROW{"CustomerBalance", "", {}, BALANCE_ADDS};
+inline constexpr ReadRow BALANCE_ROW{"CustomerBalance", "", {}, BALANCE_ADDS};
 inline constexpr AddedMember LIST_ADDS[] = {
     {"balances", row_list("CustomerBalance")},
     {"invoice_count", NUMBER},
 };
-inline constexpr PageRow LIST_ROW{"CustomerListRow", "CustomerRow", LIST_COLUMNS, LIST_ADDS};
+inline constexpr ReadRow LIST_ROW{"CustomerListRow", "CustomerRow", LIST_COLUMNS, LIST_ADDS};
 
 // Every column of the business's active customers, by name (case folded) then
 // id, written as one JSON text: the rows a file of all customers is made from.

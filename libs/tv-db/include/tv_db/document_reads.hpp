@@ -11,7 +11,7 @@
 #include "tv_core/json_text.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // Reading documents: the list, the full document and the displayed status.
@@ -81,12 +81,12 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"balance", NUMBER},
     {"overdue_days", NUMBER},
 };
-inline constexpr PageRow LIST_ROW{"DocumentListRow", "DocumentRow", LIST_COLUMNS, LIST_ADDS};
+inline constexpr ReadRow LIST_ROW{"DocumentListRow", "DocumentRow", LIST_COLUMNS, LIST_ADDS};
 inline constexpr AddedMember LIST_REPLY_ADDS[] = {
     {"rows", row_list("DocumentListRow")},
     {"truncated", FLAG},
 };
-inline constexpr PageRow LIST_REPLY{"DocumentList", "", {}, LIST_REPLY_ADDS};
+inline constexpr ReadRow LIST_REPLY{"DocumentList", "", {}, LIST_REPLY_ADDS};
 
 // One customer's documents as its detail shows them, in the list's order and
 // at most the list's 5000, as one JSON array text appended to `out`: each row
@@ -104,7 +104,7 @@ inline constexpr std::string_view CUSTOMER_COLUMNS[] = {
     "valid_until", "currency", "total",  "paid_total", "credited_total", "display_status",
     "balance",
 };
-inline constexpr PageRow CUSTOMER_ROW{"CustomerDocumentRow", "DocumentListRow", CUSTOMER_COLUMNS};
+inline constexpr ReadRow CUSTOMER_ROW{"CustomerDocumentRow", "DocumentListRow", CUSTOMER_COLUMNS};
 
 // The first `count` rows of the invoice list filtered to "overdue", at most the
 // list's 5000.
@@ -142,17 +142,17 @@ inline constexpr AddedMember VIEW_ADDS[] = {
     {"balance", NUMBER},
     {"overdue_days", NUMBER},
 };
-inline constexpr PageRow VIEW{"DocumentView", "DocumentRow", {}, VIEW_ADDS};
+inline constexpr ReadRow VIEW{"DocumentView", "DocumentRow", {}, VIEW_ADDS};
 // A credit applied to or from the document, with both numbers.
 inline constexpr AddedMember CREDIT_ADDS[] = {
     {"credit_note_number", TEXT},
     {"invoice_number", TEXT},
 };
-inline constexpr PageRow CREDIT_ROW{"CreditRow", "CreditApplicationRow", {}, CREDIT_ADDS};
+inline constexpr ReadRow CREDIT_ROW{"CreditRow", "CreditApplicationRow", {}, CREDIT_ADDS};
 inline constexpr std::string_view LINK_COLUMNS[] = {"id", "kind", "number"};
-inline constexpr PageRow LINKED_DOCUMENT{"LinkedDocument", "DocumentRow", LINK_COLUMNS};
+inline constexpr ReadRow LINKED_DOCUMENT{"LinkedDocument", "DocumentRow", LINK_COLUMNS};
 inline constexpr std::string_view ACTIVITY_COLUMNS[] = {"action", "detail", "at"};
-inline constexpr PageRow ACTIVITY_ENTRY{"ActivityEntry", "ActivityLogRow", ACTIVITY_COLUMNS};
+inline constexpr ReadRow ACTIVITY_ENTRY{"ActivityEntry", "ActivityLogRow", ACTIVITY_COLUMNS};
 
 // What a document's PDF, page images and e-mail read of it: as load gives it,
 // but without payments, credits, activity and the links other than

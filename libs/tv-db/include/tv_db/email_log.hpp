@@ -7,7 +7,7 @@
 
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // The e-mail log: one row per document or statement e-mail, written once at
@@ -36,6 +36,6 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"document_number", nullable(TEXT)},
     {"customer_name", nullable(TEXT)},
 };
-inline constexpr PageRow LIST_ROW{"EmailLogListRow", "EmailLogRow", {}, LIST_ADDS};
+inline constexpr ReadRow LIST_ROW{"EmailLogListRow", "EmailLogRow", {}, LIST_ADDS};
 
 }  // namespace tv_db::email_log

@@ -8,7 +8,7 @@
 #include "tv_core/json_fields.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // Expenses. These check the figures and the date and store the row; the
@@ -47,7 +47,7 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"category_name", nullable(TEXT)},
     {"customer_name", nullable(TEXT)},
 };
-inline constexpr PageRow LIST_ROW{"ExpenseListRow", "ExpenseRow", {}, LIST_ADDS};
+inline constexpr ReadRow LIST_ROW{"ExpenseListRow", "ExpenseRow", {}, LIST_ADDS};
 
 // Refuses an amount below one minor unit, a tax outside zero to the amount,
 // and a date that is not YYYY-MM-DD, in that order.

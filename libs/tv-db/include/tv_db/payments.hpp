@@ -9,7 +9,7 @@
 #include "tv_core/payment_input.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 #include "tv_db/transaction.hpp"
 
@@ -45,7 +45,7 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"customer_name", TEXT},
     {"customer_id", NUMBER},
 };
-inline constexpr PageRow LIST_ROW{"PaymentListRow", "PaymentRow", {}, LIST_ADDS};
+inline constexpr ReadRow LIST_ROW{"PaymentListRow", "PaymentRow", {}, LIST_ADDS};
 // One customer's payments as its detail shows them, in the list's order, as one
 // JSON array text appended to `out`: each row the list's row with only
 // CUSTOMER_COLUMNS.
@@ -56,7 +56,7 @@ inline constexpr PageRow LIST_ROW{"PaymentListRow", "PaymentRow", {}, LIST_ADDS}
 inline constexpr std::string_view CUSTOMER_COLUMNS[] = {
     "id", "document_id", "date", "method", "reference", "amount", "invoice_number", "currency",
 };
-inline constexpr PageRow CUSTOMER_ROW{"CustomerPaymentRow", "PaymentListRow", CUSTOMER_COLUMNS};
+inline constexpr ReadRow CUSTOMER_ROW{"CustomerPaymentRow", "PaymentListRow", CUSTOMER_COLUMNS};
 
 // The payment commands check the amount and the date; add, update and remove
 // each run one transaction of their own and end with the invoice's totals

@@ -14,7 +14,7 @@
 #include "tv_core/schedule.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // Recurring invoice profiles and the record of their occurrences. Every
@@ -74,7 +74,7 @@ inline constexpr AddedMember LIST_ADDS[] = {
     {"generated_count", NUMBER},
     {"next_date", nullable(TEXT), true},
 };
-inline constexpr PageRow LIST_ROW{"ProfileListRow", "RecurringProfileRow", {}, LIST_ADDS};
+inline constexpr ReadRow LIST_ROW{"ProfileListRow", "RecurringProfileRow", {}, LIST_ADDS};
 
 // Checks and stores the profile; returns its id (for an update the id given,
 // whether or not the business has such a profile).
@@ -93,10 +93,10 @@ inline constexpr AddedMember VIEW_ADDS[] = {
     {"next_date", nullable(TEXT), true},
     {"runs", row_list("RunRow")},
 };
-inline constexpr PageRow VIEW{"ProfileView", "RecurringProfileRow", {}, VIEW_ADDS};
+inline constexpr ReadRow VIEW{"ProfileView", "RecurringProfileRow", {}, VIEW_ADDS};
 // A run with its invoice's number (null without one).
 inline constexpr AddedMember RUN_ADDS[] = {{"number", nullable(TEXT)}};
-inline constexpr PageRow RUN_ROW{"RunRow", "RecurringRunRow", {}, RUN_ADDS};
+inline constexpr ReadRow RUN_ROW{"RunRow", "RecurringRunRow", {}, RUN_ADDS};
 
 // Pauses or resumes; an id the business does not have changes nothing.
 [[nodiscard]] std::expected<void, DbError> set_active(Connection& conn, std::int64_t business_id,

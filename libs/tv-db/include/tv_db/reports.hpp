@@ -13,7 +13,7 @@
 #include "tv_core/date.hpp"
 #include "tv_db/connection.hpp"
 #include "tv_db/error.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_db/rows.hpp"
 
 // The dashboard figures and the reports, per currency and never converted
@@ -94,7 +94,7 @@ inline constexpr AddedMember PROFIT_LOSS_MEMBERS[] = {
     {"expenses", NUMBER},
     {"profit", NUMBER},
 };
-inline constexpr PageRow PROFIT_LOSS_ROW{"ProfitLossRow", "", {}, PROFIT_LOSS_MEMBERS};
+inline constexpr ReadRow PROFIT_LOSS_ROW{"ProfitLossRow", "", {}, PROFIT_LOSS_MEMBERS};
 
 // A figure summed here that leaves 64 bits fails with "Amount is too large".
 [[nodiscard]] std::expected<JsonRows, DbError> profit_loss_report(Connection& conn,
@@ -110,7 +110,7 @@ inline constexpr AddedMember AGING_MEMBERS[] = {
     {"current", NUMBER},     {"d1_30", NUMBER},       {"d31_60", NUMBER},
     {"d61_90", NUMBER},      {"d90_plus", NUMBER},    {"total", NUMBER},
 };
-inline constexpr PageRow AGING_ROW{"AgingRow", "", {}, AGING_MEMBERS};
+inline constexpr ReadRow AGING_ROW{"AgingRow", "", {}, AGING_MEMBERS};
 
 [[nodiscard]] std::expected<JsonRows, DbError> sales_by_customer_report(Connection& conn,
                                                                         std::int64_t business_id,
@@ -120,7 +120,7 @@ inline constexpr AddedMember SALES_BY_CUSTOMER_MEMBERS[] = {
     {"customer_id", NUMBER}, {"customer_name", TEXT}, {"currency", TEXT}, {"invoices", NUMBER},
     {"net", NUMBER},         {"tax", NUMBER},         {"total", NUMBER},  {"paid", NUMBER},
 };
-inline constexpr PageRow SALES_BY_CUSTOMER_ROW{
+inline constexpr ReadRow SALES_BY_CUSTOMER_ROW{
     "SalesByCustomerRow", "", {}, SALES_BY_CUSTOMER_MEMBERS};
 
 // A quantity sum that leaves the decimal range fails with "Quantity total is too large".
@@ -132,7 +132,7 @@ inline constexpr PageRow SALES_BY_CUSTOMER_ROW{
 inline constexpr AddedMember SALES_BY_ITEM_MEMBERS[] = {
     {"name", TEXT}, {"currency", TEXT}, {"quantity", TEXT}, {"amount", NUMBER}, {"lines", NUMBER},
 };
-inline constexpr PageRow SALES_BY_ITEM_ROW{"SalesByItemRow", "", {}, SALES_BY_ITEM_MEMBERS};
+inline constexpr ReadRow SALES_BY_ITEM_ROW{"SalesByItemRow", "", {}, SALES_BY_ITEM_MEMBERS};
 
 [[nodiscard]] std::expected<JsonRows, DbError> expenses_by_category_report(Connection& conn,
                                                                            std::int64_t business_id,
@@ -141,7 +141,7 @@ inline constexpr PageRow SALES_BY_ITEM_ROW{"SalesByItemRow", "", {}, SALES_BY_IT
 inline constexpr AddedMember EXPENSES_BY_CATEGORY_MEMBERS[] = {
     {"category", TEXT}, {"currency", TEXT}, {"count", NUMBER}, {"amount", NUMBER}, {"tax", NUMBER},
 };
-inline constexpr PageRow EXPENSES_BY_CATEGORY_ROW{
+inline constexpr ReadRow EXPENSES_BY_CATEGORY_ROW{
     "ExpensesByCategoryRow", "", {}, EXPENSES_BY_CATEGORY_MEMBERS};
 
 // {from, rows, to, totals}: the stored tax breakdowns of issued invoices less
@@ -154,18 +154,18 @@ inline constexpr PageRow EXPENSES_BY_CATEGORY_ROW{
 inline constexpr AddedMember TAX_SUMMARY_ROW_MEMBERS[] = {
     {"currency", TEXT}, {"name", TEXT}, {"rate", TEXT}, {"tax", NUMBER}, {"taxable", NUMBER},
 };
-inline constexpr PageRow TAX_SUMMARY_ROW{"TaxSummaryRow", "", {}, TAX_SUMMARY_ROW_MEMBERS};
+inline constexpr ReadRow TAX_SUMMARY_ROW{"TaxSummaryRow", "", {}, TAX_SUMMARY_ROW_MEMBERS};
 inline constexpr AddedMember TAX_SUMMARY_TOTAL_MEMBERS[] = {
     {"currency", TEXT}, {"documents", NUMBER}, {"gross", NUMBER}, {"net", NUMBER}, {"tax", NUMBER},
 };
-inline constexpr PageRow TAX_SUMMARY_TOTAL{"TaxSummaryTotal", "", {}, TAX_SUMMARY_TOTAL_MEMBERS};
+inline constexpr ReadRow TAX_SUMMARY_TOTAL{"TaxSummaryTotal", "", {}, TAX_SUMMARY_TOTAL_MEMBERS};
 inline constexpr AddedMember TAX_SUMMARY_MEMBERS[] = {
     {"from", TEXT},
     {"rows", row_list("TaxSummaryRow")},
     {"to", TEXT},
     {"totals", row_list("TaxSummaryTotal")},
 };
-inline constexpr PageRow TAX_SUMMARY{"TaxSummary", "", {}, TAX_SUMMARY_MEMBERS};
+inline constexpr ReadRow TAX_SUMMARY{"TaxSummary", "", {}, TAX_SUMMARY_MEMBERS};
 
 // Largest integer `amount` first, stable; rows without one go last.
 void sort_rows_by_amount(JsonRows& rows);

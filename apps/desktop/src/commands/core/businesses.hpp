@@ -10,7 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/business_input.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 #include "tv_pdf/logo.hpp"
 
 namespace commands::core {
@@ -34,7 +34,7 @@ inline constexpr tv_db::AddedMember BOOT_MEMBERS[] = {
     {"startup_notice", tv_db::nullable(tv_db::TEXT)},
     {"version", tv_db::TEXT},
 };
-inline constexpr tv_db::PageRow BOOT{"Boot", "", {}, BOOT_MEMBERS};
+inline constexpr tv_db::ReadRow BOOT{"Boot", "", {}, BOOT_MEMBERS};
 
 // Creates the business with its preset's tax rates (when asked) and the default
 // expense categories, and makes it the active business when none is; all in

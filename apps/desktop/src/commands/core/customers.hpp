@@ -12,7 +12,7 @@
 #include "tv_app/commands/core/records.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/json_text.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 
 namespace commands::core {
 
@@ -24,7 +24,7 @@ inline constexpr tv_db::AddedMember CUSTOMER_DETAIL_ADDS[] = {
     {"documents", tv_db::row_list("CustomerDocumentRow")},
     {"payments", tv_db::row_list("CustomerPaymentRow")},
 };
-inline constexpr tv_db::PageRow CUSTOMER_DETAIL{
+inline constexpr tv_db::ReadRow CUSTOMER_DETAIL{
     "CustomerDetail", "CustomerTotals", {}, CUSTOMER_DETAIL_ADDS};
 [[nodiscard]] std::expected<std::int64_t, AppError> save_customer(state::AppState& state,
                                                                   std::int64_t business_id,

@@ -10,7 +10,7 @@
 #include "tv_app/app_error.hpp"
 #include "tv_app/state.hpp"
 #include "tv_core/json_text.hpp"
-#include "tv_db/page_rows.hpp"
+#include "tv_db/read_rows.hpp"
 
 // The start screen's figures and the seven reports of one business.
 namespace commands::reports {
@@ -39,6 +39,6 @@ inline constexpr tv_db::AddedMember REPLY_OF_KIND[] = {
     {"expenses_by_category", tv_db::row_list("ExpensesByCategoryRow")},
     {"payments", tv_db::row_list("PaymentListRow")},
 };
-inline constexpr tv_db::PageRow REPORT_REPLIES{"ReportReplies", "", {}, REPLY_OF_KIND};
+inline constexpr tv_db::ReadRow REPORT_REPLIES{"ReportReplies", "", {}, REPLY_OF_KIND};
 
 }  // namespace commands::reports

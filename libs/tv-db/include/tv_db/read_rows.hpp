@@ -53,7 +53,7 @@ struct AddedMember {
 // "DocumentRow", or another declared row; only those `picked` when it names
 // any) and the members the read adds. Without a base the row is only what it
 // adds.
-struct PageRow {
+struct ReadRow {
     std::string_view name;
     std::string_view base;
     std::span<const std::string_view> picked = {};
