@@ -594,9 +594,12 @@ def heading(app):
 
 
 def go(app, path):
-    """Moves the page to the route `path`, as a link would."""
+    """Moves the page to the route `path`, as a link would, and waits for its screen: the
+    screen before it stays on view until the new one can be shown."""
     app.driver.execute_script("location.hash = arguments[0]", path)
     app.wait_for(f"return location.hash === {'#' + path!r}")
+    app.wait_for("const shown = document.querySelector('#main-scroll [data-route]');"
+                 f"return !!shown && shown.dataset.route === {path.split('?')[0]!r}")
 
 
 def table_rows(app, scope="#main-scroll"):

@@ -570,7 +570,8 @@ def a_long_list_scrolls_without_gaps():
         go(app, "/invoices")
         eventually(lambda: table_rows(app), bool, "the invoice rows")
         first = lambda: app.driver.execute_script(  # noqa: E731
-            "return document.querySelector('#main-scroll tbody tr').cells[0].innerText.trim()")
+            "const row = document.querySelector('#main-scroll tbody tr');"
+            "return row ? row.cells[0].innerText.trim() : null")
         eventually(first, lambda number: number == numbers[0], "the newest invoice on top")
         for step in (120, 600):
             gaps = app.driver.execute_async_script(SCROLL_FOR_GAPS, step)

@@ -30,7 +30,11 @@ export function AppRoot() {
   return (
     <AppLayout>
       <Suspense fallback={null}>
-        <div key={chosen.key}>{chosen.row.screen({ id: chosen.id, route, t })}</div>
+        {/* The route whose screen is on view, which the address is ahead of while the
+            screen before it stays in a transition. */}
+        <div key={chosen.key} data-route={route.path}>
+          {chosen.row.screen({ id: chosen.id, route, t })}
+        </div>
       </Suspense>
     </AppLayout>
   );
