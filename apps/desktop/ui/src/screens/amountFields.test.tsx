@@ -6,6 +6,7 @@ import { fakeCommands } from "../test/fakeBridge";
 import { listedRow, REF } from "../test/fixtures";
 import { storedDocument } from "../test/documents";
 import { storedItem } from "../test/items";
+import { RETAINER } from "../test/recurring";
 import { reply } from "../test/replies";
 import { renderScreen, resetScreen } from "../test/screen";
 import { PaymentDialog } from "./documents/view/PaymentDialog";
@@ -19,19 +20,7 @@ beforeAll(() => registerCurrencyExponents(REF.currencies));
 afterEach(resetScreen);
 
 const nothing = () => undefined;
-const CALC = {
-  currency: "USD",
-  exponent: 2,
-  tax_inclusive: false,
-  lines: [],
-  subtotal: 1000,
-  line_discount_total: 0,
-  discount: 0,
-  taxable_total: 1000,
-  tax_total: 0,
-  total: 1000,
-  tax_breakdown: [],
-};
+const CALC = reply("calc_document", { subtotal: 1000, taxable_total: 1000, total: 1000 });
 const COMMANDS = fakeCommands({
   list_taxes: () => [],
   list_items: () => [],
@@ -55,21 +44,10 @@ const COMMANDS = fakeCommands({
         },
       ],
     }),
+  // The retainer with a discount on its line.
   get_recurring: () =>
     reply("get_recurring", {
-      id: 3,
-      customer_id: 5,
-      customer_name: "Ada Lovelace",
-      name: "Retainer",
-      frequency: "monthly",
-      interval: 1,
-      start_date: "2026-01-05",
-      end_date: null,
-      max_count: null,
-      due_days: 14,
-      auto_send: 0,
-      mark_sent: 1,
-      active: 1,
+      ...RETAINER,
       template: {
         currency: "USD",
         lines: [
@@ -82,7 +60,6 @@ const COMMANDS = fakeCommands({
           },
         ],
       },
-      next_date: "2026-04-05",
     }),
 });
 

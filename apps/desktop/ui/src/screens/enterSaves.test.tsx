@@ -4,6 +4,7 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { registerCurrencyExponents } from "../lib/format";
 import { fakeCommands } from "../test/fakeBridge";
 import { listedRow, REF } from "../test/fixtures";
+import { reply } from "../test/replies";
 import { renderScreen, resetScreen } from "../test/screen";
 import { CustomerForm } from "./customers/CustomerForm";
 import { PaymentDialog } from "./documents/view/PaymentDialog";
@@ -83,19 +84,7 @@ const FORMS: [string, () => ReactElement, string][] = [
   ["the recurring editor", () => <RecurringEditor />, "Save"],
 ];
 
-const CALC = {
-  currency: "USD",
-  exponent: 2,
-  tax_inclusive: false,
-  lines: [],
-  subtotal: 0,
-  line_discount_total: 0,
-  discount: 0,
-  taxable_total: 0,
-  tax_total: 0,
-  total: 0,
-  tax_breakdown: [],
-};
+const CALC = reply("calc_document");
 
 const COMMANDS = fakeCommands({
   list_taxes: () => [],

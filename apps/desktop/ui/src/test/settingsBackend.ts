@@ -10,6 +10,7 @@ import type {
 import { installCommands, type FakeBridge, type FakeCommands, type Faked } from "./fakeBridge";
 import { boot, business, REF } from "./fixtures";
 import { renderInApp } from "./render";
+import { reply } from "./replies";
 
 export interface SettingsState {
   businesses: BusinessRow[];
@@ -243,16 +244,7 @@ export function settingsBackend<C extends FakeCommands = FakeCommands>(
       return added;
     },
     get_backup_config: () => {
-      const config = {
-        enabled: false,
-        folder: "",
-        frequency: "daily",
-        keep: 14,
-        last_run_at: null,
-        last_path: null,
-        last_error: null,
-        ...state.backupConfig,
-      };
+      const config = { ...reply("get_backup_config").config, ...state.backupConfig };
       return { config, backups: structuredClone(state.archives[config.folder] ?? []) };
     },
     save_backup_config: ({ config }) => {

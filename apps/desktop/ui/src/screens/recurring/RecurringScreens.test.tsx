@@ -2,9 +2,10 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import type { FakeCommands, Faked } from "../../test/fakeBridge";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CallReply } from "../../core/bridge";
-import type { ProfileListRow, ProfileView } from "../../core/commands";
+import type { ProfileListRow } from "../../core/commands";
 import { queryClient } from "../../core/queries";
 import { listedRow } from "../../test/fixtures";
+import { RETAINER } from "../../test/recurring";
 import { reply, type Sketch } from "../../test/replies";
 import { renderScreen, resetScreen } from "../../test/screen";
 import { RecurringEditor } from "./RecurringEditor";
@@ -19,41 +20,7 @@ afterEach(async () => {
   await resetScreen();
 });
 
-const CALC = {
-  currency: "USD",
-  exponent: 2,
-  tax_inclusive: false,
-  lines: [],
-  subtotal: 12000,
-  line_discount_total: 0,
-  discount: 0,
-  taxable_total: 12000,
-  tax_total: 0,
-  total: 12000,
-  tax_breakdown: [],
-};
-
-// What the list and the editor both give of the monthly retainer.
-const RETAINER = {
-  id: 3,
-  customer_id: 5,
-  customer_name: "Ada Lovelace",
-  name: "Retainer",
-  frequency: "monthly",
-  interval: 1,
-  start_date: "2026-01-05",
-  end_date: null,
-  max_count: null,
-  due_days: 14,
-  auto_send: 0,
-  mark_sent: 1,
-  active: 1,
-  template: {
-    currency: "USD",
-    lines: [{ name: "Support", quantity: "1", unit_price: "120", tax_ids: [] }],
-  },
-  next_date: "2026-04-05",
-} satisfies Partial<ProfileListRow & ProfileView>;
+const CALC = reply("calc_document", { subtotal: 12000, taxable_total: 12000, total: 12000 });
 
 // The retainer as list_recurring gives it, with two invoices generated.
 const listed = (extra: Partial<ProfileListRow> = {}) =>

@@ -26,19 +26,7 @@ const DEFAULTS = {
   valid_until: null,
 };
 
-const CALC = {
-  currency: "USD",
-  exponent: 2,
-  tax_inclusive: false,
-  lines: [],
-  subtotal: 0,
-  line_discount_total: 0,
-  discount: 0,
-  taxable_total: 0,
-  tax_total: 0,
-  total: 0,
-  tax_breakdown: [],
-};
+const CALC = reply("calc_document");
 
 // A draft with notes of its own.
 const draft = (extra: Sketch<CallReply<"get_document">> = {}) =>
