@@ -7,40 +7,50 @@ interface ConfirmProps extends Pick<ConfirmDialogProps, "open" | "onOpenChange" 
   number: string;
 }
 
-export function VoidDialog({ number, open, onOpenChange, onConfirm }: ConfirmProps) {
+// What one confirmation says: its title around the number, what confirming does, and its
+// button.
+interface ConfirmTexts extends Pick<ConfirmDialogProps, "description" | "confirmLabel"> {
+  title: (n: string) => string;
+}
+
+function NumberConfirm({ number, title, ...rest }: ConfirmProps & ConfirmTexts) {
   const { t } = useTranslation();
   return (
     <ConfirmDialog
-      open={open}
-      onOpenChange={onOpenChange}
+      {...rest}
       danger
-      title={withDocumentNumber((n) => t("documents.void_title", "Void {{n}}?", { n }), number)}
+      title={withDocumentNumber(title, number)}
+      cancelLabel={t("common.cancel", "Cancel")}
+    />
+  );
+}
+
+export function VoidDialog(props: ConfirmProps) {
+  const { t } = useTranslation();
+  return (
+    <NumberConfirm
+      {...props}
+      title={(n) => t("documents.void_title", "Void {{n}}?", { n })}
       description={t(
         "documents.void_desc",
         "The document is kept for your records with a VOID stamp, and its number stays used. It no longer counts towards balances.",
       )}
       confirmLabel={t("documents.void", "Void")}
-      cancelLabel={t("common.cancel", "Cancel")}
-      onConfirm={onConfirm}
     />
   );
 }
 
-export function DeleteDialog({ number, open, onOpenChange, onConfirm }: ConfirmProps) {
+export function DeleteDialog(props: ConfirmProps) {
   const { t } = useTranslation();
   return (
-    <ConfirmDialog
-      open={open}
-      onOpenChange={onOpenChange}
-      danger
-      title={withDocumentNumber((n) => t("documents.delete_title", "Delete {{n}}?", { n }), number)}
+    <NumberConfirm
+      {...props}
+      title={(n) => t("documents.delete_title", "Delete {{n}}?", { n })}
       description={t(
         "documents.delete_desc",
         "This permanently removes the document. This can't be undone.",
       )}
       confirmLabel={t("common.delete", "Delete")}
-      cancelLabel={t("common.cancel", "Cancel")}
-      onConfirm={onConfirm}
     />
   );
 }
