@@ -1,6 +1,9 @@
 import * as Menu from "@radix-ui/react-dropdown-menu";
+import { MoreHorizontal } from "lucide-react";
 import type { ComponentPropsWithoutRef, ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { mergeClasses } from "../lib/mergeClasses";
+import { Button } from "./Button";
 
 export interface DropdownMenuProps extends Omit<
   ComponentPropsWithoutRef<typeof Menu.Content>,
@@ -35,6 +38,22 @@ export function DropdownMenu({
         </Menu.Content>
       </Menu.Portal>
     </Menu.Root>
+  );
+}
+
+// A header's More menu: its items behind one icon button named "More actions".
+export function MoreMenu({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
+  return (
+    <DropdownMenu
+      trigger={
+        <Button size="icon" aria-label={t("common.more", "More actions")}>
+          <MoreHorizontal aria-hidden className="size-4" />
+        </Button>
+      }
+    >
+      {children}
+    </DropdownMenu>
   );
 }
 

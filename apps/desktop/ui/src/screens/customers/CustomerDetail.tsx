@@ -1,4 +1,4 @@
-import { Archive, ArchiveRestore, MoreHorizontal, Pencil, Trash2 } from "lucide-react";
+import { Archive, ArchiveRestore, Pencil, Trash2 } from "lucide-react";
 import { useMemo, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
@@ -9,7 +9,7 @@ import { Card } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { DataTable, type DataColumn } from "../../components/DataTable";
 import { DocumentNumber } from "../../components/DocumentNumber";
-import { DropdownMenu, MenuItem, MenuSeparator } from "../../components/DropdownMenu";
+import { MenuItem, MenuSeparator, MoreMenu } from "../../components/DropdownMenu";
 import { IconButton } from "../../components/IconButton";
 import { kindLabel } from "../../components/kindLabel";
 import { LoadingBlock } from "../../components/LoadingBlock";
@@ -184,13 +184,7 @@ export function CustomerDetail({ id }: { id: number }) {
             >
               {t("dashboard.new_invoice", "New invoice")}
             </Button>
-            <DropdownMenu
-              trigger={
-                <Button size="icon" aria-label={t("common.more", "More actions")}>
-                  <MoreHorizontal aria-hidden className="size-4" />
-                </Button>
-              }
-            >
+            <MoreMenu>
               <MenuItem
                 label={t("common.edit", "Edit")}
                 icon={<Pencil aria-hidden />}
@@ -208,7 +202,7 @@ export function CustomerDetail({ id }: { id: number }) {
                 icon={<Trash2 aria-hidden />}
                 onSelect={() => setConfirmOpen(true)}
               />
-            </DropdownMenu>
+            </MoreMenu>
           </>
         }
       />

@@ -1,9 +1,8 @@
-import { MoreHorizontal } from "lucide-react";
 import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
 import { BackLink } from "../../../components/app/BackLink";
 import { Button } from "../../../components/Button";
-import { DropdownMenu, MenuItem, MenuSeparator } from "../../../components/DropdownMenu";
+import { MenuItem, MenuSeparator, MoreMenu } from "../../../components/DropdownMenu";
 import { kindLabel } from "../../../components/kindLabel";
 import { PageHeader } from "../../../components/PageHeader";
 import { StatusBadge } from "../../../components/StatusBadge";
@@ -65,13 +64,7 @@ export function ViewHeader({ document, buttonActions, menuActions }: ViewHeaderP
               </Button>
             );
           })}
-          <DropdownMenu
-            trigger={
-              <Button size="icon" aria-label={t("common.more", "More actions")}>
-                <MoreHorizontal aria-hidden className="size-4" />
-              </Button>
-            }
-          >
+          <MoreMenu>
             {menu.map((item) => {
               const { icon: Icon, label, danger, select } = menuActions[item];
               return (
@@ -86,7 +79,7 @@ export function ViewHeader({ document, buttonActions, menuActions }: ViewHeaderP
                 </Fragment>
               );
             })}
-          </DropdownMenu>
+          </MoreMenu>
         </>
       }
     />
