@@ -1,5 +1,6 @@
 // The shapes of the start-up and reference replies, as far as the page reads them.
 
+import type { FigureLocale } from "../lib/format";
 import type { Boot as BootReply, BusinessRow } from "./commands";
 
 // A row as the page reads it: the members named may also be null, which the page reads as
@@ -26,16 +27,9 @@ export interface Currency {
   exponent: number;
 }
 
-export interface Locale {
-  code: string;
+// A row of the back end's locale table, with the name the selects show.
+export interface Locale extends FigureLocale {
   name: string;
-  lang: string;
-  date_format: string;
-  decimal: string;
-  group: string;
-  indian: boolean;
-  symbol_before: boolean;
-  symbol_space: boolean;
 }
 
 export interface PresetTax {

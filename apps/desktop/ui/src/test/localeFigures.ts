@@ -1,10 +1,10 @@
 import text from "../../../../../libs/tv-core/tests/locale_figures.json?raw";
-import type { FigureLocale } from "../lib/format";
+import type { Locale } from "../core/types";
 
 // The cases of how figures read that tv-core's locale tests run too, with the locale rows,
 // currencies and month names those tests hold to the back end's own tables.
 export interface LocaleFigures {
-  locales: (FigureLocale & { name: string })[];
+  locales: Locale[];
   currencies: { code: string; symbol: string; exponent: number }[];
   months: Record<string, string[]>;
   money: { locale: string; amount: number; currency: string; text: string }[];
