@@ -413,6 +413,15 @@ std::string path_text(const fs::path& path) {
     return tv_core::utf8_lossy(path.string());
 }
 
+// The archives' folder, with every folder above it that is missing.
+std::expected<void, AppError> make_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return std::unexpected(AppError(ec));
+    return {};
+}
+
 }  // namespace
 
 std::optional<FileId> file_id(const fs::path& path) {
@@ -544,10 +553,7 @@ std::expected<fs::path, AppError> write_snapshot_archive(state::AppState& state,
                                                          ArchiveNaming naming,
                                                          NamedFiles named_files) {
     TV_TRY(still_going());
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return std::unexpected(AppError(ec));
+    TV_TRY(make_folder(folder));
     remove_abandoned_archives(folder);
     const fs::path archive =
         folder / fmt::format("{}{}{}", ARCHIVE_PREFIX, snapshot.stamp, ARCHIVE_SUFFIX);
@@ -562,6 +568,7 @@ std::expected<fs::path, AppError> write_snapshot_archive(state::AppState& state,
         TV_TRY(writer.add_bytes("manifest.json", manifest_text(), options));
         TV_TRY(writer.add_file(state::DATABASE_FILE, snapshot.path, options));
         const fs::path files = state.data_dir / state::FILES_DIR;
+        std::error_code ec;
         Walk walk;
         walk.never_inside = {fs::canonical(state.data_dir.empty() ? "." : state.data_dir, ec),
                              fs::canonical(folder, ec)};
@@ -584,10 +591,7 @@ std::expected<fs::path, AppError> write_backup_archive(state::AppState& state,
                                                        NamedFiles named_files) {
     TV_TRY(still_going());
     // The folder first: one that cannot be made takes no snapshot.
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return std::unexpected(AppError(ec));
+    TV_TRY(make_folder(folder));
     const BackupSnapshot snapshot = TV_TRY(take_backup_snapshot(state));
     return write_snapshot_archive(state, snapshot, folder, naming, named_files);
 }
@@ -667,10 +671,7 @@ std::expected<BackupInHand, AppError> begin_backup_now(state::AppState& state,
     if (target.empty())
         return std::unexpected(AppError::message("Choose a folder for the backup"));
     DataFolderLock held = TV_TRY(lock_data_folder(state));
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    if (ec)
-        return std::unexpected(AppError(ec));
+    TV_TRY(make_folder(target));
     BackupSnapshot snapshot = TV_TRY(take_backup_snapshot(state));
     return BackupInHand{std::move(held), std::move(snapshot), std::move(target), std::move(config)};
 }
