@@ -7,16 +7,38 @@
 namespace recurring_test {
 namespace {
 
-using DayCounts = RecurringTest;
+class DayCounts : public RecurringTest {
+  protected:
+    static json with(json input, const char* key, json value) {
+        input[key] = std::move(value);
+        return input;
+    }
+
+    // Every row a refused save could have written.
+    std::string stored() {
+        return json::array({json(rows("SELECT * FROM businesses")),
+                            json(rows("SELECT * FROM customers")),
+                            json(rows("SELECT * FROM recurring_profiles"))})
+            .dump();
+    }
+
+    // `command` takes `args` when `refusal` is empty, else refuses them with it and stores
+    // nothing.
+    void expect_answer(const char* command, const json& args, const std::string& refusal) {
+        if (refusal.empty()) {
+            ok(command, args);
+            return;
+        }
+        const std::string before = stored();
+        EXPECT_EQ(refused(command, args), refusal);
+        EXPECT_EQ(stored(), before);
+    }
+};
 
 TEST_F(DayCounts, NegativeCountsAreRefusedZeroIsTaken) {
     const std::string terms = "Payment terms cannot be negative";
     const std::string validity = "Quote validity cannot be negative";
     const json business = {{"name", "Shop"}, {"currency", "EUR"}, {"locale", "en-IE"}};
-    auto with = [](json input, const char* key, json value) {
-        input[key] = std::move(value);
-        return input;
-    };
     auto profile_with = [&](const char* key, json value) {
         return with(profile("Hosting", "2025-04-01"), key, std::move(value));
     };
@@ -91,21 +113,9 @@ TEST_F(DayCounts, NegativeCountsAreRefusedZeroIsTaken) {
           {"input", with(profile_with("max_count", 1), "due_days", 0)}},
          ""},
     };
-    auto stored = [&] {
-        return json::array({json(rows("SELECT * FROM businesses")),
-                            json(rows("SELECT * FROM customers")),
-                            json(rows("SELECT * FROM recurring_profiles"))})
-            .dump();
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.text.empty()) {
-            ok(c.command, c.args);
-            continue;
-        }
-        const std::string before = stored();
-        EXPECT_EQ(refused(c.command, c.args), c.text);
-        EXPECT_EQ(stored(), before);
+        expect_answer(c.command, c.args, c.text);
     }
 }
 
@@ -114,10 +124,6 @@ TEST_F(DayCounts, NegativeCountsAreRefusedZeroIsTaken) {
 TEST_F(DayCounts, CountsBeyondTenYearsAreRefusedTenYearsAreTaken) {
     const std::string sentence = "Enter a whole number from 0 to 3650";
     const json business = {{"name", "Shop"}, {"currency", "EUR"}, {"locale", "en-IE"}};
-    auto with = [](json input, const char* key, json value) {
-        input[key] = std::move(value);
-        return input;
-    };
     struct Case {
         const char* command;
         const char* member;
@@ -151,21 +157,9 @@ TEST_F(DayCounts, CountsBeyondTenYearsAreRefusedTenYearsAreTaken) {
                 {"id", nullptr},
                 {"input", with(profile("Hosting", "2025-04-01"), c.member, c.days)}};
     };
-    auto stored = [&] {
-        return json::array({json(rows("SELECT * FROM businesses")),
-                            json(rows("SELECT * FROM customers")),
-                            json(rows("SELECT * FROM recurring_profiles"))})
-            .dump();
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.member + " " + std::to_string(c.days));
-        if (c.taken) {
-            ok(c.command, args(c));
-            continue;
-        }
-        const std::string before = stored();
-        EXPECT_EQ(refused(c.command, args(c)), sentence);
-        EXPECT_EQ(stored(), before);
+        expect_answer(c.command, args(c), c.taken ? "" : sentence);
     }
 }
 
