@@ -356,12 +356,7 @@ TEST_F(BackupArchiveTest, ReadsAfterABackupDoNotWaitForItsArchive) {
     const commands::Reply done = backup_reply.get();
     ASSERT_TRUE(done.ok) << done.text;
     const fs::path archive = json::parse(done.text).get<std::string>();
-    const fs::path held = outside() / "held.db";
-    write_file(held, zip_member(archive, "tallyvane.db"));
-    EXPECT_EQ(python("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
-                     "'select group_concat(name) from businesses').fetchone()[0])",
-                     {held.string()}),
-              "Before\n");
+    EXPECT_EQ(archived_business_names(archive), "Before\n");
 }
 
 TEST_F(BackupArchiveTest, WithoutAnyFolderNothingIsWritten) {

@@ -169,6 +169,17 @@ class SystemTest : public tv_test::CommandTest {
                                                             : found[0]["names"].get<std::string>();
     }
 
+    // The names of the businesses in an archive's database, in its order, read by Python's
+    // sqlite3 from a copy outside the data folder.
+    std::string archived_business_names(const fs::path& archive) {
+        const fs::path copy = outside() / "archived.db";
+        write_file(copy, zip_member(archive, "tallyvane.db"));
+        return python(
+            "import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
+            "'select group_concat(name) from businesses').fetchone()[0])",
+            {copy.string()});
+    }
+
     std::shared_ptr<RecordingHandle> recording_;
     std::optional<std::string> previous_tmp_;
 };

@@ -304,12 +304,7 @@ TEST_F(RestoreTest, ReplacesTheDatabaseAndMergesTheFiles) {
     EXPECT_EQ(hidden_in_data_dir(), std::vector<std::string>{});
 
     // The safety archive holds what was live before.
-    const fs::path before = outside() / "before.db";
-    write_file(before, zip_member(safety, "tallyvane.db"));
-    EXPECT_EQ(python("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
-                     "'select group_concat(name) from businesses').fetchone()[0])",
-                     {before.string()}),
-              "Changed,Added\n");
+    EXPECT_EQ(archived_business_names(safety), "Changed,Added\n");
 }
 
 TEST_F(RestoreTest, HostileNamesAndLinksLandOnlyInsideAsPlainFiles) {
@@ -520,12 +515,7 @@ TEST_F(RestoreTest, RestoringTheSafetyArchiveJustReturnedBringsThePreviousDataBa
         undo.parent_path() / (undo_name.substr(0, undo_name.size() - 6) + ".zip");
     EXPECT_EQ(read_file(taken), chosen);
     // The undo's safety archive holds the data the undo replaced.
-    const fs::path held = outside() / "held.db";
-    write_file(held, zip_member(undo, "tallyvane.db"));
-    EXPECT_EQ(python("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute("
-                     "'select group_concat(name) from businesses').fetchone()[0])",
-                     {held.string()}),
-              "Live\n");
+    EXPECT_EQ(archived_business_names(undo), "Live\n");
 }
 
 TEST_F(RestoreTest, ArchivesThatDoNotFitOnTheDiskAreRefusedBeforeUnpacking) {
