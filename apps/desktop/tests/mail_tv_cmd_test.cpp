@@ -10,6 +10,7 @@
 #include "mime_reader.hpp"
 #include "smtp_test_server.hpp"
 #include "tv_certs/root_certificates.hpp"
+#include "tv_cmd_requests.hpp"
 #include "tv_core/base64.hpp"
 
 namespace {
@@ -17,15 +18,12 @@ namespace {
 using nlohmann::json;
 using tv_test::EnvChanges;
 using tv_test::KeyringSession;
+using tv_test::request;
 using tv_test::SmtpTestServer;
 namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "correct horse";
 constexpr const char* kWrongPassword = "wrong staple";
-
-json request(const std::string& cmd, json args) {
-    return {{"cmd", cmd}, {"args", std::move(args)}};
-}
 
 struct Session {
     std::vector<json> replies;  // {"ok": ...} or {"err": ...}, one per request
@@ -35,11 +33,9 @@ struct Session {
 // One tv-cmd process that answers the requests in order.
 Session tv_cmd(const fs::path& data, const std::vector<json>& requests, EnvChanges env) {
     env[tv_certs::TEST_AUTHORITY_VARIABLE] = (tv_test::test_certificates() / "ca.pem").string();
-    std::string input;
-    for (const json& r : requests)
-        input += r.dump() + "\n";
-    const auto run = tv_test::run_process(
-        {TV_CMD_PATH, "--data-dir", data.string(), "--automation"}, env, input);
+    const auto run =
+        tv_test::run_process({TV_CMD_PATH, "--data-dir", data.string(), "--automation"}, env,
+                             tv_test::request_lines(requests));
     EXPECT_EQ(run.status, 0) << run.err;
     Session session{{}, run.err};
     std::istringstream lines(run.out);
@@ -90,17 +86,10 @@ TEST(MailThroughTvCmd, ANewUserSendsAnInvoice) {
                   {"id", nullptr},
                   {"input",
                    {{"name", "Ann Smith"}, {"currency", "EUR"}, {"email", "ann@customer.test"}}}}),
-         request("save_document", {{"business_id", 1},
-                                   {"id", nullptr},
-                                   {"input",
-                                    {{"kind", "invoice"},
-                                     {"customer_id", 1},
-                                     {"issue_date", "2025-03-10"},
-                                     {"currency", "EUR"},
-                                     {"lines", json::array({{{"name", "Design"},
-                                                             {"quantity", "2"},
-                                                             {"unit_price", "150.00"},
-                                                             {"tax_ids", json::array()}}})}}}}),
+         tv_test::save_invoice({{"name", "Design"},
+                                {"quantity", "2"},
+                                {"unit_price", "150.00"},
+                                {"tax_ids", json::array()}}),
          request("get_smtp", {{"business_id", 1}}),
          request("save_smtp", {{"business_id", 1},
                                {"config", smtp_config(server, "starttls")},

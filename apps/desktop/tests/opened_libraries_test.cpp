@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "tv_cmd_requests.hpp"
 
 namespace {
 
@@ -21,28 +22,20 @@ const std::vector<std::string> OPENED = {"libcurl.so",   "libidn2.so",          
                                          "librsvg-2.so", "libgdk_pixbuf-2.0.so", "libzip.so",
                                          "libicuuc.so"};
 
-std::string line(const std::string& cmd, const json& args) {
-    return json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
-}
+using tv_test::request;
 
-// A business with one invoice to a customer of that name.
-std::string invoice_to(const std::string& customer) {
-    return line("create_business",
-                {{"input", {{"name", "Shop"}, {"currency", "EUR"}}}, {"apply_preset", true}}) +
-           line("save_customer",
-                {{"business_id", 1}, {"id", nullptr}, {"input", {{"name", customer}}}}) +
-           line("save_document", {{"business_id", 1},
-                                  {"id", nullptr},
-                                  {"input",
-                                   {{"kind", "invoice"},
-                                    {"customer_id", 1},
-                                    {"issue_date", "2025-03-10"},
-                                    {"currency", "EUR"},
-                                    {"lines",
-                                     {{{"name", "Work"},
-                                       {"quantity", "2"},
-                                       {"unit_price", "99.50"},
-                                       {"tax_ids", json::array()}}}}}}});
+// A business with one invoice to a customer of that name, then `then`.
+std::string invoice_to(const std::string& customer, const json& then) {
+    return tv_test::request_lines(
+        {request("create_business",
+                 {{"input", {{"name", "Shop"}, {"currency", "EUR"}}}, {"apply_preset", true}}),
+         request("save_customer",
+                 {{"business_id", 1}, {"id", nullptr}, {"input", {{"name", customer}}}}),
+         tv_test::save_invoice({{"name", "Work"},
+                                {"quantity", "2"},
+                                {"unit_price", "99.50"},
+                                {"tax_ids", json::array()}}),
+         then});
 }
 
 // The libraries of OPENED that a file named by the dynamic linker's report begins with.
@@ -65,13 +58,15 @@ TEST(TvCmd, OpensEachLibraryOnlyForTheCommandThatNeedsIt) {
     };
     const Case cases[] = {
         {"an invoice printed, all in ASCII",
-         invoice_to("Ann") +
-             line("save_document_pdf", {{"business_id", 1}, {"id", 1}, {"path", pdf}}),
+         invoice_to("Ann",
+                    request("save_document_pdf", {{"business_id", 1}, {"id", 1}, {"path", pdf}})),
          {}},
         {"a file name from a name outside ASCII",
-         invoice_to("Zoë") + line("suggested_pdf_name", {{"business_id", 1}, {"id", 1}}),
+         invoice_to("Zoë", request("suggested_pdf_name", {{"business_id", 1}, {"id", 1}})),
          {"libicuuc.so"}},
-        {"a backup", invoice_to("Ann") + line("backup_now", {{"folder", backups}}), {"libzip.so"}},
+        {"a backup",
+         invoice_to("Ann", request("backup_now", {{"folder", backups}})),
+         {"libzip.so"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,41 +10,27 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "tv_cmd_requests.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+using tv_test::request;
+
 // The first request of every run: a business and a customer with one invoice.
 std::vector<json> one_invoice() {
     return {
-        {{"cmd", "create_business"},
-         {"args",
-          {{"input", {{"name", "Shop Ltd"}, {"currency", "EUR"}}}, {"apply_preset", false}}}},
-        {{"cmd", "save_customer"},
-         {"args", {{"business_id", 1}, {"id", nullptr}, {"input", {{"name", "Ann Smith"}}}}}},
-        {{"cmd", "save_document"},
-         {"args",
-          {{"business_id", 1},
-           {"id", nullptr},
-           {"input",
-            {{"kind", "invoice"},
-             {"customer_id", 1},
-             {"issue_date", "2025-03-10"},
-             {"currency", "EUR"},
-             {"lines", json::array({{{"name", "Design"},
-                                     {"quantity", "2"},
-                                     {"unit_price", "150.00"},
-                                     {"tax_ids", json::array()}}})}}}}}},
+        request("create_business",
+                {{"input", {{"name", "Shop Ltd"}, {"currency", "EUR"}}}, {"apply_preset", false}}),
+        request("save_customer",
+                {{"business_id", 1}, {"id", nullptr}, {"input", {{"name", "Ann Smith"}}}}),
+        tv_test::save_invoice({{"name", "Design"},
+                               {"quantity", "2"},
+                               {"unit_price", "150.00"},
+                               {"tax_ids", json::array()}}),
     };
-}
-
-std::string requests(const std::vector<json>& list) {
-    std::string input;
-    for (const json& request : list)
-        input += request.dump() + "\n";
-    return input;
 }
 
 std::set<std::string> entries(const fs::path& folder) {
@@ -62,7 +48,7 @@ TEST(FontsThroughTvCmd, TwentyPdfsLeaveTheTemporaryFolderAsItWas) {
     std::ofstream(tmp / "already-here") << "x";
     const tv_test::EnvChanges env = {{"TMPDIR", tmp.string()}};
 
-    const std::string input = requests(one_invoice());
+    const std::string input = tv_test::request_lines(one_invoice());
     const auto made = tv_test::run_process({TV_CMD_PATH, "--data-dir", data.string()}, env, input);
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_EQ(made.out.find("err"), std::string::npos) << made.out;
@@ -94,13 +80,14 @@ TEST(FontsThroughTvCmd, AnSvgLogosTextIsDrawnWithTheSystemsFonts) {
                         << R"(<text x="5" y="45" font-family="sans-serif" font-size="40">)"
                         << "Acme</text></svg>";
     std::vector<json> steps = one_invoice();
-    steps.push_back({{"cmd", "set_business_logo"},
-                     {"args", {{"business_id", 1}, {"source_path", logo.string()}}}});
+    steps.push_back(
+        request("set_business_logo", {{"business_id", 1}, {"source_path", logo.string()}}));
     const fs::path pdf = folder.path() / "out.pdf";
-    steps.push_back({{"cmd", "save_document_pdf"},
-                     {"args", {{"business_id", 1}, {"id", 1}, {"path", pdf.string()}}}});
-    const auto made = tv_test::run_process(
-        {TV_CMD_PATH, "--data-dir", (folder.path() / "data").string()}, {}, requests(steps));
+    steps.push_back(
+        request("save_document_pdf", {{"business_id", 1}, {"id", 1}, {"path", pdf.string()}}));
+    const auto made =
+        tv_test::run_process({TV_CMD_PATH, "--data-dir", (folder.path() / "data").string()}, {},
+                             tv_test::request_lines(steps));
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_EQ(made.out.find("err"), std::string::npos) << made.out;
 
