@@ -5,14 +5,15 @@ failure shows npm's own reason, without npm's stack trace.
     fetch_fonts_test.py CMAKE FETCH_FONTS_SCRIPT
 """
 import contextlib
-import http.server
 import os
 import pathlib
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "tests" / "support"))
+from json_server import json_server  # noqa: E402
 
 
 @contextlib.contextmanager
@@ -26,27 +27,8 @@ def refusing_registry():
 @contextlib.contextmanager
 def empty_registry():
     """A registry that knows no package."""
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = b'{"error":"Not found"}'
-            self.send_response(404)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}/"
-    finally:
-        server.shutdown()
-        server.server_close()
+    with json_server(404, b'{"error":"Not found"}') as url:
+        yield url
 
 
 # (registry, what npm says of it)

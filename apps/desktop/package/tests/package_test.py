@@ -8,7 +8,6 @@ and calling itself a Debian package.
 """
 import contextlib
 import gzip
-import http.server
 import json
 import os
 import pathlib
@@ -16,7 +15,9 @@ import re
 import subprocess
 import sys
 import tempfile
-import threading
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "tests" / "support"))
+from json_server import json_server  # noqa: E402
 
 APP_ID = "app.tallyvane.desktop"
 PROGRAM = "tallyvane"
@@ -154,27 +155,8 @@ def check_files(root):
 @contextlib.contextmanager
 def release_server(manifest):
     """Serves one release manifest on the loopback address."""
-    body = json.dumps(manifest).encode()
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}/latest.json"
-    finally:
-        server.shutdown()
-        server.server_close()
+    with json_server(200, json.dumps(manifest).encode()) as url:
+        yield f"{url}latest.json"
 
 
 def check_installed_program_starts(root, source_dir):
