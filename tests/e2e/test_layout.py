@@ -210,6 +210,22 @@ def enter_saves_a_form_once():
 SETTINGS_TABS = ["business", "design", "taxes", "numbering", "email", "backups"]
 
 
+def scroll_height(app):
+    """How far the main area scrolls."""
+    return app.driver.execute_script(
+        "const main = document.getElementById('main-scroll');"
+        "return main.scrollHeight - main.clientHeight")
+
+
+def scroll_stops(app, height):
+    """Scrolls the main area from its top to `height`, 40 px at a time, giving each top it
+    stops at."""
+    for top in [*range(0, height, 40), height]:
+        app.driver.execute_script(
+            "document.getElementById('main-scroll').scrollTop = arguments[0]", top)
+        yield top
+
+
 def the_support_button_never_covers_a_save():
     with harness.program() as app:
         page_ready(app)
@@ -219,12 +235,7 @@ def the_support_button_never_covers_a_save():
             go(app, f"/settings?tab={tab}")
             app.wait_for("return document.querySelectorAll('#main-scroll button[type=submit]')"
                          ".length > 0")
-            height = app.driver.execute_script(
-                "const main = document.getElementById('main-scroll');"
-                "return main.scrollHeight - main.clientHeight")
-            for top in [*range(0, max(height, 0), 40), max(height, 0)]:
-                app.driver.execute_script(
-                    "document.getElementById('main-scroll').scrollTop = arguments[0]", top)
+            for top in scroll_stops(app, max(scroll_height(app), 0)):
                 eventually(lambda: app.driver.execute_script(COVERED_SAVES), lambda hits: not hits,
                            f"the Saves of the {tab} tab scrolled to {top}")
         # Where no Save is near, the button is there to be pressed.
@@ -810,6 +821,17 @@ return [...document.querySelectorAll(arguments[0])].filter((element) => {
 }).map((element) => element.innerText.trim());
 """
 
+
+def support_clear_when_scrolled(app, screen, selector, picked):
+    """The main area of `screen` scrolls, and at every stop the support button lies over
+    nothing of what `selector` picks."""
+    height = scroll_height(app)
+    check(height > 0, f"{screen} scrolls")
+    for top in scroll_stops(app, height):
+        eventually(lambda: app.driver.execute_script(COVERED_BY_SUPPORT, selector),
+                   lambda hit: not hit, f"{picked} under the support button, scrolled to {top}")
+
+
 # A file as our own customer export writes it, with the two columns the import leaves out.
 EXPORTED_CSV = ("name,company,email,phone,billing_city,billing_country,language,"
                 "payment_terms_days\r\n"
@@ -918,16 +940,8 @@ def columns_show_in(language):
             settled(app)
             look(name)
             if name == "invoices":
-                height = app.driver.execute_script(
-                    "const main = document.getElementById('main-scroll');"
-                    "return main.scrollHeight - main.clientHeight")
-                check(height > 0, "the invoice list scrolls")
-                for top in [*range(0, height, 40), height]:
-                    app.driver.execute_script(
-                        "document.getElementById('main-scroll').scrollTop = arguments[0]", top)
-                    eventually(lambda: app.driver.execute_script(
-                        COVERED_BY_SUPPORT, "#main-scroll td:last-child > *"), lambda hit: not hit,
-                        f"the status badges under the support button, scrolled to {top}")
+                support_clear_when_scrolled(app, "the invoice list", "#main-scroll td:last-child > *",
+                                            "the status badges")
 
         go(app, "/reports")
         settled(app)
@@ -978,16 +992,8 @@ def totals_stay_clear_and_required_marks_read_in_the_dark():
         go(app, f"/recurring/{ids['profile']}")
         app.wait_for("return !!document.querySelector('[data-testid=totals-panel] *')")
         settled(app)
-        height = app.driver.execute_script(
-            "const main = document.getElementById('main-scroll');"
-            "return main.scrollHeight - main.clientHeight")
-        check(height > 0, "the profile scrolls")
-        for top in [*range(0, height, 40), height]:
-            app.driver.execute_script(
-                "document.getElementById('main-scroll').scrollTop = arguments[0]", top)
-            eventually(lambda: app.driver.execute_script(
-                COVERED_BY_SUPPORT, "[data-testid=totals-panel] > *"), lambda hit: not hit,
-                f"the profile's totals under the support button, scrolled to {top}")
+        support_clear_when_scrolled(app, "the profile", "[data-testid=totals-panel] > *",
+                                    "the profile's totals")
         screenshot(app, "profile-totals-light.png")
 
         go(app, "/customers?new=1")
