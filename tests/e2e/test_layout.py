@@ -327,7 +327,7 @@ TITLES = {
            "import": "Importar CSV", "choose": "Escolher arquivo CSV", "preview": "Pré-visualizar",
            "commit": "Importar 3 clientes"},
 }
-COUNTRIES = {"de": "DE", "fr": "FR", "pt": "BR", "es": "ES"}
+COUNTRIES = {"en": "US", "de": "DE", "fr": "FR", "pt": "BR", "es": "ES"}
 
 
 def wait_heading(app, start, what):
@@ -839,10 +839,11 @@ EXPORTED_CSV = ("name,company,email,phone,billing_city,billing_country,language,
                 "Seán O’Brien,O’Brien Consulting Ltd,sean@obrien.ie,,Dublin,IE,en,14\r\n"
                 "Bürobedarf Müller,,,,Stuttgart,DE,de,\r\n").encode()
 
+# The import's buttons, in the languages the screens' tests have no titles for.
 COLUMN_WORDS = {
-    "de": {"import": "CSV importieren", "choose": "CSV-Datei wählen", "preview": "Vorschau von"},
-    "fr": {"import": "Importer un CSV", "choose": "Choisir un fichier CSV",
-           "preview": "Prévisualiser"},
+    "en": {"import": "Import CSV", "choose": "Choose CSV file", "preview": "Preview"},
+    "es": {"import": "Importar CSV", "choose": "Elegir archivo CSV", "preview": "Previsualizar"},
+    **TITLES,
 }
 
 
@@ -1016,6 +1017,18 @@ def every_column_shows_at_980_in_french():
     columns_show_in("fr")
 
 
+def every_column_shows_at_980_in_english():
+    columns_show_in("en")
+
+
+def every_column_shows_at_980_in_spanish():
+    columns_show_in("es")
+
+
+def every_column_shows_at_980_in_portuguese():
+    columns_show_in("pt")
+
+
 SWEEPS = [sweep_case(language, name, part)
           for language, name in [("de", "german"), ("fr", "french"), ("pt", "portuguese"),
                                  ("es", "spanish")]
@@ -1032,6 +1045,9 @@ CASES = [
     a_year_without_amounts_draws_one_zero,
     every_column_shows_at_980_in_german,
     every_column_shows_at_980_in_french,
+    every_column_shows_at_980_in_english,
+    every_column_shows_at_980_in_spanish,
+    every_column_shows_at_980_in_portuguese,
     totals_stay_clear_and_required_marks_read_in_the_dark,
     *SWEEPS,
 ]

@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { mergeClasses } from "../lib/mergeClasses";
 import { Badge, type BadgeColor, type BadgeProps } from "./Badge";
 
 export const STATUS_COLORS: Record<string, BadgeColor> = {
@@ -22,14 +23,23 @@ export function useStatusLabel(): (status: string) => string {
   return (status) => t(`status.${status}`, status);
 }
 
+// In a list's column a label of several words ("Paga em parte") may take two lines, so that
+// the smallest window still holds every column of a narrow card.
 export function StatusBadge({
   status,
+  wraps = false,
+  className,
   ...rest
-}: Omit<BadgeProps, "color" | "children"> & { status: string }) {
+}: Omit<BadgeProps, "color" | "children"> & { status: string; wraps?: boolean }) {
   const label = useStatusLabel();
   return (
     // A list's last column: the support button steps aside from it in the window's corner.
-    <Badge color={STATUS_COLORS[status] ?? "gray"} data-keep-clear {...rest}>
+    <Badge
+      color={STATUS_COLORS[status] ?? "gray"}
+      data-keep-clear
+      className={mergeClasses(wraps && "whitespace-normal text-center rounded-lg", className)}
+      {...rest}
+    >
       {label(status)}
     </Badge>
   );

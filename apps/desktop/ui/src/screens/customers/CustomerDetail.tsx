@@ -78,7 +78,7 @@ function customerDocumentColumns(t: TFunction): DataColumn<CustomerDocument>[] {
     {
       key: "status",
       header: t("common.status", "Status"),
-      cell: (row) => <StatusBadge status={row.display_status} />,
+      cell: (row) => <StatusBadge status={row.display_status} wraps />,
       align: "right",
       width: "8rem",
     },
