@@ -814,11 +814,17 @@ COVERED_BY_SUPPORT = """
 const button = document.querySelector("[data-testid=support-chat]");
 if (!button || button.getAttribute("aria-hidden") === "true") return [];
 const place = button.getBoundingClientRect();
-return [...document.querySelectorAll(arguments[0])].filter((element) => {
-  const r = element.getBoundingClientRect();
-  return r.width > 0 && r.left < place.right && place.left < r.right && r.top < place.bottom
-    && place.top < r.bottom;
-}).map((element) => element.innerText.trim());
+// Of a table cell, the lines of its content; of anything else, its box.
+const boxes = (element) => {
+  if (element.tagName !== "TD") return [element.getBoundingClientRect()];
+  const range = document.createRange();
+  range.selectNodeContents(element);
+  return [...range.getClientRects()];
+};
+return [...document.querySelectorAll(arguments[0])].filter((element) =>
+  boxes(element).some((r) => r.width > 0 && r.left < place.right && place.left < r.right
+    && r.top < place.bottom && place.top < r.bottom)
+).map((element) => element.innerText.trim());
 """
 
 
@@ -940,9 +946,9 @@ def columns_show_in(language):
             go(app, route)
             settled(app)
             look(name)
-            if name == "invoices":
-                support_clear_when_scrolled(app, "the invoice list", "#main-scroll td:last-child > *",
-                                            "the status badges")
+            if scroll_height(app) > 0:
+                support_clear_when_scrolled(app, f"the {name} list", "#main-scroll td:last-child",
+                                            f"the last column of the {name} list")
 
         go(app, "/reports")
         settled(app)

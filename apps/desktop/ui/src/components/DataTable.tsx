@@ -106,7 +106,7 @@ function BodyRowOf<Row>({ row, index, columns, onRowClick, rowClassName }: BodyR
       onClick={onRowClick && (() => onRowClick(row))}
       className={rowClassName?.(row)}
     >
-      {columns.map((column) => {
+      {columns.map((column, place) => {
         const content = column.cell(row);
         // A cut text carries itself whole as the cell's tooltip.
         const title =
@@ -118,6 +118,9 @@ function BodyRowOf<Row>({ row, index, columns, onRowClick, rowClassName }: BodyR
             key={column.key}
             align={column.align}
             title={title || undefined}
+            // The last column runs into the window's bottom right corner, where the support
+            // button steps aside from it.
+            data-keep-clear={place === columns.length - 1 || undefined}
             className={mergeClasses(column.truncate && "truncate", cellClass(column, row))}
           >
             {content}
