@@ -593,29 +593,39 @@ def heading(app):
         "const h = document.querySelector('#main-scroll h1'); return h ? h.innerText.trim() : ''")
 
 
+# Whether the screen on view is the address's: a route changes in a transition, so after
+# a step back or a click the screen before stays on view (an editor's table of lines is
+# rows too) until the new one can be shown.
+SCREEN_OF_ADDRESS = ("const shown = document.querySelector('#main-scroll [data-route]');"
+                     "const address = location.hash.slice(1).split('?')[0] || '/';"
+                     "const current = !shown || shown.dataset.route === address;")
+
+
 def go(app, path):
     """Moves the page to the route `path`, as a link would, and waits for its screen: the
     screen before it stays on view until the new one can be shown."""
     app.driver.execute_script("location.hash = arguments[0]", path)
     app.wait_for(f"return location.hash === {'#' + path!r}")
-    app.wait_for("const shown = document.querySelector('#main-scroll [data-route]');"
-                 f"return !!shown && shown.dataset.route === {path.split('?')[0]!r}")
+    app.wait_for(SCREEN_OF_ADDRESS + "return !!shown && current")
 
 
 def table_rows(app, scope="#main-scroll"):
-    """The cell texts of every body row of the tables under `scope`."""
+    """The cell texts of every body row of the tables under `scope`; none while the screen
+    on view is still the one before the address's."""
     return app.driver.execute_script(
-        "return [...document.querySelectorAll(arguments[0] + ' tbody tr')]"
-        ".map((row) => [...row.cells].map((cell) => cell.innerText.trim()))", scope)
+        SCREEN_OF_ADDRESS + "return current ? [...document.querySelectorAll(arguments[0] +"
+        " ' tbody tr')].map((row) => [...row.cells].map((cell) => cell.innerText.trim())) : []",
+        scope)
 
 
 def click_row(app, text, scope="#main-scroll"):
-    """Clicks the first table row under `scope` whose text holds `text`, once there is one.
+    """Clicks the first table row under `scope` whose text holds `text`, once there is one
+    on the address's screen.
 
     WebDriver clicks a row's first cell: it counts a row itself as not interactable."""
     cell = eventually(lambda: app.driver.execute_script(
-        "const row = [...document.querySelectorAll(arguments[0] + ' tbody tr')]"
-        ".find((row) => row.innerText.includes(arguments[1]));"
+        SCREEN_OF_ADDRESS + "const row = current && [...document.querySelectorAll(arguments[0] +"
+        " ' tbody tr')].find((row) => row.innerText.includes(arguments[1]));"
         "return row ? row.cells[0] : null", scope, text),
         lambda found: found is not None, f"no row with {text!r}")
     cell.click()
