@@ -17,7 +17,8 @@ import tempfile
 import time
 
 from selenium import webdriver
-from selenium.common.exceptions import StaleElementReferenceException
+from selenium.common.exceptions import (ElementClickInterceptedException,
+                                        StaleElementReferenceException)
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.options import ArgOptions
 from selenium.webdriver.remote.remote_connection import RemoteConnection
@@ -411,15 +412,30 @@ def location_hash(app):
     return app.driver.execute_script("return location.hash")
 
 
+def click_when_clear(find, what):
+    """Clicks the element `find` gives, once there is one and nothing lies over it: on a busy
+    machine a notice in the corner, or a screen on its way out, covers it for a while.
+    A click that WebDriver refuses for that reason never reached the page."""
+    def attempt():
+        element = find()
+        if element is None:
+            return "none yet"
+        try:
+            element.click()
+        except ElementClickInterceptedException as error:
+            return error
+        return None
+    eventually(attempt, lambda outcome: outcome is None, what)
+
+
 def click_button(app, text, exact=False):
     """Clicks the enabled button whose visible text holds `text` (is `text`, when `exact`),
     once there is one."""
-    button = eventually(lambda: app.driver.execute_script(
+    click_when_clear(lambda: app.driver.execute_script(
         "const [text, exact] = arguments;"
         "return [...document.querySelectorAll('button')].find((button) => !button.disabled"
         " && (exact ? button.innerText.trim() === text : button.innerText.includes(text)))"
-        " || null", text, exact), lambda found: found is not None, f"no enabled button {text!r}")
-    button.click()
+        " || null", text, exact), f"no enabled button {text!r} to click")
 
 
 def choose(app, label_text, value):
@@ -560,12 +576,11 @@ def wait_dialog_closed(app):
 
 def dialog_button(app, text):
     """Clicks the enabled button of the open dialog whose text is `text`."""
-    button = eventually(lambda: app.driver.execute_script(
+    click_when_clear(lambda: app.driver.execute_script(
         "const dialog = document.querySelector('[role=dialog]');"
         "return dialog && [...dialog.querySelectorAll('button')]"
         ".find((b) => b.innerText.trim() === arguments[0] && !b.disabled) || null", text),
-        lambda found: found is not None, f"no enabled dialog button {text!r}")
-    button.click()
+        f"no enabled dialog button {text!r} to click")
 
 
 def open_more_menu(app):
@@ -623,12 +638,10 @@ def click_row(app, text, scope="#main-scroll"):
     on the address's screen.
 
     WebDriver clicks a row's first cell: it counts a row itself as not interactable."""
-    cell = eventually(lambda: app.driver.execute_script(
+    click_when_clear(lambda: app.driver.execute_script(
         SCREEN_OF_ADDRESS + "const row = current && [...document.querySelectorAll(arguments[0] +"
         " ' tbody tr')].find((row) => row.innerText.includes(arguments[1]));"
-        "return row ? row.cells[0] : null", scope, text),
-        lambda found: found is not None, f"no row with {text!r}")
-    cell.click()
+        "return row ? row.cells[0] : null", scope, text), f"no row with {text!r} to click")
 
 
 def set_field(app, field, value):

@@ -290,6 +290,25 @@ def scripted_dialogs_answer_in_order():
         check_equal(confirms, [True, True, False], "confirm answers")
 
 
+def a_click_waits_for_what_lies_over_the_button():
+    """A notice over a button for a moment delays the harness's click; it never fails it,
+    and the button is pressed once."""
+    with harness.program() as app:
+        app.driver.execute_script("""
+            window.presses = 0;
+            const button = document.createElement("button");
+            button.textContent = "Covered for a moment";
+            button.onclick = () => { window.presses += 1; };
+            button.style.cssText = "position:fixed;left:10px;top:10px;z-index:9998";
+            const cover = document.createElement("div");
+            cover.style.cssText = "position:fixed;inset:0;z-index:9999";
+            document.body.append(button, cover);
+            setTimeout(() => cover.remove(), 1500);""")
+        harness.click_button(app, "Covered for a moment", exact=True)
+        eventually_equal(lambda: app.driver.execute_script("return window.presses"), 1,
+                         "the presses")
+
+
 def navigation_away_is_refused():
     with harness.program() as app:
         driver = app.driver
@@ -398,6 +417,7 @@ CASES = [
     the_bridge_cannot_be_replaced,
     back_end_events_reach_listeners,
     scripted_dialogs_answer_in_order,
+    a_click_waits_for_what_lies_over_the_button,
     navigation_away_is_refused,
     restart_starts_the_program_again,
     bad_database_stops_start_up,
