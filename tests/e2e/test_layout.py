@@ -40,6 +40,17 @@ def invoice(app, business_id, who, currency, price, issued, due, status="sent", 
         "issue_date": issued, "due_date": due, "lines": [line]}})
 
 
+def maintenance_profile(app, business_id, who, currency, price, start, interval=1,
+                        name="Wartungsvertrag Hallen 1–3"):
+    """A monthly maintenance contract of one line, its invoices made as sent from `start`."""
+    return ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
+        "customer_id": who, "name": name, "frequency": "monthly", "interval": interval,
+        "start_date": start, "due_days": 14, "mark_sent": True, "active": True,
+        "template": {"kind": "invoice", "customer_id": who, "issue_date": start,
+                     "currency": currency, "lines": [
+                         {"name": "Wartung", "quantity": "1", "unit_price": price}]}}})
+
+
 def payments_of(app, business_id, document_id):
     return ok(app, "get_document", {"business_id": business_id, "id": document_id})["payments"]
 
@@ -427,13 +438,7 @@ def read_screens_in(language, dark, small=False):
         numbers = sorted({row["number"] for row in ok(app, "list_documents", {
             "business_id": business_id, "filter": {"kind": "invoice"}})["rows"] if row["number"]})
         late_number = ok(app, "get_document", {"business_id": business_id, "id": late})["number"]
-        ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
-            "customer_id": who, "name": "Wartungsvertrag Hallen 1–3", "frequency": "monthly",
-            "interval": 1, "start_date": day(12), "due_days": 14, "mark_sent": True,
-            "active": True, "template": {"kind": "invoice", "customer_id": who,
-                                         "issue_date": day(12), "currency": currency, "lines": [
-                                             {"name": "Wartung", "quantity": "1",
-                                              "unit_price": "250.00"}]}}})
+        maintenance_profile(app, business_id, who, currency, "250.00", day(12))
         reload_settings(app, ui_language=language)
         open_dashboard(app, "Werkstatt Süd")
 
@@ -689,12 +694,8 @@ def shop(app, language):
     ok(app, "add_payment", {"business_id": business_id, "document_id": sent, "input": {
         "date": WIDE_DATE, "amount": 50000, "method": "bank_transfer", "reference": "SEPA-4471"}})
     credit = invoice(app, business_id, who, currency, "40", day(-2), None, kind="credit_note")
-    profile = ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
-        "customer_id": who, "name": "Wartungsvertrag", "frequency": "monthly", "interval": 1,
-        "start_date": day(30), "due_days": 14, "mark_sent": True, "active": True,
-        "template": {"kind": "invoice", "customer_id": who, "issue_date": day(30),
-                     "currency": currency, "lines": [
-                         {"name": "Wartung", "quantity": "1", "unit_price": "250.00"}]}}})
+    profile = maintenance_profile(app, business_id, who, currency, "250.00", day(30),
+                                  name="Wartungsvertrag")
     return {"customer": who, "invoice": sent, "credit": credit, "profile": profile}
 
 
@@ -905,13 +906,8 @@ def many_lists(app, language):
                              "input": {"date": day(-3), "amount": 1234567, "tax_amount": 197110,
                                        "currency": currency,
                                        "vendor": "Bürobedarf Müller & Söhne GmbH"}})
-    profile = ok(app, "save_recurring", {"business_id": business_id, "id": None, "input": {
-        "customer_id": who, "name": "Wartungsvertrag Hallen 1–3", "frequency": "monthly",
-        "interval": 2, "start_date": day(12), "due_days": 14, "mark_sent": True,
-        "active": True, "template": {"kind": "invoice", "customer_id": who,
-                                     "issue_date": day(12), "currency": currency, "lines": [
-                                         {"name": "Wartung", "quantity": "1",
-                                          "unit_price": "12345.67"}]}}})
+    profile = maintenance_profile(app, business_id, who, currency, "12345.67", day(12),
+                                  interval=2)
     return {"business": business_id, "customer": who, "credit": credit, "profile": profile}
 
 
